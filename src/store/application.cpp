@@ -1,0 +1,32 @@
+#include "store/application.h"
+
+#include "store/dberror.h"
+#include "store/tdm.h"
+
+#include <QDebug>
+
+TaccuroApplication::TaccuroApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Taccuro"));
+    setApplicationDisplayName(QStringLiteral("Taccuro"));
+}
+
+bool TaccuroApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DbError &e) {
+        reportError(e.message());
+    } catch (const std::exception &e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void TaccuroApplication::reportError(const QString &text)
+{
+    if (DM)
+        DM->showError(text);
+    else
+        qWarning().noquote() << text;
+}

@@ -1,0 +1,119 @@
+#include "store/database.h"
+
+#include "store/firebird.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+using namespace Firebird;
+
+namespace {
+
+IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &password)
+{
+    IXpbBuilder *dpb = Fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+    // With a connection character set, literals and parameters are WIN1252 too, so
+    // UPPER folds accented letters the same way as in the columns.
+    dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
+    return dpb;
+}
+
+} // namespace
+
+Database::Database(QObject *parent) : QObject(parent) {}
+
+Database::~Database()
+{
+    try {
+        disconnect();
+    } catch (const DbError &) {
+    }
+}
+
+void Database::prepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QString dir =
+            QDir::tempPath() + QStringLiteral("/taccuro-firebird-%1").arg(getuid());
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("FIREBIRD_LOCK", dir.toLocal8Bit());
+        if (qEnvironmentVariableIsEmpty("FIREBIRD_TMP"))
+            qputenv("FIREBIRD_TMP", dir.toLocal8Bit());
+    }
+}
+
+void Database::connect(const QString &path, const QString &user, const QString &password)
+{
+    disconnect();
+    prepareEnvironment();
+    m_attachment = Fb::call([&](ThrowStatusWrapper *st) {
+        Fb::Status s;
+        IXpbBuilder *dpb = makeDpb(s, user, password);
+        IProvider *provider = Fb::master()->getDispatcher();
+        IAttachment *att = nullptr;
+        try {
+            att = provider->attachDatabase(st, path.toUtf8().constData(),
+                                           dpb->getBufferLength(&s), dpb->getBuffer(&s));
+        } catch (...) {
+            dpb->dispose();
+            provider->release();
+            throw;
+        }
+        dpb->dispose();
+        provider->release();
+        return att;
+    });
+    m_path = path;
+}
+
+void Database::disconnect()
+{
+    if (!m_attachment)
+        return;
+    emit aboutToDisconnect();
+    IAttachment *att = m_attachment;
+    m_attachment = nullptr;
+    try {
+        Fb::call([&](ThrowStatusWrapper *st) { att->detach(st); });
+    } catch (const DbError &) {
+        att->release();
+        throw;
+    }
+}
+
+IAttachment *Database::attachment() const
+{
+    if (!m_attachment)
+        throw DbError(QStringLiteral("Nessun archivio è collegato."));
+    return m_attachment;
+}
+
+void Database::create(const QString &path, const QString &user, const QString &password)
+{
+    prepareEnvironment();
+    Fb::call([&](ThrowStatusWrapper *st) {
+        Fb::Status s;
+        IXpbBuilder *dpb = makeDpb(s, user, password);
+        dpb->insertInt(&s, isc_dpb_page_size, 8192);
+        dpb->insertString(&s, isc_dpb_set_db_charset, "WIN1252");
+        dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
+        IProvider *provider = Fb::master()->getDispatcher();
+        try {
+            IAttachment *att = provider->createDatabase(
+                st, path.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+            att->detach(st);
+        } catch (...) {
+            dpb->dispose();
+            provider->release();
+            throw;
+        }
+        dpb->dispose();
+        provider->release();
+    });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace Firebird {
+class IAttachment;
+}
+
+// The connection to one archive. A path naming no host ("/x/Archivio 1.TCRDB") is
+// opened by the embedded engine; "host:/x/file" goes to a Firebird server.
+class Database final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Database)
+public:
+    explicit Database(QObject *parent = nullptr);
+    ~Database() override;
+
+    // Before the first attachment: the embedded engine keeps its lock files in a
+    // folder that must belong to the running user.
+    static void prepareEnvironment();
+
+    void connect(const QString &path, const QString &user, const QString &password);
+    void disconnect();
+    bool isConnected() const { return m_attachment != nullptr; }
+    QString path() const { return m_path; }
+    Firebird::IAttachment *attachment() const;
+
+    // Makes a new, empty archive file with Windows-1252 texts (SQL dialect 3).
+    static void create(const QString &path, const QString &user, const QString &password);
+
+signals:
+    void aboutToDisconnect();
+
+private:
+    Firebird::IAttachment *m_attachment = nullptr;
+    QString m_path;
+};

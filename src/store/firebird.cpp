@@ -1,0 +1,25 @@
+#include "store/firebird.h"
+
+namespace Fb {
+
+Firebird::IMaster *master()
+{
+    static Firebird::IMaster *m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+Firebird::IUtil *util()
+{
+    static Firebird::IUtil *u = master()->getUtilInterface();
+    return u;
+}
+
+QString statusText(const Firebird::IStatus *status)
+{
+    char buffer[2048];
+    util()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus *>(status));
+    // Engine messages are plain ASCII or the server's 8-bit text.
+    return QString::fromLocal8Bit(buffer).trimmed();
+}
+
+} // namespace Fb

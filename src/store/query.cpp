@@ -1,0 +1,501 @@
+#include "store/query.h"
+
+#include "store/database.h"
+#include "store/firebird.h"
+#include "store/transaction.h"
+#include "store/win1252.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+struct Column
+{
+    unsigned type = 0;
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned charSet = 0;
+    QString name;
+};
+
+constexpr unsigned kOctets = 1;
+
+std::vector<Column> describe(IMessageMetadata *meta)
+{
+    std::vector<Column> cols;
+    if (!meta)
+        return cols;
+    Fb::call([&](ThrowStatusWrapper *st) {
+        const unsigned n = meta->getCount(st);
+        cols.resize(n);
+        for (unsigned i = 0; i < n; ++i) {
+            Column &c = cols[i];
+            c.type = meta->getType(st, i) & ~1u;
+            c.subType = meta->getSubType(st, i);
+            c.scale = meta->getScale(st, i);
+            c.length = meta->getLength(st, i);
+            c.offset = meta->getOffset(st, i);
+            c.nullOffset = meta->getNullOffset(st, i);
+            c.charSet = meta->getCharSet(st, i);
+            c.name = QString::fromUtf8(meta->getAlias(st, i));
+        }
+    });
+    return cols;
+}
+
+double toNumber(const QVariant &v)
+{
+    bool ok = true;
+    double x = 0;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString().trimmed();
+        s.replace(QLatin1Char(','), QLatin1Char('.'));
+        x = s.toDouble(&ok);
+    } else {
+        x = v.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(x))
+        throw DbError(QStringLiteral("Valore numerico non valido: \"%1\"").arg(v.toString()));
+    return x;
+}
+
+QDate toDate(const QVariant &v)
+{
+    QDate d;
+    if (v.typeId() == QMetaType::QDate)
+        d = v.toDate();
+    else if (v.typeId() == QMetaType::QDateTime)
+        d = v.toDateTime().date();
+    else
+        d = QDate::fromString(v.toString().trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        throw DbError(QStringLiteral("Data non valida: \"%1\"").arg(v.toString()));
+    return d;
+}
+
+ISC_DATE encodeDate(const QDate &d)
+{
+    return Fb::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+}
+
+QDate decodeDate(ISC_DATE v)
+{
+    unsigned y = 0, m = 0, d = 0;
+    Fb::util()->decodeDate(v, &y, &m, &d);
+    return QDate(int(y), int(m), int(d));
+}
+
+QTime decodeTime(ISC_TIME t)
+{
+    unsigned h = 0, m = 0, s = 0, f = 0;
+    Fb::util()->decodeTime(t, &h, &m, &s, &f);
+    return QTime(int(h), int(m), int(s), int(f / 10));
+}
+
+ISC_TIME encodeTime(const QTime &t)
+{
+    return Fb::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
+                                  unsigned(t.msec()) * 10);
+}
+
+QByteArray textBytes(const QVariant &v, unsigned charSet)
+{
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    if (charSet == kOctets)
+        return v.toString().toUtf8();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    return Win1252::encode(v.toString());
+}
+
+} // namespace
+
+struct Query::Impl
+{
+    Transaction &tr;
+    IStatement *stmt = nullptr;
+    IMessageMetadata *inMeta = nullptr;
+    IMessageMetadata *outMeta = nullptr;
+    IResultSet *cursor = nullptr;
+    std::vector<Column> params;
+    std::vector<Column> cols;
+    QVariantList values;
+    std::vector<unsigned char> outBuf;
+    bool hasCursor = false;
+    bool singletonPending = false;
+    bool haveRow = false;
+    int affected = 0;
+
+    explicit Impl(Transaction &t) : tr(t) {}
+
+    ~Impl()
+    {
+        Status s;
+        try {
+            if (cursor)
+                cursor->close(&s);
+        } catch (const FbException &) {
+            cursor->release();
+        }
+        try {
+            if (stmt)
+                stmt->free(&s);
+        } catch (const FbException &) {
+            stmt->release();
+        }
+        if (inMeta)
+            inMeta->release();
+        if (outMeta)
+            outMeta->release();
+    }
+    using Status = Fb::Status;
+
+    IAttachment *att() const { return tr.database().attachment(); }
+
+    // The input message for the bound values: text parameters get exactly the room
+    // their bytes need, so the engine itself reports a text too long for a column.
+    IMessageMetadata *inputMessage(ThrowStatusWrapper *st, std::vector<unsigned char> &buf,
+                                   std::vector<QByteArray> &texts)
+    {
+        IMetadataBuilder *b = inMeta->getBuilder(st);
+        texts.assign(params.size(), QByteArray());
+        for (unsigned i = 0; i < params.size(); ++i) {
+            const Column &p = params[i];
+            const QVariant &v = values.value(int(i));
+            if (p.type == SQL_VARYING || p.type == SQL_TEXT || p.type == SQL_NULL) {
+                if (!v.isNull())
+                    texts[i] = textBytes(v, p.charSet);
+                b->setType(st, i, SQL_VARYING + 1);
+                b->setLength(st, i, unsigned(qMax<qsizetype>(1, texts[i].size())));
+            } else {
+                b->setType(st, i, p.type + 1);
+            }
+        }
+        IMessageMetadata *m = b->getMetadata(st);
+        b->release();
+        buf.assign(m->getMessageLength(st), 0);
+        for (unsigned i = 0; i < params.size(); ++i) {
+            const Column &p = params[i];
+            const QVariant &v = values.value(int(i));
+            unsigned char *at = buf.data() + m->getOffset(st, i);
+            short *isNull = reinterpret_cast<short *>(buf.data() + m->getNullOffset(st, i));
+            if (v.isNull()) {
+                *isNull = -1;
+                continue;
+            }
+            *isNull = 0;
+            switch (p.type) {
+            case SQL_VARYING:
+            case SQL_TEXT:
+            case SQL_NULL: {
+                const QByteArray &t = texts[i];
+                const unsigned short len = static_cast<unsigned short>(t.size());
+                std::memcpy(at, &len, 2);
+                std::memcpy(at + 2, t.constData(), size_t(t.size()));
+                break;
+            }
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64: {
+                const double x = toNumber(v) * std::pow(10.0, -p.scale);
+                const long long n = std::llround(x);
+                if (p.type == SQL_SHORT) {
+                    const short s = short(n);
+                    std::memcpy(at, &s, 2);
+                } else if (p.type == SQL_LONG) {
+                    const int s = int(n);
+                    std::memcpy(at, &s, 4);
+                } else {
+                    std::memcpy(at, &n, 8);
+                }
+                break;
+            }
+            case SQL_FLOAT: {
+                const float f = float(toNumber(v));
+                std::memcpy(at, &f, 4);
+                break;
+            }
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: {
+                const double x = toNumber(v);
+                std::memcpy(at, &x, 8);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                const ISC_DATE d = encodeDate(toDate(v));
+                std::memcpy(at, &d, sizeof d);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const ISC_TIME t = encodeTime(v.toTime());
+                std::memcpy(at, &t, sizeof t);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.typeId() == QMetaType::QDateTime
+                                         ? v.toDateTime()
+                                         : QDateTime(toDate(v), QTime(0, 0));
+                ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
+                std::memcpy(at, &ts, sizeof ts);
+                break;
+            }
+            case SQL_BOOLEAN: {
+                const unsigned char c = v.toBool() ? 1 : 0;
+                *at = c;
+                break;
+            }
+            case SQL_BLOB: {
+                const QByteArray bytes = p.subType == 1 ? textBytes(v, p.charSet) : v.toByteArray();
+                ISC_QUAD id;
+                IBlob *blob = att()->createBlob(st, tr.handle(), &id, 0, nullptr);
+                for (qsizetype pos = 0; pos < bytes.size(); pos += 32768) {
+                    const qsizetype n = qMin<qsizetype>(32768, bytes.size() - pos);
+                    blob->putSegment(st, unsigned(n), bytes.constData() + pos);
+                }
+                blob->close(st);
+                std::memcpy(at, &id, sizeof id);
+                break;
+            }
+            default:
+                throw DbError(QStringLiteral("Tipo di parametro non gestito: %1").arg(p.type));
+            }
+        }
+        return m;
+    }
+
+    QVariant read(unsigned i) const
+    {
+        const Column &c = cols[i];
+        const unsigned char *at = outBuf.data() + c.offset;
+        if (*reinterpret_cast<const short *>(outBuf.data() + c.nullOffset))
+            return QVariant();
+        switch (c.type) {
+        case SQL_VARYING: {
+            unsigned short len;
+            std::memcpy(&len, at, 2);
+            const char *p = reinterpret_cast<const char *>(at + 2);
+            if (c.charSet == kOctets)
+                return QByteArray(p, len);
+            return Win1252::decode(p, len);
+        }
+        case SQL_TEXT: {
+            const char *p = reinterpret_cast<const char *>(at);
+            if (c.charSet == kOctets)
+                return QByteArray(p, int(c.length));
+            return Win1252::decode(p, int(c.length));
+        }
+        case SQL_SHORT: {
+            short s;
+            std::memcpy(&s, at, 2);
+            return c.scale ? QVariant(s * std::pow(10.0, c.scale)) : QVariant(qlonglong(s));
+        }
+        case SQL_LONG: {
+            int s;
+            std::memcpy(&s, at, 4);
+            return c.scale ? QVariant(s * std::pow(10.0, c.scale)) : QVariant(qlonglong(s));
+        }
+        case SQL_INT64: {
+            long long s;
+            std::memcpy(&s, at, 8);
+            return c.scale ? QVariant(double(s) * std::pow(10.0, c.scale)) : QVariant(qlonglong(s));
+        }
+        case SQL_FLOAT: {
+            float f;
+            std::memcpy(&f, at, 4);
+            return double(f);
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double x;
+            std::memcpy(&x, at, 8);
+            return x;
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE d;
+            std::memcpy(&d, at, sizeof d);
+            return decodeDate(d);
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t;
+            std::memcpy(&t, at, sizeof t);
+            return decodeTime(t);
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, at, sizeof ts);
+            return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        }
+        case SQL_BOOLEAN:
+            return bool(*at);
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, at, sizeof id);
+            const QByteArray bytes = readBlob(id);
+            if (c.subType == 1)
+                return Win1252::decode(bytes);
+            return bytes;
+        }
+        default:
+            throw DbError(QStringLiteral("Tipo di colonna non gestito: %1").arg(c.type));
+        }
+    }
+
+    QByteArray readBlob(ISC_QUAD id) const
+    {
+        return Fb::call([&](ThrowStatusWrapper *st) {
+            QByteArray out;
+            IBlob *blob = att()->openBlob(st, tr.handle(), &id, 0, nullptr);
+            char buf[32768];
+            for (;;) {
+                unsigned got = 0;
+                const int rc = blob->getSegment(st, sizeof buf, buf, &got);
+                if (rc == IStatus::RESULT_NO_DATA)
+                    break;
+                out.append(buf, got);
+            }
+            blob->close(st);
+            return out;
+        });
+    }
+};
+
+Query::Query(Transaction &tr, const QString &sql) : d(std::make_unique<Impl>(tr))
+{
+    const QByteArray text = Win1252::encode(sql);
+    Fb::call([&](ThrowStatusWrapper *st) {
+        d->stmt = d->att()->prepare(st, tr.handle(), 0, text.constData(), 3,
+                                    IStatement::PREPARE_PREFETCH_METADATA);
+        d->inMeta = d->stmt->getInputMetadata(st);
+        d->outMeta = d->stmt->getOutputMetadata(st);
+        d->hasCursor = (d->stmt->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;
+        d->outBuf.assign(d->outMeta->getMessageLength(st), 0);
+    });
+    d->params = describe(d->inMeta);
+    d->cols = describe(d->outMeta);
+}
+
+Query::~Query() = default;
+
+int Query::paramCount() const { return int(d->params.size()); }
+
+void Query::bind(int index, const QVariant &value)
+{
+    while (d->values.size() <= index)
+        d->values.append(QVariant());
+    d->values[index] = value;
+}
+
+void Query::bindAll(const QVariantList &values) { d->values = values; }
+
+void Query::execute()
+{
+    if (d->values.size() < paramCount())
+        throw DbError(QStringLiteral("Parametri mancanti nella richiesta all'archivio."));
+    Fb::call([&](ThrowStatusWrapper *st) {
+        if (d->cursor) {
+            d->cursor->close(st);
+            d->cursor = nullptr;
+        }
+        std::vector<unsigned char> inBuf;
+        std::vector<QByteArray> texts;
+        IMessageMetadata *in = d->params.empty() ? nullptr : d->inputMessage(st, inBuf, texts);
+        try {
+            if (d->hasCursor) {
+                d->cursor = d->stmt->openCursor(st, d->tr.handle(), in,
+                                                in ? inBuf.data() : nullptr, d->outMeta, 0);
+            } else {
+                d->stmt->execute(st, d->tr.handle(), in, in ? inBuf.data() : nullptr,
+                                 d->cols.empty() ? nullptr : d->outMeta,
+                                 d->cols.empty() ? nullptr : d->outBuf.data());
+                d->singletonPending = !d->cols.empty();
+                d->affected = int(d->stmt->getAffectedRecords(st));
+            }
+        } catch (...) {
+            if (in)
+                in->release();
+            throw;
+        }
+        if (in)
+            in->release();
+    });
+}
+
+bool Query::next()
+{
+    if (!d->hasCursor) {
+        d->haveRow = d->singletonPending;
+        d->singletonPending = false;
+        return d->haveRow;
+    }
+    if (!d->cursor)
+        return false;
+    d->haveRow = Fb::call([&](ThrowStatusWrapper *st) {
+        return d->cursor->fetchNext(st, d->outBuf.data()) == IStatus::RESULT_OK;
+    });
+    return d->haveRow;
+}
+
+int Query::affectedRows() const { return d->affected; }
+
+int Query::columnCount() const { return int(d->cols.size()); }
+
+QString Query::columnName(int index) const { return d->cols.at(size_t(index)).name; }
+
+int Query::columnIndex(const QString &name) const
+{
+    for (size_t i = 0; i < d->cols.size(); ++i)
+        if (d->cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QVariant Query::value(int index) const
+{
+    if (!d->haveRow || index < 0 || size_t(index) >= d->cols.size())
+        throw DbError(QStringLiteral("Nessuna riga da leggere."));
+    return d->read(unsigned(index));
+}
+
+QVariant Query::value(const QString &name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Campo sconosciuto: %1").arg(name));
+    return value(i);
+}
+
+bool Query::isTextColumn(int index) const
+{
+    const Column &c = d->cols.at(size_t(index));
+    return (c.type == SQL_VARYING || c.type == SQL_TEXT) && c.charSet != kOctets;
+}
+
+bool Query::isBlobColumn(int index) const { return d->cols.at(size_t(index)).type == SQL_BLOB; }
+
+void Query::run(Transaction &tr, const QString &sql, const QVariantList &params)
+{
+    Query q(tr, sql);
+    q.bindAll(params);
+    q.execute();
+}
+
+QVariant Query::scalar(Transaction &tr, const QString &sql, const QVariantList &params)
+{
+    Query q(tr, sql);
+    q.bindAll(params);
+    q.execute();
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}

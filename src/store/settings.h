@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// The program's settings file ("taccuro.ini" in the program folder). Every key has
+// the default the program ships with; a key missing from the file reads as that
+// default, so an old file keeps working after an upgrade.
+class Settings final
+{
+public:
+    explicit Settings(const QString &programFolder);
+
+    QString fileName() const { return m_settings.fileName(); }
+    // Writes every missing key with its default, so the user can find and edit it.
+    void writeDefaults();
+
+    // The installed version ("Version"); empty when the key is missing.
+    QString version() const;
+    QString adminUser() const;
+    QString adminPassword() const;
+    QString initialPassword() const;
+    QString makerWebSite() const;
+    QString makerEmail() const;
+    QString smtpHost() const;
+    int smtpPort() const;
+    QString smtpUser() const;
+    QString smtpPassword() const;
+    QString smtpSender() const;
+    QString updateServer() const;
+    QString programId() const;
+
+    QVariant value(const QString &key) const;
+    void setValue(const QString &key, const QVariant &value);
+
+private:
+    mutable QSettings m_settings;
+};

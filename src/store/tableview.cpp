@@ -1,0 +1,423 @@
+#include "store/tableview.h"
+
+#include "store/dberror.h"
+#include "store/query.h"
+#include "store/transaction.h"
+#include "store/win1252.h"
+
+TableView::TableView(Transaction &tr, ViewConfig config, QObject *parent)
+    : QObject(parent), m_tr(tr), m_cfg(std::move(config))
+{
+    for (int i = 0; i < m_cfg.columns.size(); ++i)
+        if (!m_cfg.unmatched.contains(m_cfg.columns[i], Qt::CaseInsensitive))
+            m_matched.append(i);
+    m_isText.fill(false, m_cfg.columns.size());
+    m_isBlob.fill(false, m_cfg.columns.size());
+    for (int i = 0; i < m_cfg.columns.size(); ++i)
+        m_isText[i] = m_cfg.textColumns.contains(m_cfg.columns[i], Qt::CaseInsensitive);
+}
+
+TableView::~TableView() = default;
+
+QString TableView::selectSql() const
+{
+    QString sql = QStringLiteral("SELECT ") + m_cfg.columns.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM ") + m_cfg.table;
+    if (!m_where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_where;
+    if (!m_cfg.orderBy.isEmpty())
+        sql += QLatin1Char(' ') + m_cfg.orderBy;
+    return sql;
+}
+
+QString TableView::insertSql() const
+{
+    QStringList marks;
+    for (int i = 0; i < m_cfg.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(m_cfg.table, m_cfg.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+QString TableView::matchClause(const Values &old, QVariantList &params) const
+{
+    QStringList parts;
+    for (int i : m_matched) {
+        if (old.value(i).isNull()) {
+            parts << m_cfg.columns[i] + QStringLiteral(" IS NULL");
+        } else {
+            parts << m_cfg.columns[i] + QStringLiteral(" = ?");
+            params << old[i];
+        }
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString TableView::updateSql(const Values &old) const
+{
+    QStringList sets;
+    for (const QString &c : m_cfg.columns)
+        sets << c + QStringLiteral(" = ?");
+    QVariantList unused;
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+        .arg(m_cfg.table, sets.join(QStringLiteral(", ")), matchClause(old, unused));
+}
+
+QString TableView::deleteSql(const Values &old) const
+{
+    QVariantList unused;
+    return QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_cfg.table, matchClause(old, unused));
+}
+
+void TableView::setSelection(const QString &where, const QVariantList &params)
+{
+    m_where = where;
+    m_whereParams = params;
+}
+
+void TableView::open()
+{
+    if (isOpen())
+        close();
+    Query q(m_tr, selectSql());
+    q.bindAll(m_whereParams);
+    q.execute();
+    const int n = m_cfg.columns.size();
+    if (!m_typesKnown) {
+        for (int i = 0; i < n; ++i) {
+            m_isText[i] = m_isText[i] || q.isTextColumn(i);
+            m_isBlob[i] = q.isBlobColumn(i);
+        }
+        m_typesKnown = true;
+    }
+    QVector<Row> rows;
+    const Values noCalc(m_cfg.calculated.size());
+    while (q.next()) {
+        Row r;
+        r.values.resize(n);
+        for (int i = 0; i < n; ++i)
+            r.values[i] = q.value(i);
+        r.original = r.values;
+        r.calc = noCalc;
+        rows.append(std::move(r));
+    }
+    m_rows = std::move(rows);
+    m_snapshot = m_cfg.cached ? m_rows : QVector<Row>();
+    m_pending.clear();
+    m_state = State::Browse;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    runCalc();
+    emit rowsReset();
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+}
+
+void TableView::runCalc()
+{
+    if (!m_calc)
+        return;
+    for (int r = 0; r < m_rows.size(); ++r)
+        m_calc(*this, r);
+}
+
+void TableView::close()
+{
+    m_rows.clear();
+    m_snapshot.clear();
+    m_pending.clear();
+    m_current = -1;
+    m_state = State::Inactive;
+    emit rowsReset();
+    emit stateChanged();
+}
+
+void TableView::reopen()
+{
+    const int idCol = fieldIndex(QStringLiteral("ID"));
+    const int pos = m_current;
+    const QVariant id = (m_current >= 0 && idCol >= 0) ? m_rows[m_current].values[idCol] : QVariant();
+    open();
+    if (!id.isNull() && locate(QStringLiteral("ID"), id))
+        return;
+    if (pos >= 0 && !m_rows.isEmpty())
+        setCurrentRow(qMin(pos, int(m_rows.size()) - 1));
+}
+
+void TableView::setCurrentRow(int row)
+{
+    if (row < -1 || row >= m_rows.size() || row == m_current)
+        return;
+    if (isEditing())
+        post();
+    m_current = row;
+    emit currentRowChanged(row);
+}
+
+bool TableView::locate(const QString &field, const QVariant &value)
+{
+    const int f = fieldIndex(field);
+    if (f < 0)
+        return false;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariant v = this->value(r, f);
+        if (v.isNull() ? value.isNull() : (!value.isNull() && v == value)) {
+            setCurrentRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+int TableView::fieldIndex(const QString &field) const
+{
+    for (int i = 0; i < m_cfg.columns.size(); ++i)
+        if (m_cfg.columns[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    for (int i = 0; i < m_cfg.calculated.size(); ++i)
+        if (m_cfg.calculated[i].compare(field, Qt::CaseInsensitive) == 0)
+            return m_cfg.columns.size() + i;
+    return -1;
+}
+
+bool TableView::isTextField(const QString &field) const
+{
+    const int f = fieldIndex(field);
+    return f >= 0 && f < m_isText.size() && m_isText[f];
+}
+
+QVariant TableView::value(const QString &field) const
+{
+    if (m_current < 0)
+        return QVariant();
+    return value(m_current, field);
+}
+
+QVariant TableView::value(int row, const QString &field) const
+{
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw DbError(QStringLiteral("Campo sconosciuto: %1").arg(field));
+    return value(row, f);
+}
+
+QVariant TableView::value(int row, int field) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return QVariant();
+    const Row &r = m_rows[row];
+    const int n = m_cfg.columns.size();
+    return field < n ? r.values.value(field) : r.calc.value(field - n);
+}
+
+void TableView::requireCurrent() const
+{
+    if (m_current < 0 || m_current >= m_rows.size())
+        throw DbError(QStringLiteral("Nessuna riga corrente in %1.").arg(m_cfg.table));
+}
+
+void TableView::setValue(const QString &field, const QVariant &value)
+{
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw DbError(QStringLiteral("Campo sconosciuto: %1").arg(field));
+    const int n = m_cfg.columns.size();
+    if (f >= n) {
+        setCalcValue(m_current, field, value);
+        return;
+    }
+    QVariant v = value;
+    if (m_isText[f] && !v.isNull()) {
+        const QString s = v.toString();
+        Win1252::encode(s); // refuse what the archive cannot hold, before it is taken
+        v = s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    if (!isEditing())
+        edit();
+    requireCurrent();
+    Row &r = m_rows[m_current];
+    if (r.values[f] == v && r.values[f].isNull() == v.isNull())
+        return;
+    r.values[f] = v;
+    emit fieldChanged(m_cfg.columns[f]);
+    emit rowChanged(m_current);
+}
+
+void TableView::setCalcValue(int row, const QString &field, const QVariant &value)
+{
+    const int f = fieldIndex(field) - m_cfg.columns.size();
+    if (row < 0 || row >= m_rows.size() || f < 0)
+        return;
+    m_rows[row].calc[f] = value;
+}
+
+void TableView::setCalcHandler(std::function<void(TableView &, int)> handler)
+{
+    m_calc = std::move(handler);
+}
+
+void TableView::append()
+{
+    if (!isOpen())
+        open();
+    if (isEditing())
+        post();
+    Row r;
+    r.values.resize(m_cfg.columns.size());
+    r.calc.resize(m_cfg.calculated.size());
+    m_rows.append(r);
+    m_insertedAt = m_current;
+    m_current = int(m_rows.size()) - 1;
+    m_state = State::Insert;
+    emit rowsReset();
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+}
+
+void TableView::edit()
+{
+    if (isEditing())
+        return;
+    requireCurrent();
+    m_editBackup = m_rows[m_current];
+    m_state = State::Edit;
+    emit stateChanged();
+}
+
+void TableView::execInsert(const Values &v)
+{
+    Query q(m_tr, insertSql());
+    q.bindAll(QVariantList(v.begin(), v.end()));
+    q.execute();
+}
+
+void TableView::execUpdate(const Values &old, const Values &v)
+{
+    QVariantList params(v.begin(), v.end());
+    QVariantList match;
+    Query q(m_tr, updateSql(old));
+    matchClause(old, match);
+    q.bindAll(params + match);
+    q.execute();
+}
+
+void TableView::execDelete(const Values &old)
+{
+    QVariantList match;
+    matchClause(old, match);
+    Query q(m_tr, deleteSql(old));
+    q.bindAll(match);
+    q.execute();
+}
+
+void TableView::afterWrite()
+{
+    if (m_cfg.commitAtOnce) {
+        m_tr.commit();
+        m_tr.start();
+    }
+}
+
+void TableView::post()
+{
+    if (!isEditing())
+        return;
+    requireCurrent();
+    Row &r = m_rows[m_current];
+    if (m_state == State::Insert) {
+        if (m_cfg.cached)
+            m_pending.append({Pending::Insert, {}, r.values});
+        else
+            execInsert(r.values);
+    } else {
+        if (m_cfg.cached)
+            m_pending.append({Pending::Update, r.original, r.values});
+        else
+            execUpdate(r.original, r.values);
+    }
+    // The row now stands in the archive (or in the cache) with these values.
+    r.original = r.values;
+    m_state = State::Browse;
+    if (!m_cfg.cached)
+        afterWrite();
+    emit rowChanged(m_current);
+    emit stateChanged();
+}
+
+void TableView::cancel()
+{
+    if (m_state == State::Insert) {
+        m_rows.remove(m_current);
+        m_current = m_rows.isEmpty() ? -1
+                                     : qBound(0, m_insertedAt, int(m_rows.size()) - 1);
+        m_state = State::Browse;
+        emit rowsReset();
+        emit stateChanged();
+        emit currentRowChanged(m_current);
+    } else if (m_state == State::Edit) {
+        m_rows[m_current] = m_editBackup;
+        m_state = State::Browse;
+        emit rowChanged(m_current);
+        emit stateChanged();
+        emit fieldChanged(QString());
+    }
+}
+
+void TableView::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    requireCurrent();
+    const Values old = m_rows[m_current].original;
+    if (m_cfg.cached) {
+        m_pending.append({Pending::Delete, old, {}});
+    } else {
+        execDelete(old);
+        afterWrite();
+    }
+    m_rows.remove(m_current);
+    if (m_current >= m_rows.size())
+        m_current = int(m_rows.size()) - 1;
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+void TableView::applyUpdates()
+{
+    if (isEditing())
+        post();
+    while (!m_pending.isEmpty()) {
+        const Pending p = m_pending.first();
+        switch (p.kind) {
+        case Pending::Insert:
+            execInsert(p.values);
+            break;
+        case Pending::Update:
+            execUpdate(p.old, p.values);
+            break;
+        case Pending::Delete:
+            execDelete(p.old);
+            break;
+        }
+        m_pending.removeFirst();
+    }
+    if (m_cfg.cached)
+        m_snapshot = m_rows;
+}
+
+void TableView::discardUpdates()
+{
+    if (isEditing())
+        cancel();
+    if (!m_cfg.cached || m_pending.isEmpty())
+        return;
+    m_rows = m_snapshot;
+    m_pending.clear();
+    if (m_current >= m_rows.size())
+        m_current = int(m_rows.size()) - 1;
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+class Transaction;
+
+// What a table view reads and how it writes back.
+struct ViewConfig
+{
+    QString table;
+    QStringList columns;   // select order; every statement uses all of them
+    QString orderBy;       // "ORDER BY ..." or empty
+    QStringList unmatched; // columns left out of row matching (blobs)
+    QStringList textColumns; // stored as NULL when empty; filled in by open() when left empty
+    bool cached = false;       // posted changes wait for applyUpdates()
+    bool commitAtOnce = false; // every post and delete is committed, rows stay open
+    QStringList calculated;    // fields filled by the calc handler, not stored
+};
+
+// The rows of one table, read into memory, with a current row and the insert /
+// edit / post / cancel / delete cycle. Updates and deletes find their row by
+// matching every matched column against the value it had when read ("IS NULL" for
+// NULL), so tables without keys work too. A selection condition (SQL with ?
+// parameters) narrows what open() reads.
+class TableView final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TableView)
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+    using Values = QVector<QVariant>;
+
+    TableView(Transaction &tr, ViewConfig config, QObject *parent = nullptr);
+    ~TableView() override;
+
+    const ViewConfig &config() const { return m_cfg; }
+    Transaction &transaction() const { return m_tr; }
+
+    // Statements, as sent to the engine.
+    QString selectSql() const;
+    QString insertSql() const;
+    QString updateSql(const Values &old) const;
+    QString deleteSql(const Values &old) const;
+
+    void setSelection(const QString &where, const QVariantList &params = {});
+    QString selection() const { return m_where; }
+    QVariantList selectionParams() const { return m_whereParams; }
+
+    // Reads the rows; starts the transaction when it is not active.
+    void open();
+    void close();
+    // Reads again, keeping the current row on the same ID (or position) when it can.
+    void reopen();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Insert || m_state == State::Edit; }
+
+    int rowCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    bool locate(const QString &field, const QVariant &value);
+
+    int fieldIndex(const QString &field) const; // stored and calculated, -1 if unknown
+    bool isTextField(const QString &field) const;
+    QVariant value(const QString &field) const; // of the current row
+    QVariant value(int row, const QString &field) const;
+    QVariant value(int row, int field) const;
+    // Writes a field of the current row, entering edit state first when browsing.
+    void setValue(const QString &field, const QVariant &value);
+    void setCalcValue(int row, const QString &field, const QVariant &value);
+
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+    bool hasPendingUpdates() const { return !m_pending.isEmpty(); }
+    void applyUpdates();
+    void discardUpdates();
+
+    // Called for every row read, in order, right after open() reads it.
+    void setCalcHandler(std::function<void(TableView &, int row)> handler);
+
+signals:
+    void rowsReset();
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void stateChanged();
+    // A field of the current row got a new value (from any source).
+    void fieldChanged(const QString &field);
+
+private:
+    struct Row
+    {
+        Values values;
+        Values original;
+        Values calc;
+    };
+    struct Pending
+    {
+        enum Kind { Insert, Update, Delete } kind;
+        Values old;
+        Values values;
+    };
+
+    QString matchClause(const Values &old, QVariantList &params) const;
+    void execInsert(const Values &v);
+    void execUpdate(const Values &old, const Values &v);
+    void execDelete(const Values &old);
+    void afterWrite();
+    void requireCurrent() const;
+    void runCalc();
+
+    Transaction &m_tr;
+    ViewConfig m_cfg;
+    QVector<int> m_matched; // indexes of the matched columns
+    QVector<bool> m_isText;
+    QVector<bool> m_isBlob;
+    QString m_where;
+    QVariantList m_whereParams;
+    QVector<Row> m_rows;
+    QVector<Row> m_snapshot; // rows as of the last apply, for discardUpdates()
+    QVector<Pending> m_pending;
+    Row m_editBackup;
+    int m_current = -1;
+    int m_insertedAt = -1;
+    State m_state = State::Inactive;
+    bool m_typesKnown = false;
+    std::function<void(TableView &, int)> m_calc;
+};

@@ -1,0 +1,358 @@
+#include "store/tdm.h"
+
+#include "crypto/passwordverifier.h"
+#include "store/database.h"
+#include "store/dberror.h"
+#include "store/programfolder.h"
+#include "store/query.h"
+#include "store/settings.h"
+#include "store/tableview.h"
+#include "store/tfseldatabase.h"
+#include "store/transaction.h"
+#include "store/win1252.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+TDM *DM = nullptr;
+
+namespace {
+
+const QStringList kReadCommitted = {QStringLiteral("write"), QStringLiteral("isc_tpb_nowait"),
+                                    QStringLiteral("read_committed"),
+                                    QStringLiteral("rec_version")};
+
+} // namespace
+
+TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QObject *parent)
+    : QObject(parent), m_folder(programFolder), m_dialogs(std::move(dialogs)),
+      m_settings(std::make_unique<Settings>(programFolder))
+{
+    Database = new ::Database(this);
+    auto tr = [this](const QStringList &params, const char *name) {
+        return new Transaction(*Database, params, QString::fromLatin1(name), this);
+    };
+    TSDatabase = tr({}, "TSDatabase");
+    TSGenerico = tr(kReadCommitted, "TSGenerico");
+    TSTPNota = tr({}, "TSTPNota");
+    TSTRubrica = tr({QStringLiteral("write"), QStringLiteral("isc_tpb_nowait"),
+                     QStringLiteral("rec_version"), QStringLiteral("read_committed")},
+                    "TSTRubrica");
+    TSTCliente = tr({}, "TSTCliente");
+    TSTBanche = tr({}, "TSTBanche");
+    TSTDescrizioni = tr({}, "TSTDescrizioni");
+    TSTScadenze = tr({}, "TSTScadenze");
+    TSTPred = tr(kReadCommitted, "TSTPred");
+    TSTOperazioni = tr({}, "TSTOperazioni");
+
+    auto view = [this](Transaction *t, ViewConfig cfg) { return new TableView(*t, cfg, this); };
+    {
+        ViewConfig c;
+        c.table = QStringLiteral("TPNOTA");
+        c.columns = QStringList{"DESCRIZIONE", "CONTROPARTE", "BANCA",      "CASSAAVERE",
+                                "CASSADARE",   "BANCAAVERE",  "BANCADARE",  "DATA",
+                                "TIPO",        "ID",          "FUORICASSA", "GRUPPO"};
+        c.orderBy = QStringLiteral("ORDER BY DATA,ID");
+        c.calculated = QStringList{"ClcSaldoC", "ClcSaldoB", "ClcFuoriCassa"};
+        TPNota = view(TSTPNota, c);
+    }
+    {
+        ViewConfig c;
+        c.table = QStringLiteral("TRUBRICA");
+        c.columns = QStringList{"ID",        "DENOMINAZIONE", "INDIRIZZO", "CITTA",
+                                "PROVINCIA", "CAP",           "TELLAVORO", "TELCASA",
+                                "FAX",       "CEL1",          "CEL2",      "EMAIL1",
+                                "EMAIL2",    "INSTANTMESSENGER", "EXTRA",  "WEB",
+                                "TIPO"};
+        c.orderBy = QStringLiteral("ORDER BY DENOMINAZIONE");
+        c.unmatched = QStringList{"EXTRA"};
+        TRubrica = view(TSTRubrica, c);
+    }
+    {
+        ViewConfig c;
+        c.table = QStringLiteral("TCLIENTE");
+        c.columns = QStringList{"ID", "CODICE", "IMG", "NOMEFILE", "EMAIL", "WEB", "INVIOEMAIL",
+                                "VER"};
+        c.unmatched = QStringList{"IMG"};
+        TCliente = view(TSTCliente, c);
+    }
+    {
+        ViewConfig c;
+        c.table = QStringLiteral("TBANCHE");
+        c.columns = QStringList{"ID", "BANCA"};
+        TBanche = view(TSTBanche, c);
+    }
+    {
+        ViewConfig c;
+        c.table = QStringLiteral("TDESCRIZIONI");
+        c.columns = QStringList{"ID", "DESCRIZIONE"};
+        c.orderBy = QStringLiteral("ORDER BY DESCRIZIONE");
+        c.cached = true;
+        TDescrizioni = view(TSTDescrizioni, c);
+    }
+    {
+        ViewConfig c;
+        c.table = QStringLiteral("TSCADENZE");
+        c.columns = QStringList{"ID", "DESCRIZIONE", "CONTROPARTE", "DATA", "COMPLETATO", "IMPORTO"};
+        c.orderBy = QStringLiteral("ORDER BY DATA");
+        c.commitAtOnce = true;
+        c.calculated = QStringList{"CampoMisto"};
+        TScadenze = view(TSTScadenze, c);
+    }
+    {
+        ViewConfig c;
+        c.table = QStringLiteral("TDEF");
+        c.columns = QStringList{"ID", "TDESCRIZIONI"};
+        c.commitAtOnce = true;
+        TPred = view(TSTPred, c);
+    }
+    {
+        ViewConfig c;
+        c.table = QStringLiteral("TOPERAZIONI");
+        c.columns = QStringList{"ID", "OPERAZIONE"};
+        c.orderBy = QStringLiteral("ORDER BY OPERAZIONE");
+        c.cached = true;
+        TOperazioni = view(TSTOperazioni, c);
+    }
+    DM = this;
+}
+
+TDM::~TDM()
+{
+    try {
+        Database->disconnect();
+    } catch (const DbError &) {
+    }
+    delete m_mainWindow.data();
+    delete m_selection.data();
+    if (DM == this)
+        DM = nullptr;
+}
+
+QString TDM::tempFolder() const { return QDir(m_folder).filePath(QStringLiteral("Temp")); }
+
+void TDM::Notifica(const QString &text)
+{
+    if (!text.isEmpty())
+        m_dialogs->notify(text);
+}
+
+bool TDM::Conferma(const QString &text) { return m_dialogs->confirm(text); }
+
+UserDialogs::CloseAnswer TDM::ChiediSalvataggio()
+{
+    return m_dialogs->closePrompt(QStringLiteral("Salvare prima di uscire?"));
+}
+
+int TDM::ProssimoID(const QString &table)
+{
+    const QVariant max =
+        Query::scalar(*TSGenerico, QStringLiteral("SELECT MAX(ID) AS ID FROM ") + table);
+    return max.isNull() ? 1 : max.toInt() + 1;
+}
+
+QString TDM::LeggiVersione() { return m_settings->version(); }
+
+void TDM::ElencaFile(const QString &folder, QStringList &list)
+{
+    const QDir dir(folder);
+    QString prefix = folder;
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    for (const QString &name :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        list << prefix + name;
+}
+
+void TDM::showError(const QString &text)
+{
+    m_dialogs->message(QStringLiteral("Taccuro"), text);
+}
+
+void TDM::endProgram(int code)
+{
+    m_ended = true;
+    m_exitCode = code;
+    // Every modal loop returns once its window is gone.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (m_mainWindow)
+        m_mainWindow->hide();
+    QCoreApplication::exit(code);
+}
+
+void TDM::databaseFailure()
+{
+    Notifica(QStringLiteral("Si è verificato un errore nel Database!"));
+    endProgram(1);
+}
+
+bool TDM::start()
+{
+    const QString temp = tempFolder();
+    if (!QDir().mkpath(temp)) {
+        m_dialogs->message(QStringLiteral("Taccuro"),
+                           QStringLiteral("Impossibile creare la cartella temporanea \"%1\". "
+                                          "Il programma verrà chiuso.")
+                               .arg(temp));
+        m_ended = true;
+        m_exitCode = 1;
+        return false;
+    }
+    if (m_hooks.createMainWindow && !m_mainWindow)
+        m_mainWindow = m_hooks.createMainWindow();
+    m_selection = new TFSelDatabase(*this);
+    m_selection->exec();
+    if (m_sessionStarted && !m_ended)
+        return true;
+    if (!m_ended) {
+        m_ended = true;
+        m_exitCode = 0;
+    }
+    return false;
+}
+
+QString TDM::resolveArchivePath(const QString &picked)
+{
+    const QString percorsoFile = QDir(m_folder).filePath(QStringLiteral("percorso.txt"));
+    if (!QFile::exists(percorsoFile))
+        return picked;
+    QFile f(percorsoFile);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw DbError(QStringLiteral("Impossibile leggere il file \"percorso.txt\": %1")
+                          .arg(f.errorString()));
+    QStringList lines;
+    QTextStream in(&f);
+    while (!in.atEnd())
+        lines << in.readLine().trimmed();
+    if (lines.size() < 2)
+        throw DbError(QStringLiteral("Il file \"percorso.txt\" deve contenere due righe: la "
+                                     "cartella degli archivi da aprire e quella del gestore "
+                                     "archivi."));
+    m_percorso = lines.mid(0, 2);
+    QString folder = lines[0];
+    // Line 1 may be "host:/folder" for a Firebird server: keep it as written.
+    while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        folder.chop(1);
+    return folder + QLatin1Char('/') + QFileInfo(picked).fileName();
+}
+
+void TDM::upgradeSchema()
+{
+    auto step = [this](const std::function<void()> &work) {
+        try {
+            work();
+            TSDatabase->commit();
+        } catch (const DbError &) {
+            try {
+                TSDatabase->rollback();
+            } catch (const DbError &) {
+            }
+        }
+        try {
+            TSDatabase->start();
+        } catch (const DbError &) {
+        }
+    };
+    auto run = [this](const QString &sql) { Query::run(*TSDatabase, sql); };
+    step([&] { run(QStringLiteral("CREATE TABLE TDEF (ID VARCHAR(10), TDESCRIZIONI VARCHAR(255))")); });
+    step([&] {
+        run(QStringLiteral("CREATE TABLE TIMPOSTAZIONI (ID INTEGER,PSW VARCHAR(250))"));
+        TSDatabase->commit(); // the table must exist before its first row goes in
+        const QByteArray initial = Win1252::encode(m_settings->initialPassword());
+        const std::string verifier =
+            passwordVerifier(std::string_view(initial.constData(), size_t(initial.size())));
+        run(QStringLiteral("INSERT INTO TIMPOSTAZIONI (ID, PSW) VALUES (1, '%1')")
+                .arg(QString::fromStdString(verifier)));
+    });
+    step([&] { run(QStringLiteral("CREATE TABLE TOPERAZIONI (ID INTEGER,OPERAZIONE  VARCHAR(255));")); });
+    step([&] { run(QStringLiteral("ALTER TABLE TSCADENZE ADD IMPORTO FLOAT DEFAULT 0;")); });
+}
+
+void TDM::ApriArchivio(const QString &path, QWidget *asking)
+{
+    QString resolved;
+    try {
+        resolved = resolveArchivePath(path);
+    } catch (const DbError &e) {
+        Notifica(e.message());
+        return;
+    }
+    if (asking)
+        asking->hide();
+    m_archivePath = resolved;
+    try {
+        Database->connect(resolved, m_settings->adminUser(), m_settings->adminPassword());
+        TSDatabase->start();
+        TSGenerico->start();
+    } catch (const DbError &) {
+        databaseFailure();
+        return;
+    }
+    upgradeSchema();
+    if (m_hooks.askPassword) {
+        if (!m_hooks.askPassword(*this)) {
+            if (!m_ended)
+                endProgram(0);
+            return;
+        }
+        if (m_ended)
+            return;
+        AvviaSessione(true);
+    } else {
+        AvviaSessione(false);
+    }
+}
+
+void TDM::AvviaSessione(bool fromPassword)
+{
+    const std::pair<Transaction *, TableView *> order[] = {
+        {TSTPNota, TPNota},         {TSTRubrica, TRubrica},   {TSTCliente, TCliente},
+        {TSTBanche, TBanche},       {TSTDescrizioni, TDescrizioni}, {TSTScadenze, TScadenze},
+        {TSTPred, TPred},           {TSTOperazioni, TOperazioni}};
+    try {
+        for (const auto &[tr, view] : order) {
+            tr->start();
+            view->open();
+        }
+    } catch (const DbError &) {
+        databaseFailure();
+        return;
+    }
+    QWidget *splash = m_hooks.createSplash ? m_hooks.createSplash(LeggiVersione()) : nullptr;
+    if (splash) {
+        splash->show();
+        QCoreApplication::processEvents();
+    }
+    try {
+        if (m_hooks.updateFetch)
+            m_hooks.updateFetch(*this);
+    } catch (...) {
+    }
+    if (splash && fromPassword && m_splashHoldMs > 0) {
+        QEventLoop wait;
+        QTimer::singleShot(m_splashHoldMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (splash) {
+        splash->hide();
+        splash->deleteLater();
+    }
+    try {
+        if (m_hooks.updateOffer)
+            m_hooks.updateOffer(*this);
+    } catch (...) {
+    }
+    m_sessionStarted = true;
+    if (m_mainWindow)
+        m_mainWindow->show();
+    emit sessionStartedSignal();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+class TDM;
+
+// "Seleziona Archivio Database": the first window, which picks the archive to open.
+class TFSelDatabase final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFSelDatabase)
+public:
+    explicit TFSelDatabase(TDM &dm, QWidget *parent = nullptr);
+
+    QComboBox *archives() const { return m_archives; }
+    QPushButton *openButton() const { return m_open; }
+    QPushButton *managerButton() const { return m_manager; }
+
+private slots:
+    void BApriClick();
+    void BGestoreClick();
+
+private:
+    TDM &m_dm;
+    QComboBox *m_archives;
+    QPushButton *m_open;
+    QPushButton *m_manager;
+};

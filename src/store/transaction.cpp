@@ -1,0 +1,123 @@
+#include "store/transaction.h"
+
+#include "store/database.h"
+#include "store/firebird.h"
+
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+std::vector<unsigned char> buildTpb(const QStringList &params)
+{
+    std::vector<unsigned char> tpb;
+    if (params.isEmpty())
+        return tpb;
+    tpb.push_back(isc_tpb_version3);
+    for (QString word : params) {
+        word = word.trimmed().toLower();
+        if (word.startsWith(QLatin1String("isc_tpb_")))
+            word = word.mid(8);
+        if (word == QLatin1String("write"))
+            tpb.push_back(isc_tpb_write);
+        else if (word == QLatin1String("read"))
+            tpb.push_back(isc_tpb_read);
+        else if (word == QLatin1String("nowait"))
+            tpb.push_back(isc_tpb_nowait);
+        else if (word == QLatin1String("wait"))
+            tpb.push_back(isc_tpb_wait);
+        else if (word == QLatin1String("read_committed"))
+            tpb.push_back(isc_tpb_read_committed);
+        else if (word == QLatin1String("rec_version"))
+            tpb.push_back(isc_tpb_rec_version);
+        else if (word == QLatin1String("no_rec_version"))
+            tpb.push_back(isc_tpb_no_rec_version);
+        else if (word == QLatin1String("concurrency"))
+            tpb.push_back(isc_tpb_concurrency);
+        else if (word == QLatin1String("consistency"))
+            tpb.push_back(isc_tpb_consistency);
+        else
+            throw DbError(QStringLiteral("Parametro di transazione sconosciuto: %1").arg(word));
+    }
+    return tpb;
+}
+
+} // namespace
+
+Transaction::Transaction(Database &db, const QStringList &params, const QString &name,
+                         QObject *parent)
+    : QObject(parent), m_db(db), m_params(params), m_name(name)
+{
+    buildTpb(params); // a wrong word is a programming error: fail at once
+    QObject::connect(&db, &Database::aboutToDisconnect, this, [this] {
+        try {
+            rollback();
+        } catch (const DbError &) {
+            forget();
+        }
+    });
+}
+
+Transaction::~Transaction()
+{
+    if (m_handle)
+        m_handle->release();
+}
+
+void Transaction::forget()
+{
+    if (m_handle)
+        m_handle->release();
+    m_handle = nullptr;
+}
+
+void Transaction::start()
+{
+    if (m_handle)
+        return;
+    const std::vector<unsigned char> tpb = buildTpb(m_params);
+    m_handle = Fb::call([&](ThrowStatusWrapper *st) {
+        return m_db.attachment()->startTransaction(st, unsigned(tpb.size()),
+                                                   tpb.empty() ? nullptr : tpb.data());
+    });
+}
+
+void Transaction::commit()
+{
+    if (!m_handle)
+        return;
+    Fb::call([&](ThrowStatusWrapper *st) { m_handle->commit(st); });
+    m_handle = nullptr; // commit released the interface
+    emit committed();
+}
+
+void Transaction::rollback()
+{
+    if (!m_handle)
+        return;
+    Fb::call([&](ThrowStatusWrapper *st) { m_handle->rollback(st); });
+    m_handle = nullptr;
+}
+
+ITransaction *Transaction::handle()
+{
+    start();
+    return m_handle;
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (!m_done) {
+        try {
+            m_tr.rollback();
+        } catch (const DbError &) {
+        }
+    }
+}
+
+void TransactionGuard::commit()
+{
+    m_tr.commit();
+    m_done = true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+namespace Firebird {
+class ITransaction;
+}
+class Database;
+
+// A transaction of the archive connection, described by its parameter words
+// ("write", "isc_tpb_nowait", "read_committed", "rec_version"); no words means the
+// engine's default (snapshot, wait, read-write).
+class Transaction final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Transaction)
+public:
+    Transaction(Database &db, const QStringList &params, const QString &name,
+                QObject *parent = nullptr);
+    ~Transaction() override;
+
+    QString name() const { return m_name; }
+    Database &database() const { return m_db; }
+    bool isActive() const { return m_handle != nullptr; }
+
+    void start();
+    void commit();
+    void rollback();
+    // The engine handle; a statement run on an inactive transaction starts it first.
+    Firebird::ITransaction *handle();
+
+signals:
+    void committed();
+
+private:
+    void forget();
+
+    Database &m_db;
+    QStringList m_params;
+    QString m_name;
+    Firebird::ITransaction *m_handle = nullptr;
+};
+
+// Rolls back unless committed: for a multi-statement change that must land whole.
+class TransactionGuard final
+{
+public:
+    explicit TransactionGuard(Transaction &tr) : m_tr(tr) { m_tr.handle(); }
+    ~TransactionGuard();
+    void commit();
+
+private:
+    Transaction &m_tr;
+    bool m_done = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+// Every question the program puts to the user, and every hand-off to the desktop,
+// goes through this interface, so tests can answer in the user's place.
+class UserDialogs
+{
+public:
+    enum class CloseAnswer { Si, No, Annulla };
+
+    virtual ~UserDialogs() = default;
+    // "Messaggio di notifica", one "Ok" button, warning icon.
+    virtual void notify(const QString &text) = 0;
+    // "Messaggio di conferma", buttons "No" and "Si"; true only for "Si".
+    virtual bool confirm(const QString &text) = 0;
+    // The editors' close prompt: "SI", "NO", "Annulla".
+    virtual CloseAnswer closePrompt(const QString &text) = 0;
+    // A plain message box, as the general error display shows.
+    virtual void message(const QString &title, const QString &text) = 0;
+    // File pickers; an empty result means the user cancelled.
+    virtual QString openFileName(const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    // A web or "mailto:" address, handed to the desktop.
+    virtual bool openUrl(const QUrl &url) = 0;
+};

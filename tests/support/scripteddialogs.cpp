@@ -1,0 +1,25 @@
+#include "support/scripteddialogs.h"
+
+bool ScriptedDialogs::confirm(const QString &text)
+{
+    confirmations << text;
+    return confirmAnswers.isEmpty() ? false : confirmAnswers.dequeue();
+}
+
+UserDialogs::CloseAnswer ScriptedDialogs::closePrompt(const QString &text)
+{
+    closePrompts << text;
+    return closeAnswers.isEmpty() ? CloseAnswer::Annulla : closeAnswers.dequeue();
+}
+
+QString ScriptedDialogs::openFileName(const QString &caption, const QString &, const QString &)
+{
+    fileQuestions << caption;
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString ScriptedDialogs::saveFileName(const QString &caption, const QString &, const QString &)
+{
+    fileQuestions << caption;
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "store/userdialogs.h"
+
+#include <QQueue>
+#include <QStringList>
+
+// The user's side of every dialog, scripted: answers are taken from queues (a
+// missing answer is "No" / "Annulla" / cancel) and every question is recorded.
+class ScriptedDialogs final : public UserDialogs
+{
+public:
+    void notify(const QString &text) override { notices << text; }
+    bool confirm(const QString &text) override;
+    CloseAnswer closePrompt(const QString &text) override;
+    void message(const QString &title, const QString &text) override { errors << text; }
+    QString openFileName(const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    bool openUrl(const QUrl &url) override
+    {
+        urls << url.toString();
+        return true;
+    }
+
+    QStringList notices;
+    QStringList confirmations;
+    QStringList closePrompts;
+    QStringList errors;
+    QStringList urls;
+    QStringList fileQuestions;
+    QQueue<bool> confirmAnswers;
+    QQueue<CloseAnswer> closeAnswers;
+    QQueue<QString> fileAnswers;
+};
