@@ -1,1 +1,0 @@
-// Filled in with the windows of this subsystem.
