@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+
+class FieldBinding;
+class QPushButton;
+class TableView;
+
+// The editor window pattern: a modal window that edits the current row of a view,
+// put into insert or edit state by the caller. A clean flag follows the user's
+// changes; "&Salva (F10)" / F10 checks the required inputs, posts, applies and
+// commits; "&Annulla" leaves without asking; Escape and the close box ask
+// "Salvare prima di uscire?" when something changed. Closing always discards what
+// was not saved. Windows state only their inputs and their checks.
+class EditorWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    EditorWindow(TableView &view, QWidget *parent = nullptr);
+
+    TableView &view() const { return m_view; }
+    bool isClean() const { return m_clean; }
+    void setClean(bool clean) { m_clean = clean; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+public slots:
+    // True when the row was saved and the window closed.
+    bool save();
+    void BAnnullaClick();
+    void reject() override;
+
+protected:
+    // Ties an input to a field of the view; a user change clears the clean flag.
+    FieldBinding *bind(QWidget *input, const QString &field);
+    // The checks of the window, in order; the first that fails shows its message
+    // (see requireText) and returns false.
+    virtual bool validate() = 0;
+    // Last changes to the row before it is posted.
+    virtual void beforePost() {}
+    // Writes the row: post, apply held-back changes, commit the view's transaction.
+    virtual void writeRow();
+    // Shows the message and gives the input the focus when it holds no text.
+    bool requireText(QWidget *input, const QString &message);
+    // The buttons row ("&Annulla", "&Salva (F10)"), for the window's layout.
+    QWidget *buttonsRow() const { return m_buttons; }
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool mayClose();
+    void discardAndClose();
+
+    TableView &m_view;
+    bool m_clean = true;
+    bool m_closing = false;
+    QWidget *m_buttons;
+    QPushButton *m_cancel;
+    QPushButton *m_save;
+};

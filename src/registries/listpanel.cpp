@@ -1,0 +1,110 @@
+#include "registries/listpanel.h"
+
+#include "registries/editorwindow.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ListPanel::ListPanel(TableView &view, Config config, QWidget *parent)
+    : QWidget(parent), m_cfg(std::move(config))
+{
+    m_grid = new DataGrid(view, m_cfg.columns, this);
+    m_footer = new GridFooter(m_grid, this);
+    m_new = new QPushButton(QStringLiteral("&Nuovo"), this);
+    m_edit = new QPushButton(QStringLiteral("&Modifica"), this);
+    m_delete = new QPushButton(QStringLiteral("&Elimina"), this);
+    for (QPushButton *b : {m_new, m_edit, m_delete})
+        b->setAutoDefault(false);
+
+    m_buttons = new QWidget(this);
+    auto *row = new QHBoxLayout(m_buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_new);
+    row->addWidget(m_edit);
+    row->addWidget(m_delete);
+    row->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_grid);
+    layout->addWidget(m_footer);
+    layout->addSpacing(6);
+    layout->addWidget(m_buttons);
+
+    m_menu = new QMenu(this);
+    m_menu->addAction(QStringLiteral("Nuovo"), this, &ListPanel::BNuovoClick);
+    m_menu->addAction(QStringLiteral("Modifica"), this, &ListPanel::BModificaClick);
+    m_menu->addAction(QStringLiteral("Elimina"), this, &ListPanel::BEliminaClick);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { m_menu->popup(m_grid->viewport()->mapToGlobal(p)); });
+
+    connect(m_new, &QPushButton::clicked, this, &ListPanel::BNuovoClick);
+    connect(m_edit, &QPushButton::clicked, this, &ListPanel::BModificaClick);
+    connect(m_delete, &QPushButton::clicked, this, &ListPanel::BEliminaClick);
+    connect(m_grid, &DataGrid::rowActivated, this, &ListPanel::BModificaClick);
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, &ListPanel::refreshFooter);
+    refreshFooter();
+}
+
+void ListPanel::addButton(QPushButton *button)
+{
+    button->setAutoDefault(false);
+    auto *row = static_cast<QHBoxLayout *>(m_buttons->layout());
+    row->insertWidget(row->count() - 1, button);
+}
+
+void ListPanel::refreshFooter()
+{
+    m_footer->setText(0, QStringLiteral("N° %1  ").arg(m_grid->rows()));
+}
+
+void ListPanel::runEditor(bool isNew)
+{
+    emit aboutToEdit();
+    EditorWindow *editor = m_cfg.editor(window(), isNew);
+    editor->setClean(true);
+    editor->exec();
+    delete editor;
+    view().reopen(); // a commit ended the view's transaction
+    m_grid->setFocus();
+    emit editorClosed(isNew);
+}
+
+void ListPanel::BNuovoClick()
+{
+    TableView &v = view();
+    v.append();
+    v.setValue(QStringLiteral("ID"), DM->ProssimoID(m_cfg.table));
+    runEditor(true);
+}
+
+void ListPanel::BModificaClick()
+{
+    if (view().isEmpty())
+        return;
+    view().edit();
+    runEditor(false);
+}
+
+void ListPanel::BEliminaClick()
+{
+    TableView &v = view();
+    if (v.isEmpty())
+        return;
+    const QString name = v.value(m_cfg.nameField).toString();
+    const bool yes = DM->Conferma(QStringLiteral("Eliminare \"%1\" ?").arg(name));
+    if (yes) {
+        v.remove();
+        v.applyUpdates();
+        v.transaction().commit();
+    }
+    v.reopen();
+    m_grid->setFocus();
+    emit deletionAnswered(yes);
+}

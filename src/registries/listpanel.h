@@ -1,0 +1,69 @@
+#pragma once
+
+#include "widgets/datagrid.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class EditorWindow;
+class GridFooter;
+class QMenu;
+class QPushButton;
+
+// The list window pattern, as a panel a window places (alone, or one per tab): a
+// grid on a view of the data module with the row count under it ("N° #0  "),
+// "&Nuovo", "&Modifica", "&Elimina" and the same three in the grid's context menu,
+// Enter and double-click as "&Modifica". New rows get the table's next ID; the
+// deletion asks "Eliminare "name" ?" and only "Si" deletes.
+class ListPanel final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Config
+    {
+        QString table;     // for the next ID of new rows
+        QString nameField; // named by the deletion question
+        QVector<GridColumn> columns;
+        // Makes the editor for the current row; `isNew` picks its caption.
+        std::function<EditorWindow *(QWidget *parent, bool isNew)> editor;
+    };
+
+    ListPanel(TableView &view, Config config, QWidget *parent = nullptr);
+
+    DataGrid *grid() const { return m_grid; }
+    GridFooter *footer() const { return m_footer; }
+    QMenu *menu() const { return m_menu; }
+    QPushButton *newButton() const { return m_new; }
+    QPushButton *editButton() const { return m_edit; }
+    QPushButton *deleteButton() const { return m_delete; }
+    // Extra buttons go beside the three.
+    void addButton(QPushButton *button);
+    TableView &view() const { return m_grid->tableView(); }
+
+public slots:
+    void BNuovoClick();
+    void BModificaClick();
+    void BEliminaClick();
+    void refreshFooter();
+
+signals:
+    // Emitted when the editor has closed or a deletion was answered, after the view
+    // was read again.
+    void editorClosed(bool wasNew);
+    void deletionAnswered(bool deleted);
+    // Just before an editor opens (the operations list remembers its position here).
+    void aboutToEdit();
+
+private:
+    void runEditor(bool isNew);
+
+    Config m_cfg;
+    DataGrid *m_grid;
+    GridFooter *m_footer;
+    QMenu *m_menu;
+    QPushButton *m_new;
+    QPushButton *m_edit;
+    QPushButton *m_delete;
+    QWidget *m_buttons;
+};

@@ -1,0 +1,131 @@
+#include "widgets/fieldbinding.h"
+
+#include "store/dberror.h"
+#include "store/formats.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "widgets/datebox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+// A number as the amount boxes show it: "1234,5", no thousands separator.
+QString amountText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    QString s = QString::number(v.toDouble(), 'f', 2);
+    if (s.endsWith(QLatin1String(".00")))
+        s.chop(3);
+    else if (s.contains(QLatin1Char('.')) && s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+} // namespace
+
+FieldBinding::FieldBinding(TableView &view, const QString &field, QWidget *input)
+    : QObject(input), m_view(view), m_field(field), m_input(input)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(input)) {
+        if (auto *d = qobject_cast<DateBox *>(input))
+            connect(d, &DateBox::dateChanged, this, &FieldBinding::store);
+        else
+            connect(e, &QLineEdit::textEdited, this, &FieldBinding::store);
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(input)) {
+        connect(p, &QPlainTextEdit::textChanged, this, &FieldBinding::store);
+    } else if (auto *c = qobject_cast<QComboBox *>(input)) {
+        connect(c, &QComboBox::currentTextChanged, this, &FieldBinding::store);
+        if (c->isEditable())
+            connect(c, &QComboBox::editTextChanged, this, &FieldBinding::store);
+    } else if (auto *b = qobject_cast<QCheckBox *>(input)) {
+        connect(b, &QCheckBox::toggled, this, &FieldBinding::store);
+    }
+    connect(&view, &TableView::fieldChanged, this, [this](const QString &f) {
+        if (f.isEmpty() || f.compare(m_field, Qt::CaseInsensitive) == 0)
+            load();
+    });
+    connect(&view, &TableView::currentRowChanged, this, &FieldBinding::load);
+    connect(&view, &TableView::rowsReset, this, &FieldBinding::load);
+    load();
+}
+
+QString FieldBinding::textOf(const QVariant &v) const
+{
+    if (m_numeric)
+        return amountText(v);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void FieldBinding::load()
+{
+    if (!m_input || m_loading)
+        return;
+    m_loading = true;
+    const QVariant v = m_view.currentRow() >= 0 ? m_view.value(m_field) : QVariant();
+    if (auto *d = qobject_cast<DateBox *>(m_input)) {
+        if (d->date() != v.toDate())
+            d->setDate(v.toDate());
+    } else if (auto *e = qobject_cast<QLineEdit *>(m_input)) {
+        const QString t = textOf(v);
+        if (e->text() != t)
+            e->setText(t);
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(m_input)) {
+        if (p->toPlainText() != textOf(v))
+            p->setPlainText(textOf(v));
+    } else if (auto *c = qobject_cast<QComboBox *>(m_input)) {
+        const QString t = textOf(v);
+        const int i = c->findText(t);
+        if (c->isEditable()) {
+            if (i >= 0)
+                c->setCurrentIndex(i);
+            c->setEditText(t);
+        } else {
+            c->setCurrentIndex(i);
+        }
+    } else if (auto *b = qobject_cast<QCheckBox *>(m_input)) {
+        b->setChecked(v.toInt() != 0);
+    }
+    m_loading = false;
+}
+
+void FieldBinding::store()
+{
+    if (m_loading || !m_input || !m_view.isOpen() || m_view.currentRow() < 0)
+        return;
+    QVariant v;
+    if (auto *d = qobject_cast<DateBox *>(m_input)) {
+        v = d->date().isValid() ? QVariant(d->date()) : QVariant();
+    } else if (auto *e = qobject_cast<QLineEdit *>(m_input)) {
+        v = e->text();
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(m_input)) {
+        v = p->toPlainText();
+    } else if (auto *c = qobject_cast<QComboBox *>(m_input)) {
+        v = c->currentText();
+    } else if (auto *b = qobject_cast<QCheckBox *>(m_input)) {
+        v = b->isChecked() ? 1 : 0;
+    }
+    if (m_numeric) {
+        const QString t = v.toString().trimmed();
+        bool ok = false;
+        const double x = Formats::parseAmount(t, &ok);
+        v = t.isEmpty() ? QVariant() : QVariant(ok ? x : 0.0);
+    }
+    m_loading = true;
+    try {
+        m_view.setValue(m_field, v);
+    } catch (const EncodingError &e) {
+        m_loading = false;
+        load(); // the input goes back to what the row holds
+        if (DM)
+            DM->Notifica(e.message());
+        return;
+    }
+    m_loading = false;
+    emit userChanged();
+}
