@@ -1,0 +1,211 @@
+#include "app/tfpassword.h"
+
+#include "app/archivepassword.h"
+#include "store/dberror.h"
+#include "store/settings.h"
+#include "store/tdm.h"
+#include "store/win1252.h"
+#include "widgets/balloonhint.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+constexpr int kWidth = 264;
+constexpr int kPlainHeight = 99;
+// The new-password label and box add this much; the plain mode returns to its
+// starting size.
+constexpr int kNewPasswordRows = 42;
+constexpr int kLeft = 88;
+constexpr int kFieldWidth = 166;
+constexpr int kMinimumLength = 4;
+
+const char *const kMaskedBox = "QLineEdit { lineedit-password-character: 42; }";
+
+} // namespace
+
+TFPassword::TFPassword(TDM &dm, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+      m_dm(dm), m_picture(new QLabel(this)), m_passwordLabel(new QLabel(this)),
+      m_password(new QLineEdit(this)), m_newPasswordLabel(new QLabel(this)),
+      m_newPassword(new QLineEdit(this)), m_enter(new QPushButton(this)),
+      m_change(new QPushButton(this)), m_balloon(new BalloonHint(this))
+{
+    setWindowTitle(QStringLiteral("Password"));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    m_picture->setGeometry(8, 13, 72, 72);
+    m_picture->setPixmap(QPixmap(QStringLiteral(":/pictures/password.svg")));
+
+    m_passwordLabel->setText(QStringLiteral("Password:"));
+    QFont heading = m_passwordLabel->font();
+    heading.setBold(true);
+    heading.setUnderline(true);
+    m_passwordLabel->setFont(heading);
+    m_newPasswordLabel->setText(QStringLiteral("Nuova Password:"));
+    m_newPasswordLabel->hide();
+    for (QLineEdit *box : {m_password, m_newPassword}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->setStyleSheet(QLatin1String(kMaskedBox));
+    }
+    m_newPassword->hide();
+    m_password->installEventFilter(this);
+
+    m_enter->setText(QStringLiteral("&Entra"));
+    m_enter->setDefault(true);
+    m_change->setText(QStringLiteral("&Cambia Password"));
+    m_change->setAutoDefault(false);
+    m_change->setFlat(true);
+    m_change->setCursor(Qt::PointingHandCursor);
+    m_change->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; padding: 0; text-align: left; color: #0645ad;"
+        " text-decoration: underline; }"
+        "QPushButton:hover { color: #0b0080; }"));
+    setTabOrder(m_password, m_newPassword);
+    setTabOrder(m_newPassword, m_enter);
+    setTabOrder(m_enter, m_change);
+
+    m_balloon->setPreferredWidth(200);
+    m_balloon->setFadeInMs(500);
+    m_warningTimer.setSingleShot(true);
+    m_warningTimer.setInterval(1);
+    connect(&m_warningTimer, &QTimer::timeout, this, &TFPassword::showInitialWarning);
+    connect(m_enter, &QPushButton::clicked, this, &TFPassword::onEnterClicked);
+    connect(m_change, &QPushButton::clicked, this, &TFPassword::onChangeClicked);
+
+    placeWidgets();
+    m_password->setFocus();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TFPassword::~TFPassword() = default;
+
+void TFPassword::installAsPasswordGate(TDM &dm)
+{
+    dm.hooks().askPassword = [](TDM &owner) {
+        TFPassword window(owner);
+        return window.exec() == QDialog::Accepted;
+    };
+}
+
+void TFPassword::placeWidgets()
+{
+    const int shift = m_changeMode ? kNewPasswordRows : 0;
+    m_passwordLabel->setGeometry(kLeft, 6, kFieldWidth, 16);
+    m_password->setGeometry(kLeft, 24, kFieldWidth, 22);
+    m_newPasswordLabel->setGeometry(kLeft, 50, kFieldWidth, 16);
+    m_newPassword->setGeometry(kLeft, 68, kFieldWidth, 22);
+    m_enter->setGeometry(kLeft, 50 + shift, 80, 24);
+    m_change->setGeometry(kLeft, 77 + shift, kFieldWidth, 18);
+    setFixedSize(kWidth, kPlainHeight + shift);
+}
+
+void TFPassword::setChangeMode(bool on)
+{
+    m_changeMode = on;
+    m_passwordLabel->setText(on ? QStringLiteral("Vecchia Password") : QStringLiteral("Password"));
+    m_newPasswordLabel->setVisible(on);
+    m_newPassword->setVisible(on);
+    placeWidgets();
+    m_password->setFocus();
+}
+
+void TFPassword::closeBalloon() { m_balloon->close(); }
+
+void TFPassword::done(int result)
+{
+    // The balloon is a window of its own and would outlive a hidden dialog on screen.
+    m_warningTimer.stop();
+    closeBalloon();
+    QDialog::done(result);
+}
+
+void TFPassword::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    bool initial = false;
+    try {
+        initial = ArchivePassword(m_dm).isInitial();
+    } catch (const DbError &) {
+        // The warning is a courtesy: an archive that cannot answer just goes without it.
+    }
+    if (initial)
+        m_warningTimer.start();
+}
+
+void TFPassword::showInitialWarning()
+{
+    m_balloon->showAt(m_password, QStringLiteral("Attenzione"),
+                      QStringLiteral("La password di default (%1) non è stata ancora cambiata.")
+                          .arg(m_dm.settings().initialPassword()));
+}
+
+void TFPassword::mousePressEvent(QMouseEvent *event)
+{
+    closeBalloon();
+    QDialog::mousePressEvent(event);
+}
+
+bool TFPassword::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_password && event->type() == QEvent::MouseButtonPress)
+        closeBalloon();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFPassword::onEnterClicked()
+{
+    closeBalloon();
+    ArchivePassword password(m_dm);
+    if (!password.check(m_password->text())) {
+        m_password->setFocus();
+        m_password->selectAll();
+        return;
+    }
+    const QString fresh = m_newPassword->text();
+    if (!fresh.isEmpty()) {
+        if (fresh.size() < kMinimumLength) {
+            m_dm.Notifica(QStringLiteral("La password deve contenere almeno 4 caratteri!"));
+            return;
+        }
+        try {
+            Win1252::encode(fresh);
+        } catch (const EncodingError &e) {
+            // Refused before the archive is touched: the stored password stays valid.
+            m_dm.Notifica(e.message());
+            m_newPassword->setFocus();
+            return;
+        }
+        try {
+            password.change(fresh);
+        } catch (const DbError &) {
+            m_dm.Notifica(QStringLiteral("Si è verificato un errore nel Database!"));
+            m_dm.endProgram(1);
+            return;
+        }
+        m_dm.Notifica(QStringLiteral("La Password è stata modificata correttamente!"));
+    }
+    accept();
+}
+
+void TFPassword::onChangeClicked()
+{
+    closeBalloon();
+    if (!m_newPassword->text().isEmpty())
+        return;
+    setChangeMode(!m_changeMode);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+class BalloonHint;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TDM;
+
+// The password window: asks the password of the archive just connected before any
+// view is opened, changes it on request, and warns while the archive still has the
+// initial password. Accepted means the session may start; closed, the program ends.
+class TFPassword final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFPassword)
+public:
+    explicit TFPassword(TDM &dm, QWidget *parent = nullptr);
+    ~TFPassword() override;
+
+    // Makes this window the password question of every archive that `dm` opens.
+    static void installAsPasswordGate(TDM &dm);
+
+    bool isChangeMode() const { return m_changeMode; }
+    QLabel *passwordLabel() const { return m_passwordLabel; }
+    QLineEdit *passwordBox() const { return m_password; }
+    QLabel *newPasswordLabel() const { return m_newPasswordLabel; }
+    QLineEdit *newPasswordBox() const { return m_newPassword; }
+    QPushButton *enterButton() const { return m_enter; }
+    QPushButton *changeButton() const { return m_change; }
+    BalloonHint *balloon() const { return m_balloon; }
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void onEnterClicked();
+    void onChangeClicked();
+    void showInitialWarning();
+
+private:
+    void placeWidgets();
+    void setChangeMode(bool on);
+    void closeBalloon();
+
+    TDM &m_dm;
+    bool m_changeMode = false;
+    QLabel *m_picture;
+    QLabel *m_passwordLabel;
+    QLineEdit *m_password;
+    QLabel *m_newPasswordLabel;
+    QLineEdit *m_newPassword;
+    QPushButton *m_enter;
+    QPushButton *m_change;
+    BalloonHint *m_balloon;
+    // Defers the initial-password warning until the window is on screen, where the
+    // balloon can point at the password box.
+    QTimer m_warningTimer;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "journal/journalmoney.h"
+#include "journal/registerfilter.h"
+
+#include <QDate>
+
+#include <vector>
+
+class Transaction;
+
+// The cash, bank and off-cash movements of every day of the journal, for the entries
+// that meet a register filter's texts and scope (its period is ignored), read in one
+// grouped pass. The opening balances of any period with the same members are then a
+// lookup: the sum of all days before the period start, exact to the millionth.
+class JournalDaySums final
+{
+public:
+    JournalDaySums() = default;
+    // Reads the sums; throws DbError when the engine fails.
+    JournalDaySums(Transaction &tr, const RegisterFilter &members);
+
+    // What the entries dated before `day` add up to.
+    JournalMoney::Figures before(const QDate &day) const;
+    int dayCount() const { return int(m_days.size()); }
+
+private:
+    std::vector<qint64> m_days;                    // Julian day numbers, ascending
+    std::vector<JournalMoney::Figures> m_upTo;     // sums up to and including m_days[i]
+};
