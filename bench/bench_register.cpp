@@ -4,7 +4,7 @@
 //
 //   bench_register [folder]   (default /tmp/taccuro-bench; the archive is kept there)
 
-//TMP#include "journal/journalbalances.h"
+#include "journal/journalbalances.h"
 #include "journal/registerfilter.h"
 #include "store/database.h"
 #include "store/programfolder.h"

@@ -170,6 +170,14 @@ void TDM::ElencaFile(const QString &folder, QStringList &list)
         list << prefix + name;
 }
 
+void TDM::NuovaScadenza()
+{
+    TScadenze->append();
+    TScadenze->setValue(QStringLiteral("ID"), ProssimoID(QStringLiteral("TSCADENZE")));
+    TScadenze->setValue(QStringLiteral("COMPLETATO"), 0);
+    TScadenze->setValue(QStringLiteral("IMPORTO"), 0);
+}
+
 void TDM::showError(const QString &text)
 {
     m_dialogs->message(QStringLiteral("Taccuro"), text);

@@ -77,6 +77,10 @@ public:
     int ProssimoID(const QString &table);
     QString LeggiVersione();
     void ElencaFile(const QString &folder, QStringList &list);
+    // Starts a new due date in TScadenze: a distinct non-zero ID by the next-ID rule
+    // and COMPLETATO 0, set here rather than by the archive, so archives made by any
+    // release (with or without triggers) behave alike.
+    void NuovaScadenza();
 
     // Program start: makes the Temp folder, creates the hidden main window and shows
     // the archive selection modally. Returns false when the program must end.

@@ -1,5 +1,6 @@
 #include "crypto/passwordverifier.h"
 #include "store/database.h"
+#include "store/dberror.h"
 #include "store/formats.h"
 #include "store/programfolder.h"
 #include "store/query.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 // Start-up and archive session on real archive files.
@@ -128,6 +130,30 @@ TEST_F(SessionTest, MessageServices)
     EXPECT_TRUE(dm->Conferma("A?"));
     EXPECT_FALSE(dm->Conferma("B?"));
     EXPECT_FALSE(dm->Conferma("Chiusa senza risposta?"));
+}
+
+TEST_F(SessionTest, NewDueDatesGetDistinctIdsAndStartOpen)
+{
+    openSession();
+    for (int i = 0; i < 2; ++i) {
+        dm->NuovaScadenza();
+        dm->TScadenze->setValue("DESCRIZIONE", QString("Rata %1").arg(i));
+        dm->TScadenze->post();
+    }
+    EXPECT_EQ(rows(archive(), "SELECT ID, COMPLETATO FROM TSCADENZE ORDER BY ID"),
+              (QList<QVariantList>{{1, 0}, {2, 0}}));
+}
+
+TEST_F(SessionTest, ErrorEscapingAHandlerIsShownAndTheProgramGoesOn)
+{
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked,
+                     [] { throw DbError("lock conflict on no wait transaction"); });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(user->errors, QStringList{"lock conflict on no wait transaction"});
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(user->errors.size(), 2);
 }
 
 TEST_F(SessionTest, ElencaFileListsFilesNotFolders)

@@ -1,0 +1,182 @@
+#include "journal/journalbalances.h"
+
+#include "store/dberror.h"
+#include "store/query.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+
+#include <algorithm>
+
+using JournalMoney::Figures;
+using JournalMoney::amount;
+using JournalMoney::micros;
+
+namespace {
+
+// Enough for switching between a few texts and scopes without a new pass; each
+// entry is a few hundred kilobytes for twenty years of journal.
+constexpr size_t kCachedFilters = 6;
+
+const QString kSaldoC = QStringLiteral("ClcSaldoC");
+const QString kSaldoB = QStringLiteral("ClcSaldoB");
+const QString kFuoriCassa = QStringLiteral("ClcFuoriCassa");
+
+// A SUM that comes back empty counts as 0.
+double number(const Query &q, const char *column)
+{
+    return q.value(QLatin1String(column)).toDouble();
+}
+
+} // namespace
+
+BalanceSet BalanceSet::of(const Figures &f)
+{
+    return {amount(f.cash), amount(f.bank), amount(f.offCash),
+            amount(f.cash + f.bank + f.offCash)};
+}
+
+JournalBalances::JournalBalances(TDM &dm, QObject *parent)
+    : QObject(parent), m_view(dm.TPNota), m_viewTransaction(dm.TSTPNota)
+{
+    const char *const amounts[] = {"CASSAAVERE", "CASSADARE", "BANCAAVERE", "BANCADARE",
+                                   "FUORICASSA"};
+    for (int i = 0; i < 5; ++i)
+        m_amountFields[i] = m_view->fieldIndex(QLatin1String(amounts[i]));
+    m_view->setCalcHandler([this](TableView &view, int row) { onRow(view, row); });
+    // Any committed change may touch any day, so every cached sum goes.
+    connect(m_viewTransaction, &Transaction::committed, this, &JournalBalances::dropCache);
+}
+
+JournalBalances::~JournalBalances()
+{
+    if (m_view)
+        m_view->setCalcHandler({});
+}
+
+void JournalBalances::dropCache() { m_cache.clear(); }
+
+const JournalDaySums &JournalBalances::daySums(const RegisterFilter &filter)
+{
+    for (size_t i = 0; i < m_cache.size(); ++i) {
+        if (m_cache[i].members.sameMembers(filter)) {
+            std::rotate(m_cache.begin(), m_cache.begin() + qsizetype(i),
+                        m_cache.begin() + qsizetype(i) + 1);
+            return m_cache.front().sums;
+        }
+    }
+    if (!m_viewTransaction)
+        throw DbError(QStringLiteral("Nessun archivio è collegato."));
+    RegisterFilter members = filter;
+    members.periodStart = members.periodEnd = QDate();
+    JournalDaySums sums(*m_viewTransaction, members);
+    ++m_passes;
+    if (m_cache.size() >= kCachedFilters)
+        m_cache.pop_back();
+    m_cache.insert(m_cache.begin(), CacheEntry{members, std::move(sums)});
+    return m_cache.front().sums;
+}
+
+bool JournalBalances::openingFigures(const RegisterFilter &filter, Figures &out)
+{
+    out = Figures();
+    if (!filter.openingBound().isValid())
+        return false; // a period start that is not a date gives no value
+    try {
+        out = daySums(filter).before(filter.periodStart);
+        return true;
+    } catch (const DbError &) {
+        return false; // shown as 0 and not reported, like any failed opening
+    }
+}
+
+OpeningBalances JournalBalances::openings(const RegisterFilter &filter)
+{
+    Figures f;
+    const bool ok = openingFigures(filter, f);
+    return {BalanceSet::of(f), !ok};
+}
+
+OpeningBalances JournalBalances::referenceOpenings(TDM &dm, const RegisterFilter &filter)
+{
+    OpeningBalances result;
+    const RegisterFilter::Opening order[] = {RegisterFilter::Opening::Cash,
+                                             RegisterFilter::Opening::Bank,
+                                             RegisterFilter::Opening::OffCash};
+    for (RegisterFilter::Opening which : order) {
+        try {
+            const RegisterFilter::Condition st = filter.openingStatement(which);
+            Query q(*dm.TSGenerico, st.sql);
+            q.bindAll(st.params);
+            q.execute();
+            const bool row = q.next();
+            switch (which) {
+            case RegisterFilter::Opening::Cash:
+                result.values.cash = row ? number(q, "CassaAvere") - number(q, "CassaDare") : 0;
+                break;
+            case RegisterFilter::Opening::Bank:
+                result.values.bank = row ? number(q, "BancaAvere") - number(q, "BancaDare") : 0;
+                break;
+            case RegisterFilter::Opening::OffCash:
+                result.values.offCash = row ? number(q, "FuoriCassa") : 0;
+                break;
+            }
+        } catch (const DbError &) {
+            result.failed = true; // this one and those after it stay 0
+            break;
+        }
+    }
+    result.values.total = result.values.cash + result.values.bank + result.values.offCash;
+    return result;
+}
+
+RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const RowSink &perRow)
+{
+    if (!m_view)
+        throw DbError(QStringLiteral("Nessun archivio è collegato."));
+    RegisterBalances result;
+    Figures start;
+    result.opening.failed = !openingFigures(filter, start);
+    result.opening.values = BalanceSet::of(start);
+
+    struct PassScope
+    {
+        JournalBalances &b;
+        ~PassScope()
+        {
+            b.m_refreshing = false;
+            b.m_sink = nullptr;
+        }
+    } scope{*this};
+    m_refreshing = true;
+    m_sink = &perRow;
+    m_start = start;
+    m_running = start;
+
+    const RegisterFilter::Condition where = filter.rowCondition();
+    m_view->close();
+    m_view->setSelection(where.sql, where.params);
+    m_view->open(); // runs onRow() for every row it read
+
+    result.rowCount = m_view->rowCount();
+    // Without rows the closing balances are the openings, all 0 when one failed.
+    result.closing = BalanceSet::of(result.rowCount > 0 ? m_running : start);
+    return result;
+}
+
+void JournalBalances::onRow(TableView &view, int row)
+{
+    if (row == 0)
+        m_running = m_refreshing ? m_start : Figures();
+    const auto at = [&](int i) { return micros(view.value(row, m_amountFields[i])); };
+    m_running.cash += at(0) - at(1);
+    m_running.bank += at(2) - at(3);
+    m_running.offCash += at(4);
+    const RunningValues values{amount(m_running.cash), amount(m_running.bank),
+                               amount(m_running.offCash)};
+    view.setCalcValue(row, kSaldoC, values.cash);
+    view.setCalcValue(row, kSaldoB, values.bank);
+    view.setCalcValue(row, kFuoriCassa, values.offCash);
+    if (m_refreshing && m_sink && *m_sink)
+        (*m_sink)(row, values);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "journal/journaldaysums.h"
+#include "journal/journalmoney.h"
+#include "journal/registerfilter.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class TDM;
+class TableView;
+class Transaction;
+
+// Cash, bank and off-cash figures as shown; `total` is their exact sum.
+struct BalanceSet
+{
+    double cash = 0;
+    double bank = 0;
+    double offCash = 0;
+    double total = 0;
+
+    static BalanceSet of(const JournalMoney::Figures &f);
+};
+
+// The three opening balances of a register filter. When one cannot be computed it
+// and those after it (cash, bank, off-cash in that order) are 0 and `failed` is set.
+struct OpeningBalances
+{
+    BalanceSet values;
+    bool failed = false;
+};
+
+// A register row's balances after its own amounts.
+struct RunningValues
+{
+    double cash = 0;
+    double bank = 0;
+    double offCash = 0;
+};
+
+// What one refresh of the register found.
+struct RegisterBalances
+{
+    OpeningBalances opening;
+    BalanceSet closing; // closing.total is the register's total balance
+    int rowCount = 0;
+};
+
+// The balances of the journal register over the journal view `TPNota`: it selects
+// the filter's rows, and while the view reads them fills each row's `ClcSaldoC`,
+// `ClcSaldoB` and `ClcFuoriCassa` from the opening balances on, in the same pass.
+//
+// The opening balances come from sums per day kept for the last few filter texts and
+// scopes (JournalDaySums), so moving to another month or period costs no pass over
+// the earlier entries; a new text or scope costs one. The sums are read in the view's
+// own transaction, so they describe exactly the entries its rows come from, and are
+// dropped whenever that transaction commits.
+//
+// One instance per register; it owns the view's calc handler while it lives. Opened
+// by anyone else, the view's balances start from 0.
+class JournalBalances final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(JournalBalances)
+public:
+    // Called for each selected row, in row order, as the view reads it.
+    using RowSink = std::function<void(int row, const RunningValues &values)>;
+
+    explicit JournalBalances(TDM &dm, QObject *parent = nullptr);
+    ~JournalBalances() override;
+
+    // Closes the view, selects the filter's rows, opens it again and runs the pass.
+    // A database error of the selection itself reaches the caller; one of the
+    // opening balances only makes them 0.
+    RegisterBalances refresh(const RegisterFilter &filter, const RowSink &perRow = {});
+
+    // The opening balances, from the sums per day.
+    OpeningBalances openings(const RegisterFilter &filter);
+    // The same figures from three plain SUM statements over the earlier entries, run
+    // in `TSGenerico`: the slow way, kept to check the sums per day against.
+    static OpeningBalances referenceOpenings(TDM &dm, const RegisterFilter &filter);
+
+    void dropCache();
+    // How many grouped passes over the journal the cache has made so far.
+    int passCount() const { return m_passes; }
+
+private:
+    void onRow(TableView &view, int row);
+    // False (and `out` all 0) when the openings cannot be computed.
+    bool openingFigures(const RegisterFilter &filter, JournalMoney::Figures &out);
+    const JournalDaySums &daySums(const RegisterFilter &filter);
+
+    struct CacheEntry
+    {
+        RegisterFilter members;
+        JournalDaySums sums;
+    };
+
+    QPointer<TableView> m_view;
+    QPointer<Transaction> m_viewTransaction;
+    std::vector<CacheEntry> m_cache; // most recently used first
+    int m_passes = 0;
+
+    // The pass in progress: its sink and the figures after the last row.
+    bool m_refreshing = false;
+    const RowSink *m_sink = nullptr;
+    JournalMoney::Figures m_start;
+    JournalMoney::Figures m_running;
+    int m_amountFields[5] = {}; // CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA
+};

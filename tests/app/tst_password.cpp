@@ -1,0 +1,322 @@
+#include "app/archivepassword.h"
+#include "app/tfpassword.h"
+#include "crypto/passwordverifier.h"
+#include "store/database.h"
+#include "store/query.h"
+#include "store/settings.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/archivefixture.h"
+#include "widgets/balloonhint.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kInitial = QStringLiteral("9172");
+const QString kChanged = QStringLiteral("La Password è stata modificata correttamente!");
+const QString kTooShort = QStringLiteral("La password deve contenere almeno 4 caratteri!");
+const QString kDbError = QStringLiteral("Si è verificato un errore nel Database!");
+
+QString verifierOf(const char *win1252Bytes)
+{
+    return QString::fromStdString(passwordVerifier(win1252Bytes));
+}
+
+// Types like a keyboard would, one character at a time, whatever the character.
+void type(QLineEdit *box, const QString &text)
+{
+    box->clear();
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+bool balloonAppears(const TFPassword &window)
+{
+    return QTest::qWaitFor([&] { return window.balloon()->isShown(); }, 500);
+}
+
+} // namespace
+
+// The password window on real archives, driven as the user drives it.
+class PasswordTest : public ArchiveFixture
+{
+protected:
+    void connectArchive()
+    {
+        dm->Database->connect(archive(), "SYSDBA", "tallowfin");
+        dm->TSDatabase->start();
+        dm->upgradeSchema();
+    }
+    // What another reader of the file sees: only what was committed.
+    QString storedVerifier() const
+    {
+        return firstRow(archive(), "SELECT PSW FROM TIMPOSTAZIONI WHERE ID = 1").value(0).toString();
+    }
+    std::unique_ptr<TFPassword> shownWindow()
+    {
+        auto window = std::make_unique<TFPassword>(*dm);
+        window->show();
+        return window;
+    }
+    // Fills the boxes and presses Enter; a new password switches to the change mode first.
+    static void enter(TFPassword &window, const QString &password, const QString &fresh = {})
+    {
+        if (!fresh.isEmpty() && !window.isChangeMode())
+            QTest::mouseClick(window.changeButton(), Qt::LeftButton);
+        type(window.passwordBox(), password);
+        if (!fresh.isEmpty())
+            type(window.newPasswordBox(), fresh);
+        QTest::keyClick(window.passwordBox(), Qt::Key_Return);
+    }
+};
+
+class InitialPasswordTest : public PasswordTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(InitialPasswordTest, FreshArchiveAcceptsItAndWarnsUntilChanged)
+{
+    const QString initial = QString::fromUtf8(GetParam());
+    dm->settings().setValue("Password/Initial", initial);
+    connectArchive();
+    auto window = shownWindow();
+
+    EXPECT_EQ(window->windowTitle(), "Password");
+    EXPECT_EQ(window->size(), QSize(264, 99));
+    EXPECT_EQ(window->passwordLabel()->text(), "Password:");
+    EXPECT_TRUE(window->passwordLabel()->font().bold());
+    EXPECT_TRUE(window->passwordLabel()->font().underline());
+    EXPECT_EQ(window->passwordBox()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(window->newPasswordBox()->isVisible());
+    EXPECT_EQ(window->enterButton()->text(), "&Entra");
+    EXPECT_TRUE(window->enterButton()->isDefault());
+    EXPECT_EQ(window->changeButton()->text(), "&Cambia Password");
+
+    ASSERT_TRUE(balloonAppears(*window));
+    const BalloonHint *balloon = window->balloon();
+    EXPECT_EQ(balloon->title(), "Attenzione");
+    EXPECT_EQ(balloon->text(),
+              "La password di default (" + initial + ") non è stata ancora cambiata.");
+    EXPECT_EQ(balloon->target(), window->passwordBox());
+    EXPECT_EQ(balloon->preferredWidth(), 200);
+
+    // Each of these closes the warning; showing the window again brings it back.
+    const std::pair<const char *, std::function<void()>> closers[] = {
+        {"click on the window",
+         [&] { QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(4, 4)); }},
+        {"click in the password box",
+         [&] { QTest::mouseClick(window->passwordBox(), Qt::LeftButton); }},
+        {"&Cambia Password", [&] { QTest::mouseClick(window->changeButton(), Qt::LeftButton); }},
+        {"&Entra with a wrong password", [&] { enter(*window, "no"); }},
+    };
+    for (const auto &[name, close] : closers) {
+        SCOPED_TRACE(name);
+        window->hide();
+        window->show();
+        ASSERT_TRUE(balloonAppears(*window));
+        close();
+        EXPECT_FALSE(window->balloon()->isShown());
+        EXPECT_TRUE(window->isVisible());
+    }
+
+    enter(*window, initial);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(user->notices.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultAndConfigured, InitialPasswordTest,
+                         ::testing::Values("9172", "5050"));
+
+struct RefusedCase
+{
+    const char *name;
+    const char *password;
+    const char *fresh;
+    QStringList notices;
+    const char *selected; // the text left selected in the password box
+};
+
+class RefusedTest : public PasswordTest, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(RefusedTest, KeepsTheWindowAndTheStoredPassword)
+{
+    const RefusedCase &c = GetParam();
+    connectArchive();
+    auto window = shownWindow();
+    enter(*window, QString::fromUtf8(c.password), QString::fromUtf8(c.fresh));
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->result(), QDialog::Accepted);
+    EXPECT_EQ(user->notices, c.notices);
+    EXPECT_EQ(window->passwordBox()->selectedText(), QString::fromUtf8(c.selected));
+    EXPECT_EQ(storedVerifier(), verifierOf("9172"));
+    EXPECT_TRUE(ArchivePassword(*dm).check(kInitial)); // nothing pending either
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedTest,
+    ::testing::Values(
+        RefusedCase{"WrongPassword", "1111", "", {}, "1111"},
+        RefusedCase{"WrongOldPasswordWithNewOne", "0000", "abcd", {}, "0000"},
+        RefusedCase{"NewPasswordOfThreeCharacters", "9172", "abc", {kTooShort}, ""},
+        RefusedCase{"NewPasswordOutsideWindows1252", "9172", "abcł",
+                    {"Il carattere \"ł\" non può essere memorizzato nell'archivio."}, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ChangeCase
+{
+    const char *name;
+    const char *fresh;
+    const char *win1252Bytes;
+};
+
+class ChangeTest : public PasswordTest, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(ChangeTest, IsCommittedAtOnceAndReplacesTheOldPassword)
+{
+    const ChangeCase &c = GetParam();
+    const QString fresh = QString::fromUtf8(c.fresh);
+    connectArchive();
+    {
+        auto window = shownWindow();
+        enter(*window, kInitial, fresh);
+        EXPECT_EQ(window->result(), QDialog::Accepted);
+        EXPECT_EQ(user->notices, QStringList{kChanged});
+    }
+    EXPECT_EQ(storedVerifier(), verifierOf(c.win1252Bytes));
+    EXPECT_EQ(ArchivePassword::verifier(fresh), verifierOf(c.win1252Bytes));
+
+    auto window = shownWindow();
+    EXPECT_FALSE(balloonAppears(*window));
+    enter(*window, kInitial);
+    EXPECT_TRUE(window->isVisible());
+    enter(*window, fresh);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(user->notices, QStringList{kChanged});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeTest,
+                         ::testing::Values(ChangeCase{"FourCharacters", "abcd", "abcd"},
+                                           ChangeCase{"AccentedLetter", "città", "citt\xE0"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PasswordTest, CambiaPasswordTogglesTheModeOnlyWhileTheNewBoxIsEmpty)
+{
+    connectArchive();
+    auto window = shownWindow();
+    auto expectMode = [&](bool change, int height, const QString &label) {
+        EXPECT_EQ(window->isChangeMode(), change);
+        EXPECT_EQ(window->height(), height);
+        EXPECT_EQ(window->passwordLabel()->text(), label);
+        EXPECT_EQ(window->newPasswordLabel()->isVisible(), change);
+        EXPECT_EQ(window->newPasswordBox()->isVisible(), change);
+        EXPECT_EQ(window->enterButton()->text(), "&Entra");
+        EXPECT_EQ(window->focusWidget(), window->passwordBox());
+    };
+
+    QTest::mouseClick(window->changeButton(), Qt::LeftButton);
+    expectMode(true, 141, "Vecchia Password");
+    EXPECT_EQ(window->newPasswordLabel()->text(), "Nuova Password:");
+    EXPECT_EQ(window->newPasswordBox()->echoMode(), QLineEdit::Password);
+
+    type(window->newPasswordBox(), "xy");
+    QTest::mouseClick(window->changeButton(), Qt::LeftButton);
+    EXPECT_TRUE(window->isChangeMode());
+    EXPECT_EQ(window->height(), 141);
+    EXPECT_EQ(window->newPasswordBox()->text(), "xy");
+
+    window->newPasswordBox()->clear();
+    QTest::mouseClick(window->changeButton(), Qt::LeftButton);
+    expectMode(false, 99, "Password");
+    EXPECT_TRUE(user->notices.isEmpty());
+}
+
+class UnusableRowTest : public PasswordTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(UnusableRowTest, AcceptsNoPassword)
+{
+    connectArchive();
+    Query::run(*dm->TSDatabase, QString::fromUtf8(GetParam()));
+    auto window = shownWindow();
+    EXPECT_FALSE(balloonAppears(*window));
+    for (const QString &password : {kInitial, QString()}) {
+        enter(*window, password);
+        EXPECT_TRUE(window->isVisible()) << password.toStdString();
+    }
+    EXPECT_TRUE(user->notices.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnusableRowTest,
+                         ::testing::Values("DELETE FROM TIMPOSTAZIONI",
+                                           // the engine's comparison ignores these blanks
+                                           "UPDATE TIMPOSTAZIONI SET PSW = PSW || '  '"));
+
+struct GateCase
+{
+    const char *name;
+    bool closeWindow;
+    const char *fresh;
+    bool failingUpdate;
+    bool sessionStarts;
+    QStringList notices;
+};
+
+class GateTest : public PasswordTest, public ::testing::WithParamInterface<GateCase>
+{
+};
+
+TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
+{
+    const GateCase &c = GetParam();
+    if (c.failingUpdate) {
+        connectArchive();
+        dm->Database->disconnect();
+        exec(archive(), "CREATE EXCEPTION E_PSW 'bloccata'");
+        exec(archive(), "CREATE TRIGGER T_PSW FOR TIMPOSTAZIONI BEFORE UPDATE AS "
+                        "BEGIN EXCEPTION E_PSW; END");
+    }
+    TFPassword::installAsPasswordGate(*dm);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto *window = qobject_cast<TFPassword *>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        asked = true;
+        if (c.closeWindow)
+            window->close();
+        else
+            enter(*window, kInitial, QString::fromUtf8(c.fresh));
+    });
+    dm->ApriArchivio(archive());
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(dm->sessionStarted(), c.sessionStarts);
+    EXPECT_EQ(dm->ended(), !c.sessionStarts);
+    for (TableView *view : {dm->TPNota, dm->TRubrica, dm->TCliente, dm->TBanche, dm->TDescrizioni,
+                            dm->TScadenze, dm->TPred, dm->TOperazioni})
+        EXPECT_EQ(view->isOpen(), c.sessionStarts);
+    EXPECT_EQ(user->notices, c.notices);
+    EXPECT_EQ(storedVerifier(), verifierOf("9172"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GateTest,
+    ::testing::Values(GateCase{"ClosedByTheUser", true, "", false, false, {}},
+                      GateCase{"Accepted", false, "", false, true, {}},
+                      GateCase{"ChangeFailsInTheDatabase", false, "abcd", true, false, {kDbError}}),
+    [](const auto &info) { return std::string(info.param.name); });
