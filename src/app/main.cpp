@@ -1,3 +1,4 @@
+#include "app/tfpassword.h"
 #include "store/application.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
         return 1;
     }
     TDM dm(folder, dialogs);
+    TFPassword::installAsPasswordGate(dm);
     dm.hooks().createMainWindow = [] {
         auto *w = new QMainWindow;
         w->setWindowTitle(QStringLiteral("Taccuro"));
@@ -28,5 +30,5 @@ int main(int argc, char **argv)
     };
     if (!dm.start())
         return dm.exitCode();
-    return app.exec();
+    return dm.exec();
 }

@@ -194,7 +194,18 @@ void TDM::endProgram(int code)
     }
     if (m_mainWindow)
         m_mainWindow->hide();
-    QCoreApplication::exit(code);
+    // Only a running main loop may be told to quit: asked earlier, Qt keeps the
+    // request and every later modal loop would end at once.
+    if (m_inMainLoop)
+        QCoreApplication::exit(code);
+}
+
+int TDM::exec()
+{
+    m_inMainLoop = true;
+    const int code = QApplication::exec();
+    m_inMainLoop = false;
+    return m_ended ? m_exitCode : code;
 }
 
 void TDM::databaseFailure()

@@ -85,6 +85,8 @@ public:
     // Program start: makes the Temp folder, creates the hidden main window and shows
     // the archive selection modally. Returns false when the program must end.
     bool start();
+    // The program's main loop, after start() returned true; returns the exit code.
+    int exec();
     // Resolves the path, connects, upgrades, asks the password and starts the
     // session. The asking dialog (may be null) is hidden once the path is resolved.
     void ApriArchivio(const QString &path, QWidget *asking = nullptr);
@@ -120,6 +122,7 @@ private:
     QPointer<TFSelDatabase> m_selection;
     bool m_sessionStarted = false;
     bool m_ended = false;
+    bool m_inMainLoop = false;
     int m_exitCode = 0;
     int m_splashHoldMs = 2500;
 };

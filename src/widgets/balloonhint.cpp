@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QRegion>
 #include <QScreen>
 #include <QStyle>
 
@@ -24,7 +25,6 @@ BalloonHint::BalloonHint(QWidget *parent)
       m_icon(new QLabel(this)), m_title(new QLabel(this)), m_text(new QLabel(this))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, colours.color(QPalette::ToolTipText));
@@ -63,6 +63,8 @@ void BalloonHint::showAt(QWidget *target, const QString &title, const QString &t
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
                                                      : layout()->totalSizeHint().height();
     setFixedHeight(height);
+    // A mask, not a translucent background: it needs no compositing window manager.
+    setMask(QRegion(bubblePath().toFillPolygon().toPolygon(), Qt::WindingFill));
 
     // The tail points at the lower part of the target, a little in from its left edge.
     QPoint tip = target ? target->mapToGlobal(QPoint(qMin(24, target->width() / 2),

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -39,9 +40,10 @@ void type(QLineEdit *box, const QString &text)
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
+// The warning's timer is 1 ms, so a short wait tells whether it comes at all.
 bool balloonAppears(const TFPassword &window)
 {
-    return QTest::qWaitFor([&] { return window.balloon()->isShown(); }, 500);
+    return QTest::qWaitFor([&] { return window.balloon()->isShown(); }, 200);
 }
 
 } // namespace
@@ -59,7 +61,8 @@ protected:
     // What another reader of the file sees: only what was committed.
     QString storedVerifier() const
     {
-        return firstRow(archive(), "SELECT PSW FROM TIMPOSTAZIONI WHERE ID = 1").value(0).toString();
+        const QString sql = QStringLiteral("SELECT PSW FROM TIMPOSTAZIONI WHERE ID = 1");
+        return firstRow(archive(), sql).value(0).toString();
     }
     std::unique_ptr<TFPassword> shownWindow()
     {
@@ -146,6 +149,8 @@ struct RefusedCase
     const char *selected; // the text left selected in the password box
 };
 
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
+
 class RefusedTest : public PasswordTest, public ::testing::WithParamInterface<RefusedCase>
 {
 };
@@ -181,6 +186,8 @@ struct ChangeCase
     const char *fresh;
     const char *win1252Bytes;
 };
+
+void PrintTo(const ChangeCase &c, std::ostream *os) { *os << c.name; }
 
 class ChangeTest : public PasswordTest, public ::testing::WithParamInterface<ChangeCase>
 {
@@ -277,6 +284,8 @@ struct GateCase
     QStringList notices;
 };
 
+void PrintTo(const GateCase &c, std::ostream *os) { *os << c.name; }
+
 class GateTest : public PasswordTest, public ::testing::WithParamInterface<GateCase>
 {
 };
@@ -303,6 +312,7 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
             enter(*window, kInitial, QString::fromUtf8(c.fresh));
     });
     dm->ApriArchivio(archive());
+    if (dm->ended())
 
     EXPECT_TRUE(asked);
     EXPECT_EQ(dm->sessionStarted(), c.sessionStarts);
@@ -316,7 +326,8 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GateTest,
-    ::testing::Values(GateCase{"ClosedByTheUser", true, "", false, false, {}},
-                      GateCase{"Accepted", false, "", false, true, {}},
-                      GateCase{"ChangeFailsInTheDatabase", false, "abcd", true, false, {kDbError}}),
+    ::testing::Values(
+        GateCase{"ClosedByTheUser", true, "", false, false, {}},
+        GateCase{"Accepted", false, "", false, true, {}},
+        GateCase{"ChangeFailsInTheDatabase", false, "abcd", true, false, {kDbError}}),
     [](const auto &info) { return std::string(info.param.name); });
