@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -43,17 +44,18 @@ QString archiveOf(const QString &folder)
 void fillJournal(const QString &archive, const Settings &settings)
 {
     static const char *const kCategories[] = {
-        "Acquisti", "Affitti", "Carburante", "Compensi", "Imposte e tasse", "Incassi",
-        "Spese bancarie", "Spese generali", "Stipendi", "Utenze", "Varie"};
-    static const char *const kBanks[] = {"Banca Intesa", "UniCredit", "BPER Banca",
-                                         "Banco BPM", "Poste Italiane"};
+        "Acquisti",        "Affitti", "Carburante",     "Compensi",
+        "Imposte e tasse", "Incassi", "Spese bancarie", "Spese generali",
+        "Stipendi",        "Utenze",  "Varie"};
+    static const char *const kBanks[] = {"Banca Intesa", "UniCredit", "BPER Banca", "Banco BPM",
+                                         "Poste Italiane"};
     static const char *const kOperations[] = {
-        "Incasso fattura", "Pagamento fornitore", "Acquisto materiale", "Rifornimento",
-        "Bolletta luce", "Bolletta gas", "Canone affitto", "F24 imposte",
-        "Commissioni bancarie", "Stipendio", "Versamento contanti", "Prelievo"};
+        "Incasso fattura",      "Pagamento fornitore", "Acquisto materiale",  "Rifornimento",
+        "Bolletta luce",        "Bolletta gas",        "Canone affitto",      "F24 imposte",
+        "Commissioni bancarie", "Stipendio",           "Versamento contanti", "Prelievo"};
     QStringList counterparts;
-    const char *const names[] = {"Rossi", "Bianchi", "Verdi", "Esposito", "Romano",
-                                 "Colombo", "Ricci", "Marino", "Greco", "Bruno"};
+    const char *const names[] = {"Rossi",   "Bianchi", "Verdi",  "Esposito", "Romano",
+                                 "Colombo", "Ricci",   "Marino", "Greco",    "Bruno"};
     const char *const kinds[] = {"S.r.l.", "S.p.A.", "& C. s.n.c.", "Caffè"};
     for (const char *n : names)
         for (const char *k : kinds)
@@ -89,12 +91,13 @@ void fillJournal(const QString &archive, const Settings &settings)
             if (pick(4) == 0) // many entries write an explicit 0 in the other columns
                 (ca.isNull() ? ca : cd) = 0.0;
             const bool banked = !ba.isNull() || !bd.isNull();
-            ins.bindAll({QString::fromLatin1(kOperations[pick(12)]) + QStringLiteral(" n. ") +
-                             QString::number(pick(999) + 1),
-                         pick(10) == 0 ? null : QVariant(counterparts[pick(counterparts.size())]),
-                         banked ? QVariant(QString::fromLatin1(kBanks[pick(5)])) : null, ca, cd,
-                         ba, bd, day, null, i + 1, fc,
-                         QString::fromLatin1(kCategories[pick(11)])});
+            const QString operation = QString::fromLatin1(kOperations[pick(12)]) +
+                                      QStringLiteral(" n. ") + QString::number(pick(999) + 1);
+            const QVariant party =
+                pick(10) == 0 ? null : QVariant(counterparts[pick(counterparts.size())]);
+            const QVariant bank = banked ? QVariant(QString::fromLatin1(kBanks[pick(5)])) : null;
+            const QString category = QString::fromLatin1(kCategories[pick(11)]);
+            ins.bindAll({operation, party, bank, ca, cd, ba, bd, day, null, i + 1, fc, category});
             ins.execute();
         }
         tr.commit();
@@ -122,14 +125,248 @@ void ensureArchive(const QString &folder)
     f.open(QIODevice::WriteOnly);
 }
 
+double msSince(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Peak resident memory of the process in MB; reset() starts a new peak.
+struct PeakMemory
+{
+    static void reset()
+    {
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("5");
+    }
+    static double mb(const char *key)
+    {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
+        return 0;
+    }
+};
+
+// A row of the register's row set, filled the way the register fills it.
+struct RegisterRow
+{
+    int id;
+    QDate data;
+    double saldoCassa, saldoBanca;
+    QString operazione, operazioneControparte;
+    double dareC, avereC, dareB, avereB;
+    QString controparte, banca;
+    double fuoriCassa;
+    QString gruppo;
+};
+
+class Bench
+{
+public:
+    explicit Bench(TDM &dm) : m_dm(dm), m_balances(dm) {}
+
+    // The baseline: the register's rows read with one plain statement, every column.
+    double fetch(const RegisterFilter &f, int *rows = nullptr)
+    {
+        QElapsedTimer t;
+        t.start();
+        const RegisterFilter::Condition where = f.rowCondition();
+        Query q(*m_dm.TSTPNota, QStringLiteral("SELECT DESCRIZIONE, CONTROPARTE, BANCA, "
+                                               "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, "
+                                               "DATA, TIPO, ID, FUORICASSA, GRUPPO FROM TPNOTA "
+                                               "WHERE %1 ORDER BY DATA,ID")
+                                    .arg(where.sql));
+        q.bindAll(where.params);
+        q.execute();
+        int n = 0;
+        while (q.next()) {
+            for (int i = 0; i < 12; ++i)
+                q.value(i);
+            ++n;
+        }
+        if (rows)
+            *rows = n;
+        return msSince(t);
+    }
+
+    // The register's refresh: balances, and the row set built in the same pass.
+    double refresh(const RegisterFilter &f)
+    {
+        QElapsedTimer t;
+        t.start();
+        TableView &v = *m_dm.TPNota;
+        static const int col[] = {
+            v.fieldIndex("ID"),          v.fieldIndex("DATA"),       v.fieldIndex("DESCRIZIONE"),
+            v.fieldIndex("CONTROPARTE"), v.fieldIndex("CASSADARE"),  v.fieldIndex("CASSAAVERE"),
+            v.fieldIndex("BANCADARE"),   v.fieldIndex("BANCAAVERE"), v.fieldIndex("BANCA"),
+            v.fieldIndex("FUORICASSA"),  v.fieldIndex("GRUPPO")};
+        m_rows = {};
+        m_last = m_balances.refresh(f, [&](int r, const RunningValues &b) {
+            if (r == 0) // the view has read every row before the pass starts
+                m_rows.reserve(size_t(v.rowCount()));
+            const QString op = v.value(r, col[2]).toString();
+            const QString cp = v.value(r, col[3]).toString();
+            m_rows.push_back({v.value(r, col[0]).toInt(), v.value(r, col[1]).toDate(), b.cash,
+                              b.bank, op, op + QStringLiteral(" - ") + cp,
+                              v.value(r, col[4]).toDouble(), v.value(r, col[5]).toDouble(),
+                              v.value(r, col[6]).toDouble(), v.value(r, col[7]).toDouble(), cp,
+                              v.value(r, col[8]).toString(), v.value(r, col[9]).toDouble(),
+                              v.value(r, col[10]).toString()});
+        });
+        return msSince(t);
+    }
+
+    double partsOpenings(const RegisterFilter &f)
+    {
+        QElapsedTimer t;
+        t.start();
+        JournalBalances::referenceOpenings(m_dm, f);
+        return msSince(t);
+    }
+
+    double save(const RegisterFilter &month, int id)
+    {
+        QElapsedTimer t;
+        t.start();
+        TableView &v = *m_dm.TPNota;
+        v.append();
+        v.setValue("ID", id);
+        v.setValue("DATA", month.periodEnd);
+        v.setValue("DESCRIZIONE", "Incasso fattura n. 1");
+        v.setValue("GRUPPO", "Incassi");
+        v.setValue("CASSAAVERE", 12.34);
+        v.post();
+        m_dm.TSTPNota->commit();
+        refresh(month);
+        return msSince(t);
+    }
+
+    JournalBalances &balances() { return m_balances; }
+    const RegisterBalances &last() const { return m_last; }
+    size_t rowCount() const { return m_rows.size(); }
+
+private:
+    TDM &m_dm;
+    JournalBalances m_balances;
+    RegisterBalances m_last;
+    std::vector<RegisterRow> m_rows;
+};
+
+void line(const char *what, double ms, double baseMs, int rows)
+{
+    std::printf("%-46s %9.2f ms  baseline %8.2f ms  ratio %5.2f  (%d rows)\n", what, ms, baseMs,
+                ms / baseMs, rows);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QStringLiteral("/tmp/taccuro-bench");
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/taccuro-bench");
     ensureArchive(folder);
+
+    TDM dm(folder, std::make_shared<ScriptedDialogs>());
+    dm.setSplashHoldMs(0);
+    dm.hooks().askPassword = [](TDM &) { return true; };
+    dm.ApriArchivio(archiveOf(folder));
+    if (!dm.sessionStarted()) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(archiveOf(folder)));
+        return 1;
+    }
+    Bench bench(dm);
+    std::vector<RegisterFilter> months;
+    for (int m = 1; m <= 12; ++m) {
+        RegisterFilter f;
+        std::tie(f.periodStart, f.periodEnd) = RegisterFilter::monthPeriod(m, 2023);
+        months.push_back(f);
+    }
+    int rows = 0;
+    bench.fetch(months[0]); // warms the engine's page cache like any earlier use would
+    {
+        QElapsedTimer t;
+        t.start();
+        bench.refresh(months[0]);
+        const double first = msSince(t);
+        const double base = bench.fetch(months[0], &rows);
+        line("first refresh of a session (one pass)", first, base, rows);
+    }
+
+    std::vector<double> refresh, base;
+    for (int round = 0; round < 3; ++round)
+        for (const RegisterFilter &f : months) {
+            refresh.push_back(bench.refresh(f));
+            base.push_back(bench.fetch(f, &rows));
+        }
+    line("month changed (median over 2023)", median(refresh), median(base), rows);
+
+    // The same month change done with three SUM statements over all earlier entries
+    // before the rows are read, and the same three again for the labels.
+    std::vector<double> parts;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer t;
+        t.start();
+        bench.partsOpenings(months[i % 12]);
+        bench.refresh(months[i % 12]);
+        bench.partsOpenings(months[i % 12]);
+        parts.push_back(msSince(t));
+    }
+    line("month changed, openings by plain SUM statements", median(parts), median(base), rows);
+
+    RegisterFilter year;
+    year.periodStart = QDate(2023, 1, 1);
+    year.periodEnd = QDate(2023, 12, 31);
+    year.counterpart = QStringLiteral("rossi");
+    std::vector<double> cold, warm, yearBase;
+    for (int i = 0; i < 7; ++i) {
+        bench.balances().dropCache();
+        cold.push_back(bench.refresh(year));
+        warm.push_back(bench.refresh(year));
+        yearBase.push_back(bench.fetch(year, &rows));
+    }
+    line("year, counterpart text typed (one pass)", median(cold), median(yearBase), rows);
+    line("year, counterpart text, sums cached", median(warm), median(yearBase), rows);
+
+    RegisterFilter all;
+    all.periodStart = kFirstDay;
+    all.periodEnd = kLastDay;
+    bench.refresh(months[0]);
+    const double rssBefore = PeakMemory::mb("VmRSS:");
+    PeakMemory::reset();
+    std::vector<double> whole, wholeBase;
+    for (int i = 0; i < 5; ++i) {
+        whole.push_back(bench.refresh(all));
+        wholeBase.push_back(bench.fetch(all, &rows));
+    }
+    const double peak = PeakMemory::mb("VmHWM:");
+    line("whole journal", median(whole), median(wholeBase), rows);
+    std::printf("%-46s %9.0f MB  (resident before: %.0f MB)\n", "  peak resident memory", peak,
+                rssBefore);
+
+    const RegisterFilter &december = months[11];
+    bench.refresh(december);
+    const int firstId = dm.ProssimoID(QStringLiteral("TPNOTA"));
+    std::vector<double> saves, saveBase;
+    for (int i = 0; i < 7; ++i) {
+        saves.push_back(bench.save(december, firstId + i));
+        saveBase.push_back(bench.fetch(december, &rows));
+    }
+    line("save one entry (post, commit, refresh)", median(saves), median(saveBase), rows);
+    // The saved entries go again, so the archive stays as it was made.
+    Query::run(*dm.TSTPNota, QStringLiteral("DELETE FROM TPNOTA WHERE ID >= ?"), {firstId});
+    dm.TSTPNota->commit();
     return 0;
 }

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-using JournalMoney::Figures;
 using JournalMoney::amount;
+using JournalMoney::Figures;
 using JournalMoney::micros;
 
 namespace {
@@ -32,8 +32,8 @@ double number(const Query &q, const char *column)
 
 BalanceSet BalanceSet::of(const Figures &f)
 {
-    return {amount(f.cash), amount(f.bank), amount(f.offCash),
-            amount(f.cash + f.bank + f.offCash)};
+    const JournalMoney::Micros total = f.cash + f.bank + f.offCash;
+    return {amount(f.cash), amount(f.bank), amount(f.offCash), amount(total)};
 }
 
 JournalBalances::JournalBalances(TDM &dm, QObject *parent)
@@ -43,9 +43,14 @@ JournalBalances::JournalBalances(TDM &dm, QObject *parent)
                                    "FUORICASSA"};
     for (int i = 0; i < 5; ++i)
         m_amountFields[i] = m_view->fieldIndex(QLatin1String(amounts[i]));
+    m_calcFields[0] = m_view->fieldIndex(kSaldoC);
+    m_calcFields[1] = m_view->fieldIndex(kSaldoB);
+    m_calcFields[2] = m_view->fieldIndex(kFuoriCassa);
     m_view->setCalcHandler([this](TableView &view, int row) { onRow(view, row); });
     // Any committed change may touch any day, so every cached sum goes.
     connect(m_viewTransaction, &Transaction::committed, this, &JournalBalances::dropCache);
+    // A rollback takes back posted rows the sums may already have counted.
+    connect(m_viewTransaction, &Transaction::rolledBack, this, &JournalBalances::dropCache);
 }
 
 JournalBalances::~JournalBalances()
@@ -54,7 +59,10 @@ JournalBalances::~JournalBalances()
         m_view->setCalcHandler({});
 }
 
-void JournalBalances::dropCache() { m_cache.clear(); }
+void JournalBalances::dropCache()
+{
+    m_cache.clear();
+}
 
 const JournalDaySums &JournalBalances::daySums(const RegisterFilter &filter)
 {
@@ -174,9 +182,9 @@ void JournalBalances::onRow(TableView &view, int row)
     m_running.offCash += at(4);
     const RunningValues values{amount(m_running.cash), amount(m_running.bank),
                                amount(m_running.offCash)};
-    view.setCalcValue(row, kSaldoC, values.cash);
-    view.setCalcValue(row, kSaldoB, values.bank);
-    view.setCalcValue(row, kFuoriCassa, values.offCash);
+    view.setCalcValue(row, m_calcFields[0], values.cash);
+    view.setCalcValue(row, m_calcFields[1], values.bank);
+    view.setCalcValue(row, m_calcFields[2], values.offCash);
     if (m_refreshing && m_sink && *m_sink)
         (*m_sink)(row, values);
 }

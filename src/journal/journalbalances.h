@@ -110,4 +110,5 @@ private:
     JournalMoney::Figures m_start;
     JournalMoney::Figures m_running;
     int m_amountFields[5] = {}; // CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA
+    int m_calcFields[3] = {};   // ClcSaldoC, ClcSaldoB, ClcFuoriCassa
 };

@@ -14,9 +14,8 @@ JournalDaySums::JournalDaySums(Transaction &tr, const RegisterFilter &members)
     const RegisterFilter::Condition where = members.memberCondition();
     Query q(tr, QStringLiteral("SELECT DATA, SUM(%1), SUM(%2), SUM(%3), SUM(%4), SUM(%5) "
                                "FROM TPNOTA WHERE %6 GROUP BY DATA ORDER BY DATA")
-                    .arg(microsSql("CASSAAVERE"), microsSql("CASSADARE"),
-                         microsSql("BANCAAVERE"), microsSql("BANCADARE"),
-                         microsSql("FUORICASSA"), where.sql));
+                    .arg(microsSql("CASSAAVERE"), microsSql("CASSADARE"), microsSql("BANCAAVERE"),
+                         microsSql("BANCADARE"), microsSql("FUORICASSA"), where.sql));
     q.bindAll(where.params);
     q.execute();
     Figures running;

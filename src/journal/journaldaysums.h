@@ -25,6 +25,6 @@ public:
     int dayCount() const { return int(m_days.size()); }
 
 private:
-    std::vector<qint64> m_days;                    // Julian day numbers, ascending
-    std::vector<JournalMoney::Figures> m_upTo;     // sums up to and including m_days[i]
+    std::vector<qint64> m_days;                // Julian day numbers, ascending
+    std::vector<JournalMoney::Figures> m_upTo; // sums up to and including m_days[i]
 };

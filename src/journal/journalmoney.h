@@ -21,7 +21,10 @@ inline Micros micros(const QVariant &amount)
 }
 
 // The double nearest to the exact sum.
-inline double amount(Micros m) { return double(m) / 1000000.0; }
+inline double amount(Micros m)
+{
+    return double(m) / 1000000.0;
+}
 
 // The SQL expression that turns an amount column into millionths for SUM.
 inline QString microsSql(const char *column)
@@ -35,15 +38,6 @@ struct Figures
     Micros cash = 0;
     Micros bank = 0;
     Micros offCash = 0;
-
-    Figures &operator+=(const Figures &o)
-    {
-        cash += o.cash;
-        bank += o.bank;
-        offCash += o.offCash;
-        return *this;
-    }
-    friend bool operator==(const Figures &, const Figures &) = default;
 };
 
 } // namespace JournalMoney

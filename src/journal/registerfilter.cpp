@@ -2,11 +2,16 @@
 
 #include <QStringList>
 
+#include <tuple>
+
 namespace {
 
 // "Contains" without regard to case: the engine folds both sides with UPPER in the
 // connection's character set, so "è" in the text meets "È" in the column.
-QString pattern(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString pattern(const QString &text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
 
 } // namespace
 
@@ -19,9 +24,10 @@ RegisterFilter::Condition RegisterFilter::build(const QString &datePart,
         parts << datePart;
         c.params << dateParams;
     }
-    const std::pair<const char *, const QString *> texts[] = {
-        {"BANCA", &bank}, {"DESCRIZIONE", &operation}, {"CONTROPARTE", &counterpart},
-        {"GRUPPO", &category}};
+    const std::pair<const char *, const QString *> texts[] = {{"BANCA", &bank},
+                                                              {"DESCRIZIONE", &operation},
+                                                              {"CONTROPARTE", &counterpart},
+                                                              {"GRUPPO", &category}};
     for (const auto &[column, text] : texts) {
         if (text->isEmpty())
             continue;
@@ -46,7 +52,10 @@ RegisterFilter::Condition RegisterFilter::openingCondition() const
     return build(QStringLiteral("DATA <= ?"), {openingBound()});
 }
 
-RegisterFilter::Condition RegisterFilter::memberCondition() const { return build({}, {}); }
+RegisterFilter::Condition RegisterFilter::memberCondition() const
+{
+    return build({}, {});
+}
 
 RegisterFilter::Condition RegisterFilter::openingStatement(Opening which) const
 {
@@ -86,9 +95,10 @@ RegisterFilter::Condition RegisterFilter::openingStatement(Opening which) const
 
 bool RegisterFilter::sameMembers(const RegisterFilter &other) const
 {
-    return bank == other.bank && operation == other.operation &&
-           counterpart == other.counterpart && category == other.category &&
-           scope == other.scope;
+    const auto members = [](const RegisterFilter &f) {
+        return std::tie(f.bank, f.operation, f.counterpart, f.category, f.scope);
+    };
+    return members(*this) == members(other);
 }
 
 std::pair<QDate, QDate> RegisterFilter::monthPeriod(int month, int year)

@@ -42,10 +42,10 @@ public:
     // The date part of openingCondition(): the day before the period start.
     QDate openingBound() const { return periodStart.addDays(-1); }
 
-    // The plain statement for one opening balance, summing earlier entries with
-    // SUM of the raw amounts, as the register has always computed it; kept as the
-    // reference the faster cached sums are checked against. It leaves out the
-    // ID <> 0 part of openingCondition(), which only matters for entries with ID 0.
+    // The plain statement for one opening balance: SUM of the raw amounts over every
+    // earlier entry. Too slow for every refresh of a large journal, it is kept as the
+    // reference the cached sums are checked against. It leaves out the ID <> 0 part
+    // of openingCondition(), which only matters for entries with ID 0.
     Condition openingStatement(Opening which) const;
 
     // True when both select the same entries apart from the period.

@@ -5,6 +5,8 @@
 #include "store/transaction.h"
 #include "store/win1252.h"
 
+#include <QHash>
+
 TableView::TableView(Transaction &tr, ViewConfig config, QObject *parent)
     : QObject(parent), m_tr(tr), m_cfg(std::move(config))
 {
@@ -92,11 +94,26 @@ void TableView::open()
     }
     QVector<Row> rows;
     const Values noCalc(m_cfg.calculated.size());
+    // Journals repeat the same few texts (banks, categories, counterparts) on many
+    // rows: sharing one copy of each keeps a large selection small in memory.
+    QVector<QHash<QString, QString>> shared(n);
+    constexpr int kMaxShared = 4096;
     while (q.next()) {
         Row r;
         r.values.resize(n);
-        for (int i = 0; i < n; ++i)
-            r.values[i] = q.value(i);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i);
+            if (m_isText[i] && !v.isNull()) {
+                QHash<QString, QString> &pool = shared[i];
+                const QString s = v.toString();
+                auto it = pool.constFind(s);
+                if (it != pool.constEnd())
+                    v = *it;
+                else if (pool.size() < kMaxShared)
+                    pool.insert(s, s);
+            }
+            r.values[i] = std::move(v);
+        }
         r.original = r.values;
         r.calc = noCalc;
         rows.append(std::move(r));
@@ -246,6 +263,14 @@ void TableView::setCalcValue(int row, const QString &field, const QVariant &valu
 {
     const int f = fieldIndex(field) - m_cfg.columns.size();
     if (row < 0 || row >= m_rows.size() || f < 0)
+        return;
+    m_rows[row].calc[f] = value;
+}
+
+void TableView::setCalcValue(int row, int field, const QVariant &value)
+{
+    const int f = field - int(m_cfg.columns.size());
+    if (row < 0 || row >= m_rows.size() || f < 0 || f >= m_cfg.calculated.size())
         return;
     m_rows[row].calc[f] = value;
 }

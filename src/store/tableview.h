@@ -74,6 +74,8 @@ public:
     // Writes a field of the current row, entering edit state first when browsing.
     void setValue(const QString &field, const QVariant &value);
     void setCalcValue(int row, const QString &field, const QVariant &value);
+    // By index (fieldIndex()), for calc handlers that run once per row read.
+    void setCalcValue(int row, int field, const QVariant &value);
 
     void append();
     void edit();

@@ -61,6 +61,10 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
         c.orderBy = QStringLiteral("ORDER BY DATA,ID");
         c.calculated = QStringList{"ClcSaldoC", "ClcSaldoB", "ClcFuoriCassa"};
         TPNota = view(TSTPNota, c);
+        // Opened at session start like every view, but on no rows: each reader of the
+        // journal (the register) sets its own selection first, and reading the whole
+        // journal there would cost a large archive seconds and hundreds of MB.
+        TPNota->setSelection(QStringLiteral("1 = 0"));
     }
     {
         ViewConfig c;

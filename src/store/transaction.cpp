@@ -98,6 +98,7 @@ void Transaction::rollback()
         return;
     Fb::call([&](ThrowStatusWrapper *st) { m_handle->rollback(st); });
     m_handle = nullptr;
+    emit rolledBack();
 }
 
 ITransaction *Transaction::handle()

@@ -32,6 +32,7 @@ public:
 
 signals:
     void committed();
+    void rolledBack();
 
 private:
     void forget();

@@ -16,6 +16,7 @@ protected:
     {
         ArchiveFixture::SetUp();
         openSession();
+        dm->TPNota->setSelection(QString()); // the whole journal
     }
     // Appends and posts one journal entry, committed.
     void addEntry(int id, const QVariant &cp, const QVariant &cassaAvere)
