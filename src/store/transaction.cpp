@@ -106,19 +106,3 @@ ITransaction *Transaction::handle()
     start();
     return m_handle;
 }
-
-TransactionGuard::~TransactionGuard()
-{
-    if (!m_done) {
-        try {
-            m_tr.rollback();
-        } catch (const DbError &) {
-        }
-    }
-}
-
-void TransactionGuard::commit()
-{
-    m_tr.commit();
-    m_done = true;
-}

@@ -42,16 +42,3 @@ private:
     QString m_name;
     Firebird::ITransaction *m_handle = nullptr;
 };
-
-// Rolls back unless committed: for a multi-statement change that must land whole.
-class TransactionGuard final
-{
-public:
-    explicit TransactionGuard(Transaction &tr) : m_tr(tr) { m_tr.handle(); }
-    ~TransactionGuard();
-    void commit();
-
-private:
-    Transaction &m_tr;
-    bool m_done = false;
-};
