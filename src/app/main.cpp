@@ -1,4 +1,6 @@
+#include "app/tfmain.h"
 #include "app/tfpassword.h"
+#include "app/tfsplashscreen.h"
 #include "store/application.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
@@ -6,7 +8,6 @@
 #include "store/settings.h"
 #include "store/tdm.h"
 
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -22,12 +23,8 @@ int main(int argc, char **argv)
     }
     TDM dm(folder, dialogs);
     TFPassword::installAsPasswordGate(dm);
-    dm.hooks().createMainWindow = [] {
-        auto *w = new QMainWindow;
-        w->setWindowTitle(QStringLiteral("Taccuro"));
-        w->resize(804, 359);
-        return w;
-    };
+    dm.hooks().createMainWindow = [] { return new TFMain; };
+    dm.hooks().createSplash = &TFSplashScreen::create;
     if (!dm.start())
         return dm.exitCode();
     return dm.exec();

@@ -9,17 +9,18 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-EditorWindow::EditorWindow(TableView &view, QWidget *parent) : QDialog(parent), m_view(view)
+EditorWindow::EditorWindow(TableView &view, QWidget *parent) : FixedDialog(parent), m_view(view)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
     m_buttons = new QWidget(this);
     m_cancel = new QPushButton(QStringLiteral("&Annulla"), m_buttons);
     m_save = new QPushButton(QStringLiteral("&Salva (F10)"), m_buttons);
+    m_cancel->setObjectName(QStringLiteral("BAnnulla"));
+    m_save->setObjectName(QStringLiteral("BSalva"));
     m_cancel->setAutoDefault(false);
     m_save->setAutoDefault(false);
     auto *row = new QHBoxLayout(m_buttons);
@@ -68,45 +69,56 @@ void EditorWindow::writeRow()
     m_view.transaction().commit();
 }
 
-bool EditorWindow::save()
+bool EditorWindow::saveRow()
 {
     if (!validate())
         return false;
     beforePost();
     writeRow(); // an archive error leaves the window open with the row unsaved
     m_clean = true;
-    discardAndClose();
+    return true;
+}
+
+bool EditorWindow::save()
+{
+    if (m_closing || !saveRow())
+        return false;
+    discardAndClose(QDialog::Accepted);
     return true;
 }
 
 void EditorWindow::BAnnullaClick()
 {
     m_clean = true;
-    discardAndClose();
+    discardAndClose(QDialog::Rejected);
 }
 
-bool EditorWindow::mayClose()
+bool EditorWindow::mayClose(int &result)
 {
+    result = QDialog::Rejected;
     if (m_clean || !DM)
         return true;
     switch (DM->ChiediSalvataggio()) {
     case UserDialogs::CloseAnswer::Annulla:
         return false;
     case UserDialogs::CloseAnswer::Si:
-        return validate() && (beforePost(), writeRow(), m_clean = true, true);
+        if (!saveRow())
+            return false;
+        result = QDialog::Accepted;
+        return true;
     case UserDialogs::CloseAnswer::No:
         return true;
     }
     return true;
 }
 
-void EditorWindow::discardAndClose()
+void EditorWindow::discardAndClose(int result)
 {
     if (m_closing)
         return;
     m_closing = true;
     m_view.discardUpdates();
-    QDialog::reject();
+    QDialog::done(result);
     m_closing = false;
 }
 
@@ -114,8 +126,9 @@ void EditorWindow::reject()
 {
     if (m_closing)
         return;
-    if (mayClose())
-        discardAndClose();
+    int result = QDialog::Rejected;
+    if (mayClose(result))
+        discardAndClose(result);
 }
 
 void EditorWindow::closeEvent(QCloseEvent *event)
@@ -124,10 +137,54 @@ void EditorWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (mayClose()) {
+    // Refused until the answer is known: an archive error escaping the save must
+    // leave the window open, not let the close go through.
+    event->ignore();
+    int result = QDialog::Rejected;
+    if (mayClose(result)) {
+        discardAndClose(result);
         event->accept();
-        discardAndClose();
-    } else {
-        event->ignore();
     }
+}
+
+void EditorWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+        // Only keys the focused input left alone get here, so a multi-line box keeps
+        // its new lines. On a button too Enter only moves on: a second Enter after
+        // the last box must not cancel what was typed.
+        focusNextChild();
+        event->accept();
+        return;
+    }
+    FixedDialog::keyPressEvent(event);
+}
+
+void EditorWindow::putButtonsLastInTabOrder()
+{
+    // The buttons are made before the window's own inputs, which would put them
+    // first in the Tab order.
+    QWidget *last = nullptr;
+    QWidget *w = this;
+    while ((w = w->nextInFocusChain()) != this) {
+        if (w != m_cancel && w != m_save && isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    }
+    if (!last)
+        return;
+    setTabOrder(last, m_cancel);
+    setTabOrder(m_cancel, m_save);
+}
+
+void EditorWindow::showEvent(QShowEvent *event)
+{
+    if (!m_tabOrderSet) {
+        m_tabOrderSet = true;
+        putButtonsLastInTabOrder();
+    }
+    FixedDialog::showEvent(event);
+    if (m_initialFocus)
+        m_initialFocus->setFocus(Qt::OtherFocusReason);
 }

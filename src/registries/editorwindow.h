@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "registries/fixeddialog.h"
+
+#include <QPointer>
 
 class FieldBinding;
 class QPushButton;
@@ -11,10 +13,12 @@ class TableView;
 // changes; "&Salva (F10)" / F10 checks the required inputs, posts, applies and
 // commits; "&Annulla" leaves without asking; Escape and the close box ask
 // "Salvare prima di uscire?" when something changed. Closing always discards what
-// was not saved. Windows state only their inputs and their checks.
-class EditorWindow : public QDialog
+// was not saved. Enter moves on as Tab does (multi-line boxes keep it). Windows
+// state only their inputs and their checks.
+class EditorWindow : public FixedDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EditorWindow)
 public:
     EditorWindow(TableView &view, QWidget *parent = nullptr);
 
@@ -25,7 +29,7 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 public slots:
-    // True when the row was saved and the window closed.
+    // True when the row was saved and the window closed (with Accepted).
     bool save();
     void BAnnullaClick();
     void reject() override;
@@ -33,6 +37,8 @@ public slots:
 protected:
     // Ties an input to a field of the view; a user change clears the clean flag.
     FieldBinding *bind(QWidget *input, const QString &field);
+    // The input that has the focus whenever the window shows.
+    void setInitialFocus(QWidget *input) { m_initialFocus = input; }
     // The checks of the window, in order; the first that fails shows its message
     // (see requireText) and returns false.
     virtual bool validate() = 0;
@@ -45,14 +51,23 @@ protected:
     // The buttons row ("&Annulla", "&Salva (F10)"), for the window's layout.
     QWidget *buttonsRow() const { return m_buttons; }
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    bool mayClose();
-    void discardAndClose();
+    // Checks and writes; an archive error escapes with the flag unchanged.
+    bool saveRow();
+    // Asks when something changed; false keeps the window open. `result` tells
+    // whether the answer saved the row.
+    bool mayClose(int &result);
+    void discardAndClose(int result);
+    void putButtonsLastInTabOrder();
 
     TableView &m_view;
     bool m_clean = true;
     bool m_closing = false;
+    bool m_tabOrderSet = false;
+    QPointer<QWidget> m_initialFocus;
     QWidget *m_buttons;
     QPushButton *m_cancel;
     QPushButton *m_save;

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 ListPanel::ListPanel(TableView &view, Config config, QWidget *parent)
     : QWidget(parent), m_cfg(std::move(config))
 {
@@ -18,6 +20,9 @@ ListPanel::ListPanel(TableView &view, Config config, QWidget *parent)
     m_new = new QPushButton(QStringLiteral("&Nuovo"), this);
     m_edit = new QPushButton(QStringLiteral("&Modifica"), this);
     m_delete = new QPushButton(QStringLiteral("&Elimina"), this);
+    m_new->setObjectName(QStringLiteral("BNuovo"));
+    m_edit->setObjectName(QStringLiteral("BModifica"));
+    m_delete->setObjectName(QStringLiteral("BElimina"));
     for (QPushButton *b : {m_new, m_edit, m_delete})
         b->setAutoDefault(false);
 
@@ -28,13 +33,13 @@ ListPanel::ListPanel(TableView &view, Config config, QWidget *parent)
     row->addWidget(m_edit);
     row->addWidget(m_delete);
     row->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_grid);
-    layout->addWidget(m_footer);
-    layout->addSpacing(6);
-    layout->addWidget(m_buttons);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(m_grid);
+    m_layout->addWidget(m_footer);
+    m_layout->addSpacing(8);
+    m_layout->addWidget(m_buttons);
 
     m_menu = new QMenu(this);
     m_menu->addAction(QStringLiteral("Nuovo"), this, &ListPanel::BNuovoClick);
@@ -59,6 +64,13 @@ void ListPanel::addButton(QPushButton *button)
     row->insertWidget(row->count() - 1, button);
 }
 
+void ListPanel::addBelowGrid(QWidget *widget)
+{
+    const int at = m_layout->indexOf(m_buttons);
+    m_layout->insertWidget(at, widget);
+    m_layout->insertSpacing(at + 1, 8);
+}
+
 void ListPanel::refreshFooter()
 {
     m_footer->setText(0, QStringLiteral("N° %1  ").arg(m_grid->rows()));
@@ -67,10 +79,11 @@ void ListPanel::refreshFooter()
 void ListPanel::runEditor(bool isNew)
 {
     emit aboutToEdit();
-    EditorWindow *editor = m_cfg.editor(window(), isNew);
-    editor->setClean(true);
-    editor->exec();
-    delete editor;
+    {
+        std::unique_ptr<EditorWindow> editor(m_cfg.editor(window(), isNew));
+        editor->setClean(true);
+        editor->exec();
+    }
     view().reopen(); // a commit ended the view's transaction
     m_grid->setFocus();
     emit editorClosed(isNew);

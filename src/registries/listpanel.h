@@ -10,6 +10,7 @@ class EditorWindow;
 class GridFooter;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 
 // The list window pattern, as a panel a window places (alone, or one per tab): a
 // grid on a view of the data module with the row count under it ("N° #0  "),
@@ -19,6 +20,7 @@ class QPushButton;
 class ListPanel final : public QWidget
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListPanel)
 public:
     struct Config
     {
@@ -39,6 +41,8 @@ public:
     QPushButton *deleteButton() const { return m_delete; }
     // Extra buttons go beside the three.
     void addButton(QPushButton *button);
+    // A widget between the grid (with its footer) and the buttons.
+    void addBelowGrid(QWidget *widget);
     TableView &view() const { return m_grid->tableView(); }
 
 public slots:
@@ -49,10 +53,11 @@ public slots:
 
 signals:
     // Emitted when the editor has closed or a deletion was answered, after the view
-    // was read again.
+    // was read again and the grid took the focus.
     void editorClosed(bool wasNew);
     void deletionAnswered(bool deleted);
-    // Just before an editor opens (the operations list remembers its position here).
+    // Just before an editor opens, with the row already in insert or edit state
+    // (the operations list remembers its position here).
     void aboutToEdit();
 
 private:
@@ -66,4 +71,5 @@ private:
     QPushButton *m_edit;
     QPushButton *m_delete;
     QWidget *m_buttons;
+    QVBoxLayout *m_layout;
 };

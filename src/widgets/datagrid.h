@@ -5,19 +5,42 @@
 #include <QTableView>
 
 class QLabel;
+class QLineEdit;
 
 // A read-only grid over a table view: whole-row selection that follows the view's
 // current row both ways; Enter and double-click emit activated (the windows' "edit").
-// Typing letters finds the next row whose first text column starts with them.
+// Typing letters finds the next row whose text in the current column starts with
+// them; Ctrl+F opens a find box at the foot of the grid that finds rows containing
+// its text in any column (Enter: the next one; Escape: back to the grid).
 class DataGrid final : public QTableView
 {
     Q_OBJECT
 public:
+    // Where the current row stands: its key and its place among the visible rows.
+    struct Position
+    {
+        QVariant key;
+        int offset = 0;
+    };
+
     DataGrid(TableView &view, QVector<GridColumn> columns, QWidget *parent = nullptr);
 
     ViewModel *viewModel() const { return m_model; }
     TableView &tableView() const { return m_model->view(); }
     int rows() const { return m_model->rowCount(); }
+    // The first row the grid shows at its top, -1 when it shows none.
+    int topRow() const;
+
+    Position position(const QString &keyField = QStringLiteral("ID")) const;
+    // Makes the row with the key current again and shows it at the same place; when
+    // the key is gone the current row stays as it is.
+    void restorePosition(const Position &position, const QString &keyField = QStringLiteral("ID"));
+
+    // Makes current the first row from the current one (or from the one after it)
+    // whose shown text contains `text`, ignoring case, going round at the end.
+    bool find(const QString &text, bool fromNext);
+    void openFindBox();
+    QLineEdit *findBox() const { return m_findBox; }
 
 signals:
     void rowActivated();
@@ -25,11 +48,17 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void syncFromView();
+    void placeFindBox();
+    void closeFindBox();
+    void showFindResult(bool found);
 
     ViewModel *m_model;
+    QLineEdit *m_findBox = nullptr;
     bool m_syncing = false;
 };
 

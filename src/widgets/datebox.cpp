@@ -9,7 +9,9 @@
 DateBox::DateBox(QWidget *parent) : QLineEdit(parent)
 {
     setInputMask(QStringLiteral("99/99/9999;_"));
-    setMaximumWidth(110);
+    // Room for a whole date in any layout, however tight.
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+    setMaximumWidth(qMax(110, minimumWidth()));
     connect(this, &QLineEdit::textEdited, this, &DateBox::onTextEdited);
 }
 

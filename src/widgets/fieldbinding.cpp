@@ -94,6 +94,22 @@ void FieldBinding::load()
     m_loading = false;
 }
 
+bool FieldBinding::hasValidInput() const
+{
+    if (!m_numeric || !m_input)
+        return true;
+    QString text;
+    if (auto *e = qobject_cast<QLineEdit *>(m_input))
+        text = e->text();
+    else if (auto *c = qobject_cast<QComboBox *>(m_input))
+        text = c->currentText();
+    if (text.trimmed().isEmpty())
+        return true;
+    bool ok = false;
+    Formats::parseAmount(text, &ok);
+    return ok;
+}
+
 void FieldBinding::store()
 {
     if (m_loading || !m_input || !m_view.isOpen() || m_view.currentRow() < 0)

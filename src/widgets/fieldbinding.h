@@ -24,6 +24,9 @@ public:
 
     // An amount field: the row holds a number (an empty box stores NULL).
     void setNumeric(bool numeric) { m_numeric = numeric; }
+    // False while an amount box holds a text that is no number: the row then holds 0,
+    // so an editor's save check should refuse it rather than store that 0.
+    bool hasValidInput() const;
 
 signals:
     // The user changed the input (not the program): editors clear their clean flag.

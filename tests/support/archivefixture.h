@@ -15,6 +15,16 @@ class TDM;
 // template, and a data module whose dialogs are answered by the script.
 class ArchiveFixture : public ::testing::Test
 {
+public:
+    // A statement on a second, independent connection: what another reader of the
+    // archive file sees, i.e. only what was committed.
+    static QVariantList firstRow(const QString &archivePath, const QString &sql,
+                                 const QVariantList &params = {});
+    static QList<QVariantList> rows(const QString &archivePath, const QString &sql,
+                                    const QVariantList &params = {});
+    static void exec(const QString &archivePath, const QString &sql,
+                     const QVariantList &params = {});
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -24,14 +34,6 @@ protected:
     void openSession();
     QString folder() const { return m_dir.path(); }
     QString archive() const;
-    // A statement on a second, independent connection: what another reader of the
-    // archive file sees, i.e. only what was committed.
-    static QVariantList firstRow(const QString &archivePath, const QString &sql,
-                                 const QVariantList &params = {});
-    static QList<QVariantList> rows(const QString &archivePath, const QString &sql,
-                                    const QVariantList &params = {});
-    static void exec(const QString &archivePath, const QString &sql,
-                     const QVariantList &params = {});
 
     QTemporaryDir m_dir;
     std::shared_ptr<ScriptedDialogs> user;

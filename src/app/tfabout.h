@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class ClickableArea;
+class QLabel;
+
+// The about box "Informazioni": the product's picture with the maker's web site and
+// contact address; the product name and the two addresses open the site or a new
+// e-mail to the maker. Esc closes it.
+class TFAbout final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFAbout)
+public:
+    explicit TFAbout(QWidget *parent = nullptr);
+    ~TFAbout() override;
+
+    ClickableArea *productArea() const { return m_productArea; }
+    ClickableArea *webArea() const { return m_webArea; }
+    ClickableArea *mailArea() const { return m_mailArea; }
+
+public slots:
+    void openWebSite();
+    void openMail();
+
+private:
+    QLabel *m_picture;
+    QLabel *m_web;
+    QLabel *m_mail;
+    ClickableArea *m_productArea;
+    ClickableArea *m_webArea;
+    ClickableArea *m_mailArea;
+};

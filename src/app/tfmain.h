@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class ClickableArea;
+class DataGrid;
+class GridFooter;
+class PictureButton;
+class QLabel;
+
+// The main window, hub of a session: buttons that open the journal register, the
+// contacts, the schedule, the categories, the banks and the about box; the sponsor
+// banner of the archive; and the list of open due dates up to tomorrow, where a
+// due date can be opened or ticked as completed. Closing it ends the program.
+class TFMain final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFMain)
+public:
+    // The windows this one opens, each modally.
+    enum class Target { Journal, Contacts, Schedule, Categories, Banks, About, DueDate };
+    // Creates the target window over `parent`, shows it modally and releases it.
+    using Opener = std::function<void(QWidget *parent)>;
+
+    explicit TFMain(QWidget *parent = nullptr);
+    ~TFMain() override;
+
+    // An empty opener makes its button do nothing.
+    void setOpener(Target target, Opener opener);
+    bool hasOpener(Target target) const;
+    // The clock the reminder list follows (today's date by default).
+    void setToday(std::function<QDate()> today);
+    QDate today() const { return m_today(); }
+
+    PictureButton *button(Target target) const;
+    ClickableArea *sponsorBanner() const { return m_sponsor; }
+    DataGrid *reminderGrid() const { return m_grid; }
+    GridFooter *reminderFooter() const { return m_footer; }
+
+public slots:
+    // Narrows the due dates to the open ones up to tomorrow and reads them again.
+    void applyReminderFilter();
+    void LbButton1Click();
+    void LbButton2Click();
+    void LbButton3Click();
+    void LbButton4Click();
+    void LbButton5Click();
+    void LbButton6Click();
+    void ImgSponsorClick();
+    void DBGScadenzeActivated();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void placeWidgets();
+    void buildReminderGrid();
+    void installDefaultOpeners();
+    void open(Target target);
+    void loadBanner();
+    void refreshFooter();
+    void fitColumns();
+    bool isOverdue(int row) const;
+    void DBGScadenzeTicked(int row, bool checked);
+
+    std::array<Opener, 7> m_openers;
+    std::function<QDate()> m_today;
+    // While the completion question is up no re-read may move the rows under it.
+    bool m_asking = false;
+    QString m_sponsorWeb;
+    QString m_sponsorEmail;
+
+    QLabel *m_image2;
+    PictureButton *m_lbButton1;
+    PictureButton *m_lbButton2;
+    PictureButton *m_lbButton6;
+    PictureButton *m_lbButton3;
+    PictureButton *m_lbButton4;
+    PictureButton *m_lbButton5;
+    ClickableArea *m_sponsor;
+    QLabel *m_title;
+    DataGrid *m_grid;
+    GridFooter *m_footer;
+};

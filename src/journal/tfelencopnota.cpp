@@ -1,0 +1,972 @@
+#include "journal/tfelencopnota.h"
+
+#include "journal/journalmoney.h"
+#include "journal/tfpnota.h"
+#include "journal/vttotali.h"
+#include "store/dberror.h"
+#include "store/formats.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "widgets/datebox.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSvgRenderer>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using JournalMoney::amount;
+using JournalMoney::micros;
+
+namespace {
+
+const char *const kMonths[] = {"<PERIODO>", "GENNAIO",  "FEBBRAIO", "MARZO",  "APRILE",
+                               "MAGGIO",    "GIUGNO",   "LUGLIO",   "AGOSTO", "SETTEMBRE",
+                               "OTTOBRE",   "NOVEMBRE", "DICEMBRE"};
+
+const QString kHeadingStyle =
+    QStringLiteral("QLabel { background: #dfe6f1; color: #1c2b45; border: 1px solid #aab6c8;"
+                   " font-weight: bold; padding: 0 4px; }");
+const QString kValueStyle = QStringLiteral("QLabel { padding: 0 4px; }");
+const QString kOutStyle = QStringLiteral("QLabel { padding: 0 4px; color: #c00000; }");
+
+QLabel *stripLabel(const QString &text, QWidget *strip, Qt::Alignment align, const QString &style)
+{
+    auto *l = new QLabel(text, strip);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setStyleSheet(style);
+    return l;
+}
+
+QComboBox *filterBox(const QString &name, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    // A filter is "contains": completing "Ross" to the first "Rossi ..." of the list
+    // would narrow it to one name behind the user's back.
+    c->setCompleter(nullptr);
+    c->setMaxVisibleItems(16);
+    c->setMinimumContentsLength(10);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return c;
+}
+
+QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    // Enter belongs to the grid ("&Modifica"), never to a default button.
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFElencoPNota::Hooks &TFElencoPNota::hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+TFElencoPNota::TFElencoPNota(QWidget *parent)
+    : QDialog(parent), m_journal(new JournalBalances(*DM, this)), m_rows(new VTTotali(this))
+{
+    setWindowTitle(QStringLiteral("Elenco Movimenti"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(830, 480);
+    resize(1000, 620);
+    buildWindow();
+    reloadLists();
+}
+
+TFElencoPNota::~TFElencoPNota() = default;
+
+void TFElencoPNota::buildWindow()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    outer->setSpacing(6);
+    outer->addWidget(buildFilterArea());
+    outer->addSpacing(4);
+    outer->addWidget(buildHeadings());
+
+    m_DBGTotali = new QTableView(this);
+    m_DBGTotali->setObjectName(QStringLiteral("DBGTotali"));
+    m_DBGTotali->setModel(m_rows);
+    m_DBGTotali->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_DBGTotali->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_DBGTotali->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_DBGTotali->setWordWrap(false);
+    m_DBGTotali->setAlternatingRowColors(true);
+    m_DBGTotali->verticalHeader()->hide();
+    m_DBGTotali->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_DBGTotali->horizontalHeader()->hide();
+    m_DBGTotali->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_DBGTotali->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QHeaderView *h = m_DBGTotali->horizontalHeader();
+    h->setMinimumSectionSize(20);
+    for (int c = 0; c < VTTotali::ColumnCount; ++c)
+        h->setSectionResizeMode(c, c == VTTotali::ColOperazioneControparte ? QHeaderView::Stretch
+                                                                           : QHeaderView::Fixed);
+    outer->addWidget(m_DBGTotali, 1);
+
+    // The totals line: count and sums under their columns, then the total balance.
+    m_totalsStrip = new QWidget(this);
+    const int line = fontMetrics().height() + 8;
+    m_totalsStrip->setFixedHeight(line * 2 + 2);
+    const QString totalStyle = QStringLiteral("QLabel { padding: 0 4px; font-weight: bold; }");
+    m_count = stripLabel(QString(), m_totalsStrip, Qt::AlignLeft, totalStyle);
+    m_count->setObjectName(QStringLiteral("LNumeroMovimenti"));
+    m_sumOffCash = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
+    m_sumAvereC = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
+    m_sumDareC = stripLabel(QString(), m_totalsStrip, Qt::AlignRight,
+                            QStringLiteral("QLabel { padding: 0 4px; font-weight: bold;"
+                                           " color: #c00000; }"));
+    m_sumAvereB = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
+    m_sumDareB = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, m_sumDareC->styleSheet());
+    m_closingCash = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
+    m_closingBank = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
+    auto *totalCaption =
+        stripLabel(QStringLiteral("SALDO TOTALE :"), m_totalsStrip, Qt::AlignRight, totalStyle);
+    m_totalBalance = stripLabel(QString(), m_totalsStrip, Qt::AlignRight,
+                                QStringLiteral("QLabel { padding: 0 4px; font-weight: bold;"
+                                               " background: #fff6d5;"
+                                               " border: 1px solid #d8c17a; }"));
+    m_columnTexts << ColumnText{m_count, 0, 1, 0, 1} << ColumnText{m_sumOffCash, 2, 2, 0, 1}
+                  << ColumnText{m_sumAvereC, 3, 3, 0, 1} << ColumnText{m_sumDareC, 4, 4, 0, 1}
+                  << ColumnText{m_sumAvereB, 5, 5, 0, 1} << ColumnText{m_sumDareB, 6, 6, 0, 1}
+                  << ColumnText{m_closingCash, 7, 7, 0, 1} << ColumnText{m_closingBank, 8, 8, 0, 1}
+                  << ColumnText{totalCaption, 4, 6, 1, 1}
+                  << ColumnText{m_totalBalance, 7, 8, 1, 1};
+    m_totalsStrip->installEventFilter(this);
+    outer->addWidget(m_totalsStrip);
+
+    // The grid's find: Ctrl+F opens the bar, Enter or F3 goes to the next match.
+    m_findBar = new QWidget(this);
+    auto *find = new QHBoxLayout(m_findBar);
+    find->setContentsMargins(0, 0, 0, 0);
+    find->addWidget(new QLabel(QStringLiteral("Trova :"), m_findBar));
+    m_ETrova = new QLineEdit(m_findBar);
+    m_ETrova->setObjectName(QStringLiteral("ETrova"));
+    m_ETrova->setMaximumWidth(260);
+    m_ETrova->installEventFilter(this);
+    find->addWidget(m_ETrova);
+    m_findResult = new QLabel(m_findBar);
+    find->addWidget(m_findResult);
+    find->addStretch();
+    m_findBar->hide();
+    outer->addWidget(m_findBar);
+    connect(m_ETrova, &QLineEdit::returnPressed, this, &TFElencoPNota::findNext);
+    auto *findAction = new QAction(QStringLiteral("Trova"), this);
+    findAction->setShortcuts({QKeySequence::Find});
+    connect(findAction, &QAction::triggered, this, [this] {
+        m_findBar->show();
+        m_ETrova->setFocus();
+        m_ETrova->selectAll();
+    });
+    addAction(findAction);
+    auto *findNextAction = new QAction(QStringLiteral("Trova successivo"), this);
+    findNextAction->setShortcut(Qt::Key_F3);
+    connect(findNextAction, &QAction::triggered, this, &TFElencoPNota::findNext);
+    addAction(findNextAction);
+
+    auto *buttons = new QHBoxLayout;
+    m_BNuovo = button(QStringLiteral("&Nuovo Movimento"), QStringLiteral("BNuovo"), this);
+    m_BModifica = button(QStringLiteral("&Modifica"), QStringLiteral("BModifica"), this);
+    m_BElimina = button(QStringLiteral("&Elimina"), QStringLiteral("BElimina"), this);
+    m_BRiepilogo = button(QStringLiteral("&Riepilogo"), QStringLiteral("BRiepilogo"), this);
+    m_BStampa = button(QStringLiteral("&Stampa"), QStringLiteral("BStampa"), this);
+    m_BInvia = button(QStringLiteral("&Invia al Consulente"), QStringLiteral("BInvia"), this);
+    m_BEsporta = button(QStringLiteral("&Esporta in XLS"), QStringLiteral("BEsporta"), this);
+    buttons->addWidget(m_BNuovo);
+    buttons->addWidget(m_BModifica);
+    buttons->addWidget(m_BElimina);
+    buttons->addStretch();
+    buttons->addWidget(m_BRiepilogo);
+    buttons->addWidget(m_BStampa);
+    buttons->addWidget(m_BInvia);
+    buttons->addWidget(m_BEsporta);
+    outer->addLayout(buttons);
+
+    connect(m_BNuovo, &QPushButton::clicked, this, &TFElencoPNota::BNuovoClick);
+    connect(m_BModifica, &QPushButton::clicked, this, &TFElencoPNota::BModificaClick);
+    connect(m_BElimina, &QPushButton::clicked, this, &TFElencoPNota::BEliminaClick);
+    connect(m_BRiepilogo, &QPushButton::clicked, this, &TFElencoPNota::BRiepilogoClick);
+    connect(m_BStampa, &QPushButton::clicked, this, &TFElencoPNota::BStampaClick);
+    connect(m_BInvia, &QPushButton::clicked, this, &TFElencoPNota::BInviaClick);
+    connect(m_BEsporta, &QPushButton::clicked, this, &TFElencoPNota::BEsportaClick);
+    connect(m_DBGTotali, &QTableView::doubleClicked, this, &TFElencoPNota::BModificaClick);
+    m_DBGTotali->installEventFilter(this);
+    connect(m_DBGTotali->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { showDetails(current.row()); });
+    connect(h, &QHeaderView::sectionResized, this, &TFElencoPNota::placeColumnTexts);
+    connect(h, &QHeaderView::geometriesChanged, this, &TFElencoPNota::placeColumnTexts);
+
+    buildDetails();
+    fillTotals();
+    fitColumns();
+}
+
+void TFElencoPNota::fitColumns()
+{
+    // Each amount column as wide as its widest value, the totals under it included,
+    // so the operation column keeps whatever the amounts leave.
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics plain(font());
+    const QFontMetrics bold(boldFont);
+    const int padding = 10;
+    QHeaderView *h = m_DBGTotali->horizontalHeader();
+    h->resizeSection(VTTotali::ColData,
+                     bold.horizontalAdvance(QStringLiteral("00/00/0000")) + padding);
+    const QList<QLabel *> under[] = {{m_sumOffCash, m_openingOffCash},
+                                     {m_sumAvereC},
+                                     {m_sumDareC},
+                                     {m_sumAvereB},
+                                     {m_sumDareB},
+                                     {m_closingCash, m_openingCash},
+                                     {m_closingBank, m_openingBank}};
+    for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
+        int width = plain.horizontalAdvance(QStringLiteral("€ 00.000,00"));
+        for (int r = 0; r < m_rows->size(); ++r)
+            width = qMax(width, plain.horizontalAdvance(
+                                    m_rows->index(r, c).data(Qt::DisplayRole).toString()));
+        for (const QLabel *l : under[c - VTTotali::ColFuoriCassa])
+            width = qMax(width, bold.horizontalAdvance(l->text()));
+        h->resizeSection(c, width + padding);
+    }
+}
+
+QWidget *TFElencoPNota::buildFilterArea()
+{
+    auto *area = new QFrame(this);
+    area->setObjectName(QStringLiteral("filterArea"));
+    area->setFrameShape(QFrame::StyledPanel);
+    auto *g = new QGridLayout(area);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(5);
+
+    m_logo = new QLabel(area);
+    QSvgRenderer logo(QStringLiteral(":/pictures/logo.svg"));
+    if (logo.isValid()) {
+        const QRectF box = logo.viewBoxF();
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture((box.size() * 0.8 * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        logo.render(&painter, QRectF(QPointF(0, 0), box.size() * 0.8));
+        painter.end();
+        m_logo->setPixmap(picture);
+        m_logo->setFixedSize((box.size() * 0.8).toSize());
+    }
+    g->addWidget(m_logo, 0, 0, 3, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    g->setColumnMinimumWidth(0, m_logo->width() + 6);
+
+    auto label = [area](const QString &text) {
+        auto *l = new QLabel(text, area);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+
+    m_RBTutti = new QRadioButton(QStringLiteral("Tutti"), area);
+    m_RBTutti->setObjectName(QStringLiteral("RBTutti"));
+    m_RBSoloCassa = new QRadioButton(QStringLiteral("Solo cassa"), area);
+    m_RBSoloCassa->setObjectName(QStringLiteral("RBSoloCassa"));
+    m_RBSoloBanca = new QRadioButton(QStringLiteral("Solo banca :"), area);
+    m_RBSoloBanca->setObjectName(QStringLiteral("RBSoloBanca"));
+    m_scope = new QButtonGroup(this);
+    m_scope->addButton(m_RBTutti);
+    m_scope->addButton(m_RBSoloCassa);
+    m_scope->addButton(m_RBSoloBanca);
+    m_RBTutti->setChecked(true);
+    m_CBBanca = filterBox(QStringLiteral("CBBanca"), area);
+    m_CBBanca->setEnabled(false);
+    auto *scopeRow = new QHBoxLayout;
+    scopeRow->setSpacing(10);
+    scopeRow->addWidget(m_RBTutti);
+    scopeRow->addWidget(m_RBSoloCassa);
+    scopeRow->addWidget(m_RBSoloBanca);
+    scopeRow->addWidget(m_CBBanca, 1);
+    g->addLayout(scopeRow, 0, 1, 1, 4);
+
+    m_CBMese = new QComboBox(area);
+    m_CBMese->setObjectName(QStringLiteral("CBMese"));
+    for (const char *m : kMonths)
+        m_CBMese->addItem(QLatin1String(m));
+    m_CBMese->setMaxVisibleItems(13);
+    m_SEAnno = new QSpinBox(area);
+    m_SEAnno->setObjectName(QStringLiteral("SEAnno"));
+    m_SEAnno->setRange(2000, 2200);
+    m_SEAnno->setSingleStep(1);
+    m_SEAnno->setValue(qBound(2000, QDate::currentDate().year(), 2200));
+    m_SEAnno->installEventFilter(this);
+    g->addWidget(label(QStringLiteral("Mese :")), 0, 5);
+    g->addWidget(m_CBMese, 0, 6);
+    g->addWidget(label(QStringLiteral("Anno :")), 0, 7);
+    g->addWidget(m_SEAnno, 0, 8);
+
+    m_CBControparte = filterBox(QStringLiteral("CBControparte"), area);
+    m_CBCategoria = filterBox(QStringLiteral("CBCategoria"), area);
+    m_DEDal = new DateBox(area);
+    m_DEDal->setObjectName(QStringLiteral("DEDal"));
+    m_DEAl = new DateBox(area);
+    m_DEAl->setObjectName(QStringLiteral("DEAl"));
+    g->addWidget(label(QStringLiteral("Controparte :")), 1, 1);
+    g->addWidget(m_CBControparte, 1, 2);
+    g->addWidget(label(QStringLiteral("Categoria :")), 1, 3);
+    g->addWidget(m_CBCategoria, 1, 4);
+    g->addWidget(label(QStringLiteral("Dal :")), 1, 5);
+    g->addWidget(m_DEDal, 1, 6);
+    g->addWidget(label(QStringLiteral("Al :")), 1, 7);
+    g->addWidget(m_DEAl, 1, 8);
+
+    m_EDescrizione = new QLineEdit(area);
+    m_EDescrizione->setObjectName(QStringLiteral("EDescrizione"));
+    m_BDettagli = button(QStringLiteral("Visualizza Dettagli"), QStringLiteral("BDettagli"), area);
+    g->addWidget(label(QStringLiteral("Descrizione :")), 2, 1);
+    g->addWidget(m_EDescrizione, 2, 2, 1, 3);
+    g->addWidget(m_BDettagli, 2, 5, 1, 4);
+    g->setColumnStretch(2, 1);
+    g->setColumnStretch(4, 1);
+
+    connect(m_RBTutti, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            onScopeChosen(false);
+    });
+    connect(m_RBSoloCassa, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            onScopeChosen(false);
+    });
+    connect(m_RBSoloBanca, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            onScopeChosen(true);
+    });
+    connect(m_CBMese, &QComboBox::currentIndexChanged, this, &TFElencoPNota::refresh);
+    connect(m_SEAnno, &QSpinBox::valueChanged, this, &TFElencoPNota::refresh);
+    // The texts apply when the user leaves the box, presses Enter or picks from a
+    // list: a refresh per keystroke would re-read the journal for every letter.
+    for (QComboBox *c : {m_CBBanca, m_CBControparte, m_CBCategoria}) {
+        connect(c, &QComboBox::activated, this, &TFElencoPNota::applyTextsIfChanged);
+        connect(c->lineEdit(), &QLineEdit::editingFinished, this,
+                &TFElencoPNota::applyTextsIfChanged);
+    }
+    connect(m_EDescrizione, &QLineEdit::editingFinished, this,
+            &TFElencoPNota::applyTextsIfChanged);
+    connect(m_DEDal, &DateBox::dateChanged, this, [this] { onDateChanged(true); });
+    connect(m_DEAl, &DateBox::dateChanged, this, [this] { onDateChanged(false); });
+    connect(m_DEDal, &QLineEdit::editingFinished, this, [this] { onDateLeft(m_DEDal); });
+    connect(m_DEAl, &QLineEdit::editingFinished, this, [this] { onDateLeft(m_DEAl); });
+    connect(m_BDettagli, &QPushButton::clicked, this, &TFElencoPNota::BDettagliClick);
+    return area;
+}
+
+QWidget *TFElencoPNota::buildHeadings()
+{
+    const int line = fontMetrics().height() + 8;
+    auto *strips = new QWidget(this);
+    auto *v = new QVBoxLayout(strips);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+
+    m_headings = new QWidget(strips);
+    m_headings->setFixedHeight(line * 2);
+    const auto centre = Qt::AlignHCenter;
+    auto heading = [this, centre](const QString &text, int first, int last, int row, int rows) {
+        QLabel *l = stripLabel(text, m_headings, centre, kHeadingStyle);
+        l->setWordWrap(true); // "Fuori Cassa" takes two lines when its column is narrow
+        m_columnTexts << ColumnText{l, first, last, row, rows};
+    };
+    heading(QStringLiteral("DATA"), 0, 0, 0, 2);
+    heading(QStringLiteral("OPERAZIONE"), 1, 1, 0, 2);
+    heading(QStringLiteral("Fuori Cassa"), 2, 2, 0, 2);
+    heading(QStringLiteral("CASSA"), 3, 4, 0, 1);
+    heading(QStringLiteral("Entrate"), 3, 3, 1, 1);
+    heading(QStringLiteral("Uscite"), 4, 4, 1, 1);
+    heading(QStringLiteral("BANCA"), 5, 6, 0, 1);
+    heading(QStringLiteral("Entrate"), 5, 5, 1, 1);
+    heading(QStringLiteral("Uscite"), 6, 6, 1, 1);
+    heading(QStringLiteral("SALDI"), 7, 8, 0, 1);
+    heading(QStringLiteral("Cassa"), 7, 7, 1, 1);
+    heading(QStringLiteral("Banca"), 8, 8, 1, 1);
+    m_headings->installEventFilter(this);
+    v->addWidget(m_headings);
+
+    m_openings = new QWidget(strips);
+    m_openings->setFixedHeight(line);
+    const QString openingStyle =
+        QStringLiteral("QLabel { padding: 0 4px; font-style: italic; color: #334; }");
+    auto *caption = stripLabel(QStringLiteral("Riporti del periodo precedente :"), m_openings,
+                               Qt::AlignRight, openingStyle);
+    m_openingOffCash = stripLabel(QString(), m_openings, Qt::AlignRight, openingStyle);
+    m_openingCash = stripLabel(QString(), m_openings, Qt::AlignRight, openingStyle);
+    m_openingBank = stripLabel(QString(), m_openings, Qt::AlignRight, openingStyle);
+    m_columnTexts << ColumnText{caption, 0, 1, 0, 1} << ColumnText{m_openingOffCash, 2, 2, 0, 1}
+                  << ColumnText{m_openingCash, 7, 7, 0, 1}
+                  << ColumnText{m_openingBank, 8, 8, 0, 1};
+    m_openings->installEventFilter(this);
+    v->addWidget(m_openings);
+    return strips;
+}
+
+void TFElencoPNota::buildDetails()
+{
+    m_details = new QFrame(this);
+    m_details->setObjectName(QStringLiteral("details"));
+    m_details->setFrameShape(QFrame::Box);
+    m_details->setAutoFillBackground(true);
+    m_details->setStyleSheet(
+        QStringLiteral("QFrame#details { background: #fbfbf4; border: 1px solid #8d97a8; }"));
+    auto *g = new QGridLayout(m_details);
+    g->setContentsMargins(10, 8, 10, 8);
+    g->setVerticalSpacing(3);
+
+    auto caption = [this](const QString &text) {
+        auto *l = new QLabel(text, m_details);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto value = [this](const QString &name) {
+        auto *l = new QLabel(m_details);
+        l->setObjectName(name);
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return l;
+    };
+    m_detData = value(QStringLiteral("detData"));
+    QFont bold = m_detData->font();
+    bold.setBold(true);
+    m_detData->setFont(bold);
+    m_detControparte = value(QStringLiteral("detControparte"));
+    m_detGruppo = value(QStringLiteral("detGruppo"));
+    QFont boldItalic = bold;
+    boldItalic.setItalic(true);
+    m_detGruppo->setFont(boldItalic);
+    m_detOperazione = new QPlainTextEdit(m_details);
+    m_detOperazione->setObjectName(QStringLiteral("detOperazione"));
+    m_detOperazione->setReadOnly(true);
+    m_detOperazione->setFocusPolicy(Qt::NoFocus);
+    const int line = m_detOperazione->fontMetrics().lineSpacing();
+    m_detOperazione->setMinimumHeight(line * 2 + 10);
+    m_detOperazione->setMaximumHeight(line * 4 + 10);
+    m_detDareC = value(QStringLiteral("detDareC"));
+    m_detAvereC = value(QStringLiteral("detAvereC"));
+    m_detFuoriCassa = value(QStringLiteral("detFuoriCassa"));
+    m_detDareB = value(QStringLiteral("detDareB"));
+    m_detAvereB = value(QStringLiteral("detAvereB"));
+    m_detBanca = value(QStringLiteral("detBanca"));
+    for (QLabel *l : {m_detDareC, m_detAvereC, m_detFuoriCassa, m_detDareB, m_detAvereB})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // Cash and bank side by side keep the panel low enough for the smallest window.
+    g->addWidget(caption(QStringLiteral("DATA :")), 0, 0);
+    g->addWidget(m_detData, 0, 1, 1, 3);
+    g->addWidget(m_detControparte, 1, 0, 1, 4);
+    g->addWidget(m_detGruppo, 2, 0, 1, 4);
+    g->addWidget(m_detOperazione, 3, 0, 1, 4);
+    g->addWidget(caption(QStringLiteral("CASSA USCITE :")), 4, 0);
+    g->addWidget(m_detDareC, 4, 1);
+    g->addWidget(caption(QStringLiteral("BANCA USCITE :")), 4, 2);
+    g->addWidget(m_detDareB, 4, 3);
+    g->addWidget(caption(QStringLiteral("CASSA  ENTRATE :")), 5, 0);
+    g->addWidget(m_detAvereC, 5, 1);
+    g->addWidget(caption(QStringLiteral("BANCA  ENTRATE :")), 5, 2);
+    g->addWidget(m_detAvereB, 5, 3);
+    g->addWidget(caption(QStringLiteral("FUORI CASSA :")), 6, 0);
+    g->addWidget(m_detFuoriCassa, 6, 1);
+    g->addWidget(m_detBanca, 7, 0, 1, 4);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    m_details->hide();
+}
+
+void TFElencoPNota::placeColumnTexts()
+{
+    QHeaderView *h = m_DBGTotali->horizontalHeader();
+    QWidget *viewport = m_DBGTotali->viewport();
+    for (const ColumnText &t : std::as_const(m_columnTexts)) {
+        QWidget *strip = t.label->parentWidget();
+        const int rowHeight = strip->height() / (strip == m_openings ? 1 : 2);
+        const int left =
+            viewport->mapTo(this, QPoint(h->sectionViewportPosition(t.first), 0)).x() -
+            strip->mapTo(this, QPoint(0, 0)).x();
+        const int right =
+            viewport
+                ->mapTo(this,
+                        QPoint(h->sectionViewportPosition(t.last) + h->sectionSize(t.last), 0))
+                .x() -
+            strip->mapTo(this, QPoint(0, 0)).x();
+        t.label->setGeometry(left, t.row * rowHeight, right - left, rowHeight * t.rows);
+    }
+}
+
+void TFElencoPNota::placeDetails()
+{
+    const QRect grid = m_DBGTotali->geometry();
+    const int width = qMin(430, grid.width() - 40);
+    QLayout *l = m_details->layout();
+    // As tall as its texts need, but never past the grid: the operation box gives way.
+    const int height =
+        qMin(l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height(),
+             grid.height() - 8);
+    const int scrollBar = m_DBGTotali->verticalScrollBar()->width();
+    m_details->setGeometry(qMax(grid.left(), grid.right() - scrollBar - width - 4),
+                           qMax(grid.top(), grid.bottom() - height - 4), width, height);
+    m_details->raise();
+}
+
+void TFElencoPNota::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeColumnTexts();
+    if (m_details->isVisible())
+        placeDetails();
+}
+
+void TFElencoPNota::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    {
+        const QSignalBlocker month(m_CBMese);
+        const QSignalBlocker year(m_SEAnno);
+        const QDate today = QDate::currentDate();
+        m_CBMese->setCurrentIndex(today.month());
+        m_SEAnno->setValue(today.year());
+    }
+    m_shown = true;
+    refresh();
+    placeColumnTexts();
+    m_DBGTotali->setFocus();
+}
+
+void TFElencoPNota::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Back from any window opened from here, a bank, contact or category may be new.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        reloadLists();
+}
+
+bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize &&
+        (watched == m_headings || watched == m_openings || watched == m_totalsStrip)) {
+        placeColumnTexts();
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == m_DBGTotali && enter) {
+            BModificaClick();
+            return true;
+        }
+        if (watched == m_ETrova && key->key() == Qt::Key_Escape) {
+            m_findBar->hide();
+            m_DBGTotali->setFocus();
+            return true;
+        }
+        // The year moves only with its arrows: typed digits are not taken.
+        if (watched == m_SEAnno) {
+            const int k = key->key();
+            const bool stepKey = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp ||
+                                 k == Qt::Key_PageDown || k == Qt::Key_Tab ||
+                                 k == Qt::Key_Backtab || k == Qt::Key_Escape || enter;
+            if (!stepKey && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+RegisterFilter TFElencoPNota::filterFromBoxes() const
+{
+    RegisterFilter f;
+    f.periodStart = m_DEDal->date();
+    f.periodEnd = m_DEAl->date();
+    // The bank text counts whatever the scope, also when its box is disabled.
+    f.bank = m_CBBanca->currentText();
+    f.operation = m_EDescrizione->text();
+    f.counterpart = m_CBControparte->currentText();
+    f.category = m_CBCategoria->currentText();
+    if (m_RBSoloCassa->isChecked())
+        f.scope = RegisterFilter::Scope::CashOnly;
+    else if (m_RBSoloBanca->isChecked())
+        f.scope = RegisterFilter::Scope::BankOnly;
+    return f;
+}
+
+void TFElencoPNota::refresh()
+{
+    if (!m_shown)
+        return;
+    const int month = m_CBMese->currentIndex();
+    if (month >= 1 && month <= 12) {
+        const auto [first, last] = RegisterFilter::monthPeriod(month, m_SEAnno->value());
+        if (first.isValid() && last.isValid()) {
+            m_DEDal->setDate(first);
+            m_DEAl->setDate(last);
+        }
+    }
+    const RegisterFilter f = filterFromBoxes();
+    if (!f.periodStart.isValid() || !f.periodEnd.isValid()) {
+        DM->Notifica(QStringLiteral("Attenzione, non è stato specificato il periodo: indicare "
+                                    "le date \"Dal :\" e \"Al :\"."));
+        (f.periodStart.isValid() ? m_DEAl : m_DEDal)->setFocus();
+        return;
+    }
+
+    TableView &v = *DM->TPNota;
+    const int id = v.fieldIndex(QStringLiteral("ID"));
+    const int data = v.fieldIndex(QStringLiteral("DATA"));
+    const int descrizione = v.fieldIndex(QStringLiteral("DESCRIZIONE"));
+    const int controparte = v.fieldIndex(QStringLiteral("CONTROPARTE"));
+    const int banca = v.fieldIndex(QStringLiteral("BANCA"));
+    const int gruppo = v.fieldIndex(QStringLiteral("GRUPPO"));
+    const int cassaAvere = v.fieldIndex(QStringLiteral("CASSAAVERE"));
+    const int cassaDare = v.fieldIndex(QStringLiteral("CASSADARE"));
+    const int bancaAvere = v.fieldIndex(QStringLiteral("BANCAAVERE"));
+    const int bancaDare = v.fieldIndex(QStringLiteral("BANCADARE"));
+    const int fuoriCassa = v.fieldIndex(QStringLiteral("FUORICASSA"));
+
+    m_rows->beginRebuild();
+    try {
+        m_balances = m_journal->refresh(f, [&](int row, const RunningValues &values) {
+            VTTotali::Row r;
+            r.Id = v.value(row, id).toInt();
+            r.Data = v.value(row, data).toDate();
+            r.SaldoCassa = values.cash;
+            r.SaldoBanca = values.bank;
+            r.Operazione = v.value(row, descrizione).toString();
+            r.Controparte = v.value(row, controparte).toString();
+            r.OperazioneControparte = r.Operazione + QStringLiteral(" - ") + r.Controparte;
+            r.DareC = v.value(row, cassaDare).toDouble();
+            r.AvereC = v.value(row, cassaAvere).toDouble();
+            r.DareB = v.value(row, bancaDare).toDouble();
+            r.AvereB = v.value(row, bancaAvere).toDouble();
+            r.Banca = v.value(row, banca).toString();
+            r.FuoriCassa = v.value(row, fuoriCassa).toDouble();
+            r.Gruppo = v.value(row, gruppo).toString();
+            m_rows->append(std::move(r));
+        });
+    } catch (...) {
+        m_rows->endRebuild();
+        m_balances = RegisterBalances();
+        fillTotals();
+        throw;
+    }
+    m_rows->endRebuild();
+    m_filter = f;
+    setCurrentRow(m_rows->size() - 1);
+    fillTotals();
+    fitColumns();
+}
+
+void TFElencoPNota::fillTotals()
+{
+    const VTTotali::Totals &t = m_rows->totals();
+    const BalanceSet &opening = m_balances.opening.values;
+    const BalanceSet &closing = m_balances.closing;
+    m_count->setText(QStringLiteral("NUMERO MOVIMENTI : ") + QString::number(t.count));
+    m_sumOffCash->setText(Formats::money(amount(micros(t.FuoriCassa) + micros(opening.offCash))));
+    m_sumAvereC->setText(Formats::money(t.AvereC));
+    m_sumDareC->setText(Formats::money(t.DareC));
+    m_sumAvereB->setText(Formats::money(t.AvereB));
+    m_sumDareB->setText(Formats::money(t.DareB));
+    m_closingCash->setText(Formats::money(closing.cash));
+    m_closingBank->setText(Formats::money(closing.bank));
+    m_totalBalance->setText(Formats::money(closing.total));
+    m_openingOffCash->setText(Formats::money(opening.offCash));
+    m_openingCash->setText(Formats::money(opening.cash));
+    m_openingBank->setText(Formats::money(opening.bank));
+}
+
+void TFElencoPNota::setCurrentRow(int row)
+{
+    if (row < 0 || row >= m_rows->size()) {
+        showDetails(-1);
+        return;
+    }
+    const QModelIndex index = m_rows->index(row, VTTotali::ColData);
+    m_DBGTotali->setCurrentIndex(index);
+    m_DBGTotali->scrollTo(index);
+    showDetails(row);
+}
+
+int TFElencoPNota::currentRow() const
+{
+    const QModelIndex i = m_DBGTotali->currentIndex();
+    return i.isValid() && i.row() < m_rows->size() ? i.row() : -1;
+}
+
+void TFElencoPNota::showDetails(int row)
+{
+    if (row < 0 || row >= m_rows->size()) {
+        for (QLabel *l : {m_detData, m_detControparte, m_detGruppo, m_detDareC, m_detAvereC,
+                          m_detFuoriCassa, m_detDareB, m_detAvereB, m_detBanca})
+            l->clear();
+        m_detOperazione->clear();
+        return;
+    }
+    const VTTotali::Row &r = m_rows->row(row);
+    m_detData->setText(Formats::date(r.Data));
+    m_detControparte->setText(r.Controparte);
+    m_detGruppo->setText(r.Gruppo);
+    m_detOperazione->setPlainText(r.Operazione);
+    m_detDareC->setText(Formats::money(r.DareC));
+    m_detAvereC->setText(Formats::money(r.AvereC));
+    m_detFuoriCassa->setText(Formats::money(r.FuoriCassa));
+    m_detDareB->setText(Formats::money(r.DareB));
+    m_detAvereB->setText(Formats::money(r.AvereB));
+    m_detBanca->setText(r.Banca);
+    if (m_details->isVisible())
+        placeDetails();
+}
+
+void TFElencoPNota::reloadBanks()
+{
+    TFPNota::setItemsKeepingText(
+        m_CBBanca, TFPNota::fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
+                                       QStringLiteral("SELECT BANCA FROM TBANCHE")));
+}
+
+void TFElencoPNota::reloadCounterparts()
+{
+    QStringList names{QStringLiteral("Generica")};
+    names << TFPNota::fetchNames(
+        QStringLiteral("SELECT COUNT(ID) AS TOT FROM TRUBRICA"),
+        QStringLiteral("SELECT Denominazione FROM TRUBRICA order by Denominazione"));
+    TFPNota::setItemsKeepingText(m_CBControparte, names);
+}
+
+void TFElencoPNota::reloadCategories()
+{
+    TFPNota::setItemsKeepingText(
+        m_CBCategoria,
+        TFPNota::fetchNames(
+            QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
+            QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE")));
+}
+
+void TFElencoPNota::reloadLists()
+{
+    reloadBanks();
+    reloadCounterparts();
+    reloadCategories();
+}
+
+void TFElencoPNota::onScopeChosen(bool bankOnly)
+{
+    refresh();
+    m_CBBanca->setEnabled(bankOnly);
+}
+
+void TFElencoPNota::applyTextsIfChanged()
+{
+    if (m_shown && !filterFromBoxes().sameMembers(m_filter))
+        refresh();
+}
+
+void TFElencoPNota::onDateChanged(bool start)
+{
+    DateBox *box = start ? m_DEDal : m_DEAl;
+    if (!box->hasDate())
+        return; // an emptied box waits for its new date
+    const int month = m_CBMese->currentIndex();
+    if (month >= 1 && month <= 12) {
+        const auto [first, last] = RegisterFilter::monthPeriod(month, m_SEAnno->value());
+        if (box->date() != (start ? first : last)) {
+            // A date of the user's own makes the period free; no refresh of its own.
+            const QSignalBlocker blocker(m_CBMese);
+            m_CBMese->setCurrentIndex(0);
+        }
+    }
+    if (start) {
+        refresh();
+        return;
+    }
+    try {
+        refresh();
+    } catch (const DbError &) {
+        // After a change of the period's end a failed refresh leaves the list as it was.
+    }
+}
+
+void TFElencoPNota::onDateLeft(DateBox *box)
+{
+    // A complete but impossible date (31/02) would otherwise be silently ignored.
+    if (!box->hasDate() && !box->text().remove(QLatin1Char('/')).trimmed().isEmpty()) {
+        DM->Notifica(QStringLiteral("Attenzione, la data \"%1\" non è valida!").arg(box->text()));
+        box->setFocus();
+    }
+}
+
+void TFElencoPNota::BDettagliClick()
+{
+    if (m_details->isHidden()) {
+        placeDetails();
+        m_details->show();
+        m_details->raise();
+        m_BDettagli->setText(QStringLiteral("Nascondi Dettagli"));
+    } else {
+        m_details->hide();
+        m_BDettagli->setText(QStringLiteral("Visualizza Dettagli"));
+    }
+    m_DBGTotali->setFocus();
+}
+
+void TFElencoPNota::openEditor(bool newEntry)
+{
+    if (m_details->isVisible())
+        BDettagliClick();
+    TFPNota editor(newEntry, this);
+    editor.exec();
+}
+
+bool TFElencoPNota::locateCurrentEntry()
+{
+    const int row = currentRow();
+    return row >= 0 && DM->TPNota->locate(QStringLiteral("ID"), qlonglong(m_rows->row(row).Id));
+}
+
+void TFElencoPNota::BNuovoClick()
+{
+    openEditor(true);
+    refresh();
+    reloadLists();
+    m_DBGTotali->setFocus();
+}
+
+void TFElencoPNota::BModificaClick()
+{
+    if (m_rows->isEmpty())
+        return;
+    const int row = currentRow();
+    const int scroll = m_DBGTotali->verticalScrollBar()->value();
+    // Without its entry in the journal view the editor would open on another one.
+    if (!locateCurrentEntry())
+        return;
+    openEditor(false);
+    refresh();
+    reloadBanks();
+    setCurrentRow(qMin(row, m_rows->size() - 1));
+    m_DBGTotali->verticalScrollBar()->setValue(scroll);
+    m_DBGTotali->setFocus();
+}
+
+void TFElencoPNota::BEliminaClick()
+{
+    if (m_rows->isEmpty() || !locateCurrentEntry())
+        return;
+    if (m_details->isVisible())
+        BDettagliClick();
+    const QString text = QStringLiteral("Eliminare \"") +
+                         DM->TPNota->value(QStringLiteral("DESCRIZIONE")).toString() +
+                         QStringLiteral("\" ?");
+    if (!DM->Conferma(text))
+        return;
+    DM->TPNota->remove();
+    DM->TSTPNota->commit();
+    refresh();
+}
+
+void TFElencoPNota::BRiepilogoClick()
+{
+    if (hooks().riepilogo)
+        hooks().riepilogo(*this);
+}
+
+void TFElencoPNota::BStampaClick()
+{
+    if (hooks().stampa)
+        hooks().stampa(*this);
+}
+
+void TFElencoPNota::BInviaClick()
+{
+    if (hooks().inviaAlConsulente)
+        hooks().inviaAlConsulente(*this);
+}
+
+void TFElencoPNota::BEsportaClick()
+{
+    if (hooks().esportaInXls)
+        hooks().esportaInXls(*this);
+}
+
+void TFElencoPNota::findNext()
+{
+    const QString text = m_ETrova->text();
+    const int n = m_rows->size();
+    if (text.isEmpty() || n == 0)
+        return;
+    const int from = currentRow() + 1;
+    for (int i = 0; i < n; ++i) {
+        const int r = (from + i) % n;
+        const VTTotali::Row &row = m_rows->row(r);
+        for (const QString &field :
+             {row.OperazioneControparte, row.Gruppo, row.Banca, Formats::date(row.Data)}) {
+            if (field.contains(text, Qt::CaseInsensitive)) {
+                m_findResult->clear();
+                setCurrentRow(r);
+                return;
+            }
+        }
+    }
+    m_findResult->setText(QStringLiteral("Nessun movimento contiene \"%1\".").arg(text));
+}
+
+QString TFElencoPNota::openingCashText() const
+{
+    return m_openingCash->text();
+}
+QString TFElencoPNota::openingBankText() const
+{
+    return m_openingBank->text();
+}
+QString TFElencoPNota::openingOffCashText() const
+{
+    return m_openingOffCash->text();
+}
+QString TFElencoPNota::totalBalanceText() const
+{
+    return m_totalBalance->text();
+}
+QString TFElencoPNota::monthText() const
+{
+    return m_CBMese->currentText();
+}
+QString TFElencoPNota::yearText() const
+{
+    return m_SEAnno->text();
+}
+QString TFElencoPNota::fromText() const
+{
+    return m_DEDal->text();
+}
+QString TFElencoPNota::toText() const
+{
+    return m_DEAl->text();
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "journal/journalbalances.h"
+#include "journal/registerfilter.h"
+
+#include <QDialog>
+#include <QVector>
+
+#include <functional>
+
+class DateBox;
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableView;
+class VTTotali;
+
+// The journal register "Elenco Movimenti": the entries of a month or a period,
+// narrowed by bank, counterpart, category, operation text and scope, with the
+// balances brought forward, the running balances of every entry and the totals.
+// It sets its filter on the journal view `DM->TPNota`, copies the selected rows
+// into its row set `VTTotali` and opens the entry editor to add, change and delete
+// entries. After each refresh it offers what the report and the mail need.
+class TFElencoPNota final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFElencoPNota)
+public:
+    // What the buttons of the report, export, statistics and mail windows run;
+    // each may be left empty (the button then does nothing).
+    struct Hooks
+    {
+        std::function<void(TFElencoPNota &)> riepilogo;
+        std::function<void(TFElencoPNota &)> stampa;
+        std::function<void(TFElencoPNota &)> inviaAlConsulente;
+        std::function<void(TFElencoPNota &)> esportaInXls;
+    };
+    // Set once by the program; shared by every register window.
+    static Hooks &hooks();
+
+    explicit TFElencoPNota(QWidget *parent = nullptr);
+    ~TFElencoPNota() override;
+
+    // The last refresh: its rows and totals, its balances, and the filter it used.
+    const VTTotali &rowSet() const { return *m_rows; }
+    const RegisterBalances &balances() const { return m_balances; }
+    const RegisterFilter &filter() const { return m_filter; }
+    // The values as the window shows them.
+    QString openingCashText() const;
+    QString openingBankText() const;
+    QString openingOffCashText() const;
+    QString totalBalanceText() const;
+    QString monthText() const;
+    QString yearText() const;
+    QString fromText() const;
+    QString toText() const;
+    // The grid's current row, -1 when the list is empty.
+    int currentRow() const;
+
+public slots:
+    // Rebuilds rows, totals and balances from the boxes; nothing before the window
+    // has been shown.
+    void refresh();
+    void BNuovoClick();
+    void BModificaClick();
+    void BEliminaClick();
+    void BDettagliClick();
+    void BRiepilogoClick();
+    void BStampaClick();
+    void BInviaClick();
+    void BEsportaClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    QWidget *buildFilterArea();
+    QWidget *buildHeadings();
+    void buildDetails();
+    void placeColumnTexts();
+    void placeDetails();
+    void reloadBanks();
+    void reloadCounterparts();
+    void reloadCategories();
+    void reloadLists();
+    void onScopeChosen(bool bankOnly);
+    void onDateChanged(bool start);
+    void onDateLeft(DateBox *box);
+    void applyTextsIfChanged();
+    RegisterFilter filterFromBoxes() const;
+    void fillTotals();
+    void fitColumns();
+    void showDetails(int row);
+    void setCurrentRow(int row);
+    void openEditor(bool newEntry);
+    bool locateCurrentEntry();
+    void findNext();
+
+    JournalBalances *m_journal;
+    VTTotali *m_rows;
+    RegisterBalances m_balances;
+    RegisterFilter m_filter;
+    bool m_shown = false;
+
+    QLabel *m_logo;
+    QButtonGroup *m_scope;
+    QRadioButton *m_RBTutti;
+    QRadioButton *m_RBSoloCassa;
+    QRadioButton *m_RBSoloBanca;
+    QComboBox *m_CBBanca;
+    QComboBox *m_CBMese;
+    QSpinBox *m_SEAnno;
+    QComboBox *m_CBControparte;
+    QComboBox *m_CBCategoria;
+    DateBox *m_DEDal;
+    DateBox *m_DEAl;
+    QLineEdit *m_EDescrizione;
+    QPushButton *m_BDettagli;
+
+    // Texts kept over the grid's columns: headings, openings, totals.
+    struct ColumnText
+    {
+        QLabel *label;
+        int first; // first and last grid column it spans
+        int last;
+        int row; // line of its strip, and how many lines it covers
+        int rows;
+    };
+    QWidget *m_headings;
+    QWidget *m_openings;
+    QWidget *m_totalsStrip;
+    QVector<ColumnText> m_columnTexts;
+    QLabel *m_openingOffCash;
+    QLabel *m_openingCash;
+    QLabel *m_openingBank;
+    QLabel *m_count;
+    QLabel *m_sumOffCash;
+    QLabel *m_sumAvereC;
+    QLabel *m_sumDareC;
+    QLabel *m_sumAvereB;
+    QLabel *m_sumDareB;
+    QLabel *m_closingCash;
+    QLabel *m_closingBank;
+    QLabel *m_totalBalance;
+
+    QTableView *m_DBGTotali;
+
+    QWidget *m_findBar;
+    QLineEdit *m_ETrova;
+    QLabel *m_findResult;
+
+    QFrame *m_details;
+    QLabel *m_detData;
+    QLabel *m_detControparte;
+    QLabel *m_detGruppo;
+    QPlainTextEdit *m_detOperazione;
+    QLabel *m_detDareC;
+    QLabel *m_detAvereC;
+    QLabel *m_detFuoriCassa;
+    QLabel *m_detDareB;
+    QLabel *m_detAvereB;
+    QLabel *m_detBanca;
+
+    QPushButton *m_BNuovo;
+    QPushButton *m_BModifica;
+    QPushButton *m_BElimina;
+    QPushButton *m_BRiepilogo;
+    QPushButton *m_BStampa;
+    QPushButton *m_BInvia;
+    QPushButton *m_BEsporta;
+};

@@ -1,0 +1,527 @@
+#include "journal/tfpnota.h"
+
+#include "registries/tfelencobanche.h"
+#include "registries/tfelencodescrizioni.h"
+#include "store/query.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "widgets/datebox.h"
+#include "widgets/fieldbinding.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kOperationLimit = 250;
+constexpr int kAmountLimit = 10;
+
+const QString kDescrizione = QStringLiteral("DESCRIZIONE");
+const QString kControparte = QStringLiteral("CONTROPARTE");
+const QString kGruppo = QStringLiteral("GRUPPO");
+
+// The amount columns in the order of their boxes.
+const char *const kAmountFields[] = {"CASSAAVERE", "CASSADARE", "FUORICASSA", "BANCAAVERE",
+                                     "BANCADARE"};
+
+const QColor kIn(0x00, 0x80, 0x00);
+const QColor kOut(0xc8, 0x00, 0x00);
+const QColor kOffCash(0xe6, 0x73, 0x00);
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QComboBox *nameBox(const QString &name, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    // Typing a name must not add it to the list: the list mirrors the registry.
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMaxVisibleItems(16);
+    c->setMinimumContentsLength(28);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return c;
+}
+
+// A picture button: the program's own picture when there is one, else the style's.
+QToolButton *pictureButton(const QString &name, const char *picture,
+                           QStyle::StandardPixmap fallback, const QString &hint, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    const QString path = QStringLiteral(":/pictures/") + QLatin1String(picture);
+    b->setIcon(*picture && QFile::exists(path) ? QIcon(path)
+                                               : parent->style()->standardIcon(fallback));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+TFPNota::TFPNota(bool newEntry, QWidget *parent)
+    : EditorWindow(*DM->TPNota, parent), m_newEntry(newEntry)
+{
+    setWindowTitle(QStringLiteral("Scrittura Contabile"));
+    buildWindow();
+
+    // The lists are filled before the boxes are bound, so filling them writes
+    // nothing into the entry.
+    loadContacts();
+    loadBanks();
+    loadCategories();
+
+    bind(m_DBDate, QStringLiteral("DATA"));
+    bind(m_CBInt, kControparte);
+    bind(m_CBGruppi, kGruppo);
+    bind(m_EOperazione, kDescrizione);
+    for (int i = 0; i < m_amounts.size(); ++i) {
+        FieldBinding *b = bind(m_amounts[i], QLatin1String(kAmountFields[i]));
+        b->setNumeric(true);
+        m_amountBindings << b;
+    }
+    bind(m_CBBanca, QStringLiteral("BANCA"));
+
+    if (m_newEntry)
+        startNewEntry();
+    else
+        view().edit();
+    setClean(true);
+    setInitialFocus(m_EOperazione);
+
+    m_openBanks = [](QWidget *parent) {
+        TFElencoBanche banks(parent);
+        banks.exec();
+    };
+    m_openOperations = [](QWidget *parent) {
+        TFElencoDescrizioni operations(parent, true);
+        operations.exec();
+    };
+}
+
+void TFPNota::applyTabOrder()
+{
+    const QList<QWidget *> order{m_DBDate,        m_CBInt,        m_CBGruppi,     m_LbButton4,
+                                 m_EOperazione,   m_EImporto,     m_EUscitaCassa, m_EFuoriCassa,
+                                 m_EEntrataBanca, m_EUsciteBanca, m_CBBanca,      saveButton(),
+                                 cancelButton(),  m_LbButton1,    m_LbButton2};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void TFPNota::showEvent(QShowEvent *event)
+{
+    // The window pattern puts its two buttons last; here the operation buttons
+    // follow them.
+    EditorWindow::showEvent(event);
+    if (!m_tabOrderApplied) {
+        m_tabOrderApplied = true;
+        applyTabOrder();
+    }
+}
+
+void TFPNota::buildWindow()
+{
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    m_DBDate = new DateBox(this);
+    m_DBDate->setObjectName(QStringLiteral("DBDate"));
+    m_CBInt = nameBox(QStringLiteral("CBInt"), this);
+    m_BSelIntestatario =
+        pictureButton(QStringLiteral("BSelIntestatario"), "button_rubrica.svg",
+                      QStyle::SP_FileDialogContentsView, QStringLiteral("Rubrica"), this);
+    m_CBGruppi = nameBox(QStringLiteral("CBGruppi"), this);
+    m_LbButton4 = new QPushButton(QStringLiteral("Memorizza Categoria"), this);
+    m_LbButton4->setObjectName(QStringLiteral("LbButton4"));
+    m_LbButton4->setAutoDefault(false);
+    m_LbButton4->setMinimumWidth(m_LbButton4->sizeHint().width() + 12);
+
+    m_EOperazione = new QPlainTextEdit(this);
+    m_EOperazione->setObjectName(QStringLiteral("EOperazione"));
+    m_EOperazione->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_EOperazione->setTabChangesFocus(true);
+    m_EOperazione->setFixedHeight(m_EOperazione->fontMetrics().lineSpacing() * 4 + 12);
+    m_LbButton1 = pictureButton(QStringLiteral("LbButton1"), "", QStyle::SP_DialogSaveButton,
+                                QStringLiteral("Memorizza Operazione"), this);
+    m_LbButton2 =
+        pictureButton(QStringLiteral("LbButton2"), "button_gruppo.svg",
+                      QStyle::SP_FileDialogListView, QStringLiteral("Elenco Operazioni"), this);
+
+    struct AmountBox
+    {
+        QLineEdit **box;
+        const char *name;
+        const char *label;
+        QColor colour;
+    };
+    const AmountBox amounts[] = {{&m_EImporto, "EImporto", "Entrate Cassa :", kIn},
+                                 {&m_EUscitaCassa, "EUscitaCassa", "Uscite Cassa :", kOut},
+                                 {&m_EFuoriCassa, "EFuoriCassa", "Fuori Cassa :", kOffCash},
+                                 {&m_EEntrataBanca, "EEntrataBanca", "Entrate Banca :", kIn},
+                                 {&m_EUsciteBanca, "EUsciteBanca", "Uscite Banca :", kOut}};
+    // Only digits, the decimal comma and a plus sign, whether typed or pasted.
+    auto *amountChars =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,+]*")), this);
+    for (const AmountBox &a : amounts) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(a.name));
+        e->setMaxLength(kAmountLimit);
+        e->setValidator(amountChars);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000,00")));
+        QPalette p = e->palette();
+        p.setColor(QPalette::Text, a.colour);
+        e->setPalette(p);
+        QFont f = e->font();
+        f.setBold(true);
+        e->setFont(f);
+        *a.box = e;
+        m_amounts << e;
+    }
+
+    m_CBBanca = nameBox(QStringLiteral("CBBanca"), this);
+    m_BSelBanca = pictureButton(QStringLiteral("BSelBanca"), "button_banche.svg",
+                                QStyle::SP_DirHomeIcon, QStringLiteral("Elenco Banche"), this);
+
+    // The pictures open list windows; they are reached with the mouse only.
+    m_BSelIntestatario->setFocusPolicy(Qt::NoFocus);
+    m_BSelBanca->setFocusPolicy(Qt::NoFocus);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(caption(QStringLiteral("Data : "), this), 0, 0);
+    grid->addWidget(m_DBDate, 0, 1, 1, 2, Qt::AlignLeft);
+
+    auto *contactRow = new QHBoxLayout;
+    contactRow->addWidget(m_CBInt, 1);
+    contactRow->addWidget(m_BSelIntestatario);
+    grid->addWidget(caption(QStringLiteral("Controparte :"), this), 1, 0);
+    grid->addLayout(contactRow, 1, 1, 1, 4);
+
+    auto *categoryRow = new QHBoxLayout;
+    categoryRow->addWidget(m_CBGruppi, 1);
+    categoryRow->addWidget(m_LbButton4);
+    grid->addWidget(caption(QStringLiteral("Categoria :"), this), 2, 0);
+    grid->addLayout(categoryRow, 2, 1, 1, 4);
+
+    auto *operationButtons = new QVBoxLayout;
+    operationButtons->addWidget(m_LbButton1);
+    operationButtons->addWidget(m_LbButton2);
+    operationButtons->addStretch();
+    auto *operationRow = new QHBoxLayout;
+    operationRow->addWidget(m_EOperazione, 1);
+    operationRow->addLayout(operationButtons);
+    auto *operationLabel = caption(QStringLiteral("Operazione :"), this);
+    operationLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(operationLabel, 3, 0);
+    grid->addLayout(operationRow, 3, 1, 1, 4);
+
+    // Receipts on the left, payments on the right, off-cash between the two pairs.
+    grid->addWidget(caption(QStringLiteral("Entrate Cassa :"), this), 4, 0);
+    grid->addWidget(m_EImporto, 4, 1);
+    grid->addWidget(caption(QStringLiteral("Uscite Cassa :"), this), 4, 3);
+    grid->addWidget(m_EUscitaCassa, 4, 4, Qt::AlignLeft);
+    grid->addWidget(caption(QStringLiteral("Fuori Cassa :"), this), 5, 0);
+    grid->addWidget(m_EFuoriCassa, 5, 1);
+    grid->addWidget(caption(QStringLiteral("Entrate Banca :"), this), 6, 0);
+    grid->addWidget(m_EEntrataBanca, 6, 1);
+    grid->addWidget(caption(QStringLiteral("Uscite Banca :"), this), 6, 3);
+    grid->addWidget(m_EUsciteBanca, 6, 4, Qt::AlignLeft);
+    grid->setColumnStretch(2, 1);
+
+    auto *bankRow = new QHBoxLayout;
+    bankRow->addWidget(m_CBBanca, 1);
+    bankRow->addWidget(m_BSelBanca);
+    grid->addWidget(caption(QStringLiteral("Banca :"), this), 7, 0);
+    grid->addLayout(bankRow, 7, 1, 1, 4);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 12);
+    outer->setSpacing(14);
+    outer->addLayout(grid);
+    outer->addWidget(buttonsRow());
+
+    m_LbButton1->setFocusPolicy(Qt::StrongFocus);
+    m_LbButton2->setFocusPolicy(Qt::StrongFocus);
+    applyTabOrder();
+    for (QLineEdit *e : std::as_const(m_amounts))
+        e->installEventFilter(this);
+
+    // Connected before the box is bound, so it sees a typed change before the entry
+    // takes it: the row still holds the text as it was.
+    connect(m_EOperazione, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_EOperazione->toPlainText();
+        const QString before = view().value(kDescrizione).toString();
+        // A text the program put there (a picked operation, the stored entry) is
+        // left whole; typing may not make it any longer than the limit or than it was.
+        const int allowed = qMax(kOperationLimit, int(before.size()));
+        if (text == before || text.size() <= allowed)
+            return;
+        const int excess = int(text.size()) - allowed;
+        QTextCursor c = m_EOperazione->textCursor();
+        int end = c.position();
+        int start = end - excess;
+        if (start < 0) {
+            start = allowed;
+            end = int(text.size());
+        }
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        m_EOperazione->setTextCursor(c);
+    });
+
+    connect(m_BSelIntestatario, &QToolButton::clicked, this, &TFPNota::BSelIntestatarioClick);
+    connect(m_BSelBanca, &QToolButton::clicked, this, &TFPNota::BSelBancaClick);
+    connect(m_LbButton1, &QToolButton::clicked, this, &TFPNota::LbButton1Click);
+    connect(m_LbButton2, &QToolButton::clicked, this, &TFPNota::LbButton2Click);
+    connect(m_LbButton4, &QPushButton::clicked, this, &TFPNota::LbButton4Click);
+}
+
+QStringList TFPNota::fetchNames(const QString &countSql, const QString &listSql)
+{
+    const int total = Query::scalar(*DM->TSGenerico, countSql).toInt();
+    QStringList names;
+    if (total <= 0)
+        return names;
+    Query q(*DM->TSGenerico, listSql);
+    q.execute();
+    while (names.size() < total && q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
+{
+    const QSignalBlocker blocker(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(box->findText(text));
+    if (box->isEditable())
+        box->setEditText(text);
+}
+
+void TFPNota::loadContacts()
+{
+    setItemsKeepingText(m_CBInt,
+                        fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TRUBRICA"),
+                                   QStringLiteral("SELECT Denominazione FROM TRUBRICA order by "
+                                                  "Denominazione")));
+}
+
+void TFPNota::loadBanks()
+{
+    setItemsKeepingText(m_CBBanca,
+                        fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
+                                   QStringLiteral("SELECT BANCA FROM TBANCHE")));
+}
+
+void TFPNota::loadCategories()
+{
+    setItemsKeepingText(
+        m_CBGruppi,
+        fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
+                   QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE")));
+}
+
+void TFPNota::startNewEntry()
+{
+    TableView &v = view();
+    v.append();
+    v.setValue(QStringLiteral("ID"), DM->ProssimoID(QStringLiteral("TPNOTA")));
+    v.setValue(QStringLiteral("DATA"), QDate::currentDate());
+    for (const char *field : kAmountFields)
+        v.setValue(QLatin1String(field), 0.0);
+    // The predefined category only when it is still a category: a name the list does
+    // not offer would be saved without the user ever having chosen it.
+    const QString predefined = DM->TPred->value(QStringLiteral("TDESCRIZIONI")).toString();
+    if (!predefined.isEmpty() && m_CBGruppi->findText(predefined) >= 0)
+        v.setValue(kGruppo, predefined);
+}
+
+bool TFPNota::validate()
+{
+    m_EOperazione->setFocus();
+    if (!m_DBDate->hasDate()) {
+        DM->Notifica(
+            QStringLiteral("Attenzione, non è stata specificata la data dell'operazione!"));
+        m_DBDate->setFocus();
+        return false;
+    }
+    if (!requireText(m_CBGruppi, QStringLiteral("Il campo Categoria è obbligatorio!")))
+        return false;
+    if (!requireText(m_EOperazione, QStringLiteral("Il campo Operazione è obbligatorio!")))
+        return false;
+    // A box whose text is no number would otherwise be saved as 0 without a word.
+    for (int i = 0; i < m_amounts.size(); ++i) {
+        QLineEdit *e = m_amounts[i];
+        if (!m_amountBindings[i]->hasValidInput()) {
+            DM->Notifica(
+                QStringLiteral("Attenzione, l'importo \"%1\" non è valido!").arg(e->text()));
+            e->setFocus();
+            e->selectAll();
+            return false;
+        }
+    }
+    bool anyAmount = false;
+    for (const char *field : kAmountFields)
+        anyAmount = anyAmount || view().value(QLatin1String(field)).toDouble() != 0.0;
+    if (!anyAmount) {
+        DM->Notifica(QStringLiteral("Attenzione Importo pari a € 0,00!"));
+        m_EImporto->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TFPNota::beforePost()
+{
+    if (m_CBInt->currentText().isEmpty())
+        view().setValue(kControparte, QStringLiteral("Generica"));
+}
+
+void TFPNota::BSelIntestatarioClick()
+{
+    if (m_openContacts)
+        m_openContacts(this);
+    loadContacts();
+}
+
+void TFPNota::BSelBancaClick()
+{
+    if (m_openBanks)
+        m_openBanks(this);
+    loadBanks();
+}
+
+void TFPNota::LbButton2Click()
+{
+    const QVariant before = view().value(kDescrizione);
+    if (m_openOperations)
+        m_openOperations(this);
+    // A picked operation is a change of the entry like any typed one.
+    if (view().value(kDescrizione) != before)
+        setClean(false);
+}
+
+namespace {
+
+// The quick adds: a text goes into a (cached) list of names unless exactly that text
+// is there already (the engine's plain equality, so letter case counts). True when
+// a row was added, applied and committed.
+bool addToList(TableView &list, Transaction &tr, const QString &table, const QString &column,
+               const QString &text)
+{
+    if (Query::scalar(*DM->TSGenerico,
+                      QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(column, table), {text})
+            .isValid())
+        return false;
+    try {
+        list.append();
+        list.setValue(QStringLiteral("ID"), DM->ProssimoID(table));
+        list.setValue(column, text);
+        list.post();
+        list.applyUpdates();
+        tr.commit();
+    } catch (...) {
+        list.discardUpdates();
+        throw;
+    }
+    list.reopen();
+    return true;
+}
+
+} // namespace
+
+void TFPNota::LbButton1Click()
+{
+    const QString text = m_EOperazione->toPlainText();
+    if (text.isEmpty()) {
+        DM->Notifica(QStringLiteral("Attenzione, il campo Operazione non può essere vuoto."));
+        m_EOperazione->setFocus();
+        return;
+    }
+    addToList(*DM->TOperazioni, *DM->TSTOperazioni, QStringLiteral("TOPERAZIONI"),
+              QStringLiteral("OPERAZIONE"), text);
+}
+
+void TFPNota::LbButton4Click()
+{
+    const QString text = m_CBGruppi->currentText();
+    if (text.isEmpty()) {
+        DM->Notifica(QStringLiteral("Attenzione, il campo Categoria non può essere vuoto."));
+        m_CBGruppi->setFocus();
+        return;
+    }
+    if (!addToList(*DM->TDescrizioni, *DM->TSTDescrizioni, QStringLiteral("TDESCRIZIONI"),
+                   QStringLiteral("DESCRIZIONE"), text))
+        return;
+    loadCategories(); // the box keeps the text, now selected among the items
+}
+
+bool TFPNota::isAmountBox(QObject *object) const
+{
+    for (QLineEdit *e : m_amounts)
+        if (e == object)
+            return true;
+    return false;
+}
+
+bool TFPNota::amountKey(QLineEdit *box, QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false; // moving, deleting, short-cuts
+    const QChar c = text.at(0);
+    if (!c.isPrint())
+        return false;
+    if (c == QLatin1Char('.')) {
+        box->insert(QStringLiteral(","));
+        return true;
+    }
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') ||
+        c == QLatin1Char('+'))
+        return false;
+    return true; // "-", "e", "E" and whatever cannot belong to an amount
+}
+
+bool TFPNota::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && isAmountBox(watched)) {
+        return amountKey(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
+    } else if (event->type() == QEvent::MouseButtonPress && isAmountBox(watched)) {
+        // The press places the cursor first; then the amount is selected so that
+        // typing replaces it.
+        auto *box = static_cast<QLineEdit *>(watched);
+        static_cast<QObject *>(box)->event(event);
+        box->setSelection(0, kAmountLimit - 1);
+        return true;
+    }
+    return EditorWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "registries/editorwindow.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class DateBox;
+class FieldBinding;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+// The journal entry editor "Scrittura Contabile". It edits the current row of the
+// journal view `DM->TPNota`: a new entry it appends itself (next ID, today, zero
+// amounts, the predefined category), or the row the caller has positioned the view
+// on. Every box is bound to a column; "&Salva (F10)" checks date, category,
+// operation and amounts, posts the row and commits `TSTPNota`. The typed operation
+// and category can be added to their lists, and the contacts, banks and operations
+// lists can be opened from here.
+class TFPNota final : public EditorWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFPNota)
+public:
+    // Opens a list window modally over the editor and returns when it is closed.
+    using ListOpener = std::function<void(QWidget *parent)>;
+
+    // Runs the start sequence: the three lists, then a new row or the edit of the
+    // view's current row. Show it with exec().
+    explicit TFPNota(bool newEntry, QWidget *parent = nullptr);
+
+    bool isNewEntry() const { return m_newEntry; }
+
+    // The contacts ("Rubrica"), banks and operations (pick mode) windows; the last
+    // two open "Elenco Banche" and "Elenco Categorie e Operazioni " unless replaced.
+    // After the contacts or the banks window the matching list is read again.
+    void setContactsOpener(ListOpener opener) { m_openContacts = std::move(opener); }
+    void setBanksOpener(ListOpener opener) { m_openBanks = std::move(opener); }
+    void setOperationsOpener(ListOpener opener) { m_openOperations = std::move(opener); }
+
+    // The names a drop-down list offers: `countSql` gives TOT, then exactly that many
+    // rows of the single column of `listSql`, in the order returned. Run on
+    // `TSGenerico`.
+    static QStringList fetchNames(const QString &countSql, const QString &listSql);
+    // Replaces the items of a list without the box reporting a change, keeping the
+    // text it shows (selected again when it is among the new items).
+    static void setItemsKeepingText(QComboBox *box, const QStringList &items);
+
+public slots:
+    void BSelIntestatarioClick();
+    void BSelBancaClick();
+    void LbButton1Click(); // "Memorizza Operazione"
+    void LbButton2Click(); // "Elenco Operazioni"
+    void LbButton4Click(); // "Memorizza Categoria"
+
+protected:
+    bool validate() override;
+    void beforePost() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildWindow();
+    void applyTabOrder();
+    void loadContacts();
+    void loadBanks();
+    void loadCategories();
+    void startNewEntry();
+    bool isAmountBox(QObject *object) const;
+    bool amountKey(QLineEdit *box, QKeyEvent *event);
+
+    bool m_newEntry;
+    bool m_tabOrderApplied = false;
+    DateBox *m_DBDate;
+    QComboBox *m_CBInt;
+    QToolButton *m_BSelIntestatario;
+    QComboBox *m_CBGruppi;
+    QPushButton *m_LbButton4;
+    QPlainTextEdit *m_EOperazione;
+    QLineEdit *m_EImporto;
+    QLineEdit *m_EUscitaCassa;
+    QLineEdit *m_EFuoriCassa;
+    QLineEdit *m_EEntrataBanca;
+    QLineEdit *m_EUsciteBanca;
+    QComboBox *m_CBBanca;
+    QToolButton *m_BSelBanca;
+    QToolButton *m_LbButton1;
+    QToolButton *m_LbButton2;
+    QList<QLineEdit *> m_amounts;
+    QList<FieldBinding *> m_amountBindings;
+    ListOpener m_openContacts;
+    ListOpener m_openBanks;
+    ListOpener m_openOperations;
+};

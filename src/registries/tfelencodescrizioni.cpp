@@ -1,0 +1,194 @@
+#include "registries/tfelencodescrizioni.h"
+
+#include "registries/listpanel.h"
+#include "registries/tfdescrizione.h"
+#include "registries/tfoperazione.h"
+#include "store/query.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "widgets/fieldbinding.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCategoriesTab = 0;
+constexpr int kOperationsTab = 1;
+
+GridColumn textColumn(const QString &field, const QString &title)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    return c;
+}
+
+void setGridSize(ListPanel *panel)
+{
+    panel->grid()->setMinimumSize(380, 300);
+    panel->layout()->setContentsMargins(10, 10, 10, 10);
+}
+
+} // namespace
+
+TFElencoDescrizioni::TFElencoDescrizioni(QWidget *parent, bool pickMode)
+    : FixedDialog(parent), m_pickMode(pickMode)
+{
+    setWindowTitle(QStringLiteral("Elenco Categorie e Operazioni "));
+
+    ListPanel::Config categories;
+    categories.table = QStringLiteral("TDESCRIZIONI");
+    categories.nameField = QStringLiteral("DESCRIZIONE");
+    categories.columns = {textColumn(QStringLiteral("DESCRIZIONE"), QStringLiteral("CATEGORIE"))};
+    categories.editor = [](QWidget *owner, bool isNew) -> EditorWindow * {
+        auto *editor = new TFDescrizione(owner);
+        editor->setWindowTitle(isNew ? QStringLiteral("Nuova Categoria")
+                                     : QStringLiteral("Modifica Categoria"));
+        return editor;
+    };
+    m_categories = new ListPanel(*DM->TDescrizioni, categories);
+    m_categories->grid()->setObjectName(QStringLiteral("DBGDescrizioni"));
+    setGridSize(m_categories);
+
+    ListPanel::Config operations;
+    operations.table = QStringLiteral("TOPERAZIONI");
+    operations.nameField = QStringLiteral("OPERAZIONE");
+    operations.columns = {textColumn(QStringLiteral("OPERAZIONE"), QStringLiteral("OPERAZIONE"))};
+    operations.editor = [](QWidget *owner, bool isNew) -> EditorWindow * {
+        auto *editor = new TFOperazione(owner);
+        editor->setWindowTitle(isNew ? QStringLiteral("Nuova Operazione")
+                                     : QStringLiteral("Modifica Operazione"));
+        return editor;
+    };
+    m_operations = new ListPanel(*DM->TOperazioni, operations);
+    m_operations->grid()->setObjectName(QStringLiteral("DBGOperazioni"));
+    setGridSize(m_operations);
+
+    // The predefined category: a drop-down that takes no typing, under the grid.
+    auto *predefined = new QWidget;
+    m_predefinedLabel = new QLabel(QStringLiteral("Categoria predefinita :"), predefined);
+    m_CBPredefinita = new QComboBox(predefined);
+    m_CBPredefinita->setObjectName(QStringLiteral("CBPredefinita"));
+    m_CBPredefinita->setEditable(false);
+    m_CBPredefinita->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_CBPredefinita->setMinimumContentsLength(20);
+    auto *predefinedRow = new QHBoxLayout(predefined);
+    predefinedRow->setContentsMargins(0, 0, 0, 0);
+    predefinedRow->addWidget(m_predefinedLabel);
+    predefinedRow->addWidget(m_CBPredefinita, 1);
+    m_categories->addBelowGrid(predefined);
+
+    m_BSeleziona = new QPushButton(QStringLiteral("&Seleziona"));
+    m_BSeleziona->setObjectName(QStringLiteral("BSeleziona"));
+    m_operations->addButton(m_BSeleziona);
+    m_operations->menu()->addSeparator();
+    m_select = m_operations->menu()->addAction(QStringLiteral("Seleziona"), this,
+                                               &TFElencoDescrizioni::BSelezionaClick);
+    m_BSeleziona->setEnabled(m_pickMode);
+    m_select->setEnabled(m_pickMode);
+    connect(m_BSeleziona, &QPushButton::clicked, this, &TFElencoDescrizioni::BSelezionaClick);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("PageControl"));
+    m_tabs->addTab(m_categories, QStringLiteral("Categoria"));
+    m_tabs->addTab(m_operations, QStringLiteral("Operazione"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(m_tabs);
+
+    // The row of TDEF stays in edit (or insert) state for the window's whole life.
+    TableView &pred = *DM->TPred;
+    if (pred.isEmpty()) {
+        pred.append();
+    } else {
+        pred.setCurrentRow(0);
+        pred.edit();
+    }
+    m_predefined = new FieldBinding(pred, QStringLiteral("TDESCRIZIONI"), m_CBPredefinita);
+    loadPredefinedList();
+
+    connect(m_categories, &ListPanel::editorClosed, this,
+            &TFElencoDescrizioni::loadPredefinedList);
+    connect(m_categories, &ListPanel::deletionAnswered, this,
+            &TFElencoDescrizioni::loadPredefinedList);
+    connect(m_operations, &ListPanel::aboutToEdit, this,
+            [this] { m_operationsPosition = m_operations->grid()->position(); });
+    connect(m_operations, &ListPanel::editorClosed, this, [this](bool wasNew) {
+        if (wasNew)
+            loadPredefinedList();
+        m_operations->grid()->restorePosition(m_operationsPosition);
+        m_operations->grid()->setFocus();
+    });
+
+    if (m_pickMode) {
+        m_tabs->setCurrentIndex(kOperationsTab);
+        m_tabs->setTabVisible(kCategoriesTab, false);
+    } else {
+        m_tabs->setCurrentIndex(kCategoriesTab);
+    }
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TFElencoDescrizioni::focusFrontGrid);
+}
+
+void TFElencoDescrizioni::loadPredefinedList()
+{
+    {
+        // Refilling must not look like a choice of the user, which the binding would
+        // write into TDEF.
+        const QSignalBlocker quiet(m_CBPredefinita);
+        m_CBPredefinita->clear();
+        Query count(*DM->TSGenerico, QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"));
+        count.execute();
+        const int n = count.next() ? count.value(QStringLiteral("TOT")).toInt() : 0;
+        if (n > 0) {
+            m_CBPredefinita->addItem(QString());
+            Query names(*DM->TSGenerico, QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI "
+                                                        "ORDER BY DESCRIZIONE"));
+            names.execute();
+            for (int i = 0; i < n && names.next(); ++i)
+                m_CBPredefinita->addItem(names.value(0).toString());
+        }
+    }
+    m_predefined->load();
+}
+
+void TFElencoDescrizioni::BSelezionaClick()
+{
+    if (!m_pickMode)
+        return;
+    // An empty list hands back an empty text, which the view stores as NULL.
+    DM->TPNota->setValue(QStringLiteral("DESCRIZIONE"),
+                         DM->TOperazioni->value(QStringLiteral("OPERAZIONE")));
+    accept();
+}
+
+void TFElencoDescrizioni::done(int result)
+{
+    DM->TPred->post(); // committed at once by the view
+    FixedDialog::done(result);
+}
+
+void TFElencoDescrizioni::changeEvent(QEvent *event)
+{
+    FixedDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        loadPredefinedList();
+}
+
+void TFElencoDescrizioni::showEvent(QShowEvent *event)
+{
+    FixedDialog::showEvent(event);
+    focusFrontGrid();
+}
+
+void TFElencoDescrizioni::focusFrontGrid()
+{
+    ListPanel *front = m_tabs->currentIndex() == kOperationsTab ? m_operations : m_categories;
+    front->grid()->setFocus(Qt::TabFocusReason);
+}

@@ -1,0 +1,515 @@
+#include "journal/tfpnota.h"
+#include "registries/listpanel.h"
+#include "registries/tfelencobanche.h"
+#include "registries/tfelencodescrizioni.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/archivefixture.h"
+#include "widgets/datebox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+#include <ostream>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
+namespace {
+
+using Answer = UserDialogs::CloseAnswer;
+
+// Types like a keyboard would, one character at a time, whatever the character.
+void type(QWidget *box, const QString &text)
+{
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Empties a box the way a user does: select everything, delete it.
+void clearBox(QWidget *box)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+}
+
+} // namespace
+
+// The entry editor on a real archive: new entries are appended to the journal view
+// and written only by a save that passes its checks.
+class EntryEditorTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        openSession();
+    }
+    void TearDown() override
+    {
+        m_editor.reset(); // before the data module whose view it edits
+        ArchiveFixture::TearDown();
+    }
+
+    TFPNota *open(bool newEntry = true)
+    {
+        m_editor.reset();
+        m_editor = std::make_unique<TFPNota>(newEntry);
+        m_editor->show();
+        m_editor->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_editor.get()));
+        return m_editor.get();
+    }
+
+    template <class T> T *box(const char *name) const
+    {
+        T *w = m_editor->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit *edit(const char *name) const { return box<QLineEdit>(name); }
+    QComboBox *combo(const char *name) const { return box<QComboBox>(name); }
+    QPlainTextEdit *operation() const { return box<QPlainTextEdit>("EOperazione"); }
+
+    int committedEntries() const
+    {
+        return firstRow(archive(), "SELECT COUNT(*) FROM TPNOTA")[0].toInt();
+    }
+    QVariantList committedEntry(int id) const
+    {
+        return firstRow(archive(),
+                        "SELECT DESCRIZIONE, CONTROPARTE, GRUPPO, CASSAAVERE, CASSADARE, "
+                        "FUORICASSA, BANCAAVERE, BANCADARE, BANCA, TIPO FROM TPNOTA WHERE ID = ?",
+                        {id});
+    }
+    QString lastNotice() const
+    {
+        return user->notices.isEmpty() ? QString() : user->notices.last();
+    }
+
+    std::unique_ptr<TFPNota> m_editor;
+};
+
+TEST_F(EntryEditorTest, NewEntryStartsOnTodayWithZeroAmountsAndThePredefinedCategory)
+{
+    TFPNota *e = open();
+    EXPECT_EQ(e->windowTitle(), "Scrittura Contabile");
+    EXPECT_EQ(box<DateBox>("DBDate")->date(), QDate::currentDate());
+    EXPECT_EQ(combo("CBGruppi")->currentText(), "Varie");
+    EXPECT_EQ(combo("CBGruppi")->currentIndex(), combo("CBGruppi")->findText("Varie"));
+    EXPECT_EQ(QApplication::focusWidget(), operation());
+    EXPECT_EQ(dm->TPNota->state(), TableView::State::Insert);
+    EXPECT_EQ(dm->TPNota->value("ID").toInt(), 1);
+    EXPECT_TRUE(dm->TPNota->value("TIPO").isNull());
+    EXPECT_EQ(operation()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    const struct
+    {
+        const char *name;
+        const char *field;
+        QColor colour;
+    } amounts[] = {{"EImporto", "CASSAAVERE", QColor(0x00, 0x80, 0x00)},
+                   {"EUscitaCassa", "CASSADARE", QColor(0xc8, 0x00, 0x00)},
+                   {"EFuoriCassa", "FUORICASSA", QColor(0xe6, 0x73, 0x00)},
+                   {"EEntrataBanca", "BANCAAVERE", QColor(0x00, 0x80, 0x00)},
+                   {"EUsciteBanca", "BANCADARE", QColor(0xc8, 0x00, 0x00)}};
+    for (const auto &a : amounts) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(edit(a.name)->text(), "0");
+        EXPECT_EQ(edit(a.name)->maxLength(), 10);
+        EXPECT_EQ(edit(a.name)->palette().color(QPalette::Text), a.colour);
+        EXPECT_EQ(dm->TPNota->value(a.field).toDouble(), 0.0);
+    }
+    EXPECT_TRUE(e->isClean());
+}
+
+TEST_F(EntryEditorTest, EnterMovesOnLikeTabExceptInTheOperationBox)
+{
+    open();
+    const char *const chain[] = {"DBDate", "CBInt", "CBGruppi"};
+    for (int i = 0; i + 1 < 3; ++i) {
+        QWidget *from = m_editor->findChild<QWidget *>(chain[i]);
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), chain[i + 1]) << chain[i];
+    }
+    const char *const amounts[] = {"EImporto",      "EUscitaCassa", "EFuoriCassa",
+                                   "EEntrataBanca", "EUsciteBanca", "CBBanca"};
+    for (int i = 0; i + 1 < 6; ++i) {
+        edit(amounts[i])->setFocus();
+        QTest::keyClick(edit(amounts[i]), Qt::Key_Enter);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), amounts[i + 1]) << amounts[i];
+    }
+    combo("CBBanca")->setFocus();
+    QTest::keyClick(combo("CBBanca"), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "BSalva");
+
+    operation()->setFocus();
+    type(operation(), "Riga uno");
+    QTest::keyClick(operation(), Qt::Key_Return);
+    type(operation(), "Riga due");
+    EXPECT_EQ(QApplication::focusWidget(), operation());
+    EXPECT_EQ(dm->TPNota->value("DESCRIZIONE").toString(), "Riga uno\nRiga due");
+}
+
+TEST_F(EntryEditorTest, SaveWithoutAnyAmountIsRefused)
+{
+    TFPNota *e = open();
+    type(operation(), "Incasso fattura 12");
+    e->saveButton()->click();
+    EXPECT_EQ(lastNotice(), "Attenzione Importo pari a € 0,00!");
+    EXPECT_EQ(QApplication::focusWidget(), edit("EImporto"));
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(committedEntries(), 0);
+}
+
+// Each failing check names its input and takes the focus there; earlier checks win.
+TEST_F(EntryEditorTest, SaveChecksRunInOrderAndFocusTheFailingInput)
+{
+    const struct
+    {
+        const char *clear; // input left empty (or spoiled)
+        const char *typed; // typed into it instead, when not empty
+        const char *message;
+        const char *focus;
+    } cases[] = {
+        {"DBDate", "", "Attenzione, non è stata specificata la data dell'operazione!", "DBDate"},
+        {"CBGruppi", "", "Il campo Categoria è obbligatorio!", "CBGruppi"},
+        {"EOperazione", "", "Il campo Operazione è obbligatorio!", "EOperazione"},
+        {"EUscitaCassa", "1,2,3", "Attenzione, l'importo \"1,2,3\" non è valido!", "EUscitaCassa"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clear);
+        TFPNota *e = open();
+        type(operation(), "Pagamento");
+        type(edit("EImporto"), "5");
+        QWidget *input = m_editor->findChild<QWidget *>(c.clear);
+        input->setFocus();
+        clearBox(input);
+        type(input, c.typed);
+        QTest::keyClick(e, Qt::Key_F10);
+        EXPECT_EQ(lastNotice(), c.message);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
+        EXPECT_TRUE(e->isVisible());
+        e->cancelButton()->click();
+    }
+    EXPECT_EQ(committedEntries(), 0);
+}
+
+TEST_F(EntryEditorTest, AcceptedEntriesAreCommittedAsTyped)
+{
+    const struct
+    {
+        const char *counterpart;
+        const char *cashIn;
+        const char *offCash;
+        const char *bankOut;
+        const char *storedCounterpart;
+        double storedCashIn, storedOffCash, storedBankOut;
+    } cases[] = {
+        {"", "", "15", "", "Generica", 0, 15, 0},                            // only off-cash
+        {"Rossi Srl", "1234,5", "", "40.25", "Rossi Srl", 1234.5, 0, 40.25}, // cash in, bank out
+        {"", "+7", "", "", "Generica", 7, 0, 0},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cashIn);
+        TFPNota *e = open();
+        ++id;
+        type(operation(), "Movimento");
+        type(combo("CBInt"), c.counterpart);
+        for (const auto &[name, text] :
+             {std::pair{"EImporto", c.cashIn}, std::pair{"EFuoriCassa", c.offCash},
+              std::pair{"EUsciteBanca", c.bankOut}}) {
+            if (*text) {
+                edit(name)->setFocus();
+                clearBox(edit(name));
+                type(edit(name), text);
+            }
+        }
+        e->saveButton()->click();
+        EXPECT_FALSE(e->isVisible()) << lastNotice().toStdString();
+        const QVariantList row = committedEntry(id);
+        ASSERT_EQ(row.size(), 10);
+        EXPECT_EQ(row[1].toString(), c.storedCounterpart);
+        EXPECT_EQ(row[2].toString(), "Varie");
+        EXPECT_EQ(row[3].toDouble(), c.storedCashIn); // exactly, not merely close
+        EXPECT_EQ(row[5].toDouble(), c.storedOffCash);
+        EXPECT_EQ(row[7].toDouble(), c.storedBankOut);
+        EXPECT_EQ(row[4].toDouble(), 0.0);
+        EXPECT_TRUE(row[8].isNull()); // no bank typed
+        EXPECT_TRUE(row[9].isNull());
+        dm->TPNota->reopen();
+    }
+    EXPECT_EQ(committedEntries(), 3);
+    EXPECT_TRUE(user->closePrompts.isEmpty());
+}
+
+TEST_F(EntryEditorTest, MissingPredefinedCategoryLeavesTheBoxEmptyUntilOneIsChosen)
+{
+    exec(archive(), "DELETE FROM TDESCRIZIONI WHERE DESCRIZIONE = 'Varie'");
+    TFPNota *e = open();
+    EXPECT_EQ(combo("CBGruppi")->currentText(), "");
+    EXPECT_TRUE(dm->TPNota->value("GRUPPO").isNull());
+    type(operation(), "Bolletta");
+    type(edit("EUscitaCassa"), "80");
+    e->saveButton()->click();
+    EXPECT_EQ(lastNotice(), "Il campo Categoria è obbligatorio!");
+    EXPECT_TRUE(e->isVisible());
+
+    QComboBox *category = combo("CBGruppi");
+    category->setFocus();
+    QTest::keyClick(category, Qt::Key_Down); // the first category of the list
+    EXPECT_EQ(category->currentText(), "Acquisti");
+    e->saveButton()->click();
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(committedEntry(1)[2].toString(), "Acquisti");
+}
+
+TEST_F(EntryEditorTest, AmountBoxesTakeOnlyDigitsCommaAndPlus)
+{
+    const struct
+    {
+        const char *typed;
+        const char *shown;
+        double stored;
+    } cases[] = {
+        {"12.5", "12,5", 12.5}, {"-3", "3", 3},    {"1e2", "12", 12},
+        {"2E", "2", 2},         {"a+b7", "+7", 7}, {"12345678901", "1234567890", 1234567890},
+    };
+    TFPNota *e = open();
+    QLineEdit *cash = edit("EImporto");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        cash->setFocus();
+        clearBox(cash);
+        type(cash, c.typed);
+        EXPECT_EQ(cash->text(), c.shown);
+        EXPECT_EQ(dm->TPNota->value("CASSAAVERE").toDouble(), c.stored);
+    }
+    // A click selects the amount from its start, nine characters long.
+    QTest::mouseClick(cash, Qt::LeftButton, Qt::NoModifier, QPoint(cash->width() - 4, 5));
+    EXPECT_EQ(cash->selectedText(), "123456789");
+    type(cash, "4");
+    EXPECT_EQ(cash->text(), "40");
+    EXPECT_FALSE(e->isClean());
+}
+
+TEST_F(EntryEditorTest, OperationTakesAtMost250Characters)
+{
+    open();
+    type(operation(), QString(260, QLatin1Char('x')));
+    EXPECT_EQ(operation()->toPlainText().size(), 250);
+    EXPECT_EQ(dm->TPNota->value("DESCRIZIONE").toString().size(), 250);
+}
+
+TEST_F(EntryEditorTest, AnnullaLeavesWithoutAskingAndWritesNothing)
+{
+    const int rowsBefore = dm->TPNota->rowCount();
+    TFPNota *e = open();
+    type(operation(), "Da non salvare");
+    type(edit("EFuoriCassa"), "9");
+    box<QPushButton>("BAnnulla")->click();
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_TRUE(user->closePrompts.isEmpty());
+    EXPECT_EQ(dm->TPNota->state(), TableView::State::Browse);
+    EXPECT_EQ(dm->TPNota->rowCount(), rowsBefore);
+    EXPECT_EQ(committedEntries(), 0);
+}
+
+TEST_F(EntryEditorTest, EscapeAfterTypingAsksAndFollowsTheAnswer)
+{
+    const struct
+    {
+        Answer answer;
+        const char *operationText;
+        bool staysOpen;
+        int saved;
+        const char *notice;
+    } cases[] = {
+        {Answer::Annulla, "Affitto", true, 0, ""},
+        {Answer::No, "Affitto", false, 0, ""},
+        {Answer::Si, "", true, 0, "Il campo Operazione è obbligatorio!"},
+        {Answer::Si, "Affitto", false, 1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.operationText);
+        user->closePrompts.clear();
+        user->notices.clear();
+        const int before = committedEntries();
+        TFPNota *e = open();
+        type(operation(), c.operationText);
+        type(edit("EUscitaCassa"), "500");
+        user->closeAnswers.enqueue(c.answer);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(user->closePrompts, QStringList{"Salvare prima di uscire?"});
+        EXPECT_EQ(e->isVisible(), c.staysOpen);
+        EXPECT_EQ(committedEntries() - before, c.saved);
+        EXPECT_EQ(lastNotice(), c.notice);
+        if (e->isVisible())
+            e->cancelButton()->click();
+        EXPECT_FALSE(dm->TPNota->isEditing());
+        dm->TPNota->reopen();
+    }
+}
+
+TEST_F(EntryEditorTest, EditingKeepsTheTypeAndWritesTheChange)
+{
+    exec(archive(), "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE, TIPO) "
+                    "VALUES (4, '2024-05-02', 'Incasso', 'Incassi', 100, 'X')");
+    dm->TSTPNota->commit();
+    dm->TPNota->setSelection("ID > ?", {0}); // as the register selects its rows
+    dm->TPNota->reopen();
+    ASSERT_TRUE(dm->TPNota->locate("ID", 4));
+    TFPNota *e = open(false);
+    EXPECT_EQ(box<DateBox>("DBDate")->date(), QDate(2024, 5, 2));
+    EXPECT_EQ(operation()->toPlainText(), "Incasso");
+    EXPECT_EQ(combo("CBGruppi")->currentIndex(), combo("CBGruppi")->findText("Incassi"));
+    EXPECT_EQ(edit("EImporto")->text(), "100");
+    EXPECT_TRUE(e->isClean());
+    QLineEdit *cash = edit("EImporto");
+    cash->setFocus();
+    clearBox(cash);
+    type(cash, "99,9");
+    QTest::keyClick(e, Qt::Key_F10);
+    EXPECT_FALSE(e->isVisible()) << lastNotice().toStdString();
+    const QVariantList row = committedEntry(4);
+    EXPECT_EQ(row[3].toDouble(), 99.9);
+    EXPECT_EQ(row[9].toString(), "X");
+    EXPECT_EQ(row[1].toString(), "Generica");
+    EXPECT_EQ(committedEntries(), 1);
+}
+
+TEST_F(EntryEditorTest, MemorizzaOperazioneAddsOnlyANewExactText)
+{
+    const struct
+    {
+        const char *text;
+        int added;
+        const char *notice;
+    } cases[] = {
+        {"", 0, "Attenzione, il campo Operazione non può essere vuoto."},
+        {"Incasso fattura", 0, ""}, // already an operation
+        {"incasso fattura", 1, ""}, // letter case counts
+        {"Caffe' al bar", 1, ""},
+        {"Caffe' al bar", 0, ""},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        user->notices.clear();
+        const int before = firstRow(archive(), "SELECT COUNT(*) FROM TOPERAZIONI")[0].toInt();
+        operation()->setFocus();
+        clearBox(operation());
+        type(operation(), c.text);
+        box<QToolButton>("LbButton1")->click();
+        const int after = firstRow(archive(), "SELECT COUNT(*) FROM TOPERAZIONI")[0].toInt();
+        EXPECT_EQ(after - before, c.added);
+        EXPECT_EQ(lastNotice(), c.notice);
+        EXPECT_EQ(operation()->toPlainText(), c.text);
+        if (*c.notice) {
+            EXPECT_EQ(QApplication::focusWidget(), operation());
+        }
+    }
+    EXPECT_EQ(firstRow(archive(), "SELECT ID FROM TOPERAZIONI WHERE OPERAZIONE = ?",
+                       {"Caffe' al bar"})[0]
+                  .toInt(),
+              9);
+    EXPECT_EQ(dm->TOperazioni->rowCount(), 9);
+}
+
+TEST_F(EntryEditorTest, MemorizzaCategoriaAddsANewCategoryAndSelectsIt)
+{
+    open();
+    QComboBox *category = combo("CBGruppi");
+    category->setFocus();
+    clearBox(category);
+    box<QPushButton>("LbButton4")->click();
+    EXPECT_EQ(lastNotice(), "Attenzione, il campo Categoria non può essere vuoto.");
+    EXPECT_EQ(QApplication::focusWidget(), category);
+
+    const int before = firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI")[0].toInt();
+    type(category, "Utenze"); // already there
+    box<QPushButton>("LbButton4")->click();
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI")[0].toInt(), before);
+
+    clearBox(category);
+    type(category, "Cancelleria");
+    box<QPushButton>("LbButton4")->click();
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI")[0].toInt(), before + 1);
+    EXPECT_EQ(category->currentIndex(), category->findText("Cancelleria"));
+    EXPECT_GE(category->currentIndex(), 0);
+    EXPECT_EQ(category->currentText(), "Cancelleria");
+    EXPECT_EQ(dm->TPNota->value("GRUPPO").toString(), "Cancelleria");
+    EXPECT_EQ(user->notices.size(), 1);
+}
+
+TEST_F(EntryEditorTest, ListButtonsReloadTheirListsAndAPickedOperationCounts)
+{
+    TFPNota *e = open();
+    e->setBanksOpener([this](QWidget *) {
+        exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
+    });
+    e->setContactsOpener([this](QWidget *) {
+        exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Bianchi')");
+    });
+    e->setOperationsOpener([this](QWidget *) {
+        dm->TPNota->setValue("DESCRIZIONE", "Prelievo contanti"); // what the pick writes
+    });
+    type(combo("CBBanca"), "Ban");
+    box<QToolButton>("BSelBanca")->click();
+    EXPECT_EQ(combo("CBBanca")->findText("Banca Etica"), 0);
+    EXPECT_EQ(combo("CBBanca")->currentText(), "Ban"); // the entry's value stays
+    box<QToolButton>("BSelIntestatario")->click();
+    EXPECT_EQ(combo("CBInt")->findText("Bianchi"), 0);
+
+    e->setClean(true);
+    box<QToolButton>("LbButton2")->click();
+    EXPECT_EQ(operation()->toPlainText(), "Prelievo contanti");
+    EXPECT_FALSE(e->isClean());
+}
+
+TEST_F(EntryEditorTest, ListWindowsOpenOverTheEditorAndAPickFillsTheOperation)
+{
+    TFPNota *e = open();
+    QString picked;
+    QTimer::singleShot(0, qApp, [&picked] {
+        auto *list = qobject_cast<TFElencoDescrizioni *>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isPickMode());
+        picked = list->operations()->view().value("OPERAZIONE").toString();
+        list->BSelezionaClick();
+    });
+    box<QToolButton>("LbButton2")->click();
+    EXPECT_FALSE(picked.isEmpty());
+    EXPECT_EQ(operation()->toPlainText(), picked);
+    EXPECT_FALSE(e->isClean());
+
+    exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
+    bool banksShown = false;
+    QTimer::singleShot(0, qApp, [&banksShown] {
+        auto *banks = qobject_cast<TFElencoBanche *>(QApplication::activeModalWidget());
+        banksShown = banks != nullptr;
+        if (QWidget *w = QApplication::activeModalWidget())
+            static_cast<QDialog *>(w)->reject();
+    });
+    box<QToolButton>("BSelBanca")->click();
+    EXPECT_TRUE(banksShown);
+    EXPECT_EQ(combo("CBBanca")->findText("Banca Etica"), 0);
+    EXPECT_TRUE(e->isVisible());
+}

@@ -1,0 +1,627 @@
+#include "journal/tfelencopnota.h"
+#include "journal/tfpnota.h"
+#include "journal/vttotali.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/archivefixture.h"
+#include "widgets/datebox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
+namespace {
+
+const char *const kMonths[] = {"<PERIODO>", "GENNAIO",  "FEBBRAIO", "MARZO",  "APRILE",
+                               "MAGGIO",    "GIUGNO",   "LUGLIO",   "AGOSTO", "SETTEMBRE",
+                               "OTTOBRE",   "NOVEMBRE", "DICEMBRE"};
+
+// One journal entry as another program (or an earlier session) left it.
+struct Entry
+{
+    int id;
+    QDate date;
+    QString operation;
+    QString counterpart;
+    QString category;
+    QString bank;
+    double cashIn = 0, cashOut = 0, bankIn = 0, bankOut = 0, offCash = 0;
+};
+
+QVariant text(const QString &s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+void type(QWidget *box, const QString &text)
+{
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Acts on the entry editor that the next step opens with exec(). Should the action
+// leave it open, the test fails and the editor is closed so the step returns.
+void onEditor(std::function<void(TFPNota &)> act)
+{
+    QTimer::singleShot(0, qApp, [act = std::move(act)] {
+        auto *editor = qobject_cast<TFPNota *>(QApplication::activeModalWidget());
+        if (!editor) {
+            ADD_FAILURE() << "no entry editor is open";
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->hide();
+            return;
+        }
+        QPointer<TFPNota> alive(editor);
+        act(*editor);
+        if (alive && alive->isVisible()) {
+            ADD_FAILURE() << "the entry editor was left open";
+            alive->BAnnullaClick();
+        }
+    });
+}
+
+// True when the step opened a modal window (which is then closed again).
+bool opensWindow(const std::function<void()> &step)
+{
+    bool opened = false;
+    QTimer::singleShot(0, qApp, [&opened] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            opened = true;
+            if (auto *editor = qobject_cast<TFPNota *>(w))
+                editor->BAnnullaClick();
+            else
+                w->hide();
+        }
+    });
+    step();
+    QCoreApplication::processEvents();
+    return opened;
+}
+
+} // namespace
+
+// The journal register on a real archive, driven as the user drives it.
+class RegisterTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        openSession();
+    }
+    void TearDown() override
+    {
+        m_register.reset(); // before the data module whose views it reads
+        ArchiveFixture::TearDown();
+    }
+
+    void add(const QList<Entry> &entries)
+    {
+        for (const Entry &e : entries)
+            exec(archive(),
+                 "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CONTROPARTE, GRUPPO, BANCA, "
+                 "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {e.id, e.date, text(e.operation), text(e.counterpart), text(e.category),
+                  text(e.bank), e.cashIn, e.cashOut, e.bankIn, e.bankOut, e.offCash});
+        dm->TSTPNota->commit(); // the journal's snapshot now sees them
+    }
+
+    TFElencoPNota *openRegister()
+    {
+        m_register.reset();
+        m_register = std::make_unique<TFElencoPNota>();
+        m_register->show();
+        m_register->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_register.get()));
+        return m_register.get();
+    }
+
+    template <class T> T *child(const char *name) const
+    {
+        T *w = m_register->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QTableView *grid() const { return child<QTableView>("DBGTotali"); }
+    QComboBox *month() const { return child<QComboBox>("CBMese"); }
+    QSpinBox *year() const { return child<QSpinBox>("SEAnno"); }
+
+    // The month and year as a user sets them: arrows on the year, keys on the month.
+    void choose(int monthIndex, int yearValue)
+    {
+        QSpinBox *y = year();
+        y->setFocus();
+        while (y->value() < yearValue)
+            QTest::keyClick(y, Qt::Key_Up);
+        while (y->value() > yearValue)
+            QTest::keyClick(y, Qt::Key_Down);
+        QComboBox *m = month();
+        m->setFocus();
+        while (m->currentIndex() < monthIndex)
+            QTest::keyClick(m, Qt::Key_Down);
+        while (m->currentIndex() > monthIndex)
+            QTest::keyClick(m, Qt::Key_Up);
+    }
+    void typeDate(const char *box, const char *digits)
+    {
+        auto *d = child<DateBox>(box);
+        d->setFocus();
+        d->selectAll();
+        type(d, QLatin1String(digits));
+    }
+    // A filter text, confirmed with Enter.
+    void typeFilter(QWidget *box, const QString &value)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        type(box, value);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    QStringList shownOperations() const
+    {
+        QStringList out;
+        for (const VTTotali::Row &r : m_register->rowSet().rows())
+            out << r.Operazione;
+        return out;
+    }
+    QString labelText(const char *name) const { return child<QLabel>(name)->text(); }
+    int committedEntries() const
+    {
+        return firstRow(archive(), "SELECT COUNT(*) FROM TPNOTA")[0].toInt();
+    }
+    void clickRow(int row)
+    {
+        QTableView *g = grid();
+        g->scrollTo(g->model()->index(row, 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g->visualRect(g->model()->index(row, 1)).center());
+        ASSERT_EQ(m_register->currentRow(), row);
+    }
+
+    std::unique_ptr<TFElencoPNota> m_register;
+};
+
+TEST_F(RegisterTest, EmptyArchiveShowsTheCurrentMonthWithZeros)
+{
+    TFElencoPNota *r = openRegister();
+    EXPECT_EQ(r->windowTitle(), "Elenco Movimenti");
+    EXPECT_EQ(r->minimumSize(), QSize(830, 480));
+    EXPECT_TRUE(r->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(r->monthText(), kMonths[today.month()]);
+    EXPECT_EQ(r->yearText(), QString::number(today.year()));
+    EXPECT_EQ(r->fromText(), QDate(today.year(), today.month(), 1).toString("dd/MM/yyyy"));
+    EXPECT_EQ(r->toText(),
+              QDate(today.year(), today.month(), today.daysInMonth()).toString("dd/MM/yyyy"));
+
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    EXPECT_EQ(labelText("LNumeroMovimenti"), "NUMERO MOVIMENTI : 0");
+    for (const QString &shown : {r->openingCashText(), r->openingBankText(),
+                                 r->openingOffCashText(), r->totalBalanceText()})
+        EXPECT_EQ(shown, "€ 0,00");
+    EXPECT_EQ(r->currentRow(), -1);
+
+    EXPECT_TRUE(child<QRadioButton>("RBTutti")->isChecked());
+    EXPECT_FALSE(child<QComboBox>("CBBanca")->isEnabled());
+    EXPECT_EQ(child<QComboBox>("CBControparte")->itemText(0), "Generica");
+    QStringList months;
+    for (int i = 0; i < month()->count(); ++i)
+        months << month()->itemText(i);
+    EXPECT_EQ(months.size(), 13);
+    EXPECT_EQ(months.first(), "<PERIODO>");
+    EXPECT_EQ(months.last(), "DICEMBRE");
+    EXPECT_EQ(year()->minimum(), 2000);
+    EXPECT_EQ(year()->maximum(), 2200);
+
+    QStringList texts;
+    for (const QLabel *l : r->findChildren<QLabel *>())
+        texts << l->text();
+    for (const char *t : {"DATA", "OPERAZIONE", "Fuori Cassa", "CASSA", "BANCA", "SALDI", "Cassa",
+                          "Banca", "Riporti del periodo precedente :", "SALDO TOTALE :", "Mese :",
+                          "Anno :", "Controparte :", "Categoria :", "Dal :", "Al :",
+                          "Descrizione :", "CASSA  ENTRATE :", "BANCA  ENTRATE :"})
+        EXPECT_TRUE(texts.contains(QLatin1String(t))) << t;
+    EXPECT_EQ(texts.count("Entrate"), 2);
+    EXPECT_EQ(texts.count("Uscite"), 2);
+
+    // "&Modifica" and "&Elimina" on an empty list do nothing and ask nothing.
+    EXPECT_FALSE(opensWindow([&] { child<QPushButton>("BModifica")->click(); }));
+    EXPECT_FALSE(opensWindow([&] { child<QPushButton>("BElimina")->click(); }));
+    EXPECT_TRUE(user->confirmations.isEmpty());
+}
+
+TEST_F(RegisterTest, HeadingsStandOverTheirColumns)
+{
+    TFElencoPNota *r = openRegister();
+    r->resize(1100, 640);
+    QCoreApplication::processEvents();
+    QHeaderView *h = grid()->horizontalHeader();
+    auto columnLeft = [&](int c) {
+        return grid()->viewport()->mapTo(r, QPoint(h->sectionViewportPosition(c), 0)).x();
+    };
+    auto columnRight = [&](int c) { return columnLeft(c) + h->sectionSize(c); };
+    const struct
+    {
+        const char *text;
+        int first, last;
+    } headings[] = {{"DATA", 0, 0},  {"OPERAZIONE", 1, 1}, {"Fuori Cassa", 2, 2}, {"CASSA", 3, 4},
+                    {"BANCA", 5, 6}, {"SALDI", 7, 8},      {"Cassa", 7, 7},       {"Banca", 8, 8}};
+    for (const auto &hd : headings) {
+        SCOPED_TRACE(hd.text);
+        QLabel *label = nullptr;
+        for (QLabel *l : r->findChildren<QLabel *>())
+            if (l->text() == QLatin1String(hd.text))
+                label = l;
+        ASSERT_NE(label, nullptr);
+        const QRect g(label->mapTo(r, QPoint(0, 0)), label->size());
+        EXPECT_EQ(g.left(), columnLeft(hd.first));
+        EXPECT_EQ(g.left() + g.width(), columnRight(hd.last));
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()); // not cut
+    }
+    EXPECT_GT(h->sectionSize(VTTotali::ColOperazioneControparte), 200); // takes the rest
+}
+
+TEST_F(RegisterTest, MonthAndYearGiveTheMonthsDays)
+{
+    const struct
+    {
+        int month, year;
+        const char *from, *to;
+    } cases[] = {{2, 2008, "01/02/2008", "29/02/2008"},
+                 {2, 2010, "01/02/2010", "28/02/2010"},
+                 {4, 2010, "01/04/2010", "30/04/2010"},
+                 {12, 2009, "01/12/2009", "31/12/2009"}};
+    TFElencoPNota *r = openRegister();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        choose(c.month, c.year);
+        EXPECT_EQ(r->fromText(), c.from);
+        EXPECT_EQ(r->toText(), c.to);
+        EXPECT_EQ(r->filter().periodStart, QDate::fromString(c.from, "dd/MM/yyyy"));
+        EXPECT_EQ(r->filter().periodEnd, QDate::fromString(c.to, "dd/MM/yyyy"));
+    }
+    // The year takes its arrows only.
+    year()->setFocus();
+    type(year(), "1999");
+    EXPECT_EQ(year()->value(), 2009);
+}
+
+TEST_F(RegisterTest, TypedDateTurnsTheMonthIntoAFreePeriod)
+{
+    add({{1, {2010, 3, 3}, "Primo", "", "Varie", "", 10},
+         {2, {2010, 3, 10}, "Secondo", "", "Varie", "", 20},
+         {3, {2010, 3, 25}, "Terzo", "", "Varie", "", 30}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    EXPECT_EQ(shownOperations(), (QStringList{"Primo", "Secondo", "Terzo"}));
+
+    typeDate("DEDal", "05032010");
+    EXPECT_EQ(r->monthText(), "<PERIODO>");
+    EXPECT_EQ(r->fromText(), "05/03/2010");
+    EXPECT_EQ(r->toText(), "31/03/2010");
+    EXPECT_EQ(shownOperations(), (QStringList{"Secondo", "Terzo"}));
+    EXPECT_EQ(r->openingCashText(), "€ 10,00");
+
+    typeDate("DEAl", "20032010");
+    EXPECT_EQ(shownOperations(), QStringList{"Secondo"});
+
+    // A date that does not exist is named, and changes nothing.
+    typeDate("DEDal", "31022010");
+    QTest::keyClick(child<DateBox>("DEDal"), Qt::Key_Return);
+    EXPECT_EQ(user->notices, QStringList{"Attenzione, la data \"31/02/2010\" non è valida!"});
+    EXPECT_EQ(r->filter().periodStart, QDate(2010, 3, 5));
+    EXPECT_EQ(shownOperations(), QStringList{"Secondo"});
+
+    choose(3, 2010); // back to the whole month
+    EXPECT_EQ(r->fromText(), "01/03/2010");
+    EXPECT_EQ(shownOperations().size(), 3);
+}
+
+TEST_F(RegisterTest, ScopeSelectsCashOrBankEntries)
+{
+    add({{1, {2010, 5, 3}, "Contanti", "", "Varie", "", 10},
+         {2, {2010, 5, 4}, "Bonifico", "", "Varie", "", 0, 0, 20},
+         {3, {2010, 5, 5}, "Omaggio", "", "Varie", "", 0, 0, 0, 0, 5},
+         {4, {2010, 5, 6}, "Misto", "", "Varie", "", 3, 0, 0, 4}});
+    const struct
+    {
+        const char *button;
+        QStringList shown;
+        bool bankBoxEnabled;
+    } cases[] = {{"RBSoloCassa", {"Contanti", "Omaggio", "Misto"}, false},
+                 {"RBSoloBanca", {"Bonifico", "Misto"}, true},
+                 {"RBTutti", {"Contanti", "Bonifico", "Omaggio", "Misto"}, false}};
+    openRegister();
+    choose(5, 2010);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        QTest::mouseClick(child<QRadioButton>(c.button), Qt::LeftButton);
+        EXPECT_EQ(shownOperations(), c.shown);
+        EXPECT_EQ(child<QComboBox>("CBBanca")->isEnabled(), c.bankBoxEnabled);
+    }
+}
+
+TEST_F(RegisterTest, BankTextStillAppliesAfterTutti)
+{
+    add({{1, {2010, 6, 1}, "Accredito", "", "Varie", "UNICREDIT", 0, 0, 100},
+         {2, {2010, 6, 2}, "Addebito", "", "Varie", "Intesa", 0, 0, 0, 30},
+         {3, {2010, 6, 3}, "Cassa", "", "Varie", "", 5}});
+    exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'UNICREDIT')");
+    TFElencoPNota *r = openRegister();
+    choose(6, 2010);
+    QTest::mouseClick(child<QRadioButton>("RBSoloBanca"), Qt::LeftButton);
+    QComboBox *bank = child<QComboBox>("CBBanca");
+    ASSERT_TRUE(bank->isEnabled());
+    typeFilter(bank, "unicr"); // part of a name, in lower case
+    EXPECT_EQ(shownOperations(), QStringList{"Accredito"});
+
+    QTest::mouseClick(child<QRadioButton>("RBTutti"), Qt::LeftButton);
+    EXPECT_FALSE(bank->isEnabled());
+    EXPECT_EQ(bank->currentText(), "unicr");
+    EXPECT_EQ(r->filter().bank, "unicr");
+    EXPECT_EQ(shownOperations(), QStringList{"Accredito"});
+
+    // Reading the lists again after the editor keeps the texts the user typed.
+    typeFilter(child<QComboBox>("CBCategoria"), "vari");
+    onEditor([](TFPNota &e) { e.BAnnullaClick(); });
+    child<QPushButton>("BNuovo")->click();
+    EXPECT_EQ(bank->currentText(), "unicr");
+    EXPECT_EQ(child<QComboBox>("CBCategoria")->currentText(), "vari");
+    EXPECT_EQ(shownOperations(), (QStringList{"Accredito"}));
+    typeFilter(child<QComboBox>("CBCategoria"), "");
+
+    // A bank picked from the list, then "Tutti": the same.
+    QTest::mouseClick(child<QRadioButton>("RBSoloBanca"), Qt::LeftButton);
+    typeFilter(bank, "");
+    EXPECT_EQ(shownOperations(), (QStringList{"Accredito", "Addebito"}));
+    QTest::keyClick(bank, Qt::Key_Down);
+    EXPECT_EQ(bank->currentText(), "UNICREDIT");
+    EXPECT_EQ(shownOperations(), QStringList{"Accredito"});
+    QTest::mouseClick(child<QRadioButton>("RBTutti"), Qt::LeftButton);
+    EXPECT_EQ(bank->currentText(), "UNICREDIT");
+    EXPECT_EQ(shownOperations(), QStringList{"Accredito"});
+}
+
+TEST_F(RegisterTest, NewEntryBecomesTheLastCurrentRowAndCountsAsGenerica)
+{
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    add({{1, first, "Apertura", "Rossi", "Varie", "", 100},
+         {2, first, "Fornitura", "Generica Srl", "Varie", "", 0, 30}});
+    TFElencoPNota *r = openRegister();
+    ASSERT_EQ(r->rowSet().size(), 2);
+
+    onEditor([](TFPNota &e) {
+        type(e.findChild<QPlainTextEdit *>("EOperazione"), "Incasso del giorno");
+        QLineEdit *cash = e.findChild<QLineEdit *>("EImporto");
+        cash->selectAll();
+        type(cash, "50");
+        e.saveButton()->click();
+    });
+    child<QPushButton>("BNuovo")->click();
+
+    ASSERT_EQ(r->rowSet().size(), 3);
+    EXPECT_EQ(r->currentRow(), 2);
+    const VTTotali::Row &added = r->rowSet().row(2);
+    EXPECT_EQ(added.Operazione, "Incasso del giorno");
+    EXPECT_EQ(added.OperazioneControparte, "Incasso del giorno - Generica");
+    EXPECT_EQ(added.SaldoCassa, 120.0);
+    EXPECT_EQ(r->balances().closing.cash, 120.0);
+    EXPECT_EQ(labelText("LNumeroMovimenti"), "NUMERO MOVIMENTI : 3");
+    EXPECT_EQ(committedEntries(), 3);
+
+    typeFilter(child<QComboBox>("CBControparte"), "Generica");
+    EXPECT_EQ(shownOperations(), (QStringList{"Fornitura", "Incasso del giorno"}));
+}
+
+TEST_F(RegisterTest, EditReturnsToTheSameRowAndScrollPosition)
+{
+    QList<Entry> entries;
+    for (int i = 1; i <= 40; ++i)
+        entries.append({i, QDate(2010, 1, 1 + (i - 1) / 2), QStringLiteral("Voce %1").arg(i), "",
+                        "Varie", "", double(i)});
+    add(entries);
+    TFElencoPNota *r = openRegister();
+    choose(1, 2010);
+    ASSERT_EQ(r->rowSet().size(), 40);
+    QTableView *g = grid();
+    ASSERT_GT(g->verticalScrollBar()->maximum(), 0);
+    g->scrollToTop();
+    clickRow(5);
+    const int scroll = g->verticalScrollBar()->value();
+    ASSERT_LT(scroll, g->verticalScrollBar()->maximum());
+
+    onEditor([](TFPNota &e) {
+        EXPECT_EQ(e.findChild<QPlainTextEdit *>("EOperazione")->toPlainText(), "Voce 6");
+        QLineEdit *cash = e.findChild<QLineEdit *>("EImporto");
+        cash->selectAll();
+        type(cash, "777");
+        e.saveButton()->click();
+    });
+    QTest::keyClick(g, Qt::Key_Return);
+
+    EXPECT_EQ(r->currentRow(), 5);
+    EXPECT_EQ(g->verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(r->rowSet().row(5).AvereC, 777.0);
+    EXPECT_EQ(firstRow(archive(), "SELECT CASSAAVERE FROM TPNOTA WHERE ID = 6")[0].toDouble(),
+              777.0);
+}
+
+TEST_F(RegisterTest, DeleteAsksWithTheOperationAndRemovesExactlyThatEntry)
+{
+    add({{1, {2010, 3, 1}, "Affitto marzo", "", "Affitti", "", 0, 500},
+         {2, {2010, 3, 1}, "Affitto marzo", "", "Affitti", "", 0, 500},
+         {3, {2010, 3, 2}, "Luce", "", "Utenze", "", 0, 80}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    clickRow(1);
+    user->confirmAnswers << false << true;
+
+    child<QPushButton>("BElimina")->click();
+    EXPECT_EQ(user->confirmations, QStringList{"Eliminare \"Affitto marzo\" ?"});
+    EXPECT_EQ(committedEntries(), 3);
+    EXPECT_EQ(r->rowSet().size(), 3);
+
+    child<QPushButton>("BElimina")->click();
+    EXPECT_EQ(user->confirmations.size(), 2);
+    QList<int> left;
+    for (const QVariantList &row : rows(archive(), "SELECT ID FROM TPNOTA ORDER BY ID"))
+        left << row[0].toInt();
+    EXPECT_EQ(left, (QList<int>{1, 3}));
+    EXPECT_EQ(r->rowSet().size(), 2);
+    EXPECT_EQ(r->balances().closing.cash, -580.0);
+}
+
+TEST_F(RegisterTest, AccentedTextFindsCapitalsInRowsAndOpenings)
+{
+    add({{1, {2010, 2, 10}, "CAFFÈ BAR", "", "Varie", "", 0, 2},
+         {2, {2010, 2, 11}, "Pane", "", "Varie", "", 0, 3},
+         {3, {2010, 3, 4}, "CAFFÈ NERO", "", "Varie", "", 0, 1.5},
+         {4, {2010, 3, 5}, "Latte", "", "Varie", "", 0, 1}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    EXPECT_EQ(r->openingCashText(), "-€ 5,00");
+    typeFilter(child<QLineEdit>("EDescrizione"), QStringLiteral("caffè"));
+    EXPECT_EQ(shownOperations(), QStringList{"CAFFÈ NERO"});
+    EXPECT_EQ(r->openingCashText(), "-€ 2,00");
+    EXPECT_EQ(r->balances().closing.cash, -3.5);
+    EXPECT_EQ(r->totalBalanceText(), "-€ 3,50");
+}
+
+TEST_F(RegisterTest, TotalsAndOpeningsOverSeveralMonths)
+{
+    add({{1, {2010, 1, 5}, "Incasso", "", "Incassi", "", 1000, 0, 0, 0, 10},
+         {2, {2010, 1, 20}, "Bonifico", "", "Incassi", "Banca A", 0, 0, 500},
+         {3, {2010, 2, 3}, "Spesa", "", "Acquisti", "", 0, 200, 0, 100.5, 5},
+         {4, {2010, 3, 1}, "Vendita", "", "Incassi", "", 50, 0, 30, 0, 1},
+         {5, {2010, 3, 9}, "Cancelleria", "", "Acquisti", "", 0, 20}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    EXPECT_EQ(r->openingCashText(), "€ 800,00");
+    EXPECT_EQ(r->openingBankText(), "€ 399,50");
+    EXPECT_EQ(r->openingOffCashText(), "€ 15,00");
+    ASSERT_EQ(r->rowSet().size(), 2);
+    EXPECT_EQ(r->rowSet().row(0).SaldoCassa, 850.0);
+    EXPECT_EQ(r->rowSet().row(0).SaldoBanca, 429.5);
+    EXPECT_EQ(r->rowSet().row(1).SaldoCassa, 830.0);
+    const VTTotali::Totals &t = r->rowSet().totals();
+    EXPECT_EQ(t.count, 2);
+    EXPECT_EQ(t.AvereC, 50.0);
+    EXPECT_EQ(t.DareC, 20.0);
+    EXPECT_EQ(t.AvereB, 30.0);
+    EXPECT_EQ(labelText("LNumeroMovimenti"), "NUMERO MOVIMENTI : 2");
+    EXPECT_EQ(r->totalBalanceText(), "€ 1.275,50"); // 830 + 429,50 + 16
+
+    QStringList shown;
+    for (const QLabel *l : r->findChildren<QLabel *>())
+        shown << l->text();
+    for (const char *sum : {"€ 16,00", "€ 50,00", "€ 20,00", "€ 30,00", "€ 830,00", "€ 429,50"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(sum))) << sum;
+
+    // The grid: bold centred date, amounts only where the entry moved money.
+    QAbstractItemModel *m = grid()->model();
+    EXPECT_EQ(m->data(m->index(0, VTTotali::ColData)).toString(), "01/03/2010");
+    EXPECT_TRUE(m->data(m->index(0, VTTotali::ColData), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(m->data(m->index(0, VTTotali::ColOperazioneControparte)).toString(), "Vendita - ");
+    EXPECT_EQ(m->data(m->index(1, VTTotali::ColDareC)).toString(), "€ 20,00");
+    EXPECT_EQ(m->data(m->index(1, VTTotali::ColDareC), Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(0xc0, 0x00, 0x00));
+    EXPECT_EQ(m->data(m->index(1, VTTotali::ColAvereC)).toString(), "");
+    EXPECT_EQ(m->data(m->index(1, VTTotali::ColSaldoBanca)).toString(), "€ 429,50");
+}
+
+TEST_F(RegisterTest, DetailsShowTheCurrentEntryInFull)
+{
+    const QString category = QStringLiteral("Manutenzione straordinaria degli automezzi");
+    add({{1,
+          {2010, 7, 1},
+          "Tagliando furgone",
+          "Officina Bianchi",
+          category,
+          "Banca A",
+          0,
+          0,
+          0,
+          350}});
+    TFElencoPNota *r = openRegister();
+    choose(7, 2010);
+    auto *panel = child<QFrame>("details");
+    QPushButton *toggle = child<QPushButton>("BDettagli");
+    EXPECT_FALSE(panel->isVisible());
+    toggle->click();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(toggle->text(), "Nascondi Dettagli");
+    QLabel *group = child<QLabel>("detGruppo");
+    EXPECT_EQ(group->text(), category);
+    EXPECT_LE(group->heightForWidth(group->width()), group->height()); // nothing cut
+    EXPECT_TRUE(group->font().bold() && group->font().italic());
+    EXPECT_EQ(labelText("detData"), "01/07/2010");
+    EXPECT_EQ(labelText("detControparte"), "Officina Bianchi");
+    EXPECT_EQ(labelText("detDareB"), "€ 350,00");
+    EXPECT_EQ(labelText("detBanca"), "Banca A");
+    EXPECT_EQ(child<QPlainTextEdit>("detOperazione")->toPlainText(), "Tagliando furgone");
+    EXPECT_TRUE(grid()->geometry().contains(panel->geometry()));
+    EXPECT_EQ(QApplication::focusWidget(), grid());
+
+    toggle->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(toggle->text(), "Visualizza Dettagli");
+    (void)r;
+}
+
+TEST_F(RegisterTest, FindGoesToTheNextEntryHoldingTheText)
+{
+    add({{1, {2010, 4, 1}, "Affitto", "Immobiliare Sole", "Affitti", "", 0, 400},
+         {2, {2010, 4, 2}, "Luce", "Enel", "Utenze", "", 0, 60},
+         {3, {2010, 4, 3}, "Affitto box", "Immobiliare Sole", "Affitti", "", 0, 80}});
+    TFElencoPNota *r = openRegister();
+    choose(4, 2010);
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *find = child<QLineEdit>("ETrova");
+    ASSERT_TRUE(find->isVisible());
+    type(find, "sole");
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(r->currentRow(), 0);
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(r->currentRow(), 2);
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(find->isVisible());
+    EXPECT_TRUE(r->isVisible());
+}
+
+TEST_F(RegisterTest, EscapeClosesTheRegister)
+{
+    TFElencoPNota *r = openRegister();
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    EXPECT_FALSE(r->isVisible());
+}
