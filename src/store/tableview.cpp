@@ -71,6 +71,13 @@ QString TableView::deleteSql(const Values &old) const
     return QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_cfg.table, matchClause(old, unused));
 }
 
+QString TableView::refreshSql(const Values &current) const
+{
+    QVariantList unused;
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+        .arg(m_cfg.columns.join(QStringLiteral(", ")), m_cfg.table, matchClause(current, unused));
+}
+
 void TableView::setSelection(const QString &where, const QVariantList &params)
 {
     m_where = where;
@@ -342,12 +349,29 @@ void TableView::afterWrite()
     }
 }
 
+// Reads the row just written back from the archive, so the view holds exactly what
+// was stored (a FLOAT keeps only single precision) and later matches find it.
+void TableView::refreshCurrent()
+{
+    Row &r = m_rows[m_current];
+    QVariantList match;
+    matchClause(r.values, match);
+    Query q(m_tr, refreshSql(r.values));
+    q.bindAll(match);
+    q.execute();
+    if (!q.next())
+        return;
+    for (int i = 0; i < m_cfg.columns.size(); ++i)
+        if (!m_isBlob[i])
+            r.values[i] = q.value(i);
+}
+
 void TableView::post()
 {
     if (!isEditing())
         return;
     requireCurrent();
-    Row &r = m_rows[m_current];
+    const Row &r = m_rows[m_current];
     if (m_state == State::Insert) {
         if (m_cfg.cached)
             m_pending.append({Pending::Insert, {}, r.values});
@@ -359,11 +383,17 @@ void TableView::post()
         else
             execUpdate(r.original, r.values);
     }
-    // The row now stands in the archive (or in the cache) with these values.
-    r.original = r.values;
     m_state = State::Browse;
-    if (!m_cfg.cached)
+    if (!m_cfg.cached) {
+        try {
+            refreshCurrent();
+        } catch (const DbError &) {
+            // The row is written; it keeps the values it was written with.
+        }
         afterWrite();
+    }
+    // The row now stands in the archive (or in the cache) with these values.
+    m_rows[m_current].original = m_rows[m_current].values;
     emit rowChanged(m_current);
     emit stateChanged();
 }

@@ -46,6 +46,7 @@ public:
     QString insertSql() const;
     QString updateSql(const Values &old) const;
     QString deleteSql(const Values &old) const;
+    QString refreshSql(const Values &current) const;
 
     void setSelection(const QString &where, const QVariantList &params = {});
     QString selection() const { return m_where; }
@@ -117,6 +118,7 @@ private:
     void execUpdate(const Values &old, const Values &v);
     void execDelete(const Values &old);
     void afterWrite();
+    void refreshCurrent();
     void requireCurrent() const;
     void runCalc();
 

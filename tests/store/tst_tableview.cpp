@@ -85,6 +85,16 @@ TEST_F(TableViewTest, FloatAmountRowIsMatchedForUpdate)
     s.setValue("COMPLETATO", 1);
     s.post();
     EXPECT_EQ(firstRow(archive(), "SELECT COMPLETATO FROM TSCADENZE WHERE ID = 5")[0].toInt(), 1);
+
+    // A row written through the view is read back: it holds what the FLOAT stored.
+    dm->NuovaScadenza();
+    s.setValue("IMPORTO", 0.3);
+    s.post();
+    EXPECT_EQ(s.value("IMPORTO").toDouble(), double(0.3f));
+    s.setValue("DESCRIZIONE", "Rata");
+    s.post();
+    EXPECT_EQ(firstRow(archive(), "SELECT DESCRIZIONE FROM TSCADENZE WHERE ID = 6")[0].toString(),
+              "Rata");
 }
 
 TEST_F(TableViewTest, TextsRoundTripAsWindows1252AndForeignCharactersAreRefused)
