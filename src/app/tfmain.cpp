@@ -264,8 +264,13 @@ void TFMain::open(Target target)
 {
     // A copy: the opener may replace itself while its window is up.
     const Opener opener = m_openers[size_t(target)];
-    if (opener)
-        opener(this);
+    if (!opener)
+        return;
+    opener(this);
+    // Back from any window the list is read again, whether or not the window system
+    // reactivates this one: the clock may have passed midnight, and the schedule and
+    // the due-date editor leave their own changes and selection on the same view.
+    applyReminderFilter();
 }
 
 void TFMain::applyReminderFilter()
@@ -311,8 +316,6 @@ void TFMain::LbButton5Click()
 void TFMain::LbButton6Click()
 {
     open(Target::Schedule);
-    // The schedule leaves its own selection on the same view.
-    applyReminderFilter();
 }
 
 void TFMain::ImgSponsorClick()
@@ -328,21 +331,27 @@ void TFMain::DBGScadenzeActivated()
     if (m_grid->rows() == 0)
         return;
     open(Target::DueDate);
-    applyReminderFilter();
 }
 
 void TFMain::DBGScadenzeTicked(int row, bool checked)
 {
     if (!checked)
         return; // every listed due date is open: there is nothing to clear
+    TableView &dueDates = *DM->TScadenze;
+    // The question is about the row whose box was ticked: it is the highlighted one
+    // while the question is up, as a click anywhere else on a row makes it.
+    try {
+        dueDates.setCurrentRow(row);
+    } catch (const DbError &e) {
+        TaccuroApplication::reportError(e.message());
+        return;
+    }
     m_asking = true;
     const bool yes = DM->Conferma(QStringLiteral("Segnare come completata la scadenza ?"));
     m_asking = false;
     if (!yes)
         return; // the box shows the stored value, still clear
-    TableView &dueDates = *DM->TScadenze;
     try {
-        dueDates.setCurrentRow(row);
         dueDates.setValue(QStringLiteral("COMPLETATO"), 1);
         dueDates.post();
     } catch (const DbError &e) {

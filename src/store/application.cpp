@@ -8,7 +8,7 @@
 TaccuroApplication::TaccuroApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Taccuro"));
-    setApplicationDisplayName(QStringLiteral("Taccuro"));
+    // No display name: the desktop would append it to every window caption.
 }
 
 bool TaccuroApplication::notify(QObject *receiver, QEvent *event)

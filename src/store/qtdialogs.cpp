@@ -26,8 +26,11 @@ bool QtDialogs::confirm(const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Messaggio di conferma"), text,
                     QMessageBox::NoButton, parentWindow());
-    box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
-    QPushButton *si = box.addButton(QStringLiteral("Si"), QMessageBox::AcceptRole);
+    // One role for all buttons keeps them in the order added, whatever the desktop's
+    // usual button order.
+    QPushButton *no = box.addButton(QStringLiteral("No"), QMessageBox::ActionRole);
+    QPushButton *si = box.addButton(QStringLiteral("Si"), QMessageBox::ActionRole);
+    box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == si;
 }
@@ -36,9 +39,9 @@ UserDialogs::CloseAnswer QtDialogs::closePrompt(const QString &text)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Messaggio di conferma"), text,
                     QMessageBox::NoButton, parentWindow());
-    QPushButton *si = box.addButton(QStringLiteral("SI"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("NO"), QMessageBox::NoRole);
-    QPushButton *annulla = box.addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
+    QPushButton *si = box.addButton(QStringLiteral("SI"), QMessageBox::ActionRole);
+    QPushButton *no = box.addButton(QStringLiteral("NO"), QMessageBox::ActionRole);
+    QPushButton *annulla = box.addButton(QStringLiteral("Annulla"), QMessageBox::ActionRole);
     box.setDefaultButton(si);
     box.setEscapeButton(annulla);
     box.exec();

@@ -187,12 +187,16 @@ TEST_F(MainWindowTest, TickingAsksAndOnlySiStoresTheDueDateAsCompleted)
     auto window = shownWindow();
     DataGrid *grid = window->reminderGrid();
 
+    ASSERT_EQ(grid->currentIndex().row(), 0);
     user->confirmAnswers.enqueue(false);
     click(grid->viewport(), checkBoxOf(grid, 1));
     EXPECT_EQ(user->confirmations, QStringList{kTickQuestion});
     EXPECT_EQ(listed(*window), (QStringList{"Affitto", "Bolletta"}));
     EXPECT_EQ(grid->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(storedCompletato("Bolletta").toInt(), 0);
+    // The question was about the ticked row, so that row is the highlighted one.
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(dm->TScadenze->value("DESCRIZIONE").toString(), "Bolletta");
 
     user->confirmAnswers.enqueue(true);
     click(grid->viewport(), checkBoxOf(grid, 1));
@@ -305,6 +309,36 @@ TEST_F(MainWindowTest, EachButtonOpensItsWindowAndTheScheduleRestoresTheReminder
     }
     EXPECT_EQ(order, (QStringList{"LbButton1", "LbButton2", "LbButton6", "LbButton3", "LbButton4",
                                   "LbButton5", "DBGScadenze"}));
+}
+
+TEST_F(MainWindowTest, EveryWindowOpenedFromItLeavesTheListReadAgainWhenItCloses)
+{
+    // One due date per window, each two days after the clock of its turn.
+    const Target targets[] = {Target::Journal, Target::Contacts, Target::Schedule,
+                              Target::Categories, Target::Banks, Target::About,
+                              Target::DueDate};
+    const int n = int(std::size(targets));
+    for (int i = 0; i < n; ++i)
+        addDueDate(QString("Giorno %1").arg(i), kToday.addDays(2 + i));
+    auto window = shownWindow();
+    for (int i = 0; i < n; ++i) {
+        const Target t = targets[i];
+        const QString due = QString("Giorno %1").arg(i);
+        SCOPED_TRACE(due.toStdString());
+        m_today = kToday.addDays(i);
+        window->applyReminderFilter();
+        ASSERT_FALSE(listed(*window).contains(due));
+        // Midnight passes while the window is up; nothing activates the main window.
+        window->setOpener(t, [&, i](QWidget *) { m_today = kToday.addDays(i + 1); });
+        if (t == Target::DueDate) {
+            window->reminderGrid()->setFocus();
+            QTest::keyClick(window->reminderGrid(), Qt::Key_Return);
+        } else {
+            click(window->button(t));
+        }
+        EXPECT_EQ(m_today, kToday.addDays(i + 1)) << "the window was opened";
+        EXPECT_TRUE(listed(*window).contains(due));
+    }
 }
 
 TEST_F(MainWindowTest, TheButtonsOpenTheirWindowsModallyOverTheMainWindow)

@@ -274,6 +274,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnusableRowTest,
                                            // the engine's comparison ignores these blanks
                                            "UPDATE TIMPOSTAZIONI SET PSW = PSW || '  '"));
 
+TEST_F(PasswordTest, AnArchiveThatCannotAnswerShowsItsErrorAndKeepsTheWindow)
+{
+    connectArchive();
+    Query::run(*dm->TSDatabase, "DROP TABLE TIMPOSTAZIONI");
+    dm->TSDatabase->commit();
+    dm->TSDatabase->start();
+    auto window = shownWindow();
+    EXPECT_FALSE(balloonAppears(*window)) << "the warning goes without";
+
+    enter(*window, kInitial);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].contains("TIMPOSTAZIONI")) << user->errors[0].toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->result(), QDialog::Accepted);
+    EXPECT_TRUE(user->notices.isEmpty());
+
+    // Once the archive answers again the same window lets the user in.
+    dm->upgradeSchema();
+    enter(*window, kInitial);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(user->errors.size(), 1);
+}
+
 struct GateCase
 {
     const char *name;
@@ -312,8 +335,6 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
             enter(*window, kInitial, QString::fromUtf8(c.fresh));
     });
     dm->ApriArchivio(archive());
-    if (dm->ended())
-
     EXPECT_TRUE(asked);
     EXPECT_EQ(dm->sessionStarted(), c.sessionStarts);
     EXPECT_EQ(dm->ended(), !c.sessionStarts);
