@@ -92,6 +92,7 @@ void ListPanel::runEditor(bool isNew)
 void ListPanel::BNuovoClick()
 {
     TableView &v = view();
+    emit aboutToAppend();
     v.append();
     v.setValue(QStringLiteral("ID"), DM->ProssimoID(m_cfg.table));
     runEditor(true);

@@ -56,6 +56,8 @@ signals:
     // was read again and the grid took the focus.
     void editorClosed(bool wasNew);
     void deletionAnswered(bool deleted);
+    // "&Nuovo" was asked for; the new row is not there yet.
+    void aboutToAppend();
     // Just before an editor opens, with the row already in insert or edit state
     // (the operations list remembers its position here).
     void aboutToEdit();

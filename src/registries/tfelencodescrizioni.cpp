@@ -118,17 +118,26 @@ TFElencoDescrizioni::TFElencoDescrizioni(QWidget *parent, bool pickMode)
             &TFElencoDescrizioni::loadPredefinedList);
     connect(m_categories, &ListPanel::deletionAnswered, this,
             &TFElencoDescrizioni::loadPredefinedList);
+    connect(m_operations, &ListPanel::aboutToAppend, this,
+            [this] { m_positionBeforeNew = m_operations->grid()->position(); });
     connect(m_operations, &ListPanel::aboutToEdit, this,
             [this] { m_operationsPosition = m_operations->grid()->position(); });
     connect(m_operations, &ListPanel::editorClosed, this, [this](bool wasNew) {
         if (wasNew)
             loadPredefinedList();
-        m_operations->grid()->restorePosition(m_operationsPosition);
-        m_operations->grid()->setFocus();
+        DataGrid *grid = m_operations->grid();
+        // A new row that was not saved is gone: the grid goes back to where it stood
+        // before "&Nuovo".
+        if (!grid->restorePosition(m_operationsPosition) && wasNew)
+            grid->restorePosition(m_positionBeforeNew);
+        grid->setFocus();
     });
 
     if (m_pickMode) {
         m_tabs->setCurrentIndex(kOperationsTab);
+        // A hidden tab can still be reached with the wheel or the arrow keys on the
+        // tab bar; a disabled one cannot.
+        m_tabs->setTabEnabled(kCategoriesTab, false);
         m_tabs->setTabVisible(kCategoriesTab, false);
     } else {
         m_tabs->setCurrentIndex(kCategoriesTab);

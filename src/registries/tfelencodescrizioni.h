@@ -56,4 +56,5 @@ private:
     QPushButton *m_BSeleziona;
     QAction *m_select;
     DataGrid::Position m_operationsPosition;
+    DataGrid::Position m_positionBeforeNew;
 };

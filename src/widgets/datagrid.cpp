@@ -52,6 +52,14 @@ int DataGrid::topRow() const
     return m_model->rowCount() > 0 ? rowAt(0) : -1;
 }
 
+int DataGrid::firstWholeRow() const
+{
+    const int top = topRow();
+    if (top >= 0 && rowViewportPosition(top) < 0 && top + 1 < m_model->rowCount())
+        return top + 1;
+    return top;
+}
+
 DataGrid::Position DataGrid::position(const QString &keyField) const
 {
     Position p;
@@ -59,20 +67,23 @@ DataGrid::Position DataGrid::position(const QString &keyField) const
     if (row < 0)
         return p;
     p.key = tableView().value(row, keyField);
-    const int top = topRow();
+    // Counted from a whole row: restoring puts that row at the top, and an offset
+    // taken from a half-shown one would push the row below the grid's edge.
+    const int top = firstWholeRow();
     p.offset = top >= 0 && row >= top ? row - top : 0;
     return p;
 }
 
-void DataGrid::restorePosition(const Position &position, const QString &keyField)
+bool DataGrid::restorePosition(const Position &position, const QString &keyField)
 {
-    if (!position.key.isNull())
-        tableView().locate(keyField, position.key);
+    if (position.key.isNull() || !tableView().locate(keyField, position.key))
+        return false;
     const int row = tableView().currentRow();
     if (row < 0 || row >= m_model->rowCount())
-        return;
+        return false;
     syncFromView();
     scrollTo(m_model->index(qMax(0, row - position.offset), 0), PositionAtTop);
+    return true;
 }
 
 bool DataGrid::find(const QString &text, bool fromNext)

@@ -30,11 +30,15 @@ public:
     int rows() const { return m_model->rowCount(); }
     // The first row the grid shows at its top, -1 when it shows none.
     int topRow() const;
+    // The first row the grid shows whole: scrolled to its end, the grid may show only
+    // the lower part of its top row. -1 when it shows none.
+    int firstWholeRow() const;
 
+    // The current row's key and its place counted from the first whole row.
     Position position(const QString &keyField = QStringLiteral("ID")) const;
-    // Makes the row with the key current again and shows it at the same place; when
-    // the key is gone the current row stays as it is.
-    void restorePosition(const Position &position, const QString &keyField = QStringLiteral("ID"));
+    // Makes the row with the key current again and shows it at the same place. False,
+    // with nothing changed, when no row has the key.
+    bool restorePosition(const Position &position, const QString &keyField = QStringLiteral("ID"));
 
     // Makes current the first row from the current one (or from the one after it)
     // whose shown text contains `text`, ignoring case, going round at the end.

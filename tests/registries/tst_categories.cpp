@@ -18,7 +18,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -112,6 +114,41 @@ TEST_F(CategoriesTest, BringingATabToTheFrontFocusesItsGrid)
     EXPECT_EQ(w.focusWidget(), w.operations()->grid());
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
     EXPECT_EQ(w.focusWidget(), w.categories()->grid());
+}
+
+TEST_F(CategoriesTest, PickModeKeepsTheCategoriesTabOutOfReach)
+{
+    openSession();
+    TFElencoDescrizioni &w = showWindow(true);
+    ASSERT_TRUE(waitActive(&w));
+    QTabBar *bar = w.tabs()->tabBar();
+    DataGrid *grid = w.operations()->grid();
+    auto wheel = [bar](int delta) {
+        const QPointF at = bar->tabRect(1).center();
+        QWheelEvent e(at, bar->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &e);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> gesture;
+    };
+    const Case cases[] = {
+        {"wheel up on the tabs", [&] { wheel(120); }},
+        {"wheel down on the tabs", [&] { wheel(-120); }},
+        {"Left on the tabs", [&] { QTest::keyClick(bar, Qt::Key_Left); }},
+        {"Home on the tabs", [&] { QTest::keyClick(bar, Qt::Key_Home); }},
+        {"Ctrl+Tab", [&] { QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Ctrl+Shift+Tab",
+         [&] { QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.gesture();
+        EXPECT_EQ(w.tabs()->currentIndex(), 1);
+        EXPECT_FALSE(w.categories()->isVisible());
+    }
 }
 
 // What the archive holds before the window opens.
@@ -257,6 +294,34 @@ INSTANTIATE_TEST_SUITE_P(
                           "FromAnEmptyList", {"DELETE FROM TOPERAZIONI"}, "", false, QVariant()}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Where the grid shows its current row: the number of rows shown whole above it, and
+// whether it is shown whole itself.
+struct GridPlace
+{
+    int wholeRowsAbove = -1;
+    bool whole = false;
+    bool operator==(const GridPlace &o) const = default;
+};
+
+void PrintTo(const GridPlace &p, std::ostream *os)
+{
+    *os << p.wholeRowsAbove << " whole rows above, " << (p.whole ? "whole" : "cut");
+}
+
+GridPlace placeOf(const DataGrid *grid)
+{
+    const int height = grid->viewport()->height();
+    auto shownWhole = [&](int row) {
+        const QRect r = grid->visualRect(grid->model()->index(row, 0));
+        return r.top() >= 0 && r.bottom() < height;
+    };
+    const int current = grid->currentIndex().row();
+    GridPlace p{0, shownWhole(current)};
+    for (int row = 0; row < current; ++row)
+        p.wholeRowsAbove += shownWhole(row) ? 1 : 0;
+    return p;
+}
+
 TEST_F(CategoriesTest, OperationsGridKeepsItsPlaceAcrossTheEditor)
 {
     for (int i = 1; i <= 40; ++i)
@@ -271,39 +336,52 @@ TEST_F(CategoriesTest, OperationsGridKeepsItsPlaceAcrossTheEditor)
     struct Case
     {
         const char *name;
-        int top;     // "Voce <top>" at the top of the grid
+        int top;     // "Voce <top>" at the top of the grid; 0: the grid scrolled to its end
         int clicked; // the user clicks "Voce <clicked>"
         QPushButton *button;
-        QString typed;
+        QString typed; // saved when not empty, else the editor is left with Escape
         QString expected;
     };
     const Case cases[] = {
         {"change", 20, 23, w.operations()->editButton(), " bis", "Voce 23 bis"},
+        {"change at the end", 0, 40, w.operations()->editButton(), " ter", "Voce 40 ter"},
         {"new", 25, 28, w.operations()->newButton(), "Voce 28a", "Voce 28a"},
+        {"new left unsaved", 25, 28, w.operations()->newButton(), "", "Voce 28"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        grid->scrollTo(grid->model()->index(firstVoce + c.top - 1, 0),
-                       QAbstractItemView::PositionAtTop);
+        if (c.top > 0)
+            grid->scrollTo(grid->model()->index(firstVoce + c.top - 1, 0),
+                           QAbstractItemView::PositionAtTop);
+        else
+            grid->scrollToBottom();
         const QRect cell = grid->visualRect(grid->model()->index(firstVoce + c.clicked - 1, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         ASSERT_EQ(dm->TOperazioni->value("OPERAZIONE"), QStringLiteral("Voce %1").arg(c.clicked));
+        const QVariant clickedKey = dm->TOperazioni->value("ID");
+        const GridPlace before = placeOf(grid);
 
         QVariant key;
-        int offset = -1;
+        GridPlace inEditor;
         onEditor([&](TextEditorWindow &e) {
             key = dm->TOperazioni->value("ID");
-            offset = grid->currentIndex().row() - grid->topRow();
+            inEditor = placeOf(grid);
+            if (c.typed.isEmpty()) {
+                QTest::keyClick(e.textBox(), Qt::Key_Escape);
+                return;
+            }
             QTest::keyClick(e.textBox(), Qt::Key_End);
             QTest::keyClicks(e.textBox(), c.typed);
             e.saveButton()->click();
         });
         c.button->click();
 
-        EXPECT_EQ(dm->TOperazioni->value("ID"), key);
+        const bool saved = !c.typed.isEmpty();
+        EXPECT_EQ(dm->TOperazioni->value("ID"), saved ? key : clickedKey);
         EXPECT_EQ(dm->TOperazioni->value("OPERAZIONE"), c.expected);
         EXPECT_EQ(grid->currentIndex().row(), dm->TOperazioni->currentRow());
-        EXPECT_EQ(grid->currentIndex().row() - grid->topRow(), offset);
+        EXPECT_TRUE(inEditor.whole);
+        EXPECT_EQ(placeOf(grid), saved ? inEditor : before);
         EXPECT_EQ(w.focusWidget(), grid);
     }
 }

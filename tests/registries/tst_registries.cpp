@@ -33,6 +33,7 @@ struct Registry
     QString label;
     QString emptyMessage;
     QString existing; // a row the archive holds when the window opens
+    QString journalColumn; // where a journal entry keeps the text
     // Opens the list window with the registry's tab in front.
     std::function<QDialog *(ListPanel *&panel)> open;
 };
@@ -67,12 +68,13 @@ QDialog *openBanks(ListPanel *&panel)
 const Registry kRegistries[] = {
     {"Categories", "TDESCRIZIONI", "DESCRIZIONE", "Nuova Categoria", "Modifica Categoria",
      "Categoria :", "Attenzione, non è stata specificata nessuna categoria", "Compensi",
-     openCategories},
+     "GRUPPO", openCategories},
     {"Operations", "TOPERAZIONI", "OPERAZIONE", "Nuova Operazione", "Modifica Operazione",
      "Operazione :", "Attenzione, non è stata specificata nessuna operazione", "Pagamento F24",
-     openOperations},
+     "DESCRIZIONE", openOperations},
     {"Banks", "TBANCHE", "BANCA", "Nuova Banca", "Modifica Banca",
-     "Banca :", "Attenzione, non è stata specificata la banca", "Banca Sella", openBanks},
+     "Banca :", "Attenzione, non è stata specificata la banca", "Banca Sella", "BANCA",
+     openBanks},
 };
 
 QString footerOf(ListPanel *panel)
@@ -353,6 +355,32 @@ TEST_P(RegistryTest, EmptyGridIgnoresChangeAndDelete)
     panel->newButton()->click();
     EXPECT_EQ(firstRow(archive(), "SELECT ID FROM " + GetParam().table), QVariantList{1});
     EXPECT_EQ(footerOf(panel), "N° 1  ");
+}
+
+TEST_P(RegistryTest, JournalEntriesKeepTheirTextWhenTheRowChangesOrGoes)
+{
+    const Registry &r = GetParam();
+    showWindow({QStringLiteral("INSERT INTO TPNOTA (ID, DATA, %1, CASSAAVERE) "
+                               "VALUES (1, '2024-03-05', '%2', 10)")
+                    .arg(r.journalColumn, r.existing)});
+    const QString entry =
+        QStringLiteral("SELECT %1, CASSAAVERE FROM TPNOTA WHERE ID = 1").arg(r.journalColumn);
+    const QVariantList before = firstRow(archive(), entry);
+    ASSERT_EQ(before, (QVariantList{r.existing, 10.0}));
+
+    goTo(r.existing);
+    onEditor([](TextEditorWindow &e) {
+        retype(e.textBox(), "Nome nuovo");
+        QTest::keyClick(e.textBox(), Qt::Key_F10);
+    });
+    panel->editButton()->click();
+    ASSERT_EQ(stored("Nome nuovo"), 1);
+    EXPECT_EQ(firstRow(archive(), entry), before);
+
+    user->confirmAnswers.enqueue(true);
+    panel->deleteButton()->click();
+    ASSERT_EQ(stored("Nome nuovo"), 0);
+    EXPECT_EQ(firstRow(archive(), entry), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Registries, RegistryTest, ::testing::ValuesIn(kRegistries),
