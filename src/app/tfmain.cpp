@@ -12,6 +12,7 @@
 #include "store/userdialogs.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridfooter.h"
 #include "widgets/picturebutton.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/datagrid.h"
+#include "widgets/gridfooter.h"
 
 #include <QWidget>
 

@@ -8,6 +8,7 @@
 #include "support/archivefixture.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridfooter.h"
 #include "widgets/picturebutton.h"
 
 #include <QApplication>
