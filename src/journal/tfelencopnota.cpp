@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -785,6 +786,12 @@ void TFElencoPNota::onScopeChosen(bool bankOnly)
 
 void TFElencoPNota::applyTextsIfChanged()
 {
+    // A filter box also loses the focus to a window opened from here (the editor, the
+    // deletion question, a report) when a short-cut opened it: re-reading the journal
+    // view then would move its current entry under that window, and the editor would
+    // write into another entry. The texts apply once the step is over.
+    if (m_busy > 0)
+        return;
     if (m_shown && !filterFromBoxes().sameMembers(m_filter))
         refresh();
 }
@@ -816,6 +823,8 @@ void TFElencoPNota::onDateChanged(bool start)
 
 void TFElencoPNota::onDateLeft(DateBox *box)
 {
+    if (m_busy > 0)
+        return; // the focus went to a window opened from here, not to another box
     // A complete but impossible date (31/02) would otherwise be silently ignored.
     if (!box->hasDate() && !box->text().remove(QLatin1Char('/')).trimmed().isEmpty()) {
         DM->Notifica(QStringLiteral("Attenzione, la data \"%1\" non è valida!").arg(box->text()));
@@ -841,8 +850,20 @@ void TFElencoPNota::openEditor(bool newEntry)
 {
     if (m_details->isVisible())
         BDettagliClick();
+    const QScopedValueRollback<int> busy(m_busy, m_busy + 1);
     TFPNota editor(newEntry, this);
     editor.exec();
+}
+
+void TFElencoPNota::runHook(const std::function<void(TFElencoPNota &)> &hook)
+{
+    if (!hook)
+        return;
+    {
+        const QScopedValueRollback<int> busy(m_busy, m_busy + 1);
+        hook(*this);
+    }
+    applyTextsIfChanged(); // a text typed before the window opened
 }
 
 bool TFElencoPNota::locateCurrentEntry()
@@ -885,35 +906,39 @@ void TFElencoPNota::BEliminaClick()
     const QString text = QStringLiteral("Eliminare \"") +
                          DM->TPNota->value(QStringLiteral("DESCRIZIONE")).toString() +
                          QStringLiteral("\" ?");
-    if (!DM->Conferma(text))
-        return;
-    DM->TPNota->remove();
-    DM->TSTPNota->commit();
-    refresh();
+    bool confirmed = false;
+    {
+        const QScopedValueRollback<int> busy(m_busy, m_busy + 1);
+        confirmed = DM->Conferma(text);
+        if (confirmed) {
+            DM->TPNota->remove();
+            DM->TSTPNota->commit();
+        }
+    }
+    if (confirmed)
+        refresh();
+    else
+        applyTextsIfChanged(); // a text typed before the question
 }
 
 void TFElencoPNota::BRiepilogoClick()
 {
-    if (hooks().riepilogo)
-        hooks().riepilogo(*this);
+    runHook(hooks().riepilogo);
 }
 
 void TFElencoPNota::BStampaClick()
 {
-    if (hooks().stampa)
-        hooks().stampa(*this);
+    runHook(hooks().stampa);
 }
 
 void TFElencoPNota::BInviaClick()
 {
-    if (hooks().inviaAlConsulente)
-        hooks().inviaAlConsulente(*this);
+    runHook(hooks().inviaAlConsulente);
 }
 
 void TFElencoPNota::BEsportaClick()
 {
-    if (hooks().esportaInXls)
-        hooks().esportaInXls(*this);
+    runHook(hooks().esportaInXls);
 }
 
 void TFElencoPNota::findNext()

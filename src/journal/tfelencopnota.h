@@ -103,6 +103,7 @@ private:
     void showDetails(int row);
     void setCurrentRow(int row);
     void openEditor(bool newEntry);
+    void runHook(const std::function<void(TFElencoPNota &)> &hook);
     bool locateCurrentEntry();
     void findNext();
 
@@ -111,6 +112,8 @@ private:
     RegisterBalances m_balances;
     RegisterFilter m_filter;
     bool m_shown = false;
+    // Steps in progress that opened a window working on the journal view.
+    int m_busy = 0;
 
     QLabel *m_logo;
     QButtonGroup *m_scope;

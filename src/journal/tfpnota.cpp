@@ -353,8 +353,11 @@ void TFPNota::loadCategories()
 void TFPNota::startNewEntry()
 {
     TableView &v = view();
+    // The ID is asked first: should the archive fail to give it, no half-made row is
+    // left in the journal view for a later post to write.
+    const int id = DM->ProssimoID(QStringLiteral("TPNOTA"));
     v.append();
-    v.setValue(QStringLiteral("ID"), DM->ProssimoID(QStringLiteral("TPNOTA")));
+    v.setValue(QStringLiteral("ID"), id);
     v.setValue(QStringLiteral("DATA"), QDate::currentDate());
     for (const char *field : kAmountFields)
         v.setValue(QLatin1String(field), 0.0);

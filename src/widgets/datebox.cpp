@@ -55,12 +55,16 @@ void DateBox::showCalendar()
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(cal);
-    connect(cal, &QCalendarWidget::clicked, this, [this, popup](const QDate &d) {
+    const auto pick = [this, popup](const QDate &d) {
         setDate(d);
         m_last = QDate();
         onTextEdited();
         popup->close();
-    });
+    };
+    // A click picks a day; so does Enter after moving with the arrows.
+    connect(cal, &QCalendarWidget::clicked, this, pick);
+    connect(cal, &QCalendarWidget::activated, this, pick);
     popup->move(mapToGlobal(QPoint(0, height())));
     popup->show();
+    cal->setFocus(Qt::PopupFocusReason);
 }

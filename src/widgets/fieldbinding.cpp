@@ -55,6 +55,16 @@ FieldBinding::FieldBinding(TableView &view, const QString &field, QWidget *input
     load();
 }
 
+void FieldBinding::setNumeric(bool numeric)
+{
+    if (m_numeric == numeric)
+        return;
+    m_numeric = numeric;
+    // The input was filled when the binding was made, before it knew the field holds
+    // an amount: it would show 150.5 with a point, which an amount box never takes.
+    load();
+}
+
 QString FieldBinding::textOf(const QVariant &v) const
 {
     if (m_numeric)

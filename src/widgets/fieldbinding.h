@@ -22,8 +22,9 @@ public:
     // Shows the field's value of the current row in the input.
     void load();
 
-    // An amount field: the row holds a number (an empty box stores NULL).
-    void setNumeric(bool numeric) { m_numeric = numeric; }
+    // An amount field: the row holds a number (an empty box stores NULL), shown with
+    // the decimal comma the amount boxes accept.
+    void setNumeric(bool numeric);
     // False while an amount box holds a text that is no number: the row then holds 0,
     // so an editor's save check should refuse it rather than store that 0.
     bool hasValidInput() const;

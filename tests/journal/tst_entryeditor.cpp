@@ -395,6 +395,114 @@ TEST_F(EntryEditorTest, EditingKeepsTheTypeAndWritesTheChange)
     EXPECT_EQ(committedEntries(), 1);
 }
 
+// A stored amount shows as the user would type it, so the box takes further typing.
+TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
+{
+    exec(archive(), "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE, CASSADARE, "
+                    "FUORICASSA, BANCAAVERE, BANCADARE) VALUES "
+                    "(7, '2024-05-02', 'Incasso', 'Incassi', 150.5, NULL, 1234.25, 0.1, 0)");
+    dm->TSTPNota->commit();
+    dm->TPNota->setSelection("ID > ?", {0});
+    dm->TPNota->reopen();
+    ASSERT_TRUE(dm->TPNota->locate("ID", 7));
+    TFPNota *e = open(false);
+    const struct
+    {
+        const char *name;
+        const char *shown;
+        const char *typedAtEnd; // after one Backspace
+        const char *after;
+        const char *column;
+        double stored;
+    } cases[] = {{"EImporto", "150,5", "75", "150,75", "CASSAAVERE", 150.75},
+                 {"EUscitaCassa", "", "3,5", "3,5", "CASSADARE", 3.5},
+                 {"EFuoriCassa", "1234,25", "", "1234,2", "FUORICASSA", 1234.2},
+                 {"EEntrataBanca", "0,1", "2", "0,2", "BANCAAVERE", 0.2},
+                 {"EUsciteBanca", "0", "", "", "BANCADARE", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit *box = edit(c.name);
+        EXPECT_EQ(box->text(), c.shown);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        type(box, c.typedAtEnd);
+        EXPECT_EQ(box->text(), c.after);
+    }
+    QTest::keyClick(e, Qt::Key_F10);
+    ASSERT_FALSE(e->isVisible()) << lastNotice().toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QVariant stored =
+            firstRow(archive(), QStringLiteral("SELECT %1 FROM TPNOTA WHERE ID = 7")
+                                    .arg(QLatin1String(c.column)))[0];
+        EXPECT_EQ(stored.toDouble(), c.stored);
+    }
+}
+
+TEST_F(EntryEditorTest, TabVisitsTheInputsInTheirOrder)
+{
+    open();
+    const QStringList order{"DBDate",       "CBInt",         "CBGruppi",     "LbButton4",
+                            "EOperazione",  "EImporto",      "EUscitaCassa", "EFuoriCassa",
+                            "EEntrataBanca", "EUsciteBanca", "CBBanca",      "BSalva",
+                            "BAnnulla",     "LbButton1",     "LbButton2",    "DBDate"};
+    QWidget *w = m_editor->findChild<QWidget *>("DBDate");
+    w->setFocus();
+    QStringList visited{w->objectName()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, order);
+}
+
+TEST_F(EntryEditorTest, CalendarPicksADayWithTheKeyboard)
+{
+    TFPNota *e = open();
+    auto *date = box<DateBox>("DBDate");
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_F4);
+    QWidget *calendar = QApplication::focusWidget();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_NE(calendar, date);
+    QTest::keyClick(calendar, Qt::Key_Right);
+    QTest::keyClick(calendar, Qt::Key_Return);
+    EXPECT_EQ(date->date(), QDate::currentDate().addDays(1));
+    EXPECT_EQ(dm->TPNota->value("DATA").toDate(), QDate::currentDate().addDays(1));
+    EXPECT_FALSE(e->isClean());
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// An archive that refuses the row: its own text reaches the user, the editor stays
+// open on the unsaved entry, and the corrected entry can still be saved.
+TEST_F(EntryEditorTest, ArchiveRefusalKeepsTheEntryOpenAndUnsaved)
+{
+    exec(archive(), "CREATE EXCEPTION E_RIFIUTO 'Movimento rifiutato dall''archivio'");
+    exec(archive(), "CREATE TRIGGER T_RIFIUTO FOR TPNOTA BEFORE INSERT AS BEGIN "
+                    "IF (NEW.DESCRIZIONE = 'Rifiuta') THEN EXCEPTION E_RIFIUTO; END");
+    TFPNota *e = open();
+    type(operation(), "Rifiuta");
+    type(edit("EUscitaCassa"), "12");
+    QTest::keyClick(e, Qt::Key_F10);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].contains("Movimento rifiutato dall'archivio"))
+        << user->errors[0].toStdString();
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_FALSE(e->isClean());
+    EXPECT_EQ(dm->TPNota->state(), TableView::State::Insert);
+    EXPECT_EQ(committedEntries(), 0);
+
+    operation()->setFocus();
+    type(operation(), " no");
+    QTest::keyClick(e, Qt::Key_F10);
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(committedEntry(1).value(0).toString(), "Rifiuta no");
+    EXPECT_EQ(committedEntries(), 1);
+}
+
 TEST_F(EntryEditorTest, MemorizzaOperazioneAddsOnlyANewExactText)
 {
     const struct

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -85,6 +86,34 @@ void onEditor(std::function<void(TFPNota &)> act)
             alive->BAnnullaClick();
         }
     });
+}
+
+// Acts on the entry editor once it is shown and active, for steps that open it a
+// moment later (a button's short-cut clicks it after a short delay). `done` is set
+// when the action has run.
+void whenEditorActive(std::function<void(TFPNota &)> act, bool &done)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, act = std::move(act), &done] {
+        auto *editor = qobject_cast<TFPNota *>(QApplication::activeModalWidget());
+        if (!editor || !editor->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QPointer<TFPNota> alive(editor);
+        // The register's boxes lose the focus when the editor becomes active; let the
+        // window system's part of that arrive before the user acts.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        QTest::qWait(100);
+        act(*editor);
+        done = true;
+        if (alive && alive->isVisible()) {
+            ADD_FAILURE() << "the entry editor was left open";
+            alive->BAnnullaClick();
+        }
+    });
+    poll->start();
 }
 
 // True when the step opened a modal window (which is then closed again).
@@ -474,6 +503,106 @@ TEST_F(RegisterTest, EditReturnsToTheSameRowAndScrollPosition)
     EXPECT_EQ(r->rowSet().row(5).AvereC, 777.0);
     EXPECT_EQ(firstRow(archive(), "SELECT CASSAAVERE FROM TPNOTA WHERE ID = 6")[0].toDouble(),
               777.0);
+}
+
+// A filter text typed and left by a short-cut applies after the editor, never under
+// it: the editor keeps the entry it opened on.
+TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
+{
+    const struct
+    {
+        Qt::Key shortcut; // Alt + the button's letter
+        const char *expectedOperation; // what the editor opens on
+        QStringList shownAfter;
+        QStringList journalAfter; // ID, DESCRIZIONE, CASSADARE
+    } cases[] = {
+        {Qt::Key_M, "Luce", {"Affitto", "Acqua"}, {"1 Affitto 500", "2 Luce 81", "3 Acqua 30"}},
+        {Qt::Key_N,
+         "",
+         {"Affitto", "Acqua", "Gas acqua"},
+         {"1 Affitto 500", "2 Luce 80", "3 Acqua 30", "4 Gas acqua 81"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expectedOperation);
+        exec(archive(), "DELETE FROM TPNOTA");
+        dm->TSTPNota->commit();
+        add({{1, {2010, 3, 1}, "Affitto", "", "Affitti", "", 0, 500},
+             {2, {2010, 3, 2}, "Luce", "", "Utenze", "", 0, 80},
+             {3, {2010, 3, 3}, "Acqua", "", "Utenze", "", 0, 30}});
+        TFElencoPNota *r = openRegister();
+        choose(3, 2010);
+        clickRow(1);
+        QLineEdit *filter = child<QLineEdit>("EDescrizione");
+        filter->setFocus();
+        type(filter, "a"); // no Enter: the short-cut keeps the focus in the box
+
+        bool done = false;
+        whenEditorActive(
+            [&c](TFPNota &e) {
+                auto *operation = e.findChild<QPlainTextEdit *>("EOperazione");
+                EXPECT_EQ(operation->toPlainText(), QString::fromUtf8(c.expectedOperation));
+                if (operation->toPlainText().isEmpty()) {
+                    type(operation, "Gas acqua");
+                    auto *date = e.findChild<DateBox *>("DBDate");
+                    date->setFocus();
+                    date->selectAll();
+                    type(date, "04032010");
+                }
+                QLineEdit *cashOut = e.findChild<QLineEdit *>("EUscitaCassa");
+                cashOut->setFocus();
+                cashOut->selectAll();
+                type(cashOut, "81");
+                e.saveButton()->click();
+            },
+            done);
+        QTest::keyClick(filter, c.shortcut, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
+
+        QStringList journal;
+        for (const QVariantList &row :
+             rows(archive(), "SELECT ID, DESCRIZIONE, CASSADARE FROM TPNOTA ORDER BY ID"))
+            journal << QStringLiteral("%1 %2 %3").arg(row[0].toInt()).arg(row[1].toString())
+                           .arg(row[2].toDouble());
+        EXPECT_EQ(journal, c.journalAfter);
+        EXPECT_EQ(r->filter().operation, "a");
+        EXPECT_EQ(shownOperations(), c.shownAfter);
+    }
+}
+
+// Back from any window opened from the register, its lists offer what the registries
+// hold now; a text typed in a list box stays.
+TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
+{
+    TFElencoPNota *r = openRegister();
+    QComboBox *counterpart = child<QComboBox>("CBControparte");
+    typeFilter(counterpart, "Ross");
+    struct HookReset
+    {
+        ~HookReset() { TFElencoPNota::hooks().riepilogo = {}; }
+    } reset;
+    // A window of the register's, in which the registries change.
+    TFElencoPNota::hooks().riepilogo = [this](TFElencoPNota &parent) {
+        QDialog window(&parent);
+        QTimer::singleShot(0, &window, [this, &window] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+            exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
+            exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Rossi Srl')");
+            exec(archive(), "INSERT INTO TDESCRIZIONI (ID, DESCRIZIONE) VALUES (99, 'Zuppe')");
+            window.accept();
+        });
+        window.exec();
+    };
+    child<QPushButton>("BRiepilogo")->click();
+    r->activateWindow(); // as the window manager does when the window closes
+
+    QComboBox *bank = child<QComboBox>("CBBanca");
+    QComboBox *category = child<QComboBox>("CBCategoria");
+    EXPECT_TRUE(QTest::qWaitFor([bank] { return bank->findText("Banca Etica") == 0; }, 5000));
+    EXPECT_EQ(counterpart->itemText(0), "Generica");
+    EXPECT_EQ(counterpart->findText("Rossi Srl"), 1);
+    EXPECT_EQ(category->findText("Zuppe"), category->count() - 1);
+    EXPECT_EQ(counterpart->currentText(), "Ross");
+    EXPECT_EQ(r->filter().counterpart, "Ross");
 }
 
 TEST_F(RegisterTest, DeleteAsksWithTheOperationAndRemovesExactlyThatEntry)
