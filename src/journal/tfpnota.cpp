@@ -60,6 +60,8 @@ QComboBox *nameBox(const QString &name, QWidget *parent)
     c->setMaxVisibleItems(16);
     c->setMinimumContentsLength(28);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The journal's name columns hold 255 characters: the box takes no more.
+    c->lineEdit()->setMaxLength(255);
     return c;
 }
 
