@@ -14,12 +14,17 @@ namespace {
 IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &password)
 {
     IXpbBuilder *dpb = Fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
-    dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
-    // With a connection character set, literals and parameters are WIN1252 too, so
-    // UPPER folds accented letters the same way as in the columns.
-    dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
-    dpb->insertTag(&st, isc_dpb_utf8_filename);
+    try {
+        dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+        // With a connection character set, literals and parameters are WIN1252 too, so
+        // UPPER folds accented letters the same way as in the columns.
+        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
+        dpb->insertTag(&st, isc_dpb_utf8_filename);
+    } catch (...) {
+        dpb->dispose();
+        throw;
+    }
     return dpb;
 }
 
@@ -100,14 +105,19 @@ void Database::create(const QString &path, const QString &user, const QString &p
     Fb::call([&](ThrowStatusWrapper *st) {
         Fb::Status s;
         IXpbBuilder *dpb = makeDpb(s, user, password);
-        dpb->insertInt(&s, isc_dpb_page_size, 8192);
-        dpb->insertString(&s, isc_dpb_set_db_charset, "WIN1252");
-        dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
         IProvider *provider = Fb::master()->getDispatcher();
         try {
+            dpb->insertInt(&s, isc_dpb_page_size, 8192);
+            dpb->insertString(&s, isc_dpb_set_db_charset, "WIN1252");
+            dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
             IAttachment *att = provider->createDatabase(
                 st, path.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
-            att->detach(st);
+            try {
+                att->detach(st); // releases the interface
+            } catch (...) {
+                att->release();
+                throw;
+            }
         } catch (...) {
             dpb->dispose();
             provider->release();

@@ -22,4 +22,16 @@ QString statusText(const Firebird::IStatus *status)
     return QString::fromLocal8Bit(buffer).trimmed();
 }
 
+void discardBlob(Firebird::IBlob *blob)
+{
+    if (!blob)
+        return;
+    try {
+        Status status;
+        blob->cancel(&status);
+    } catch (const Firebird::FbException &) {
+        blob->release();
+    }
+}
+
 } // namespace Fb

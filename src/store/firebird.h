@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // Thin helpers over the Firebird OO API shared by the data layer's classes.
 namespace Fb {
 
@@ -28,6 +30,32 @@ private:
     Firebird::IStatus *m_status;
     Firebird::ThrowStatusWrapper m_wrapper;
 };
+
+// Holds one reference to an engine interface and releases it on every way out of a
+// scope, unless take() hands it on. For handles whose success path ends them
+// (commit, close, free), take() before that call: those release the interface.
+template <typename T> class Ref final
+{
+public:
+    explicit Ref(T *p = nullptr) : m_p(p) {}
+    ~Ref()
+    {
+        if (m_p)
+            m_p->release();
+    }
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+    T *get() const { return m_p; }
+    T *operator->() const { return m_p; }
+    T *take() { return std::exchange(m_p, nullptr); }
+
+private:
+    T *m_p;
+};
+
+// Ends a blob that could not be finished: a new one is cancelled, so no half-written
+// blob stays behind; if even that fails, the interface is released.
+void discardBlob(Firebird::IBlob *blob);
 
 // Runs an engine call and turns the engine's exception into DbError.
 template <typename F> auto call(F &&f)

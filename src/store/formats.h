@@ -14,12 +14,15 @@ QString date(const QDate &d);
 // Accepts "dd/MM/yyyy" (and one-digit day or month); an invalid QDate otherwise.
 QDate parseDate(const QString &text);
 
-// Rounds to the cent; a value that rounds to zero never shows a minus sign.
+// Rounds to the cent the decimal amount a double stands for (1,005 and 2,675 round
+// up, as typed), halves away from zero; a value that rounds to zero is +0, so it
+// never shows a minus sign. number() and money() round the same way.
 double roundCents(double value);
 QString number(double value, int decimals = 2); // "1.234,50"
-QString money(double value);                    // "€ 1.234,50"
+QString money(double value);                    // "€ 1.234,50", "-€ 1.234,50"
 QString currencySymbol();
-// Reads "1.234,50", "1234,5" or "1234.5"; ok false for anything else.
+// Reads "1.234,50", "1234,5", "1234.5" and what money() writes; ok false (and 0) for
+// anything else, such as points after the comma or misplaced thousands points.
 double parseAmount(const QString &text, bool *ok);
 
 } // namespace Formats

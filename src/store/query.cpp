@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace Firebird;
@@ -67,6 +68,59 @@ double toNumber(const QVariant &v)
     if (!ok || !std::isfinite(x))
         throw DbError(QStringLiteral("Valore numerico non valido: \"%1\"").arg(v.toString()));
     return x;
+}
+
+[[noreturn]] void outOfRange(const QVariant &v)
+{
+    throw DbError(QStringLiteral("Valore fuori dall'intervallo ammesso dal campo: \"%1\"")
+                      .arg(v.toString()));
+}
+
+// An exact integer for a SMALLINT, INTEGER or BIGINT (scaled by 10^-scale for NUMERIC
+// columns), refused when it does not fit: cast to the column's width it would wrap
+// into another number. Integers travel without a detour through double, which would
+// round those above 2^53.
+long long toInteger(const QVariant &v, int scale, long long lo, long long hi)
+{
+    if (scale == 0) {
+        bool ok = false;
+        long long n = 0;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Long:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+            n = v.toLongLong(&ok);
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+        case QMetaType::UChar: {
+            const qulonglong u = v.toULongLong();
+            if (u > qulonglong(hi))
+                outOfRange(v);
+            return (long long)u;
+        }
+        case QMetaType::QString:
+            n = v.toString().trimmed().toLongLong(&ok);
+            break;
+        default:
+            break;
+        }
+        if (ok) {
+            if (n < lo || n > hi)
+                outOfRange(v);
+            return n;
+        }
+    }
+    const double x = toNumber(v) * std::pow(10.0, -scale);
+    // Half a unit beyond either end still rounds into the range; 2^63 itself does not.
+    if (!(x >= double(lo) - 0.5 && x < double(hi) + 0.5))
+        outOfRange(v);
+    return std::llround(x);
 }
 
 QDate toDate(const QVariant &v)
@@ -168,7 +222,8 @@ struct Query::Impl
     IMessageMetadata *inputMessage(ThrowStatusWrapper *st, std::vector<unsigned char> &buf,
                                    std::vector<QByteArray> &texts)
     {
-        IMetadataBuilder *b = inMeta->getBuilder(st);
+        // Every exit by exception releases what was built so far.
+        Fb::Ref<IMetadataBuilder> b(inMeta->getBuilder(st));
         texts.assign(params.size(), QByteArray());
         for (unsigned i = 0; i < params.size(); ++i) {
             const Column &p = params[i];
@@ -182,8 +237,7 @@ struct Query::Impl
                 b->setType(st, i, p.type + 1);
             }
         }
-        IMessageMetadata *m = b->getMetadata(st);
-        b->release();
+        Fb::Ref<IMessageMetadata> m(b->getMetadata(st));
         buf.assign(m->getMessageLength(st), 0);
         for (unsigned i = 0; i < params.size(); ++i) {
             const Column &p = params[i];
@@ -205,24 +259,28 @@ struct Query::Impl
                 std::memcpy(at + 2, t.constData(), size_t(t.size()));
                 break;
             }
-            case SQL_SHORT:
-            case SQL_LONG:
+            case SQL_SHORT: {
+                const short n = short(toInteger(v, p.scale, std::numeric_limits<short>::min(),
+                                                std::numeric_limits<short>::max()));
+                std::memcpy(at, &n, 2);
+                break;
+            }
+            case SQL_LONG: {
+                const int n = int(toInteger(v, p.scale, std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max()));
+                std::memcpy(at, &n, 4);
+                break;
+            }
             case SQL_INT64: {
-                const double x = toNumber(v) * std::pow(10.0, -p.scale);
-                const long long n = std::llround(x);
-                if (p.type == SQL_SHORT) {
-                    const short s = short(n);
-                    std::memcpy(at, &s, 2);
-                } else if (p.type == SQL_LONG) {
-                    const int s = int(n);
-                    std::memcpy(at, &s, 4);
-                } else {
-                    std::memcpy(at, &n, 8);
-                }
+                const long long n = toInteger(v, p.scale, std::numeric_limits<long long>::min(),
+                                              std::numeric_limits<long long>::max());
+                std::memcpy(at, &n, 8);
                 break;
             }
             case SQL_FLOAT: {
                 const float f = float(toNumber(v));
+                if (std::isinf(f)) // beyond single precision: it would be stored as infinity
+                    outOfRange(v);
                 std::memcpy(at, &f, 4);
                 break;
             }
@@ -259,11 +317,16 @@ struct Query::Impl
                 const QByteArray bytes = p.subType == 1 ? textBytes(v, p.charSet) : v.toByteArray();
                 ISC_QUAD id;
                 IBlob *blob = att()->createBlob(st, tr.handle(), &id, 0, nullptr);
-                for (qsizetype pos = 0; pos < bytes.size(); pos += 32768) {
-                    const qsizetype n = qMin<qsizetype>(32768, bytes.size() - pos);
-                    blob->putSegment(st, unsigned(n), bytes.constData() + pos);
+                try {
+                    for (qsizetype pos = 0; pos < bytes.size(); pos += 32768) {
+                        const qsizetype n = qMin<qsizetype>(32768, bytes.size() - pos);
+                        blob->putSegment(st, unsigned(n), bytes.constData() + pos);
+                    }
+                    blob->close(st); // releases the interface
+                } catch (...) {
+                    Fb::discardBlob(blob);
+                    throw;
                 }
-                blob->close(st);
                 std::memcpy(at, &id, sizeof id);
                 break;
             }
@@ -271,7 +334,7 @@ struct Query::Impl
                 throw DbError(QStringLiteral("Tipo di parametro non gestito: %1").arg(p.type));
             }
         }
-        return m;
+        return m.take();
     }
 
     QVariant read(unsigned i) const
@@ -356,15 +419,20 @@ struct Query::Impl
         return Fb::call([&](ThrowStatusWrapper *st) {
             QByteArray out;
             IBlob *blob = att()->openBlob(st, tr.handle(), &id, 0, nullptr);
-            char buf[32768];
-            for (;;) {
-                unsigned got = 0;
-                const int rc = blob->getSegment(st, sizeof buf, buf, &got);
-                if (rc == IStatus::RESULT_NO_DATA)
-                    break;
-                out.append(buf, got);
+            try {
+                char buf[32768];
+                for (;;) {
+                    unsigned got = 0;
+                    const int rc = blob->getSegment(st, sizeof buf, buf, &got);
+                    if (rc == IStatus::RESULT_NO_DATA)
+                        break;
+                    out.append(buf, got);
+                }
+                blob->close(st); // releases the interface
+            } catch (...) {
+                Fb::discardBlob(blob);
+                throw;
             }
-            blob->close(st);
             return out;
         });
     }

@@ -123,6 +123,7 @@ void TableView::open()
         }
         r.original = r.values;
         r.calc = noCalc;
+        r.key = ++m_lastKey;
         rows.append(std::move(r));
     }
     m_rows = std::move(rows);
@@ -177,14 +178,23 @@ void TableView::setCurrentRow(int row)
     emit currentRowChanged(row);
 }
 
+// An empty text is what a NULL text field holds for the user: it is stored so.
+bool TableView::isEmptyText(int field, const QVariant &v) const
+{
+    return field < m_isText.size() && m_isText[field] && !v.isNull() &&
+           v.typeId() == QMetaType::QString && v.toString().isEmpty();
+}
+
 bool TableView::locate(const QString &field, const QVariant &value)
 {
     const int f = fieldIndex(field);
     if (f < 0)
         return false;
+    const bool wantNull = value.isNull() || isEmptyText(f, value);
     for (int r = 0; r < m_rows.size(); ++r) {
         const QVariant v = this->value(r, f);
-        if (v.isNull() ? value.isNull() : (!value.isNull() && v == value)) {
+        // QVariant compares numbers by value: an int finds the qlonglong read back.
+        if (v.isNull() ? wantNull : (!wantNull && v == value)) {
             setCurrentRow(r);
             return true;
         }
@@ -296,6 +306,7 @@ void TableView::append()
     Row r;
     r.values.resize(m_cfg.columns.size());
     r.calc.resize(m_cfg.calculated.size());
+    r.key = ++m_lastKey;
     m_rows.append(r);
     m_insertedAt = m_current;
     m_current = int(m_rows.size()) - 1;
@@ -341,12 +352,27 @@ void TableView::execDelete(const Values &old)
     q.execute();
 }
 
-void TableView::afterWrite()
+// A view that commits every change at once: if the commit fails, the change is rolled
+// back too, so the archive, the view and a retry of the same change all agree.
+void TableView::commitWrite()
 {
-    if (m_cfg.commitAtOnce) {
+    try {
         m_tr.commit();
-        m_tr.start();
+    } catch (const DbError &) {
+        try {
+            m_tr.rollback();
+        } catch (const DbError &) {
+        }
+        throw;
     }
+}
+
+int TableView::pendingFor(quint64 key) const
+{
+    for (int i = 0; i < m_pending.size(); ++i)
+        if (m_pending[i].key == key)
+            return i;
+    return -1;
 }
 
 // Reads the row just written back from the archive, so the view holds exactly what
@@ -371,31 +397,37 @@ void TableView::post()
     if (!isEditing())
         return;
     requireCurrent();
-    const Row &r = m_rows[m_current];
-    if (m_state == State::Insert) {
-        if (m_cfg.cached)
-            m_pending.append({Pending::Insert, {}, r.values});
+    Row &r = m_rows[m_current];
+    if (m_cfg.cached) {
+        // A row already waiting keeps one change: the archive's old values, the new ones.
+        const int at = m_state == State::Edit ? pendingFor(r.key) : -1;
+        if (at >= 0)
+            m_pending[at].values = r.values;
+        else if (m_state == State::Insert)
+            m_pending.append({Pending::Insert, r.key, {}, r.values});
         else
-            execInsert(r.values);
+            m_pending.append({Pending::Update, r.key, r.original, r.values});
     } else {
-        if (m_cfg.cached)
-            m_pending.append({Pending::Update, r.original, r.values});
+        // A failing statement or commit leaves the view editing, nothing stored.
+        if (m_state == State::Insert)
+            execInsert(r.values);
         else
             execUpdate(r.original, r.values);
-    }
-    m_state = State::Browse;
-    if (!m_cfg.cached) {
         try {
             refreshCurrent();
         } catch (const DbError &) {
             // The row is written; it keeps the values it was written with.
         }
-        afterWrite();
+        if (m_cfg.commitAtOnce)
+            commitWrite();
     }
+    m_state = State::Browse;
     // The row now stands in the archive (or in the cache) with these values.
-    m_rows[m_current].original = m_rows[m_current].values;
+    r.original = r.values;
     emit rowChanged(m_current);
     emit stateChanged();
+    if (m_cfg.commitAtOnce)
+        m_tr.start();
 }
 
 void TableView::cancel()
@@ -426,41 +458,66 @@ void TableView::remove()
     if (m_state == State::Edit)
         cancel();
     requireCurrent();
-    const Values old = m_rows[m_current].original;
+    const Row &r = m_rows[m_current];
     if (m_cfg.cached) {
-        m_pending.append({Pending::Delete, old, {}});
+        const int at = pendingFor(r.key);
+        if (at >= 0 && m_pending[at].kind == Pending::Insert)
+            m_pending.remove(at); // never reached the archive: nothing to delete there
+        else if (at >= 0)
+            m_pending[at] = {Pending::Delete, r.key, m_pending[at].old, {}};
+        else
+            m_pending.append({Pending::Delete, r.key, r.original, {}});
     } else {
-        execDelete(old);
-        afterWrite();
+        execDelete(r.original);
+        if (m_cfg.commitAtOnce)
+            commitWrite();
     }
     m_rows.remove(m_current);
     if (m_current >= m_rows.size())
         m_current = int(m_rows.size()) - 1;
     emit rowsReset();
     emit currentRowChanged(m_current);
+    if (m_cfg.commitAtOnce)
+        m_tr.start();
 }
 
 void TableView::applyUpdates()
 {
     if (isEditing())
         post();
-    while (!m_pending.isEmpty()) {
-        const Pending p = m_pending.first();
-        switch (p.kind) {
-        case Pending::Insert:
-            execInsert(p.values);
-            break;
-        case Pending::Update:
-            execUpdate(p.old, p.values);
-            break;
-        case Pending::Delete:
-            execDelete(p.old);
-            break;
-        }
-        m_pending.removeFirst();
+    if (m_pending.isEmpty()) {
+        if (m_cfg.cached)
+            m_snapshot = m_rows;
+        return;
     }
-    if (m_cfg.cached)
-        m_snapshot = m_rows;
+    // New rows go in last: a row matched by an update or delete of another row must
+    // be one that was there before, never a new row that happens to have its values.
+    const QString savepoint = QStringLiteral("TACCURO_APPLY");
+    Query::run(m_tr, QStringLiteral("SAVEPOINT ") + savepoint);
+    try {
+        for (const Pending &p : std::as_const(m_pending)) {
+            if (p.kind == Pending::Update)
+                execUpdate(p.old, p.values);
+            else if (p.kind == Pending::Delete)
+                execDelete(p.old);
+        }
+        for (const Pending &p : std::as_const(m_pending))
+            if (p.kind == Pending::Insert)
+                execInsert(p.values);
+    } catch (const DbError &) {
+        try {
+            Query::run(m_tr, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    m_pending.clear();
+    m_snapshot = m_rows;
+    try {
+        Query::run(m_tr, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    } catch (const DbError &) {
+        // The changes are written; a savepoint left over is replaced by the next one.
+    }
 }
 
 void TableView::discardUpdates()
@@ -471,8 +528,7 @@ void TableView::discardUpdates()
         return;
     m_rows = m_snapshot;
     m_pending.clear();
-    if (m_current >= m_rows.size())
-        m_current = int(m_rows.size()) - 1;
+    m_current = m_rows.isEmpty() ? -1 : qBound(0, m_current, int(m_rows.size()) - 1);
     emit rowsReset();
     emit currentRowChanged(m_current);
 }

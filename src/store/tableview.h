@@ -80,11 +80,16 @@ public:
 
     void append();
     void edit();
+    // Writes the row (or holds it back, cached). When the write fails, or the commit
+    // of a view that commits at once, nothing is stored and the row stays in edit.
     void post();
     void cancel();
+    // Deletes the current row; a failed delete or commit keeps the row.
     void remove();
 
     bool hasPendingUpdates() const { return !m_pending.isEmpty(); }
+    // Writes the held-back changes, all or none: a failure undoes those already sent
+    // and keeps every change held back, to be corrected and applied again or discarded.
     void applyUpdates();
     void discardUpdates();
 
@@ -105,10 +110,14 @@ private:
         Values values;
         Values original;
         Values calc;
+        quint64 key = 0; // which row this is, while its values change
     };
+    // The one change a cached row is waiting for: what it was in the archive (old)
+    // and what it is now (values). Later changes to the same row fold into it.
     struct Pending
     {
         enum Kind { Insert, Update, Delete } kind;
+        quint64 key;
         Values old;
         Values values;
     };
@@ -117,7 +126,9 @@ private:
     void execInsert(const Values &v);
     void execUpdate(const Values &old, const Values &v);
     void execDelete(const Values &old);
-    void afterWrite();
+    void commitWrite();
+    int pendingFor(quint64 key) const;
+    bool isEmptyText(int field, const QVariant &v) const;
     void refreshCurrent();
     void requireCurrent() const;
     void runCalc();
@@ -135,6 +146,7 @@ private:
     Row m_editBackup;
     int m_current = -1;
     int m_insertedAt = -1;
+    quint64 m_lastKey = 0;
     State m_state = State::Inactive;
     bool m_typesKnown = false;
     std::function<void(TableView &, int)> m_calc;

@@ -40,12 +40,19 @@ QByteArray encode(const QString &text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     char *p = out.data();
-    for (QChar ch : text) {
-        const int b = byteFor(ch.unicode());
-        if (b < 0)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int b = byteFor(text[i].unicode());
+        if (b < 0) {
+            // A character beyond U+FFFF (an emoji, say) is two UTF-16 halves: name
+            // both, since half of one shows as nothing the user could recognise.
+            const qsizetype n =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()
+                    ? 2
+                    : 1;
             throw EncodingError(
                 QStringLiteral("Il carattere \"%1\" non può essere memorizzato nell'archivio.")
-                    .arg(ch));
+                    .arg(text.mid(i, n)));
+        }
         *p++ = char(b);
     }
     return out;

@@ -18,7 +18,7 @@ QString amountText(const QVariant &v)
 {
     if (v.isNull())
         return QString();
-    QString s = QString::number(v.toDouble(), 'f', 2);
+    QString s = QString::number(Formats::roundCents(v.toDouble()), 'f', 2);
     if (s.endsWith(QLatin1String(".00")))
         s.chop(3);
     else if (s.contains(QLatin1Char('.')) && s.endsWith(QLatin1Char('0')))

@@ -1,0 +1,113 @@
+#include "store/formats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Amounts as the user reads and types them: two decimals, "." for thousands, ","
+// for decimals. A value is rounded as the decimal number it stands for (2,675 typed
+// is 2,68, although the nearest double lies just below), halves away from zero.
+TEST(Formats, AmountsRoundTheDecimalTheyStandFor)
+{
+    double tenths = 0;
+    for (int i = 0; i < 1000; ++i)
+        tenths += 0.1; // 99.9999999999986
+    const struct
+    {
+        double value;
+        const char *shown;
+    } cases[] = {
+        {0.005, "0,01"},
+        {1.005, "1,01"},
+        {2.675, "2,68"},
+        {1.115, "1,12"},
+        {10.075, "10,08"},
+        {-0.005, "-0,01"},
+        {-2.675, "-2,68"},
+        {0.0049, "0,00"},
+        {1.0049, "1,00"},
+        {-0.0, "0,00"},
+        {-0.004, "0,00"},
+        {-1e-12, "0,00"},
+        {0.1 + 0.2, "0,30"},
+        {tenths, "100,00"},
+        {1234.5, "1.234,50"},
+        {-1234567.891, "-1.234.567,89"},
+        {999.995, "1.000,00"},
+        {1e15, "1.000.000.000.000.000,00"},
+        {123456789012.345, "123.456.789.012,35"},
+        {-9e17, "-900.000.000.000.000.000,00"},
+    };
+    const QString sym = Formats::currencySymbol();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString shown = QString::fromUtf8(c.shown);
+        EXPECT_EQ(Formats::number(c.value), shown);
+        EXPECT_EQ(Formats::money(c.value),
+                  shown.startsWith('-') ? "-" + sym + " " + shown.mid(1) : sym + " " + shown);
+        bool ok = false;
+        EXPECT_EQ(Formats::parseAmount(shown, &ok), Formats::roundCents(c.value));
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(std::signbit(Formats::roundCents(c.value)) &&
+                     Formats::roundCents(c.value) == 0);
+    }
+}
+
+TEST(Formats, OtherDecimalsRoundTheSameWay)
+{
+    const struct
+    {
+        double value;
+        int decimals;
+        const char *shown;
+    } cases[] = {
+        {2.5, 0, "3"},       {-2.5, 0, "-3"},       {-0.4, 0, "0"},
+        {1234.4, 0, "1.234"}, {1.0005, 3, "1,001"}, {-0.0004, 3, "0,000"},
+        {0.125, 1, "0,1"},   {0.15, 1, "0,2"},      {12.5, 4, "12,5000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.decimals));
+        EXPECT_EQ(Formats::number(c.value, c.decimals), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(Formats, ParseAmountTakesOnlyWellFormedAmounts)
+{
+    const QString sym = Formats::currencySymbol();
+    const struct
+    {
+        QString text;
+        double value; // NAN: refused
+    } cases[] = {
+        {"1.234,50", 1234.5},
+        {"1234,5", 1234.5},
+        {"1234.5", 1234.5},
+        {"12,", 12},
+        {",5", 0.5},
+        {" 7 ", 7},
+        {"+7", 7},
+        {"-1.234,50", -1234.5},
+        {"1.234.567,00", 1234567},
+        {sym + " 1.234,50", 1234.5},
+        {"-" + sym + " 1.234,50", -1234.5}, // as money() shows a negative amount
+        {"-", NAN},
+        {"", NAN},
+        {",", NAN},
+        {"1,2,3", NAN},
+        {"1,234.50", NAN},
+        {"1.234,5.0", NAN},
+        {"12.34,5", NAN},
+        {"1.2345,00", NAN},
+        {"1,5e3", NAN},
+        {"abc", NAN},
+        {"nan", NAN},
+        {"inf", NAN},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        bool ok = !std::isnan(c.value);
+        const double v = Formats::parseAmount(c.text, &ok);
+        EXPECT_EQ(ok, !std::isnan(c.value));
+        EXPECT_EQ(v, std::isnan(c.value) ? 0.0 : c.value);
+    }
+}

@@ -1,0 +1,130 @@
+#include "store/dberror.h"
+#include "store/query.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "store/win1252.h"
+#include "support/archivefixture.h"
+
+#include <cmath>
+#include <limits>
+
+// Statements with bound parameters on a real archive: what crosses the boundary
+// arrives exactly, and what a column cannot hold is refused rather than altered.
+class QueryTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        openSession();
+    }
+    QVariant cast(const QString &type, const QVariant &value)
+    {
+        return Query::scalar(*dm->TSGenerico,
+                             QStringLiteral("SELECT CAST(? AS %1) FROM RDB$DATABASE").arg(type),
+                             {value});
+    }
+};
+
+TEST_F(QueryTest, NumbersArriveExactlyOrAreRefused)
+{
+    const double huge = std::numeric_limits<double>::max();
+    const struct
+    {
+        const char *type;
+        QVariant value;
+        QVariant expected; // invalid: the value is refused
+    } cases[] = {
+        {"SMALLINT", 32767, qlonglong(32767)},
+        {"SMALLINT", -32768, qlonglong(-32768)},
+        {"SMALLINT", 32768, {}},
+        {"SMALLINT", -32769, {}},
+        {"INTEGER", qlonglong(2147483647), qlonglong(2147483647)},
+        {"INTEGER", qlonglong(3000000000), {}},
+        {"INTEGER", qlonglong(-2147483649), {}},
+        {"INTEGER", 1e20, {}},
+        {"INTEGER", 2.5, qlonglong(3)},
+        {"INTEGER", "12", qlonglong(12)},
+        {"INTEGER", "dodici", {}},
+        {"BIGINT", qlonglong(9007199254740993), qlonglong(9007199254740993)},
+        {"BIGINT", std::numeric_limits<qlonglong>::min(), std::numeric_limits<qlonglong>::min()},
+        {"BIGINT", 1e19, {}},
+        {"INTEGER", 4000000000u, {}},
+        {"BIGINT", qulonglong(1) << 63, {}},
+        {"FLOAT", 0.5, 0.5},
+        {"FLOAT", 1e39, {}},
+        {"DOUBLE PRECISION", huge, huge},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value.toString().toStdString());
+        if (c.expected.isValid())
+            EXPECT_EQ(cast(c.type, c.value), c.expected);
+        else
+            EXPECT_THROW(cast(c.type, c.value), DbError);
+    }
+    // A refused value leaves the connection usable.
+    EXPECT_EQ(cast("INTEGER", 7), qlonglong(7));
+}
+
+// Exactly 256 characters can be stored, one per byte, and every byte comes back from
+// the archive as it went in, in text columns and text blobs alike.
+TEST_F(QueryTest, EveryWindows1252ByteRoundTripsThroughTheArchive)
+{
+    QByteArray bytes(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = char(b);
+    const QString text = Win1252::decode(bytes);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(Win1252::encode(text), bytes);
+    int storable = 0;
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        const QString ch = QChar(char16_t(u));
+        if (Win1252::canEncode(ch)) {
+            ++storable;
+            EXPECT_EQ(Win1252::decode(Win1252::encode(ch)), ch) << unsigned(u);
+        }
+    }
+    EXPECT_EQ(storable, 256);
+
+    const QString low = text.mid(1, 127); // NUL ends a text for many readers: left out
+    const QString high = text.mid(128);
+    Query::run(*dm->TSTRubrica,
+               "INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, EXTRA) VALUES (1, ?, ?, ?)",
+               {low, high, text});
+    dm->TSTRubrica->commit();
+    const QVariantList raw = firstRow(
+        archive(), "SELECT CAST(DENOMINAZIONE AS VARCHAR(255) CHARACTER SET OCTETS), "
+                   "CAST(INDIRIZZO AS VARCHAR(255) CHARACTER SET OCTETS), "
+                   "CAST(EXTRA AS BLOB SUB_TYPE BINARY), DENOMINAZIONE, INDIRIZZO, EXTRA "
+                   "FROM TRUBRICA");
+    ASSERT_EQ(raw.size(), 6);
+    EXPECT_EQ(raw[0].toByteArray(), bytes.mid(1, 127));
+    EXPECT_EQ(raw[1].toByteArray(), bytes.mid(128));
+    EXPECT_EQ(raw[2].toByteArray(), bytes);
+    EXPECT_EQ(raw[3].toString(), low);
+    EXPECT_EQ(raw[4].toString(), high);
+    EXPECT_EQ(raw[5].toString(), text);
+}
+
+TEST_F(QueryTest, ARefusedCharacterIsNamedWholeInTheMessage)
+{
+    const struct
+    {
+        QString text;
+        QString named;
+    } cases[] = {
+        {QString::fromUtf8("Banca 銀行"), QString::fromUtf8("銀")},
+        {QString::fromUtf8("Caffè \U0001F600"), QString::fromUtf8("\U0001F600")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(Win1252::firstUnencodable(c.text), c.named.at(0));
+        try {
+            Win1252::encode(c.text);
+            ADD_FAILURE() << "not refused";
+        } catch (const EncodingError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"%1\"").arg(c.named)))
+                << e.message().toStdString();
+        }
+    }
+}
