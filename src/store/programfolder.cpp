@@ -93,7 +93,8 @@ void buildTemplate(const QString &path, const QString &user, const QString &pass
 void setUp(const QString &folder, const QString &user, const QString &password)
 {
     if (!QDir().mkpath(archivesFolder(folder)))
-        throw DbError(QStringLiteral("Impossibile creare la cartella %1.").arg(archivesFolder(folder)));
+        throw DbError(
+            QStringLiteral("Impossibile creare la cartella %1.").arg(archivesFolder(folder)));
     Settings(folder).writeDefaults();
     const QString tmpl = templatePath(folder);
     if (!QFile::exists(tmpl))

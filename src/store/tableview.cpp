@@ -38,7 +38,8 @@ QString TableView::insertSql() const
     for (int i = 0; i < m_cfg.columns.size(); ++i)
         marks << QStringLiteral("?");
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(m_cfg.table, m_cfg.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        .arg(m_cfg.table, m_cfg.columns.join(QStringLiteral(", ")),
+             marks.join(QStringLiteral(", ")));
 }
 
 QString TableView::matchClause(const Values &old, QVariantList &params) const
@@ -160,7 +161,8 @@ void TableView::reopen()
 {
     const int idCol = fieldIndex(QStringLiteral("ID"));
     const int pos = m_current;
-    const QVariant id = (m_current >= 0 && idCol >= 0) ? m_rows[m_current].values[idCol] : QVariant();
+    const QVariant id =
+        (m_current >= 0 && idCol >= 0) ? m_rows[m_current].values[idCol] : QVariant();
     open();
     if (!id.isNull() && locate(QStringLiteral("ID"), id))
         return;
@@ -434,8 +436,7 @@ void TableView::cancel()
 {
     if (m_state == State::Insert) {
         m_rows.remove(m_current);
-        m_current = m_rows.isEmpty() ? -1
-                                     : qBound(0, m_insertedAt, int(m_rows.size()) - 1);
+        m_current = m_rows.isEmpty() ? -1 : qBound(0, m_insertedAt, int(m_rows.size()) - 1);
         m_state = State::Browse;
         emit rowsReset();
         emit stateChanged();

@@ -69,11 +69,10 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     {
         ViewConfig c;
         c.table = QStringLiteral("TRUBRICA");
-        c.columns = QStringList{"ID",        "DENOMINAZIONE", "INDIRIZZO", "CITTA",
-                                "PROVINCIA", "CAP",           "TELLAVORO", "TELCASA",
-                                "FAX",       "CEL1",          "CEL2",      "EMAIL1",
-                                "EMAIL2",    "INSTANTMESSENGER", "EXTRA",  "WEB",
-                                "TIPO"};
+        c.columns = QStringList{
+            "ID",        "DENOMINAZIONE",    "INDIRIZZO", "CITTA", "PROVINCIA", "CAP",
+            "TELLAVORO", "TELCASA",          "FAX",       "CEL1",  "CEL2",      "EMAIL1",
+            "EMAIL2",    "INSTANTMESSENGER", "EXTRA",     "WEB",   "TIPO"};
         c.orderBy = QStringLiteral("ORDER BY DENOMINAZIONE");
         c.unmatched = QStringList{"EXTRA"};
         TRubrica = view(TSTRubrica, c);
@@ -81,8 +80,8 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     {
         ViewConfig c;
         c.table = QStringLiteral("TCLIENTE");
-        c.columns = QStringList{"ID", "CODICE", "IMG", "NOMEFILE", "EMAIL", "WEB", "INVIOEMAIL",
-                                "VER"};
+        c.columns =
+            QStringList{"ID", "CODICE", "IMG", "NOMEFILE", "EMAIL", "WEB", "INVIOEMAIL", "VER"};
         c.unmatched = QStringList{"IMG"};
         TCliente = view(TSTCliente, c);
     }
@@ -103,7 +102,8 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     {
         ViewConfig c;
         c.table = QStringLiteral("TSCADENZE");
-        c.columns = QStringList{"ID", "DESCRIZIONE", "CONTROPARTE", "DATA", "COMPLETATO", "IMPORTO"};
+        c.columns =
+            QStringList{"ID", "DESCRIZIONE", "CONTROPARTE", "DATA", "COMPLETATO", "IMPORTO"};
         c.orderBy = QStringLiteral("ORDER BY DATA");
         c.commitAtOnce = true;
         c.calculated = QStringList{"CampoMisto"};
@@ -139,7 +139,10 @@ TDM::~TDM()
         DM = nullptr;
 }
 
-QString TDM::tempFolder() const { return QDir(m_folder).filePath(QStringLiteral("Temp")); }
+QString TDM::tempFolder() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("Temp"));
+}
 
 void TDM::Notifica(const QString &text)
 {
@@ -147,7 +150,10 @@ void TDM::Notifica(const QString &text)
         m_dialogs->notify(text);
 }
 
-bool TDM::Conferma(const QString &text) { return m_dialogs->confirm(text); }
+bool TDM::Conferma(const QString &text)
+{
+    return m_dialogs->confirm(text);
+}
 
 UserDialogs::CloseAnswer TDM::ChiediSalvataggio()
 {
@@ -161,7 +167,10 @@ int TDM::ProssimoID(const QString &table)
     return max.isNull() ? 1 : max.toInt() + 1;
 }
 
-QString TDM::LeggiVersione() { return m_settings->version(); }
+QString TDM::LeggiVersione()
+{
+    return m_settings->version();
+}
 
 void TDM::ElencaFile(const QString &folder, QStringList &list)
 {
@@ -169,8 +178,7 @@ void TDM::ElencaFile(const QString &folder, QStringList &list)
     QString prefix = folder;
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
-    for (const QString &name :
-         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         list << prefix + name;
 }
 
@@ -286,7 +294,9 @@ void TDM::upgradeSchema()
         }
     };
     auto run = [this](const QString &sql) { Query::run(*TSDatabase, sql); };
-    step([&] { run(QStringLiteral("CREATE TABLE TDEF (ID VARCHAR(10), TDESCRIZIONI VARCHAR(255))")); });
+    step([&] {
+        run(QStringLiteral("CREATE TABLE TDEF (ID VARCHAR(10), TDESCRIZIONI VARCHAR(255))"));
+    });
     step([&] {
         run(QStringLiteral("CREATE TABLE TIMPOSTAZIONI (ID INTEGER,PSW VARCHAR(250))"));
         TSDatabase->commit(); // the table must exist before its first row goes in
@@ -296,7 +306,9 @@ void TDM::upgradeSchema()
         run(QStringLiteral("INSERT INTO TIMPOSTAZIONI (ID, PSW) VALUES (1, '%1')")
                 .arg(QString::fromStdString(verifier)));
     });
-    step([&] { run(QStringLiteral("CREATE TABLE TOPERAZIONI (ID INTEGER,OPERAZIONE  VARCHAR(255));")); });
+    step([&] {
+        run(QStringLiteral("CREATE TABLE TOPERAZIONI (ID INTEGER,OPERAZIONE  VARCHAR(255));"));
+    });
     step([&] { run(QStringLiteral("ALTER TABLE TSCADENZE ADD IMPORTO FLOAT DEFAULT 0;")); });
 }
 
@@ -338,9 +350,9 @@ void TDM::ApriArchivio(const QString &path, QWidget *asking)
 void TDM::AvviaSessione(bool fromPassword)
 {
     const std::pair<Transaction *, TableView *> order[] = {
-        {TSTPNota, TPNota},         {TSTRubrica, TRubrica},   {TSTCliente, TCliente},
-        {TSTBanche, TBanche},       {TSTDescrizioni, TDescrizioni}, {TSTScadenze, TScadenze},
-        {TSTPred, TPred},           {TSTOperazioni, TOperazioni}};
+        {TSTPNota, TPNota},   {TSTRubrica, TRubrica},         {TSTCliente, TCliente},
+        {TSTBanche, TBanche}, {TSTDescrizioni, TDescrizioni}, {TSTScadenze, TScadenze},
+        {TSTPred, TPred},     {TSTOperazioni, TOperazioni}};
     try {
         for (const auto &[tr, view] : order) {
             tr->start();
