@@ -158,8 +158,7 @@ void TFElencoPNota::buildWindow()
                   << ColumnText{m_sumAvereC, 3, 3, 0, 1} << ColumnText{m_sumDareC, 4, 4, 0, 1}
                   << ColumnText{m_sumAvereB, 5, 5, 0, 1} << ColumnText{m_sumDareB, 6, 6, 0, 1}
                   << ColumnText{m_closingCash, 7, 7, 0, 1} << ColumnText{m_closingBank, 8, 8, 0, 1}
-                  << ColumnText{totalCaption, 4, 6, 1, 1}
-                  << ColumnText{m_totalBalance, 7, 8, 1, 1};
+                  << ColumnText{totalCaption, 4, 6, 1, 1} << ColumnText{m_totalBalance, 7, 8, 1, 1};
     m_totalsStrip->installEventFilter(this);
     outer->addWidget(m_totalsStrip);
 
@@ -251,8 +250,9 @@ void TFElencoPNota::fitColumns()
     for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
         int width = plain.horizontalAdvance(QStringLiteral("€ 00.000,00"));
         for (int r = 0; r < m_rows->size(); ++r)
-            width = qMax(width, plain.horizontalAdvance(
-                                    m_rows->index(r, c).data(Qt::DisplayRole).toString()));
+            width =
+                qMax(width,
+                     plain.horizontalAdvance(m_rows->index(r, c).data(Qt::DisplayRole).toString()));
         for (const QLabel *l : under[c - VTTotali::ColFuoriCassa])
             width = qMax(width, bold.horizontalAdvance(l->text()));
         h->resizeSection(c, width + padding);
@@ -374,8 +374,7 @@ QWidget *TFElencoPNota::buildFilterArea()
         connect(c->lineEdit(), &QLineEdit::editingFinished, this,
                 &TFElencoPNota::applyTextsIfChanged);
     }
-    connect(m_EDescrizione, &QLineEdit::editingFinished, this,
-            &TFElencoPNota::applyTextsIfChanged);
+    connect(m_EDescrizione, &QLineEdit::editingFinished, this, &TFElencoPNota::applyTextsIfChanged);
     connect(m_DEDal, &DateBox::dateChanged, this, [this] { onDateChanged(true); });
     connect(m_DEAl, &DateBox::dateChanged, this, [this] { onDateChanged(false); });
     connect(m_DEDal, &QLineEdit::editingFinished, this, [this] { onDateLeft(m_DEDal); });
@@ -425,8 +424,7 @@ QWidget *TFElencoPNota::buildHeadings()
     m_openingCash = stripLabel(QString(), m_openings, Qt::AlignRight, openingStyle);
     m_openingBank = stripLabel(QString(), m_openings, Qt::AlignRight, openingStyle);
     m_columnTexts << ColumnText{caption, 0, 1, 0, 1} << ColumnText{m_openingOffCash, 2, 2, 0, 1}
-                  << ColumnText{m_openingCash, 7, 7, 0, 1}
-                  << ColumnText{m_openingBank, 8, 8, 0, 1};
+                  << ColumnText{m_openingCash, 7, 7, 0, 1} << ColumnText{m_openingBank, 8, 8, 0, 1};
     m_openings->installEventFilter(this);
     v->addWidget(m_openings);
     return strips;
@@ -510,9 +508,8 @@ void TFElencoPNota::placeColumnTexts()
     for (const ColumnText &t : std::as_const(m_columnTexts)) {
         QWidget *strip = t.label->parentWidget();
         const int rowHeight = strip->height() / (strip == m_openings ? 1 : 2);
-        const int left =
-            viewport->mapTo(this, QPoint(h->sectionViewportPosition(t.first), 0)).x() -
-            strip->mapTo(this, QPoint(0, 0)).x();
+        const int left = viewport->mapTo(this, QPoint(h->sectionViewportPosition(t.first), 0)).x() -
+                         strip->mapTo(this, QPoint(0, 0)).x();
         const int right =
             viewport
                 ->mapTo(this,
@@ -749,14 +746,14 @@ void TFElencoPNota::showDetails(int row)
 void TFElencoPNota::reloadBanks()
 {
     TFPNota::setItemsKeepingText(
-        m_CBBanca, TFPNota::fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
-                                       QStringLiteral("SELECT BANCA FROM TBANCHE")));
+        m_CBBanca, DM->fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
+                                  QStringLiteral("SELECT BANCA FROM TBANCHE")));
 }
 
 void TFElencoPNota::reloadCounterparts()
 {
     QStringList names{QStringLiteral("Generica")};
-    names << TFPNota::fetchNames(
+    names << DM->fetchNames(
         QStringLiteral("SELECT COUNT(ID) AS TOT FROM TRUBRICA"),
         QStringLiteral("SELECT Denominazione FROM TRUBRICA order by Denominazione"));
     TFPNota::setItemsKeepingText(m_CBControparte, names);
@@ -766,7 +763,7 @@ void TFElencoPNota::reloadCategories()
 {
     TFPNota::setItemsKeepingText(
         m_CBCategoria,
-        TFPNota::fetchNames(
+        DM->fetchNames(
             QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
             QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE")));
 }

@@ -305,19 +305,6 @@ void TFPNota::buildWindow()
     connect(m_LbButton4, &QPushButton::clicked, this, &TFPNota::LbButton4Click);
 }
 
-QStringList TFPNota::fetchNames(const QString &countSql, const QString &listSql)
-{
-    const int total = Query::scalar(*DM->TSGenerico, countSql).toInt();
-    QStringList names;
-    if (total <= 0)
-        return names;
-    Query q(*DM->TSGenerico, listSql);
-    q.execute();
-    while (names.size() < total && q.next())
-        names << q.value(0).toString();
-    return names;
-}
-
 void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
 {
     const QSignalBlocker blocker(box);
@@ -332,24 +319,25 @@ void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
 void TFPNota::loadContacts()
 {
     setItemsKeepingText(m_CBInt,
-                        fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TRUBRICA"),
-                                   QStringLiteral("SELECT Denominazione FROM TRUBRICA order by "
-                                                  "Denominazione")));
+                        DM->fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TRUBRICA"),
+                                       QStringLiteral("SELECT Denominazione FROM TRUBRICA order by "
+                                                      "Denominazione")));
 }
 
 void TFPNota::loadBanks()
 {
     setItemsKeepingText(m_CBBanca,
-                        fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
-                                   QStringLiteral("SELECT BANCA FROM TBANCHE")));
+                        DM->fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
+                                       QStringLiteral("SELECT BANCA FROM TBANCHE")));
 }
 
 void TFPNota::loadCategories()
 {
     setItemsKeepingText(
         m_CBGruppi,
-        fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
-                   QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE")));
+        DM->fetchNames(
+            QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
+            QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE")));
 }
 
 void TFPNota::startNewEntry()

@@ -41,10 +41,6 @@ public:
     void setBanksOpener(ListOpener opener) { m_openBanks = std::move(opener); }
     void setOperationsOpener(ListOpener opener) { m_openOperations = std::move(opener); }
 
-    // The names a drop-down list offers: `countSql` gives TOT, then exactly that many
-    // rows of the single column of `listSql`, in the order returned. Run on
-    // `TSGenerico`.
-    static QStringList fetchNames(const QString &countSql, const QString &listSql);
     // Replaces the items of a list without the box reporting a change, keeping the
     // text it shows (selected again when it is among the new items).
     static void setItemsKeepingText(QComboBox *box, const QStringList &items);

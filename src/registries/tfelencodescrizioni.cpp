@@ -3,7 +3,6 @@
 #include "registries/listpanel.h"
 #include "registries/tfdescrizione.h"
 #include "registries/tfoperazione.h"
-#include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "widgets/fieldbinding.h"
@@ -114,8 +113,7 @@ TFElencoDescrizioni::TFElencoDescrizioni(QWidget *parent, bool pickMode)
     m_predefined = new FieldBinding(pred, QStringLiteral("TDESCRIZIONI"), m_CBPredefinita);
     loadPredefinedList();
 
-    connect(m_categories, &ListPanel::editorClosed, this,
-            &TFElencoDescrizioni::loadPredefinedList);
+    connect(m_categories, &ListPanel::editorClosed, this, &TFElencoDescrizioni::loadPredefinedList);
     connect(m_categories, &ListPanel::deletionAnswered, this,
             &TFElencoDescrizioni::loadPredefinedList);
     connect(m_operations, &ListPanel::aboutToAppend, this,
@@ -152,16 +150,12 @@ void TFElencoDescrizioni::loadPredefinedList()
         // write into TDEF.
         const QSignalBlocker quiet(m_CBPredefinita);
         m_CBPredefinita->clear();
-        Query count(*DM->TSGenerico, QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"));
-        count.execute();
-        const int n = count.next() ? count.value(QStringLiteral("TOT")).toInt() : 0;
-        if (n > 0) {
-            m_CBPredefinita->addItem(QString());
-            Query names(*DM->TSGenerico, QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI "
-                                                        "ORDER BY DESCRIZIONE"));
-            names.execute();
-            for (int i = 0; i < n && names.next(); ++i)
-                m_CBPredefinita->addItem(names.value(0).toString());
+        const QStringList names = DM->fetchNames(
+            QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
+            QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE"));
+        if (!names.isEmpty()) {
+            m_CBPredefinita->addItem(QString()); // an empty entry first, to choose none
+            m_CBPredefinita->addItems(names);
         }
     }
     m_predefined->load();

@@ -182,6 +182,19 @@ void TDM::ElencaFile(const QString &folder, QStringList &list)
         list << prefix + name;
 }
 
+QStringList TDM::fetchNames(const QString &countSql, const QString &listSql)
+{
+    const int total = Query::scalar(*TSGenerico, countSql).toInt();
+    QStringList names;
+    if (total <= 0)
+        return names;
+    Query q(*TSGenerico, listSql);
+    q.execute();
+    while (names.size() < total && q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 void TDM::NuovaScadenza()
 {
     TScadenze->append();

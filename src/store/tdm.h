@@ -77,6 +77,9 @@ public:
     int ProssimoID(const QString &table);
     QString LeggiVersione();
     void ElencaFile(const QString &folder, QStringList &list);
+    // The count-then-fetch rule of the name lists: the count statement gives TOT,
+    // then exactly that many rows of the list statement, first column, in order.
+    QStringList fetchNames(const QString &countSql, const QString &listSql);
     // Starts a new due date in TScadenze: a distinct non-zero ID by the next-ID rule
     // and COMPLETATO 0, set here rather than by the archive, so archives made by any
     // release (with or without triggers) behave alike.
