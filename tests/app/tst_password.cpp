@@ -8,6 +8,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "support/archivefixture.h"
+#include "support/typing.h"
 #include "widgets/balloonhint.h"
 
 #include <QApplication>
@@ -36,8 +37,7 @@ QString verifierOf(const char *win1252Bytes)
 void type(QLineEdit *box, const QString &text)
 {
     box->clear();
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    typeText(box, text);
 }
 
 // The warning's timer is 1 ms, so a short wait tells whether it comes at all.

@@ -6,6 +6,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "support/archivefixture.h"
+#include "support/typing.h"
 #include "widgets/datebox.h"
 
 #include <QApplication>
@@ -34,12 +35,6 @@ namespace {
 
 using Answer = UserDialogs::CloseAnswer;
 
-// Types like a keyboard would, one character at a time, whatever the character.
-void type(QWidget *box, const QString &text)
-{
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
 
 // Empties a box the way a user does: select everything, delete it.
 void clearBox(QWidget *box)
@@ -160,9 +155,9 @@ TEST_F(EntryEditorTest, EnterMovesOnLikeTabExceptInTheOperationBox)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "BSalva");
 
     operation()->setFocus();
-    type(operation(), "Riga uno");
+    typeText(operation(), "Riga uno");
     QTest::keyClick(operation(), Qt::Key_Return);
-    type(operation(), "Riga due");
+    typeText(operation(), "Riga due");
     EXPECT_EQ(QApplication::focusWidget(), operation());
     EXPECT_EQ(dm->TPNota->value("DESCRIZIONE").toString(), "Riga uno\nRiga due");
 }
@@ -170,7 +165,7 @@ TEST_F(EntryEditorTest, EnterMovesOnLikeTabExceptInTheOperationBox)
 TEST_F(EntryEditorTest, SaveWithoutAnyAmountIsRefused)
 {
     TFPNota *e = open();
-    type(operation(), "Incasso fattura 12");
+    typeText(operation(), "Incasso fattura 12");
     e->saveButton()->click();
     EXPECT_EQ(lastNotice(), "Attenzione Importo pari a € 0,00!");
     EXPECT_EQ(QApplication::focusWidget(), edit("EImporto"));
@@ -196,12 +191,12 @@ TEST_F(EntryEditorTest, SaveChecksRunInOrderAndFocusTheFailingInput)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.clear);
         TFPNota *e = open();
-        type(operation(), "Pagamento");
-        type(edit("EImporto"), "5");
+        typeText(operation(), "Pagamento");
+        typeText(edit("EImporto"), "5");
         QWidget *input = m_editor->findChild<QWidget *>(c.clear);
         input->setFocus();
         clearBox(input);
-        type(input, c.typed);
+        typeText(input, c.typed);
         QTest::keyClick(e, Qt::Key_F10);
         EXPECT_EQ(lastNotice(), c.message);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
@@ -231,15 +226,15 @@ TEST_F(EntryEditorTest, AcceptedEntriesAreCommittedAsTyped)
         SCOPED_TRACE(c.cashIn);
         TFPNota *e = open();
         ++id;
-        type(operation(), "Movimento");
-        type(combo("CBInt"), c.counterpart);
+        typeText(operation(), "Movimento");
+        typeText(combo("CBInt"), c.counterpart);
         for (const auto &[name, text] :
              {std::pair{"EImporto", c.cashIn}, std::pair{"EFuoriCassa", c.offCash},
               std::pair{"EUsciteBanca", c.bankOut}}) {
             if (*text) {
                 edit(name)->setFocus();
                 clearBox(edit(name));
-                type(edit(name), text);
+                typeText(edit(name), text);
             }
         }
         e->saveButton()->click();
@@ -266,8 +261,8 @@ TEST_F(EntryEditorTest, MissingPredefinedCategoryLeavesTheBoxEmptyUntilOneIsChos
     TFPNota *e = open();
     EXPECT_EQ(combo("CBGruppi")->currentText(), "");
     EXPECT_TRUE(dm->TPNota->value("GRUPPO").isNull());
-    type(operation(), "Bolletta");
-    type(edit("EUscitaCassa"), "80");
+    typeText(operation(), "Bolletta");
+    typeText(edit("EUscitaCassa"), "80");
     e->saveButton()->click();
     EXPECT_EQ(lastNotice(), "Il campo Categoria è obbligatorio!");
     EXPECT_TRUE(e->isVisible());
@@ -298,14 +293,14 @@ TEST_F(EntryEditorTest, AmountBoxesTakeOnlyDigitsCommaAndPlus)
         SCOPED_TRACE(c.typed);
         cash->setFocus();
         clearBox(cash);
-        type(cash, c.typed);
+        typeText(cash, c.typed);
         EXPECT_EQ(cash->text(), c.shown);
         EXPECT_EQ(dm->TPNota->value("CASSAAVERE").toDouble(), c.stored);
     }
     // A click selects the amount from its start, nine characters long.
     QTest::mouseClick(cash, Qt::LeftButton, Qt::NoModifier, QPoint(cash->width() - 4, 5));
     EXPECT_EQ(cash->selectedText(), "123456789");
-    type(cash, "4");
+    typeText(cash, "4");
     EXPECT_EQ(cash->text(), "40");
     EXPECT_FALSE(e->isClean());
 }
@@ -313,7 +308,7 @@ TEST_F(EntryEditorTest, AmountBoxesTakeOnlyDigitsCommaAndPlus)
 TEST_F(EntryEditorTest, OperationTakesAtMost250Characters)
 {
     open();
-    type(operation(), QString(260, QLatin1Char('x')));
+    typeText(operation(), QString(260, QLatin1Char('x')));
     EXPECT_EQ(operation()->toPlainText().size(), 250);
     EXPECT_EQ(dm->TPNota->value("DESCRIZIONE").toString().size(), 250);
 }
@@ -322,8 +317,8 @@ TEST_F(EntryEditorTest, AnnullaLeavesWithoutAskingAndWritesNothing)
 {
     const int rowsBefore = dm->TPNota->rowCount();
     TFPNota *e = open();
-    type(operation(), "Da non salvare");
-    type(edit("EFuoriCassa"), "9");
+    typeText(operation(), "Da non salvare");
+    typeText(edit("EFuoriCassa"), "9");
     box<QPushButton>("BAnnulla")->click();
     EXPECT_FALSE(e->isVisible());
     EXPECT_TRUE(user->closePrompts.isEmpty());
@@ -353,8 +348,8 @@ TEST_F(EntryEditorTest, EscapeAfterTypingAsksAndFollowsTheAnswer)
         user->notices.clear();
         const int before = committedEntries();
         TFPNota *e = open();
-        type(operation(), c.operationText);
-        type(edit("EUscitaCassa"), "500");
+        typeText(operation(), c.operationText);
+        typeText(edit("EUscitaCassa"), "500");
         user->closeAnswers.enqueue(c.answer);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_EQ(user->closePrompts, QStringList{"Salvare prima di uscire?"});
@@ -385,7 +380,7 @@ TEST_F(EntryEditorTest, EditingKeepsTheTypeAndWritesTheChange)
     QLineEdit *cash = edit("EImporto");
     cash->setFocus();
     clearBox(cash);
-    type(cash, "99,9");
+    typeText(cash, "99,9");
     QTest::keyClick(e, Qt::Key_F10);
     EXPECT_FALSE(e->isVisible()) << lastNotice().toStdString();
     const QVariantList row = committedEntry(4);
@@ -426,7 +421,7 @@ TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
         box->setFocus();
         QTest::keyClick(box, Qt::Key_End);
         QTest::keyClick(box, Qt::Key_Backspace);
-        type(box, c.typedAtEnd);
+        typeText(box, c.typedAtEnd);
         EXPECT_EQ(box->text(), c.after);
     }
     QTest::keyClick(e, Qt::Key_F10);
@@ -483,8 +478,8 @@ TEST_F(EntryEditorTest, ArchiveRefusalKeepsTheEntryOpenAndUnsaved)
     exec(archive(), "CREATE TRIGGER T_RIFIUTO FOR TPNOTA BEFORE INSERT AS BEGIN "
                     "IF (NEW.DESCRIZIONE = 'Rifiuta') THEN EXCEPTION E_RIFIUTO; END");
     TFPNota *e = open();
-    type(operation(), "Rifiuta");
-    type(edit("EUscitaCassa"), "12");
+    typeText(operation(), "Rifiuta");
+    typeText(edit("EUscitaCassa"), "12");
     QTest::keyClick(e, Qt::Key_F10);
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_TRUE(user->errors[0].contains("Movimento rifiutato dall'archivio"))
@@ -495,7 +490,7 @@ TEST_F(EntryEditorTest, ArchiveRefusalKeepsTheEntryOpenAndUnsaved)
     EXPECT_EQ(committedEntries(), 0);
 
     operation()->setFocus();
-    type(operation(), " no");
+    typeText(operation(), " no");
     QTest::keyClick(e, Qt::Key_F10);
     EXPECT_FALSE(e->isVisible());
     EXPECT_EQ(user->errors.size(), 1);
@@ -524,7 +519,7 @@ TEST_F(EntryEditorTest, MemorizzaOperazioneAddsOnlyANewExactText)
         const int before = firstRow(archive(), "SELECT COUNT(*) FROM TOPERAZIONI")[0].toInt();
         operation()->setFocus();
         clearBox(operation());
-        type(operation(), c.text);
+        typeText(operation(), c.text);
         box<QToolButton>("LbButton1")->click();
         const int after = firstRow(archive(), "SELECT COUNT(*) FROM TOPERAZIONI")[0].toInt();
         EXPECT_EQ(after - before, c.added);
@@ -552,12 +547,12 @@ TEST_F(EntryEditorTest, MemorizzaCategoriaAddsANewCategoryAndSelectsIt)
     EXPECT_EQ(QApplication::focusWidget(), category);
 
     const int before = firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI")[0].toInt();
-    type(category, "Utenze"); // already there
+    typeText(category, "Utenze"); // already there
     box<QPushButton>("LbButton4")->click();
     EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI")[0].toInt(), before);
 
     clearBox(category);
-    type(category, "Cancelleria");
+    typeText(category, "Cancelleria");
     box<QPushButton>("LbButton4")->click();
     EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI")[0].toInt(), before + 1);
     EXPECT_EQ(category->currentIndex(), category->findText("Cancelleria"));
@@ -579,7 +574,7 @@ TEST_F(EntryEditorTest, ListButtonsReloadTheirListsAndAPickedOperationCounts)
     e->setOperationsOpener([this](QWidget *) {
         dm->TPNota->setValue("DESCRIZIONE", "Prelievo contanti"); // what the pick writes
     });
-    type(combo("CBBanca"), "Ban");
+    typeText(combo("CBBanca"), "Ban");
     box<QToolButton>("BSelBanca")->click();
     EXPECT_EQ(combo("CBBanca")->findText("Banca Etica"), 0);
     EXPECT_EQ(combo("CBBanca")->currentText(), "Ban"); // the entry's value stays

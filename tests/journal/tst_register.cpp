@@ -5,6 +5,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "support/archivefixture.h"
+#include "support/typing.h"
 #include "widgets/datebox.h"
 
 #include <QApplication>
@@ -61,11 +62,6 @@ QVariant text(const QString &s)
     return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
-void type(QWidget *box, const QString &text)
-{
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
 
 // Acts on the entry editor that the next step opens with exec(). Should the action
 // leave it open, the test fails and the editor is closed so the step returns.
@@ -204,7 +200,7 @@ protected:
         auto *d = child<DateBox>(box);
         d->setFocus();
         d->selectAll();
-        type(d, QLatin1String(digits));
+        typeText(d, QLatin1String(digits));
     }
     // A filter text, confirmed with Enter.
     void typeFilter(QWidget *box, const QString &value)
@@ -212,7 +208,7 @@ protected:
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_Delete);
-        type(box, value);
+        typeText(box, value);
         QTest::keyClick(box, Qt::Key_Return);
     }
 
@@ -341,7 +337,7 @@ TEST_F(RegisterTest, MonthAndYearGiveTheMonthsDays)
     }
     // The year takes its arrows only.
     year()->setFocus();
-    type(year(), "1999");
+    typeText(year(), "1999");
     EXPECT_EQ(year()->value(), 2009);
 }
 
@@ -450,10 +446,10 @@ TEST_F(RegisterTest, NewEntryBecomesTheLastCurrentRowAndCountsAsGenerica)
     ASSERT_EQ(r->rowSet().size(), 2);
 
     onEditor([](TFPNota &e) {
-        type(e.findChild<QPlainTextEdit *>("EOperazione"), "Incasso del giorno");
+        typeText(e.findChild<QPlainTextEdit *>("EOperazione"), "Incasso del giorno");
         QLineEdit *cash = e.findChild<QLineEdit *>("EImporto");
         cash->selectAll();
-        type(cash, "50");
+        typeText(cash, "50");
         e.saveButton()->click();
     });
     child<QPushButton>("BNuovo")->click();
@@ -493,7 +489,7 @@ TEST_F(RegisterTest, EditReturnsToTheSameRowAndScrollPosition)
         EXPECT_EQ(e.findChild<QPlainTextEdit *>("EOperazione")->toPlainText(), "Voce 6");
         QLineEdit *cash = e.findChild<QLineEdit *>("EImporto");
         cash->selectAll();
-        type(cash, "777");
+        typeText(cash, "777");
         e.saveButton()->click();
     });
     QTest::keyClick(g, Qt::Key_Return);
@@ -534,7 +530,7 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
         clickRow(1);
         QLineEdit *filter = child<QLineEdit>("EDescrizione");
         filter->setFocus();
-        type(filter, "a"); // no Enter: the short-cut keeps the focus in the box
+        typeText(filter, "a"); // no Enter: the short-cut keeps the focus in the box
 
         bool done = false;
         whenEditorActive(
@@ -542,16 +538,16 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
                 auto *operation = e.findChild<QPlainTextEdit *>("EOperazione");
                 EXPECT_EQ(operation->toPlainText(), QString::fromUtf8(c.expectedOperation));
                 if (operation->toPlainText().isEmpty()) {
-                    type(operation, "Gas acqua");
+                    typeText(operation, "Gas acqua");
                     auto *date = e.findChild<DateBox *>("DBDate");
                     date->setFocus();
                     date->selectAll();
-                    type(date, "04032010");
+                    typeText(date, "04032010");
                 }
                 QLineEdit *cashOut = e.findChild<QLineEdit *>("EUscitaCassa");
                 cashOut->setFocus();
                 cashOut->selectAll();
-                type(cashOut, "81");
+                typeText(cashOut, "81");
                 e.saveButton()->click();
             },
             done);
@@ -738,7 +734,7 @@ TEST_F(RegisterTest, FindGoesToTheNextEntryHoldingTheText)
     QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
     QLineEdit *find = child<QLineEdit>("ETrova");
     ASSERT_TRUE(find->isVisible());
-    type(find, "sole");
+    typeText(find, "sole");
     QTest::keyClick(find, Qt::Key_Return);
     EXPECT_EQ(r->currentRow(), 0);
     QTest::keyClick(find, Qt::Key_Return);

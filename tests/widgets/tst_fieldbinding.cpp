@@ -1,6 +1,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
+#include "support/typing.h"
 #include "widgets/fieldbinding.h"
 
 #include <QLineEdit>
@@ -8,17 +9,6 @@
 
 // What the user types reaches the row at once; what the archive cannot hold is
 // refused with a message and never reaches the row.
-namespace {
-
-// Types like a keyboard would, one character at a time, whatever the character.
-void type(QLineEdit *box, const QString &text)
-{
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
-} // namespace
-
 class FieldBindingTest : public ArchiveFixture
 {
 protected:
@@ -39,11 +29,11 @@ TEST_F(FieldBindingTest, TypedTextReachesTheRowAndForeignCharactersAreRefused)
     EXPECT_EQ(box.text(), "Banca Sella");
 
     box.clear();
-    type(&box, QString::fromUtf8("Caffè €"));
+    typeText(&box, QString::fromUtf8("Caffè €"));
     EXPECT_EQ(dm->TBanche->value("BANCA").toString(), QString::fromUtf8("Caffè €"));
     EXPECT_TRUE(user->notices.isEmpty());
 
-    type(&box, QString::fromUtf8("銀"));
+    typeText(&box, QString::fromUtf8("銀"));
     ASSERT_EQ(user->notices.size(), 1);
     EXPECT_TRUE(user->notices[0].contains(QString::fromUtf8("銀")));
     EXPECT_EQ(box.text(), QString::fromUtf8("Caffè €"));
