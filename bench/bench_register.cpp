@@ -4,8 +4,8 @@
 //
 //   bench_register [folder]   (default /tmp/taccuro-bench; the archive is kept there)
 
-#include "journal/journalbalances.h"
-#include "journal/registerfilter.h"
+#include "journalcore/journalbalances.h"
+#include "journalcore/registerfilter.h"
 #include "store/database.h"
 #include "store/programfolder.h"
 #include "store/query.h"

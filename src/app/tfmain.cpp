@@ -6,7 +6,7 @@
 #include "registries/tfelencodescrizioni.h"
 #include "store/application.h"
 #include "store/dberror.h"
-#include "store/formats.h"
+#include "widgets/formats.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"

@@ -1,10 +1,10 @@
 #include "journal/tfelencopnota.h"
 
-#include "journal/journalmoney.h"
+#include "journalcore/journalmoney.h"
 #include "journal/tfpnota.h"
 #include "journal/vttotali.h"
 #include "store/dberror.h"
-#include "store/formats.h"
+#include "widgets/formats.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"

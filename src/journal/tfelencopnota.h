@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journal/journalbalances.h"
-#include "journal/registerfilter.h"
+#include "journalcore/journalbalances.h"
+#include "journalcore/registerfilter.h"
 
 #include <QDialog>
 #include <QVector>

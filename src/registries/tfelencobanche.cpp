@@ -1,6 +1,6 @@
 #include "registries/tfelencobanche.h"
 
-#include "registries/listpanel.h"
+#include "forms/listpanel.h"
 #include "registries/tfnuovabanca.h"
 #include "store/tdm.h"
 

@@ -1,6 +1,6 @@
 #include "registries/tfelencodescrizioni.h"
 
-#include "registries/listpanel.h"
+#include "forms/listpanel.h"
 #include "registries/tfdescrizione.h"
 #include "registries/tfoperazione.h"
 #include "store/tableview.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registries/texteditorwindow.h"
+#include "forms/texteditorwindow.h"
 
 // The editor of one operation text: the current `DM->TOperazioni` row. The list
 // window puts the row into insert or edit state and sets the caption.

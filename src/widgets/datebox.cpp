@@ -1,6 +1,6 @@
 #include "widgets/datebox.h"
 
-#include "store/formats.h"
+#include "widgets/formats.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "widgets/fieldbinding.h"
 
 #include "store/dberror.h"
-#include "store/formats.h"
+#include "widgets/formats.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "widgets/datebox.h"

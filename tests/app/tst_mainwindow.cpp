@@ -1,7 +1,7 @@
 #include "app/tfabout.h"
 #include "app/tfmain.h"
 #include "app/tfsplashscreen.h"
-#include "store/formats.h"
+#include "widgets/formats.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"

@@ -1,5 +1,5 @@
 #include "journal/tfpnota.h"
-#include "registries/listpanel.h"
+#include "forms/listpanel.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
 #include "store/tableview.h"

@@ -1,7 +1,7 @@
 // The categories and operations window: its two modes, the predefined category, the
 // pick of an operation, the operations grid's place and the find functions.
 
-#include "registries/listpanel.h"
+#include "forms/listpanel.h"
 #include "registries/tfelencodescrizioni.h"
 #include "store/tableview.h"
 #include "store/tdm.h"

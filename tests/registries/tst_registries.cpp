@@ -1,7 +1,7 @@
 // The list and editor window patterns, as the categories, operations and banks
 // windows show them, driven on a real archive.
 
-#include "registries/listpanel.h"
+#include "forms/listpanel.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
 #include "store/tableview.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registries/texteditorwindow.h"
+#include "forms/texteditorwindow.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,7 +1,6 @@
 #include "crypto/passwordverifier.h"
 #include "store/database.h"
 #include "store/dberror.h"
-#include "store/formats.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/tableview.h"
@@ -165,22 +164,6 @@ TEST_F(SessionTest, ElencaFileListsFilesNotFolders)
     QStringList list;
     dm->ElencaFile(d.path() + "/", list);
     EXPECT_EQ(list, (QStringList{d.path() + "/a.TCRDB", d.path() + "/b.txt"}));
-}
-
-TEST(Formats, DatesAndMoneyIgnoreTheSystemLocale)
-{
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(Formats::date(QDate(2010, 2, 3)), "03/02/2010");
-    EXPECT_EQ(Formats::parseDate("03/02/2010"), QDate(2010, 2, 3));
-    const QString sym = Formats::currencySymbol();
-    EXPECT_EQ(Formats::money(1234.5), sym + " 1.234,50");
-    EXPECT_EQ(Formats::money(-0.001), sym + " 0,00");
-    EXPECT_EQ(Formats::money(-1234567.891), "-" + sym + " 1.234.567,89");
-    double sum = 0;
-    for (int i = 0; i < 1000; ++i)
-        sum += 0.1;
-    EXPECT_EQ(Formats::number(sum), "100,00");
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST(ProgramFolderSetUp, NeverOverwritesAnArchive)

@@ -1,4 +1,4 @@
-#include "journal/journalbalances.h"
+#include "journalcore/journalbalances.h"
 
 #include "store/dberror.h"
 #include "store/query.h"

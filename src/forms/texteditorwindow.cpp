@@ -1,4 +1,4 @@
-#include "registries/texteditorwindow.h"
+#include "forms/texteditorwindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,5 @@
-#include "journal/journalbalances.h"
-#include "journal/registerfilter.h"
-#include "store/formats.h"
+#include "journalcore/journalbalances.h"
+#include "journalcore/registerfilter.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -9,11 +8,20 @@
 
 #include <QDate>
 
+#include <cmath>
+
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace {
+
+// A double sum rounded to the cent, as the register shows it.
+double roundCents(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
 
 using Scope = RegisterFilter::Scope;
 
@@ -274,7 +282,7 @@ TEST_F(BalancesTest, ManySmallAmountsAddUpToTheCent)
     EXPECT_EQ(last.opening.values.cash, 100.0);
     EXPECT_EQ(rows.back().cash, 99.7);
     const double plain = JournalBalances::referenceOpenings(*dm, feb).values.cash;
-    EXPECT_EQ(Formats::roundCents(plain), 100.0);
+    EXPECT_EQ(roundCents(plain), 100.0);
 }
 
 // The cached openings against the plain statements on a journal of a few hundred
@@ -340,9 +348,9 @@ TEST_F(BalancesTest, CachedOpeningsEqualThePlainStatements)
         const OpeningBalances plain = JournalBalances::referenceOpenings(*dm, c.filter);
         ASSERT_FALSE(cached.failed);
         ASSERT_FALSE(plain.failed);
-        EXPECT_EQ(cached.values.cash, Formats::roundCents(plain.values.cash));
-        EXPECT_EQ(cached.values.bank, Formats::roundCents(plain.values.bank));
-        EXPECT_EQ(cached.values.offCash, Formats::roundCents(plain.values.offCash));
+        EXPECT_EQ(cached.values.cash, roundCents(plain.values.cash));
+        EXPECT_EQ(cached.values.bank, roundCents(plain.values.bank));
+        EXPECT_EQ(cached.values.offCash, roundCents(plain.values.offCash));
     }
 }
 

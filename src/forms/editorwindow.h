@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registries/fixeddialog.h"
+#include "forms/fixeddialog.h"
 
 #include <QPointer>
 

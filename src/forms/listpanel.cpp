@@ -1,6 +1,6 @@
-#include "registries/listpanel.h"
+#include "forms/listpanel.h"
 
-#include "registries/editorwindow.h"
+#include "forms/editorwindow.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"

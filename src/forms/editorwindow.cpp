@@ -1,4 +1,4 @@
-#include "registries/editorwindow.h"
+#include "forms/editorwindow.h"
 
 #include "store/tableview.h"
 #include "store/tdm.h"

@@ -1,4 +1,6 @@
-#include "store/formats.h"
+#include "widgets/formats.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -111,3 +113,20 @@ TEST(Formats, ParseAmountTakesOnlyWellFormedAmounts)
         EXPECT_EQ(v, std::isnan(c.value) ? 0.0 : c.value);
     }
 }
+
+TEST(Formats, DatesAndMoneyIgnoreTheSystemLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(Formats::date(QDate(2010, 2, 3)), "03/02/2010");
+    EXPECT_EQ(Formats::parseDate("03/02/2010"), QDate(2010, 2, 3));
+    const QString sym = Formats::currencySymbol();
+    EXPECT_EQ(Formats::money(1234.5), sym + " 1.234,50");
+    EXPECT_EQ(Formats::money(-0.001), sym + " 0,00");
+    EXPECT_EQ(Formats::money(-1234567.891), "-" + sym + " 1.234.567,89");
+    double sum = 0;
+    for (int i = 0; i < 1000; ++i)
+        sum += 0.1;
+    EXPECT_EQ(Formats::number(sum), "100,00");
+    QLocale::setDefault(QLocale::c());
+}
+

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journal/journalmoney.h"
-#include "journal/registerfilter.h"
+#include "journalcore/journalmoney.h"
+#include "journalcore/registerfilter.h"
 
 #include <QDate>
 

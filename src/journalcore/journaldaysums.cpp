@@ -1,4 +1,4 @@
-#include "journal/journaldaysums.h"
+#include "journalcore/journaldaysums.h"
 
 #include "store/query.h"
 

@@ -1,4 +1,4 @@
-#include "journal/registerfilter.h"
+#include "journalcore/registerfilter.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registries/editorwindow.h"
+#include "forms/editorwindow.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "journal/journaldaysums.h"
-#include "journal/journalmoney.h"
-#include "journal/registerfilter.h"
+#include "journalcore/journaldaysums.h"
+#include "journalcore/journalmoney.h"
+#include "journalcore/registerfilter.h"
 
 #include <QObject>
 #include <QPointer>

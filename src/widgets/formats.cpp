@@ -1,4 +1,4 @@
-#include "store/formats.h"
+#include "widgets/formats.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "registries/fixeddialog.h"
+#include "forms/fixeddialog.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,1 +1,0 @@
-// Keeps the library buildable while the folder has no other source.
