@@ -6,7 +6,7 @@
 
 #include "journalcore/journalbalances.h"
 #include "journalcore/registerfilter.h"
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -61,7 +61,7 @@ void fillJournal(const QString &archive, const Settings &settings)
         for (const char *k : kinds)
             counterparts << QString::fromUtf8(k) + QLatin1Char(' ') + QLatin1String(n);
 
-    Database db;
+    ArchiveConnection db;
     db.connect(archive, settings.adminUser(), settings.adminPassword());
     {
         Transaction tr(db, {}, QStringLiteral("fill"));

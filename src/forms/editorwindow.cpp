@@ -98,7 +98,7 @@ bool EditorWindow::mayClose(int &result)
     result = QDialog::Rejected;
     if (m_clean || !DM)
         return true;
-    switch (DM->ChiediSalvataggio()) {
+    switch (DM->askSaveBeforeClose()) {
     case UserDialogs::CloseAnswer::Annulla:
         return false;
     case UserDialogs::CloseAnswer::Si:

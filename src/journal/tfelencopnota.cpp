@@ -746,16 +746,13 @@ void TFElencoPNota::showDetails(int row)
 void TFElencoPNota::reloadBanks()
 {
     TFPNota::setItemsKeepingText(
-        m_CBBanca, DM->fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
-                                  QStringLiteral("SELECT BANCA FROM TBANCHE")));
+        m_CBBanca, DM->bankNames());
 }
 
 void TFElencoPNota::reloadCounterparts()
 {
     QStringList names{QStringLiteral("Generica")};
-    names << DM->fetchNames(
-        QStringLiteral("SELECT COUNT(ID) AS TOT FROM TRUBRICA"),
-        QStringLiteral("SELECT Denominazione FROM TRUBRICA order by Denominazione"));
+    names << DM->contactNames();
     TFPNota::setItemsKeepingText(m_CBControparte, names);
 }
 
@@ -763,9 +760,7 @@ void TFElencoPNota::reloadCategories()
 {
     TFPNota::setItemsKeepingText(
         m_CBCategoria,
-        DM->fetchNames(
-            QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
-            QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE")));
+        DM->categoryNames());
 }
 
 void TFElencoPNota::reloadLists()

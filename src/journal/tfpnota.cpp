@@ -319,25 +319,20 @@ void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
 void TFPNota::loadContacts()
 {
     setItemsKeepingText(m_CBInt,
-                        DM->fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TRUBRICA"),
-                                       QStringLiteral("SELECT Denominazione FROM TRUBRICA order by "
-                                                      "Denominazione")));
+                        DM->contactNames());
 }
 
 void TFPNota::loadBanks()
 {
     setItemsKeepingText(m_CBBanca,
-                        DM->fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
-                                       QStringLiteral("SELECT BANCA FROM TBANCHE")));
+                        DM->bankNames());
 }
 
 void TFPNota::loadCategories()
 {
     setItemsKeepingText(
         m_CBGruppi,
-        DM->fetchNames(
-            QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
-            QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE")));
+        DM->categoryNames());
 }
 
 void TFPNota::startNewEntry()

@@ -150,9 +150,7 @@ void TFElencoDescrizioni::loadPredefinedList()
         // write into TDEF.
         const QSignalBlocker quiet(m_CBPredefinita);
         m_CBPredefinita->clear();
-        const QStringList names = DM->fetchNames(
-            QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
-            QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE"));
+        const QStringList names = DM->categoryNames();
         if (!names.isEmpty()) {
             m_CBPredefinita->addItem(QString()); // an empty entry first, to choose none
             m_CBPredefinita->addItems(names);

@@ -1,6 +1,6 @@
 #include "store/programfolder.h"
 
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -71,9 +71,9 @@ void buildTemplate(const QString &path, const QString &user, const QString &pass
     // never leaves a half-made template behind.
     const QString building = path + QStringLiteral(".new");
     QFile::remove(building);
-    Database::create(building, user, password);
+    ArchiveConnection::create(building, user, password);
     {
-        Database db;
+        ArchiveConnection db;
         db.connect(building, user, password);
         Transaction tr(db, {}, QStringLiteral("template"));
         for (const QString &sql : scriptStatements()) {

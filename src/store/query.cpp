@@ -1,6 +1,6 @@
 #include "store/query.h"
 
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/firebird.h"
 #include "store/transaction.h"
 #include "store/win1252.h"

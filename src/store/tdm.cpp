@@ -1,7 +1,7 @@
 #include "store/tdm.h"
 
 #include "crypto/passwordverifier.h"
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
@@ -34,7 +34,7 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     : QObject(parent), m_folder(programFolder), m_dialogs(std::move(dialogs)),
       m_settings(std::make_unique<Settings>(programFolder))
 {
-    Database = new ::Database(this);
+    Database = new ArchiveConnection(this);
     auto tr = [this](const QStringList &params, const char *name) {
         return new Transaction(*Database, params, QString::fromLatin1(name), this);
     };
@@ -155,7 +155,7 @@ bool TDM::Conferma(const QString &text)
     return m_dialogs->confirm(text);
 }
 
-UserDialogs::CloseAnswer TDM::ChiediSalvataggio()
+UserDialogs::CloseAnswer TDM::askSaveBeforeClose()
 {
     return m_dialogs->closePrompt(QStringLiteral("Salvare prima di uscire?"));
 }
@@ -195,7 +195,31 @@ QStringList TDM::fetchNames(const QString &countSql, const QString &listSql)
     return names;
 }
 
-void TDM::NuovaScadenza()
+QStringList TDM::contactNames()
+{
+    return fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TRUBRICA"),
+                      QStringLiteral("SELECT Denominazione FROM TRUBRICA order by Denominazione"));
+}
+
+QStringList TDM::bankNames()
+{
+    return fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TBANCHE"),
+                      QStringLiteral("SELECT BANCA FROM TBANCHE"));
+}
+
+QStringList TDM::categoryNames()
+{
+    return fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TDESCRIZIONI"),
+                      QStringLiteral("SELECT DESCRIZIONE FROM TDESCRIZIONI ORDER BY DESCRIZIONE"));
+}
+
+QStringList TDM::operationNames()
+{
+    return fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TOPERAZIONI"),
+                      QStringLiteral("SELECT OPERAZIONE FROM TOPERAZIONI ORDER BY OPERAZIONE"));
+}
+
+void TDM::startNewDueDate()
 {
     TScadenze->append();
     TScadenze->setValue(QStringLiteral("ID"), ProssimoID(QStringLiteral("TSCADENZE")));

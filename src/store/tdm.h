@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class Database;
+class ArchiveConnection;
 class Settings;
 class TableView;
 class Transaction;
@@ -42,7 +42,7 @@ public:
         QObject *parent = nullptr);
     ~TDM() override;
 
-    ::Database *Database;
+    ArchiveConnection *Database;
     Transaction *TSDatabase;
     Transaction *TSGenerico;
     Transaction *TSTPNota;
@@ -73,17 +73,20 @@ public:
 
     void Notifica(const QString &text);
     bool Conferma(const QString &text);
-    UserDialogs::CloseAnswer ChiediSalvataggio();
+    UserDialogs::CloseAnswer askSaveBeforeClose();
     int ProssimoID(const QString &table);
     QString LeggiVersione();
     void ElencaFile(const QString &folder, QStringList &list);
-    // The count-then-fetch rule of the name lists: the count statement gives TOT,
-    // then exactly that many rows of the list statement, first column, in order.
-    QStringList fetchNames(const QString &countSql, const QString &listSql);
+    // The name lists the windows offer in their drop-downs. Each follows the
+    // count-then-fetch rule: the row count first, then at most that many names.
+    QStringList contactNames();   // TRUBRICA.DENOMINAZIONE, by name
+    QStringList bankNames();      // TBANCHE.BANCA, in the archive's order
+    QStringList categoryNames();  // TDESCRIZIONI.DESCRIZIONE, by name
+    QStringList operationNames(); // TOPERAZIONI.OPERAZIONE, by name
     // Starts a new due date in TScadenze: a distinct non-zero ID by the next-ID rule
     // and COMPLETATO 0, set here rather than by the archive, so archives made by any
     // release (with or without triggers) behave alike.
-    void NuovaScadenza();
+    void startNewDueDate();
 
     // Program start: makes the Temp folder, creates the hidden main window and shows
     // the archive selection modally. Returns false when the program must end.
@@ -113,6 +116,9 @@ signals:
     void sessionStartedSignal();
 
 private:
+    // The count statement gives TOT, then exactly that many rows of the list
+    // statement, first column, in order.
+    QStringList fetchNames(const QString &countSql, const QString &listSql);
     void databaseFailure();
 
     QString m_folder;

@@ -1,6 +1,6 @@
 #include "store/transaction.h"
 
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/firebird.h"
 
 #include <vector>
@@ -45,12 +45,12 @@ std::vector<unsigned char> buildTpb(const QStringList &params)
 
 } // namespace
 
-Transaction::Transaction(Database &db, const QStringList &params, const QString &name,
+Transaction::Transaction(ArchiveConnection &db, const QStringList &params, const QString &name,
                          QObject *parent)
     : QObject(parent), m_db(db), m_params(params), m_name(name)
 {
     buildTpb(params); // a wrong word is a programming error: fail at once
-    QObject::connect(&db, &Database::aboutToDisconnect, this, [this] {
+    QObject::connect(&db, &ArchiveConnection::aboutToDisconnect, this, [this] {
         try {
             rollback();
         } catch (const DbError &) {

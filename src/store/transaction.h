@@ -6,7 +6,7 @@
 namespace Firebird {
 class ITransaction;
 }
-class Database;
+class ArchiveConnection;
 
 // A transaction of the archive connection, described by its parameter words
 // ("write", "isc_tpb_nowait", "read_committed", "rec_version"); no words means the
@@ -16,12 +16,12 @@ class Transaction final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Transaction)
 public:
-    Transaction(Database &db, const QStringList &params, const QString &name,
+    Transaction(ArchiveConnection &db, const QStringList &params, const QString &name,
                 QObject *parent = nullptr);
     ~Transaction() override;
 
     QString name() const { return m_name; }
-    Database &database() const { return m_db; }
+    ArchiveConnection &database() const { return m_db; }
     bool isActive() const { return m_handle != nullptr; }
 
     void start();
@@ -37,7 +37,7 @@ signals:
 private:
     void forget();
 
-    Database &m_db;
+    ArchiveConnection &m_db;
     QStringList m_params;
     QString m_name;
     Firebird::ITransaction *m_handle = nullptr;

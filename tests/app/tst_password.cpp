@@ -1,7 +1,7 @@
 #include "app/archivepassword.h"
 #include "app/tfpassword.h"
 #include "crypto/passwordverifier.h"
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/query.h"
 #include "store/settings.h"
 #include "store/tableview.h"

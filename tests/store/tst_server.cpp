@@ -1,4 +1,4 @@
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"

@@ -1,5 +1,5 @@
 #include "crypto/passwordverifier.h"
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
@@ -35,7 +35,7 @@ TEST_F(SessionTest, FirstOpeningAddsTheMissingTablesAndLaterOnesChangeNothing)
 {
     // An archive of an old release: no TDEF, TIMPOSTAZIONI, TOPERAZIONI, IMPORTO.
     const QString old = QDir(folder()).filePath("Vecchio.TCRDB");
-    Database::create(old, "SYSDBA", "tallowfin");
+    ArchiveConnection::create(old, "SYSDBA", "tallowfin");
     exec(old, "CREATE TABLE TSCADENZE (ID INTEGER, DESCRIZIONE VARCHAR(255), "
               "CONTROPARTE VARCHAR(255), DATA DATE, COMPLETATO SMALLINT)");
     dm->Database->connect(old, "SYSDBA", "tallowfin");
@@ -135,7 +135,7 @@ TEST_F(SessionTest, NewDueDatesGetDistinctIdsAndStartOpen)
 {
     openSession();
     for (int i = 0; i < 2; ++i) {
-        dm->NuovaScadenza();
+        dm->startNewDueDate();
         dm->TScadenze->setValue("DESCRIZIONE", QString("Rata %1").arg(i));
         dm->TScadenze->post();
     }

@@ -1,6 +1,6 @@
 #include "support/archivefixture.h"
 
-#include "store/database.h"
+#include "store/archiveconnection.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/tdm.h"
@@ -55,7 +55,7 @@ void ArchiveFixture::openSession()
 QList<QVariantList> ArchiveFixture::rows(const QString &archivePath, const QString &sql,
                                          const QVariantList &params)
 {
-    Database db;
+    ArchiveConnection db;
     db.connect(archivePath, kUser, kPassword);
     QList<QVariantList> out;
     {
@@ -87,7 +87,7 @@ QVariantList ArchiveFixture::firstRow(const QString &archivePath, const QString 
 void ArchiveFixture::exec(const QString &archivePath, const QString &sql,
                           const QVariantList &params)
 {
-    Database db;
+    ArchiveConnection db;
     db.connect(archivePath, kUser, kPassword);
     {
         Transaction tr(db, {}, QStringLiteral("exec"));

@@ -1,4 +1,4 @@
-#include "store/database.h"
+#include "store/archiveconnection.h"
 
 #include "store/firebird.h"
 
@@ -30,9 +30,9 @@ IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &passwor
 
 } // namespace
 
-Database::Database(QObject *parent) : QObject(parent) {}
+ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent) {}
 
-Database::~Database()
+ArchiveConnection::~ArchiveConnection()
 {
     try {
         disconnect();
@@ -40,7 +40,7 @@ Database::~Database()
     }
 }
 
-void Database::prepareEnvironment()
+void ArchiveConnection::prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
         const QString dir =
@@ -53,7 +53,7 @@ void Database::prepareEnvironment()
     }
 }
 
-void Database::connect(const QString &path, const QString &user, const QString &password)
+void ArchiveConnection::connect(const QString &path, const QString &user, const QString &password)
 {
     disconnect();
     prepareEnvironment();
@@ -77,7 +77,7 @@ void Database::connect(const QString &path, const QString &user, const QString &
     m_path = path;
 }
 
-void Database::disconnect()
+void ArchiveConnection::disconnect()
 {
     if (!m_attachment)
         return;
@@ -92,14 +92,14 @@ void Database::disconnect()
     }
 }
 
-IAttachment *Database::attachment() const
+IAttachment *ArchiveConnection::attachment() const
 {
     if (!m_attachment)
         throw DbError(QStringLiteral("Nessun archivio è collegato."));
     return m_attachment;
 }
 
-void Database::create(const QString &path, const QString &user, const QString &password)
+void ArchiveConnection::create(const QString &path, const QString &user, const QString &password)
 {
     prepareEnvironment();
     Fb::call([&](ThrowStatusWrapper *st) {

@@ -9,13 +9,13 @@ class IAttachment;
 
 // The connection to one archive. A path naming no host ("/x/Archivio 1.TCRDB") is
 // opened by the embedded engine; "host:/x/file" goes to a Firebird server.
-class Database final : public QObject
+class ArchiveConnection final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(Database)
+    Q_DISABLE_COPY_MOVE(ArchiveConnection)
 public:
-    explicit Database(QObject *parent = nullptr);
-    ~Database() override;
+    explicit ArchiveConnection(QObject *parent = nullptr);
+    ~ArchiveConnection() override;
 
     // Before the first attachment: the embedded engine keeps its lock files in a
     // folder that must belong to the running user.
