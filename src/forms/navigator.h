@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QVariant>
+
+class QWidget;
+
+// The windows that one window may open over another. A subsystem's windows reach
+// another subsystem's only through the navigator, never by including them.
+enum class Screen {
+    Register,        // "Elenco Movimenti"
+    Categories,      // "Elenco Categorie e Operazioni "
+    OperationPicker, // the same list in pick mode: the operation goes to the entry
+    Banks,           // "Elenco Banche"
+    Contacts,        // "Rubrica"
+    Schedule,        // "Elenco  Scadenze"
+    DueDate,         // "Scadenze" on the current row of DM->TScadenze
+    About,           // "Informazioni"
+    ArchiveManager,  // the archive manager of the selection dialog
+    Statistics,      // "Statistiche"
+};
+
+// Opens a window over a parent and returns once it has closed. The program installs
+// the navigator that builds the real windows; a test installs its own to see what
+// was asked for, or to answer in the window's place.
+class Navigator
+{
+public:
+    virtual ~Navigator() = default;
+    virtual void open(Screen screen, QWidget *parent, const QVariant &argument) = 0;
+
+    // The installed navigator, or null before the program has installed one.
+    static Navigator *current();
+    // Installs `navigator` (not owned; null uninstalls) and returns the previous one.
+    static Navigator *install(Navigator *navigator);
+};
+
+// Opens `screen` through the installed navigator; does nothing when none is.
+void openScreen(Screen screen, QWidget *parent, const QVariant &argument = {});
