@@ -7,6 +7,7 @@
 #include "journalcore/journalbalances.h"
 #include "journalcore/registerfilter.h"
 #include "store/archiveconnection.h"
+#include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -280,11 +281,13 @@ int main(int argc, char **argv)
     ensureArchive(folder);
 
     TDM dm(folder, std::make_shared<ScriptedDialogs>());
-    dm.setSplashHoldMs(0);
-    dm.hooks().askPassword = [](TDM &) { return true; };
-    dm.ApriArchivio(archiveOf(folder));
-    if (!dm.sessionStarted()) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(archiveOf(folder)));
+    try {
+        dm.connectArchive(archiveOf(folder));
+        dm.upgradeSchema();
+        dm.openViews();
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
+                     qPrintable(e.message()));
         return 1;
     }
     Bench bench(dm);

@@ -1,17 +1,16 @@
-#include "app/tfmain.h"
-#include "app/tfpassword.h"
-#include "app/tfsplashscreen.h"
-#include "store/application.h"
+#include "widgets/guardedapplication.h"
+#include "app/qtdialogs.h"
+#include "app/session.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
-#include "store/qtdialogs.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 
-
+// The program: lays out its folder, then hands over to the session, which asks for
+// the archive and its password and shows the main window until the program ends.
 int main(int argc, char **argv)
 {
-    TaccuroApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     const QString folder = ProgramFolder::resolve(app.arguments());
     auto dialogs = std::make_shared<QtDialogs>();
     try {
@@ -22,10 +21,8 @@ int main(int argc, char **argv)
         return 1;
     }
     TDM dm(folder, dialogs);
-    TFPassword::installAsPasswordGate(dm);
-    dm.hooks().createMainWindow = [] { return new TFMain; };
-    dm.hooks().createSplash = &TFSplashScreen::create;
-    if (!dm.start())
-        return dm.exitCode();
-    return dm.exec();
+    Session session(dm);
+    if (!session.start())
+        return session.exitCode();
+    return session.exec();
 }

@@ -1,10 +1,8 @@
 #include "app/tfmain.h"
 
-#include "app/tfabout.h"
-#include "journal/tfelencopnota.h"
-#include "registries/tfelencobanche.h"
-#include "registries/tfelencodescrizioni.h"
-#include "store/application.h"
+#include "app/session.h"
+#include "forms/navigator.h"
+#include "widgets/guardedapplication.h"
 #include "store/dberror.h"
 #include "widgets/formats.h"
 #include "store/tableview.h"
@@ -109,7 +107,6 @@ TFMain::TFMain(QWidget *parent)
     connect(m_sponsor, &ClickableArea::clicked, this, &TFMain::ImgSponsorClick);
     connect(m_grid, &DataGrid::rowActivated, this, &TFMain::DBGScadenzeActivated);
 
-    installDefaultOpeners();
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -205,69 +202,35 @@ void TFMain::placeWidgets()
     m_footer->setGeometry(kRightX, kBottom - footerHeight, rightWidth, footerHeight);
 }
 
-void TFMain::installDefaultOpeners()
-{
-    setOpener(Target::Journal, [](QWidget *parent) {
-        TFElencoPNota journal(parent);
-        journal.exec();
-    });
-    setOpener(Target::Categories, [](QWidget *parent) {
-        TFElencoDescrizioni categories(parent);
-        categories.exec();
-    });
-    setOpener(Target::Banks, [](QWidget *parent) {
-        TFElencoBanche banks(parent);
-        banks.exec();
-    });
-    setOpener(Target::About, [](QWidget *parent) {
-        TFAbout about(parent);
-        about.exec();
-    });
-}
-
-void TFMain::setOpener(Target target, Opener opener)
-{
-    m_openers[size_t(target)] = std::move(opener);
-}
-
-bool TFMain::hasOpener(Target target) const
-{
-    return bool(m_openers[size_t(target)]);
-}
-
 void TFMain::setToday(std::function<QDate()> today)
 {
     m_today = std::move(today);
 }
 
-PictureButton *TFMain::button(Target target) const
+PictureButton *TFMain::button(Screen screen) const
 {
-    switch (target) {
-    case Target::Journal:
+    switch (screen) {
+    case Screen::Register:
         return m_lbButton1;
-    case Target::Contacts:
+    case Screen::Contacts:
         return m_lbButton2;
-    case Target::Schedule:
+    case Screen::Schedule:
         return m_lbButton6;
-    case Target::Categories:
+    case Screen::Categories:
         return m_lbButton3;
-    case Target::Banks:
+    case Screen::Banks:
         return m_lbButton4;
-    case Target::About:
+    case Screen::About:
         return m_lbButton5;
-    case Target::DueDate:
+    default:
         break;
     }
     return nullptr;
 }
 
-void TFMain::open(Target target)
+void TFMain::open(Screen screen)
 {
-    // A copy: the opener may replace itself while its window is up.
-    const Opener opener = m_openers[size_t(target)];
-    if (!opener)
-        return;
-    opener(this);
+    openScreen(screen, this);
     // Back from any window the list is read again, whether or not the window system
     // reactivates this one: the clock may have passed midnight, and the schedule and
     // the due-date editor leave their own changes and selection on the same view.
@@ -285,38 +248,38 @@ void TFMain::applyReminderFilter()
     try {
         dueDates.reopen();
     } catch (const DbError &e) {
-        TaccuroApplication::reportError(e.message());
+        GuardedApplication::reportError(e.message());
     }
 }
 
 void TFMain::LbButton1Click()
 {
-    open(Target::Journal);
+    open(Screen::Register);
 }
 
 void TFMain::LbButton2Click()
 {
-    open(Target::Contacts);
+    open(Screen::Contacts);
 }
 
 void TFMain::LbButton3Click()
 {
-    open(Target::Categories);
+    open(Screen::Categories);
 }
 
 void TFMain::LbButton4Click()
 {
-    open(Target::Banks);
+    open(Screen::Banks);
 }
 
 void TFMain::LbButton5Click()
 {
-    open(Target::About);
+    open(Screen::About);
 }
 
 void TFMain::LbButton6Click()
 {
-    open(Target::Schedule);
+    open(Screen::Schedule);
 }
 
 void TFMain::ImgSponsorClick()
@@ -331,7 +294,7 @@ void TFMain::DBGScadenzeActivated()
 {
     if (m_grid->rows() == 0)
         return;
-    open(Target::DueDate);
+    open(Screen::DueDate);
 }
 
 void TFMain::DBGScadenzeTicked(int row, bool checked)
@@ -344,7 +307,7 @@ void TFMain::DBGScadenzeTicked(int row, bool checked)
     try {
         dueDates.setCurrentRow(row);
     } catch (const DbError &e) {
-        TaccuroApplication::reportError(e.message());
+        GuardedApplication::reportError(e.message());
         return;
     }
     m_asking = true;
@@ -358,7 +321,7 @@ void TFMain::DBGScadenzeTicked(int row, bool checked)
     } catch (const DbError &e) {
         if (dueDates.isEditing())
             dueDates.cancel();
-        TaccuroApplication::reportError(e.message());
+        GuardedApplication::reportError(e.message());
         return;
     }
     applyReminderFilter();
@@ -475,8 +438,8 @@ void TFMain::changeEvent(QEvent *event)
 void TFMain::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (DM && !DM->ended())
-        DM->endProgram(0);
+    if (Session *session = Session::current(); session && !session->ended())
+        session->endProgram(0);
 }
 
 bool TFMain::eventFilter(QObject *watched, QEvent *event)

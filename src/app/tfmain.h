@@ -1,9 +1,10 @@
 #pragma once
 
+#include "forms/navigator.h"
+
 #include <QDate>
 #include <QWidget>
 
-#include <array>
 #include <functional>
 
 class ClickableArea;
@@ -21,22 +22,15 @@ class TFMain final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFMain)
 public:
-    // The windows this one opens, each modally.
-    enum class Target { Journal, Contacts, Schedule, Categories, Banks, About, DueDate };
-    // Creates the target window over `parent`, shows it modally and releases it.
-    using Opener = std::function<void(QWidget *parent)>;
-
     explicit TFMain(QWidget *parent = nullptr);
     ~TFMain() override;
 
-    // An empty opener makes its button do nothing.
-    void setOpener(Target target, Opener opener);
-    bool hasOpener(Target target) const;
     // The clock the reminder list follows (today's date by default).
     void setToday(std::function<QDate()> today);
     QDate today() const { return m_today(); }
 
-    PictureButton *button(Target target) const;
+    // The button that opens `screen`, or null.
+    PictureButton *button(Screen screen) const;
     ClickableArea *sponsorBanner() const { return m_sponsor; }
     DataGrid *reminderGrid() const { return m_grid; }
     GridFooter *reminderFooter() const { return m_footer; }
@@ -62,15 +56,14 @@ protected:
 private:
     void placeWidgets();
     void buildReminderGrid();
-    void installDefaultOpeners();
-    void open(Target target);
+    // Opens `screen` over this window and reads the reminders again afterwards.
+    void open(Screen screen);
     void loadBanner();
     void refreshFooter();
     void fitColumns();
     bool isOverdue(int row) const;
     void DBGScadenzeTicked(int row, bool checked);
 
-    std::array<Opener, 7> m_openers;
     std::function<QDate()> m_today;
     // While the completion question is up no re-read may move the rows under it.
     bool m_asking = false;

@@ -92,12 +92,11 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
 
 TFPassword::~TFPassword() = default;
 
-void TFPassword::installAsPasswordGate(TDM &dm)
+Session::PasswordAnswer TFPassword::ask(TDM &dm)
 {
-    dm.hooks().askPassword = [](TDM &owner) {
-        TFPassword window(owner);
-        return window.exec() == QDialog::Accepted;
-    };
+    TFPassword window(dm);
+    const bool accepted = window.exec() == QDialog::Accepted;
+    return {accepted && !window.m_failed, window.m_failed};
 }
 
 void TFPassword::placeWidgets()
@@ -193,8 +192,9 @@ void TFPassword::onEnterClicked()
         try {
             password.change(fresh);
         } catch (const DbError &) {
-            m_dm.Notifica(QStringLiteral("Si è verificato un errore nel Database!"));
-            m_dm.endProgram(1);
+            // The session reports the failure and ends the program.
+            m_failed = true;
+            reject();
             return;
         }
         m_dm.Notifica(QStringLiteral("La Password è stata modificata correttamente!"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/session.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -20,8 +22,8 @@ public:
     explicit TFPassword(TDM &dm, QWidget *parent = nullptr);
     ~TFPassword() override;
 
-    // Makes this window the password question of every archive that `dm` opens.
-    static void installAsPasswordGate(TDM &dm);
+    // The password gate of the session: shows the window modally.
+    static Session::PasswordAnswer ask(TDM &dm);
 
     bool isChangeMode() const { return m_changeMode; }
     QLabel *passwordLabel() const { return m_passwordLabel; }
@@ -52,6 +54,7 @@ private:
 
     TDM &m_dm;
     bool m_changeMode = false;
+    bool m_failed = false; // the archive failed while changing the password
     QLabel *m_picture;
     QLabel *m_passwordLabel;
     QLineEdit *m_password;

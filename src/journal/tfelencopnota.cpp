@@ -1,6 +1,7 @@
 #include "journal/tfelencopnota.h"
 
 #include "journalcore/journalmoney.h"
+#include "forms/navigator.h"
 #include "journal/tfpnota.h"
 #include "journal/vttotali.h"
 #include "store/dberror.h"
@@ -82,12 +83,6 @@ QPushButton *button(const QString &caption, const QString &name, QWidget *parent
 }
 
 } // namespace
-
-TFElencoPNota::Hooks &TFElencoPNota::hooks()
-{
-    static Hooks h;
-    return h;
-}
 
 TFElencoPNota::TFElencoPNota(QWidget *parent)
     : QDialog(parent), m_journal(new JournalBalances(*DM, this)), m_rows(new VTTotali(this))
@@ -847,13 +842,11 @@ void TFElencoPNota::openEditor(bool newEntry)
     editor.exec();
 }
 
-void TFElencoPNota::runHook(const std::function<void(TFElencoPNota &)> &hook)
+void TFElencoPNota::runOver(const std::function<void()> &work)
 {
-    if (!hook)
-        return;
     {
         const QScopedValueRollback<int> busy(m_busy, m_busy + 1);
-        hook(*this);
+        work();
     }
     applyTextsIfChanged(); // a text typed before the window opened
 }
@@ -915,22 +908,22 @@ void TFElencoPNota::BEliminaClick()
 
 void TFElencoPNota::BRiepilogoClick()
 {
-    runHook(hooks().riepilogo);
+    runOver([this] { openScreen(Screen::Statistics, this, yearText().toInt()); });
 }
 
 void TFElencoPNota::BStampaClick()
 {
-    runHook(hooks().stampa);
+    // The journal report comes with the report engine.
 }
 
 void TFElencoPNota::BInviaClick()
 {
-    runHook(hooks().inviaAlConsulente);
+    // The mail window comes with the mail service.
 }
 
 void TFElencoPNota::BEsportaClick()
 {
-    runHook(hooks().esportaInXls);
+    // The spreadsheet export comes with the report engine.
 }
 
 void TFElencoPNota::findNext()

@@ -32,18 +32,6 @@ class TFElencoPNota final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFElencoPNota)
 public:
-    // What the buttons of the report, export, statistics and mail windows run;
-    // each may be left empty (the button then does nothing).
-    struct Hooks
-    {
-        std::function<void(TFElencoPNota &)> riepilogo;
-        std::function<void(TFElencoPNota &)> stampa;
-        std::function<void(TFElencoPNota &)> inviaAlConsulente;
-        std::function<void(TFElencoPNota &)> esportaInXls;
-    };
-    // Set once by the program; shared by every register window.
-    static Hooks &hooks();
-
     explicit TFElencoPNota(QWidget *parent = nullptr);
     ~TFElencoPNota() override;
 
@@ -103,7 +91,9 @@ private:
     void showDetails(int row);
     void setCurrentRow(int row);
     void openEditor(bool newEntry);
-    void runHook(const std::function<void(TFElencoPNota &)> &hook);
+    // Runs a window opened from the register: no refresh moves the rows under it,
+    // and a filter text typed before it opened is applied afterwards.
+    void runOver(const std::function<void()> &work);
     bool locateCurrentEntry();
     void findNext();
 

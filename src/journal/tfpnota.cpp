@@ -1,7 +1,6 @@
 #include "journal/tfpnota.h"
 
-#include "registries/tfelencobanche.h"
-#include "registries/tfelencodescrizioni.h"
+#include "forms/navigator.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -111,15 +110,6 @@ TFPNota::TFPNota(bool newEntry, QWidget *parent)
         view().edit();
     setClean(true);
     setInitialFocus(m_EOperazione);
-
-    m_openBanks = [](QWidget *parent) {
-        TFElencoBanche banks(parent);
-        banks.exec();
-    };
-    m_openOperations = [](QWidget *parent) {
-        TFElencoDescrizioni operations(parent, true);
-        operations.exec();
-    };
 }
 
 void TFPNota::applyTabOrder()
@@ -396,23 +386,20 @@ void TFPNota::beforePost()
 
 void TFPNota::BSelIntestatarioClick()
 {
-    if (m_openContacts)
-        m_openContacts(this);
+    openScreen(Screen::Contacts, this);
     loadContacts();
 }
 
 void TFPNota::BSelBancaClick()
 {
-    if (m_openBanks)
-        m_openBanks(this);
+    openScreen(Screen::Banks, this);
     loadBanks();
 }
 
 void TFPNota::LbButton2Click()
 {
     const QVariant before = view().value(kDescrizione);
-    if (m_openOperations)
-        m_openOperations(this);
+    openScreen(Screen::OperationPicker, this);
     // A picked operation is a change of the entry like any typed one.
     if (view().value(kDescrizione) != before)
         setClean(false);

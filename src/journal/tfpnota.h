@@ -25,21 +25,11 @@ class TFPNota final : public EditorWindow
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFPNota)
 public:
-    // Opens a list window modally over the editor and returns when it is closed.
-    using ListOpener = std::function<void(QWidget *parent)>;
-
     // Runs the start sequence: the three lists, then a new row or the edit of the
     // view's current row. Show it with exec().
     explicit TFPNota(bool newEntry, QWidget *parent = nullptr);
 
     bool isNewEntry() const { return m_newEntry; }
-
-    // The contacts ("Rubrica"), banks and operations (pick mode) windows; the last
-    // two open "Elenco Banche" and "Elenco Categorie e Operazioni " unless replaced.
-    // After the contacts or the banks window the matching list is read again.
-    void setContactsOpener(ListOpener opener) { m_openContacts = std::move(opener); }
-    void setBanksOpener(ListOpener opener) { m_openBanks = std::move(opener); }
-    void setOperationsOpener(ListOpener opener) { m_openOperations = std::move(opener); }
 
     // Replaces the items of a list without the box reporting a change, keeping the
     // text it shows (selected again when it is among the new items).
@@ -87,7 +77,4 @@ private:
     QToolButton *m_LbButton2;
     QList<QLineEdit *> m_amounts;
     QList<FieldBinding *> m_amountBindings;
-    ListOpener m_openContacts;
-    ListOpener m_openBanks;
-    ListOpener m_openOperations;
 };

@@ -7,18 +7,13 @@
 #include "store/query.h"
 #include "store/settings.h"
 #include "store/tableview.h"
-#include "store/tfseldatabase.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-#include <QTimer>
 
 TDM *DM = nullptr;
 
@@ -133,8 +128,6 @@ TDM::~TDM()
         Database->disconnect();
     } catch (const DbError &) {
     }
-    delete m_mainWindow.data();
-    delete m_selection.data();
     if (DM == this)
         DM = nullptr;
 }
@@ -232,62 +225,6 @@ void TDM::showError(const QString &text)
     m_dialogs->message(QStringLiteral("Taccuro"), text);
 }
 
-void TDM::endProgram(int code)
-{
-    m_ended = true;
-    m_exitCode = code;
-    // Every modal loop returns once its window is gone.
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
-            dialog->reject();
-    }
-    if (m_mainWindow)
-        m_mainWindow->hide();
-    // Only a running main loop may be told to quit: asked earlier, Qt keeps the
-    // request and every later modal loop would end at once.
-    if (m_inMainLoop)
-        QCoreApplication::exit(code);
-}
-
-int TDM::exec()
-{
-    m_inMainLoop = true;
-    const int code = QApplication::exec();
-    m_inMainLoop = false;
-    return m_ended ? m_exitCode : code;
-}
-
-void TDM::databaseFailure()
-{
-    Notifica(QStringLiteral("Si è verificato un errore nel Database!"));
-    endProgram(1);
-}
-
-bool TDM::start()
-{
-    const QString temp = tempFolder();
-    if (!QDir().mkpath(temp)) {
-        m_dialogs->message(QStringLiteral("Taccuro"),
-                           QStringLiteral("Impossibile creare la cartella temporanea \"%1\". "
-                                          "Il programma verrà chiuso.")
-                               .arg(temp));
-        m_ended = true;
-        m_exitCode = 1;
-        return false;
-    }
-    if (m_hooks.createMainWindow && !m_mainWindow)
-        m_mainWindow = m_hooks.createMainWindow();
-    m_selection = new TFSelDatabase(*this);
-    m_selection->exec();
-    if (m_sessionStarted && !m_ended)
-        return true;
-    if (!m_ended) {
-        m_ended = true;
-        m_exitCode = 0;
-    }
-    return false;
-}
-
 QString TDM::resolveArchivePath(const QString &picked)
 {
     const QString percorsoFile = QDir(m_folder).filePath(QStringLiteral("percorso.txt"));
@@ -349,82 +286,22 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("ALTER TABLE TSCADENZE ADD IMPORTO FLOAT DEFAULT 0;")); });
 }
 
-void TDM::ApriArchivio(const QString &path, QWidget *asking)
+void TDM::connectArchive(const QString &path)
 {
-    QString resolved;
-    try {
-        resolved = resolveArchivePath(path);
-    } catch (const DbError &e) {
-        Notifica(e.message());
-        return;
-    }
-    if (asking)
-        asking->hide();
-    m_archivePath = resolved;
-    try {
-        Database->connect(resolved, m_settings->adminUser(), m_settings->adminPassword());
-        TSDatabase->start();
-        TSGenerico->start();
-    } catch (const DbError &) {
-        databaseFailure();
-        return;
-    }
-    upgradeSchema();
-    if (m_hooks.askPassword) {
-        if (!m_hooks.askPassword(*this)) {
-            if (!m_ended)
-                endProgram(0);
-            return;
-        }
-        if (m_ended)
-            return;
-        AvviaSessione(true);
-    } else {
-        AvviaSessione(false);
-    }
+    m_archivePath = path;
+    Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+    TSDatabase->start();
+    TSGenerico->start();
 }
 
-void TDM::AvviaSessione(bool fromPassword)
+void TDM::openViews()
 {
     const std::pair<Transaction *, TableView *> order[] = {
         {TSTPNota, TPNota},   {TSTRubrica, TRubrica},         {TSTCliente, TCliente},
         {TSTBanche, TBanche}, {TSTDescrizioni, TDescrizioni}, {TSTScadenze, TScadenze},
         {TSTPred, TPred},     {TSTOperazioni, TOperazioni}};
-    try {
-        for (const auto &[tr, view] : order) {
-            tr->start();
-            view->open();
-        }
-    } catch (const DbError &) {
-        databaseFailure();
-        return;
+    for (const auto &[tr, view] : order) {
+        tr->start();
+        view->open();
     }
-    QWidget *splash = m_hooks.createSplash ? m_hooks.createSplash(LeggiVersione()) : nullptr;
-    if (splash) {
-        splash->show();
-        QCoreApplication::processEvents();
-    }
-    try {
-        if (m_hooks.updateFetch)
-            m_hooks.updateFetch(*this);
-    } catch (...) {
-    }
-    if (splash && fromPassword && m_splashHoldMs > 0) {
-        QEventLoop wait;
-        QTimer::singleShot(m_splashHoldMs, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-    if (splash) {
-        splash->hide();
-        splash->deleteLater();
-    }
-    try {
-        if (m_hooks.updateOffer)
-            m_hooks.updateOffer(*this);
-    } catch (...) {
-    }
-    m_sessionStarted = true;
-    if (m_mainWindow)
-        m_mainWindow->show();
-    emit sessionStartedSignal();
 }

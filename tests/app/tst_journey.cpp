@@ -1,3 +1,4 @@
+#include "app/session.h"
 #include "app/tfmain.h"
 #include "app/tfpassword.h"
 #include "app/tfsplashscreen.h"
@@ -11,7 +12,8 @@
 #include "widgets/formats.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
-#include "store/tfseldatabase.h"
+#include "app/tfseldatabase.h"
+#include "support/printers.h"
 #include "support/archivefixture.h"
 #include "widgets/picturebutton.h"
 
@@ -31,11 +33,6 @@
 #include <ostream>
 
 // Readable failures: strings as text, not as arrays of characters.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 constexpr int kWindowTimeoutMs = 5000;
@@ -154,13 +151,19 @@ protected:
     void SetUp() override
     {
         ArchiveFixture::SetUp();
-        // As the program wires its data module.
-        TFPassword::installAsPasswordGate(*dm);
-        dm->hooks().createMainWindow = [] { return new TFMain; };
-        dm->hooks().createSplash = &TFSplashScreen::create;
+        // As main() starts the program.
+        session = std::make_unique<Session>(*dm);
+        session->setSplashHoldMs(0);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        ArchiveFixture::TearDown();
     }
 
-    TFMain *mainWindow() const { return qobject_cast<TFMain *>(dm->mainWindow()); }
+    TFMain *mainWindow() const { return qobject_cast<TFMain *>(session->mainWindow()); }
+
+    std::unique_ptr<Session> session;
 
     // The button of the main window with that object name.
     PictureButton *mainButton(const char *name) const
@@ -225,9 +228,9 @@ TEST_F(JourneyTest, FirstSessionWritesAnEntryAndABankAndEndsCleanly)
     // The program starts: archive, password, then the main window.
     bool started = false;
     throughWindow(
-        "Seleziona Archivio Database", [&] { started = dm->start(); }, &openFirstArchive);
+        "Seleziona Archivio Database", [&] { started = session->start(); }, &openFirstArchive);
     ASSERT_TRUE(started) << user->notices.join('\n').toStdString();
-    EXPECT_TRUE(dm->sessionStarted());
+    EXPECT_TRUE(session->sessionStarted());
     TFMain *main = mainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->windowTitle(), "Taccuro");
@@ -314,8 +317,8 @@ TEST_F(JourneyTest, FirstSessionWritesAnEntryAndABankAndEndsCleanly)
         ADD_FAILURE() << "the main loop did not end with the main window";
         QCoreApplication::exit(99);
     });
-    EXPECT_EQ(dm->exec(), 0);
-    EXPECT_TRUE(dm->ended());
+    EXPECT_EQ(session->exec(), 0);
+    EXPECT_TRUE(session->ended());
     EXPECT_TRUE(visibleWindows().isEmpty()) << visibleWindows().join(", ").toStdString();
 
     // What another reader of the archive finds.

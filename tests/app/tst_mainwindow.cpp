@@ -1,3 +1,4 @@
+#include "app/session.h"
 #include "app/tfabout.h"
 #include "app/tfmain.h"
 #include "app/tfsplashscreen.h"
@@ -6,6 +7,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
+#include "support/recordingnavigator.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
@@ -24,14 +26,7 @@
 #include <ostream>
 
 // Readable failures: strings as text, not as arrays of characters.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-using Target = TFMain::Target;
 
 const QString kTickQuestion = QStringLiteral("Segnare come completata la scadenza ?");
 
@@ -212,7 +207,9 @@ TEST_F(MainWindowTest, AnEmptyListCountsZeroAndOpensNothing)
     addDueDate("Lontana", kToday.addDays(30));
     auto window = shownWindow();
     int opened = 0;
-    window->setOpener(Target::DueDate, [&](QWidget *) { ++opened; });
+    RecordingNavigator navigator([&](Screen s, QWidget *, const QVariant &) {
+        opened += s == Screen::DueDate;
+    });
 
     EXPECT_EQ(window->reminderFooter()->text(2), "Numero di scadenze: 0");
     EXPECT_EQ(window->reminderFooter()->text(3), Formats::money(0));
@@ -230,7 +227,8 @@ TEST_F(MainWindowTest, ActivatingARowOpensItsDueDateAndReadsTheListAgain)
     auto window = shownWindow();
     QStringList openedOn;
     // Stands in for the due-date editor: it completes the row it was opened on.
-    window->setOpener(Target::DueDate, [&](QWidget *parent) {
+    RecordingNavigator navigator([&](Screen s, QWidget *parent, const QVariant &) {
+        ASSERT_EQ(s, Screen::DueDate);
         EXPECT_EQ(parent, window.get());
         TableView &view = *dm->TScadenze;
         openedOn << view.value("DESCRIZIONE").toString();
@@ -256,30 +254,28 @@ TEST_F(MainWindowTest, EachButtonOpensItsWindowAndTheScheduleRestoresTheReminder
     addDueDate("Lontana", kToday.addDays(40));
     auto window = shownWindow();
     activate(window.get());
-    QList<Target> opened;
-    for (Target t : {Target::Journal, Target::Contacts, Target::Schedule, Target::Categories,
-                     Target::Banks, Target::About})
-        window->setOpener(t, [&opened, t](QWidget *) {
-            opened << t;
-            if (t == Target::Schedule) // the schedule lists a period of its own
-                DM->TScadenze->setSelection({});
-            DM->TScadenze->reopen();
-        });
+    QList<Screen> opened;
+    RecordingNavigator navigator([&opened](Screen t, QWidget *, const QVariant &) {
+        opened << t;
+        if (t == Screen::Schedule) // the schedule lists a period of its own
+            DM->TScadenze->setSelection({});
+        DM->TScadenze->reopen();
+    });
 
     struct Case
     {
         const char *button;
-        Target target;
+        Screen target;
         const char *toolTip;
         Qt::Key mnemonic;
     };
     const Case cases[] = {
-        {"LbButton1", Target::Journal, "", Qt::Key_P},
-        {"LbButton2", Target::Contacts, "", Qt::Key_R},
-        {"LbButton6", Target::Schedule, "", Qt::Key_S},
-        {"LbButton3", Target::Categories, "Gruppo", Qt::Key_unknown},
-        {"LbButton4", Target::Banks, "Banche", Qt::Key_unknown},
-        {"LbButton5", Target::About, "Informazioni", Qt::Key_unknown},
+        {"LbButton1", Screen::Register, "", Qt::Key_P},
+        {"LbButton2", Screen::Contacts, "", Qt::Key_R},
+        {"LbButton6", Screen::Schedule, "", Qt::Key_S},
+        {"LbButton3", Screen::Categories, "Gruppo", Qt::Key_unknown},
+        {"LbButton4", Screen::Banks, "Banche", Qt::Key_unknown},
+        {"LbButton5", Screen::About, "Informazioni", Qt::Key_unknown},
     };
     for (const Case &c : cases) {
         auto *b = window->findChild<PictureButton *>(c.button);
@@ -288,21 +284,21 @@ TEST_F(MainWindowTest, EachButtonOpensItsWindowAndTheScheduleRestoresTheReminder
         EXPECT_EQ(b->toolTip(), c.toolTip);
         opened.clear();
         click(b);
-        EXPECT_EQ(opened, QList<Target>{c.target}) << c.button;
+        EXPECT_EQ(opened, QList<Screen>{c.target}) << c.button;
         if (c.mnemonic != Qt::Key_unknown) {
             QTest::keyClick(window.get(), c.mnemonic, Qt::AltModifier);
             // A shortcut presses the button for a moment, then clicks it.
             EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 1000)) << c.button;
-            EXPECT_EQ(opened, (QList<Target>{c.target, c.target})) << c.button;
+            EXPECT_EQ(opened, (QList<Screen>{c.target, c.target})) << c.button;
         }
         EXPECT_EQ(listed(*window), QStringList{"Affitto"}) << c.button;
     }
-    EXPECT_EQ(window->button(Target::Journal)->text(), "&Prima Nota");
-    EXPECT_EQ(window->button(Target::Contacts)->text(), "&Rubrica");
-    EXPECT_EQ(window->button(Target::Schedule)->text(), "&Scadenzario");
+    EXPECT_EQ(window->button(Screen::Register)->text(), "&Prima Nota");
+    EXPECT_EQ(window->button(Screen::Contacts)->text(), "&Rubrica");
+    EXPECT_EQ(window->button(Screen::Schedule)->text(), "&Scadenzario");
 
     // The tab order: the three large buttons, the three small ones, then the list.
-    window->button(Target::Journal)->setFocus();
+    window->button(Screen::Register)->setFocus();
     QStringList order{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -315,23 +311,25 @@ TEST_F(MainWindowTest, EachButtonOpensItsWindowAndTheScheduleRestoresTheReminder
 TEST_F(MainWindowTest, EveryWindowOpenedFromItLeavesTheListReadAgainWhenItCloses)
 {
     // One due date per window, each two days after the clock of its turn.
-    const Target targets[] = {Target::Journal, Target::Contacts, Target::Schedule,
-                              Target::Categories, Target::Banks, Target::About,
-                              Target::DueDate};
+    const Screen targets[] = {Screen::Register, Screen::Contacts, Screen::Schedule,
+                              Screen::Categories, Screen::Banks, Screen::About,
+                              Screen::DueDate};
     const int n = int(std::size(targets));
     for (int i = 0; i < n; ++i)
         addDueDate(QString("Giorno %1").arg(i), kToday.addDays(2 + i));
     auto window = shownWindow();
+    std::function<void()> onOpen;
+    RecordingNavigator navigator([&](Screen, QWidget *, const QVariant &) { onOpen(); });
     for (int i = 0; i < n; ++i) {
-        const Target t = targets[i];
+        const Screen t = targets[i];
         const QString due = QString("Giorno %1").arg(i);
         SCOPED_TRACE(due.toStdString());
         m_today = kToday.addDays(i);
         window->applyReminderFilter();
         ASSERT_FALSE(listed(*window).contains(due));
         // Midnight passes while the window is up; nothing activates the main window.
-        window->setOpener(t, [&, i](QWidget *) { m_today = kToday.addDays(i + 1); });
-        if (t == Target::DueDate) {
+        onOpen = [&, i] { m_today = kToday.addDays(i + 1); };
+        if (t == Screen::DueDate) {
             window->reminderGrid()->setFocus();
             QTest::keyClick(window->reminderGrid(), Qt::Key_Return);
         } else {
@@ -347,14 +345,15 @@ TEST_F(MainWindowTest, TheButtonsOpenTheirWindowsModallyOverTheMainWindow)
     auto window = shownWindow();
     struct Case
     {
-        Target target;
+        Screen target;
         const char *window;
     };
+    Session session(*dm); // whose navigator builds the real windows
     const Case cases[] = {
-        {Target::Journal, "TFElencoPNota"},
-        {Target::Categories, "TFElencoDescrizioni"},
-        {Target::Banks, "TFElencoBanche"},
-        {Target::About, "TFAbout Informazioni"},
+        {Screen::Register, "TFElencoPNota"},
+        {Screen::Categories, "TFElencoDescrizioni"},
+        {Screen::Banks, "TFElencoBanche"},
+        {Screen::About, "TFAbout Informazioni"},
     };
     for (const Case &c : cases) {
         QString seen;
@@ -362,7 +361,7 @@ TEST_F(MainWindowTest, TheButtonsOpenTheirWindowsModallyOverTheMainWindow)
             QWidget *modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
             seen = QString::fromLatin1(modal->metaObject()->className());
-            if (c.target == Target::About)
+            if (c.target == Screen::About)
                 seen += " " + modal->windowTitle();
             EXPECT_EQ(modal->parentWidget(), window.get());
             modal->close();
@@ -370,21 +369,18 @@ TEST_F(MainWindowTest, TheButtonsOpenTheirWindowsModallyOverTheMainWindow)
         click(window->button(c.target));
         EXPECT_EQ(seen, c.window);
     }
-    // No window of their own yet: the buttons do nothing.
-    EXPECT_FALSE(window->hasOpener(Target::Contacts));
-    EXPECT_FALSE(window->hasOpener(Target::Schedule));
-    EXPECT_FALSE(window->hasOpener(Target::DueDate));
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram)
 {
     auto window = shownWindow();
     QObject guard;
+    Session session(*dm);
     QTimer::singleShot(0, &guard, [&] { window->close(); });
     QTimer::singleShot(5000, &guard, [] { QCoreApplication::exit(99); });
-    EXPECT_EQ(dm->exec(), 0) << "the main loop returned";
-    EXPECT_TRUE(dm->ended());
-    EXPECT_EQ(dm->exitCode(), 0);
+    EXPECT_EQ(session.exec(), 0) << "the main loop returned";
+    EXPECT_TRUE(session.ended());
+    EXPECT_EQ(session.exitCode(), 0);
 }
 
 struct BannerCase
@@ -436,8 +432,10 @@ TEST_P(BannerTest, ShowsThePictureAndOpensTheSponsorAddress)
     // The rest of the window works all the same.
     EXPECT_EQ(listed(*window), QStringList{"Affitto"});
     int opened = 0;
-    window->setOpener(Target::Banks, [&](QWidget *) { ++opened; });
-    click(window->button(Target::Banks));
+    RecordingNavigator navigator([&](Screen s, QWidget *, const QVariant &) {
+        opened += s == Screen::Banks;
+    });
+    click(window->button(Screen::Banks));
     EXPECT_EQ(opened, 1);
 
     // Each showing reads the banner again, and reports a bad one again.

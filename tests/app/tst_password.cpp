@@ -1,3 +1,4 @@
+#include "app/session.h"
 #include "app/archivepassword.h"
 #include "app/tfpassword.h"
 #include "crypto/passwordverifier.h"
@@ -323,7 +324,8 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
         exec(archive(), "CREATE TRIGGER T_PSW FOR TIMPOSTAZIONI BEFORE UPDATE AS "
                         "BEGIN EXCEPTION E_PSW; END");
     }
-    TFPassword::installAsPasswordGate(*dm);
+    Session session(*dm); // the password window is its gate
+    session.setSplashHoldMs(0);
     bool asked = false;
     QTimer::singleShot(0, [&] {
         auto *window = qobject_cast<TFPassword *>(QApplication::activeModalWidget());
@@ -334,10 +336,10 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
         else
             enter(*window, kInitial, QString::fromUtf8(c.fresh));
     });
-    dm->ApriArchivio(archive());
+    session.ApriArchivio(archive());
     EXPECT_TRUE(asked);
-    EXPECT_EQ(dm->sessionStarted(), c.sessionStarts);
-    EXPECT_EQ(dm->ended(), !c.sessionStarts);
+    EXPECT_EQ(session.sessionStarted(), c.sessionStarts);
+    EXPECT_EQ(session.ended(), !c.sessionStarts);
     for (TableView *view : {dm->TPNota, dm->TRubrica, dm->TCliente, dm->TBanche, dm->TDescrizioni,
                             dm->TScadenze, dm->TPred, dm->TOperazioni})
         EXPECT_EQ(view->isOpen(), c.sessionStarts);

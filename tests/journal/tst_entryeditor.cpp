@@ -5,7 +5,9 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "support/printers.h"
 #include "support/archivefixture.h"
+#include "support/recordingnavigator.h"
 #include "support/typing.h"
 #include "widgets/datebox.h"
 
@@ -20,16 +22,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace {
 
@@ -565,14 +557,15 @@ TEST_F(EntryEditorTest, MemorizzaCategoriaAddsANewCategoryAndSelectsIt)
 TEST_F(EntryEditorTest, ListButtonsReloadTheirListsAndAPickedOperationCounts)
 {
     TFPNota *e = open();
-    e->setBanksOpener([this](QWidget *) {
-        exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
-    });
-    e->setContactsOpener([this](QWidget *) {
-        exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Bianchi')");
-    });
-    e->setOperationsOpener([this](QWidget *) {
-        dm->TPNota->setValue("DESCRIZIONE", "Prelievo contanti"); // what the pick writes
+    // Each list window stands in by what it leaves behind.
+    RecordingNavigator navigator([this, e](Screen screen, QWidget *parent, const QVariant &) {
+        EXPECT_EQ(parent, e);
+        if (screen == Screen::Banks)
+            exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
+        else if (screen == Screen::Contacts)
+            exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Bianchi')");
+        else if (screen == Screen::OperationPicker) // what the pick writes
+            dm->TPNota->setValue("DESCRIZIONE", "Prelievo contanti");
     });
     typeText(combo("CBBanca"), "Ban");
     box<QToolButton>("BSelBanca")->click();
@@ -585,11 +578,23 @@ TEST_F(EntryEditorTest, ListButtonsReloadTheirListsAndAPickedOperationCounts)
     box<QToolButton>("LbButton2")->click();
     EXPECT_EQ(operation()->toPlainText(), "Prelievo contanti");
     EXPECT_FALSE(e->isClean());
+    EXPECT_EQ(navigator.opened,
+              (QList<Screen>{Screen::Banks, Screen::Contacts, Screen::OperationPicker}));
 }
 
 TEST_F(EntryEditorTest, ListWindowsOpenOverTheEditorAndAPickFillsTheOperation)
 {
     TFPNota *e = open();
+    // The windows the program's navigator builds for these screens.
+    RecordingNavigator navigator([](Screen screen, QWidget *parent, const QVariant &) {
+        if (screen == Screen::OperationPicker) {
+            TFElencoDescrizioni operations(parent, true);
+            operations.exec();
+        } else if (screen == Screen::Banks) {
+            TFElencoBanche banks(parent);
+            banks.exec();
+        }
+    });
     QString picked;
     QTimer::singleShot(0, qApp, [&picked] {
         auto *list = qobject_cast<TFElencoDescrizioni *>(QApplication::activeModalWidget());

@@ -4,7 +4,9 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "support/printers.h"
 #include "support/archivefixture.h"
+#include "support/recordingnavigator.h"
 #include "support/typing.h"
 #include "widgets/datebox.h"
 
@@ -28,16 +30,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace {
 
@@ -572,13 +564,9 @@ TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
     TFElencoPNota *r = openRegister();
     QComboBox *counterpart = child<QComboBox>("CBControparte");
     typeFilter(counterpart, "Ross");
-    struct HookReset
-    {
-        ~HookReset() { TFElencoPNota::hooks().riepilogo = {}; }
-    } reset;
     // A window of the register's, in which the registries change.
-    TFElencoPNota::hooks().riepilogo = [this](TFElencoPNota &parent) {
-        QDialog window(&parent);
+    RecordingNavigator navigator([this](Screen, QWidget *parent, const QVariant &) {
+        QDialog window(parent);
         QTimer::singleShot(0, &window, [this, &window] {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
             exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
@@ -587,8 +575,9 @@ TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
             window.accept();
         });
         window.exec();
-    };
+    });
     child<QPushButton>("BRiepilogo")->click();
+    EXPECT_EQ(navigator.opened, QList<Screen>{Screen::Statistics});
     r->activateWindow(); // as the window manager does when the window closes
 
     QComboBox *bank = child<QComboBox>("CBBanca");

@@ -7,7 +7,7 @@
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "widgets/datagrid.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 #include <QComboBox>
 #include <QHeaderView>

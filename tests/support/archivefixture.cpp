@@ -35,7 +35,6 @@ void ArchiveFixture::SetUp()
     ProgramFolder::setUp(folder(), kUser, kPassword);
     user = std::make_shared<ScriptedDialogs>();
     dm = std::make_unique<TDM>(folder(), user);
-    dm->setSplashHoldMs(0);
 }
 
 void ArchiveFixture::TearDown() { dm.reset(); }
@@ -47,9 +46,11 @@ QString ArchiveFixture::archive() const
 
 void ArchiveFixture::openSession()
 {
-    dm->hooks().askPassword = [](TDM &) { return true; };
-    dm->ApriArchivio(archive());
-    ASSERT_TRUE(dm->sessionStarted()) << user->notices.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_THROW({
+        dm->connectArchive(dm->resolveArchivePath(archive()));
+        dm->upgradeSchema();
+        dm->openViews();
+    }) << user->notices.join(QLatin1Char('\n')).toStdString();
 }
 
 QList<QVariantList> ArchiveFixture::rows(const QString &archivePath, const QString &sql,

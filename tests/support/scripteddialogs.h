@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/userdialogs.h"
+#include "support/printers.h"
 
 #include <QQueue>
 #include <QStringList>

@@ -4,7 +4,7 @@
 
 class QComboBox;
 class QPushButton;
-class TDM;
+class Session;
 
 // "Seleziona Archivio Database": the first window, which picks the archive to open.
 class TFSelDatabase final : public QDialog
@@ -12,7 +12,7 @@ class TFSelDatabase final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFSelDatabase)
 public:
-    explicit TFSelDatabase(TDM &dm, QWidget *parent = nullptr);
+    explicit TFSelDatabase(Session &session, QWidget *parent = nullptr);
 
     QComboBox *archives() const { return m_archives; }
     QPushButton *openButton() const { return m_open; }
@@ -23,7 +23,7 @@ private slots:
     void BGestoreClick();
 
 private:
-    TDM &m_dm;
+    Session &m_session;
     QComboBox *m_archives;
     QPushButton *m_open;
     QPushButton *m_manager;

@@ -1,5 +1,7 @@
-#include "store/tfseldatabase.h"
+#include "app/tfseldatabase.h"
 
+#include "app/session.h"
+#include "forms/navigator.h"
 #include "store/programfolder.h"
 #include "store/tdm.h"
 
@@ -9,7 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFSelDatabase::TFSelDatabase(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFSelDatabase::TFSelDatabase(Session &session, QWidget *parent)
+    : QDialog(parent), m_session(session)
 {
     setWindowTitle(QStringLiteral("Seleziona Archivio Database"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -51,18 +54,16 @@ TFSelDatabase::TFSelDatabase(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
 void TFSelDatabase::BApriClick()
 {
     if (m_archives->currentIndex() < 0) {
-        m_dm.Notifica(QStringLiteral("Selezionare un archivio!"));
+        DM->Notifica(QStringLiteral("Selezionare un archivio!"));
         return;
     }
-    const QString path = ProgramFolder::archivesFolder(m_dm.programFolder()) +
+    const QString path = ProgramFolder::archivesFolder(DM->programFolder()) +
                          m_archives->currentText() + QStringLiteral(".TCRDB");
-    m_dm.ApriArchivio(path, this);
+    m_session.ApriArchivio(path, this);
 }
 
 void TFSelDatabase::BGestoreClick()
 {
-    if (!m_dm.hooks().showArchiveManager)
-        return;
-    hide();
-    m_dm.hooks().showArchiveManager(m_dm);
+    // The manager takes over from here: it opens the archive it chose, or ends.
+    openScreen(Screen::ArchiveManager, this);
 }

@@ -5,21 +5,16 @@
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
-#include "store/tfseldatabase.h"
 #include "store/transaction.h"
 #include "support/archivefixture.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
-// Start-up and archive session on real archive files.
-class SessionTest : public ArchiveFixture
+// The data module on real archive files: schema upgrade, paths, services.
+class DataModuleTest : public ArchiveFixture
 {
 protected:
     static QString initialVerifier() { return QString::fromStdString(passwordVerifier("9172")); }
@@ -31,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(SessionTest, FirstOpeningAddsTheMissingTablesAndLaterOnesChangeNothing)
+TEST_F(DataModuleTest, FirstOpeningAddsTheMissingTablesAndLaterOnesChangeNothing)
 {
     // An archive of an old release: no TDEF, TIMPOSTAZIONI, TOPERAZIONI, IMPORTO.
     const QString old = QDir(folder()).filePath("Vecchio.TCRDB");
@@ -60,25 +55,7 @@ TEST_F(SessionTest, FirstOpeningAddsTheMissingTablesAndLaterOnesChangeNothing)
               (QList<QVariantList>{{1, QString("cambiata")}}));
 }
 
-TEST_F(SessionTest, ApriOpensArchivio1AndStartsTheSessionWithEveryView)
-{
-    dm->hooks().askPassword = [](TDM &) { return true; };
-    QTimer::singleShot(0, [this] {
-        auto *dlg = qobject_cast<TFSelDatabase *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        EXPECT_EQ(dlg->windowTitle(), "Seleziona Archivio Database");
-        EXPECT_EQ(dlg->archives()->currentText(), "Archivio 1");
-        dlg->openButton()->click();
-    });
-    EXPECT_TRUE(dm->start());
-    EXPECT_EQ(dm->archivePath(), archive());
-    for (TableView *v : {dm->TPNota, dm->TRubrica, dm->TCliente, dm->TBanche, dm->TDescrizioni,
-                         dm->TScadenze, dm->TPred, dm->TOperazioni})
-        EXPECT_TRUE(v->isOpen());
-    EXPECT_GT(dm->TDescrizioni->rowCount(), 0);
-}
-
-TEST_F(SessionTest, PercorsoLine1DecidesTheFolder)
+TEST_F(DataModuleTest, PercorsoLine1DecidesTheFolder)
 {
     QTemporaryDir other;
     const QString moved = other.filePath("Archivio 1.TCRDB");
@@ -89,36 +66,7 @@ TEST_F(SessionTest, PercorsoLine1DecidesTheFolder)
     EXPECT_EQ(dm->Database->path(), moved);
 }
 
-TEST_F(SessionTest, PercorsoWithOneLineIsReportedAndNothingIsOpened)
-{
-    writePercorso("/una/sola/riga\n");
-    dm->hooks().askPassword = [](TDM &) { return true; };
-    dm->ApriArchivio(archive());
-    EXPECT_FALSE(dm->Database->isConnected());
-    EXPECT_FALSE(dm->ended());
-    ASSERT_EQ(user->notices.size(), 1);
-    EXPECT_TRUE(user->notices[0].contains("percorso.txt"));
-}
-
-TEST_F(SessionTest, MissingArchiveShowsTheDatabaseErrorAndEndsWithFailure)
-{
-    dm->hooks().askPassword = [](TDM &) { return true; };
-    dm->ApriArchivio(QDir(folder()).filePath("Database/Archivi/Manca.TCRDB"));
-    EXPECT_EQ(user->notices, QStringList{"Si è verificato un errore nel Database!"});
-    EXPECT_TRUE(dm->ended());
-    EXPECT_NE(dm->exitCode(), 0);
-    EXPECT_FALSE(dm->sessionStarted());
-}
-
-TEST_F(SessionTest, RefusedPasswordEndsWithoutOpeningViews)
-{
-    dm->hooks().askPassword = [](TDM &) { return false; };
-    dm->ApriArchivio(archive());
-    EXPECT_TRUE(dm->ended());
-    EXPECT_FALSE(dm->TPNota->isOpen());
-}
-
-TEST_F(SessionTest, MessageServices)
+TEST_F(DataModuleTest, MessageServices)
 {
     dm->Notifica("");
     EXPECT_TRUE(user->notices.isEmpty());
@@ -131,7 +79,7 @@ TEST_F(SessionTest, MessageServices)
     EXPECT_FALSE(dm->Conferma("Chiusa senza risposta?"));
 }
 
-TEST_F(SessionTest, NewDueDatesGetDistinctIdsAndStartOpen)
+TEST_F(DataModuleTest, NewDueDatesGetDistinctIdsAndStartOpen)
 {
     openSession();
     for (int i = 0; i < 2; ++i) {
@@ -143,19 +91,7 @@ TEST_F(SessionTest, NewDueDatesGetDistinctIdsAndStartOpen)
               (QList<QVariantList>{{1, 0}, {2, 0}}));
 }
 
-TEST_F(SessionTest, ErrorEscapingAHandlerIsShownAndTheProgramGoesOn)
-{
-    QPushButton button;
-    QObject::connect(&button, &QPushButton::clicked,
-                     [] { throw DbError("lock conflict on no wait transaction"); });
-    button.show();
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(user->errors, QStringList{"lock conflict on no wait transaction"});
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(user->errors.size(), 2);
-}
-
-TEST_F(SessionTest, ElencaFileListsFilesNotFolders)
+TEST_F(DataModuleTest, ElencaFileListsFilesNotFolders)
 {
     QTemporaryDir d;
     QFile(d.filePath("a.TCRDB")).open(QIODevice::WriteOnly);

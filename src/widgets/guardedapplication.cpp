@@ -1,17 +1,17 @@
-#include "store/application.h"
+#include "widgets/guardedapplication.h"
 
 #include "store/dberror.h"
 #include "store/tdm.h"
 
 #include <QDebug>
 
-TaccuroApplication::TaccuroApplication(int &argc, char **argv) : QApplication(argc, argv)
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Taccuro"));
     // No display name: the desktop would append it to every window caption.
 }
 
-bool TaccuroApplication::notify(QObject *receiver, QEvent *event)
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
@@ -23,7 +23,7 @@ bool TaccuroApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void TaccuroApplication::reportError(const QString &text)
+void GuardedApplication::reportError(const QString &text)
 {
     if (DM)
         DM->showError(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/printers.h"
+
 #include "forms/texteditorwindow.h"
 
 #include <QApplication>
@@ -13,15 +15,6 @@
 #include <ostream>
 
 // Readable texts in the failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QVariant &value, std::ostream *os)
-{
-    *os << (value.isNull() ? std::string("NULL") : value.toString().toStdString());
-}
-
 // The user's hands on the editor windows, which the list windows run with exec():
 // the action runs inside the editor's modal loop, on the window that is up.
 

@@ -1,4 +1,4 @@
-#include "store/qtdialogs.h"
+#include "app/qtdialogs.h"
 
 #include <QApplication>
 #include <QDesktopServices>

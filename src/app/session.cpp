@@ -1,0 +1,155 @@
+#include "app/session.h"
+
+#include "app/tfmain.h"
+#include "app/tfpassword.h"
+#include "app/tfseldatabase.h"
+#include "app/tfsplashscreen.h"
+#include "app/windownavigator.h"
+#include "store/dberror.h"
+#include "store/tdm.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+Session *g_session = nullptr;
+} // namespace
+
+Session::Session(TDM &dm, QObject *parent)
+    : QObject(parent), m_dm(dm), m_navigator(std::make_unique<WindowNavigator>(*this)),
+      m_passwordGate(&TFPassword::ask)
+{
+    g_session = this;
+    Navigator::install(m_navigator.get());
+}
+
+Session::~Session()
+{
+    delete m_mainWindow.data();
+    delete m_selection.data();
+    if (Navigator::current() == m_navigator.get())
+        Navigator::install(nullptr);
+    if (g_session == this)
+        g_session = nullptr;
+}
+
+Session *Session::current()
+{
+    return g_session;
+}
+
+void Session::endProgram(int code)
+{
+    m_ended = true;
+    m_exitCode = code;
+    // Every modal loop returns once its window is gone.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (m_mainWindow)
+        m_mainWindow->hide();
+    // Only a running main loop may be told to quit: asked earlier, Qt keeps the
+    // request and every later modal loop would end at once.
+    if (m_inMainLoop)
+        QCoreApplication::exit(code);
+}
+
+int Session::exec()
+{
+    m_inMainLoop = true;
+    const int code = QApplication::exec();
+    m_inMainLoop = false;
+    return m_ended ? m_exitCode : code;
+}
+
+void Session::databaseFailure()
+{
+    m_dm.Notifica(QStringLiteral("Si è verificato un errore nel Database!"));
+    endProgram(1);
+}
+
+bool Session::start()
+{
+    const QString temp = m_dm.tempFolder();
+    if (!QDir().mkpath(temp)) {
+        m_dm.dialogs().message(QStringLiteral("Taccuro"),
+                               QStringLiteral("Impossibile creare la cartella temporanea "
+                                              "\"%1\". Il programma verrà chiuso.")
+                                   .arg(temp));
+        m_ended = true;
+        m_exitCode = 1;
+        return false;
+    }
+    if (!m_mainWindow)
+        m_mainWindow = new TFMain;
+    m_selection = new TFSelDatabase(*this);
+    m_selection->exec();
+    if (m_sessionStarted && !m_ended)
+        return true;
+    if (!m_ended) {
+        m_ended = true;
+        m_exitCode = 0;
+    }
+    return false;
+}
+
+void Session::ApriArchivio(const QString &path, QWidget *asking)
+{
+    QString resolved;
+    try {
+        resolved = m_dm.resolveArchivePath(path);
+    } catch (const DbError &e) {
+        m_dm.Notifica(e.message());
+        return;
+    }
+    if (asking)
+        asking->hide();
+    try {
+        m_dm.connectArchive(resolved);
+    } catch (const DbError &) {
+        databaseFailure();
+        return;
+    }
+    m_dm.upgradeSchema();
+    const PasswordAnswer answer = m_passwordGate(m_dm);
+    if (answer.failed) {
+        databaseFailure();
+        return;
+    }
+    if (!answer.accepted) {
+        if (!m_ended)
+            endProgram(0);
+        return;
+    }
+    if (m_ended)
+        return;
+    AvviaSessione(true);
+}
+
+void Session::AvviaSessione(bool fromPassword)
+{
+    try {
+        m_dm.openViews();
+    } catch (const DbError &) {
+        databaseFailure();
+        return;
+    }
+    QWidget *splash = TFSplashScreen::create(m_dm.LeggiVersione());
+    splash->show();
+    QCoreApplication::processEvents();
+    if (fromPassword && m_splashHoldMs > 0) {
+        QEventLoop wait;
+        QTimer::singleShot(m_splashHoldMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    splash->hide();
+    splash->deleteLater();
+    m_sessionStarted = true;
+    if (m_mainWindow)
+        m_mainWindow->show();
+    emit sessionStartedSignal();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class TDM;
+class TFSelDatabase;
+class WindowNavigator;
+
+// The program's life from the archive selection to its end: the selection dialog,
+// opening an archive (`ApriArchivio`), the password, the session start
+// (`AvviaSessione`) with its splash and update service, the main window, and ending
+// the program. main() makes one; so does every test that walks the start-up.
+class Session final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Session)
+public:
+    // Asks the password of the connected archive; `accepted` false ends the program,
+    // `failed` true means the archive failed while asking.
+    struct PasswordAnswer
+    {
+        bool accepted = false;
+        bool failed = false;
+    };
+    using PasswordGate = std::function<PasswordAnswer(TDM &)>;
+
+    explicit Session(TDM &dm, QObject *parent = nullptr);
+    ~Session() override;
+
+    // The session of the running program, or null.
+    static Session *current();
+
+    // Makes the Temp folder, creates the hidden main window and shows the archive
+    // selection modally. Returns false when the program must end.
+    bool start();
+    // The program's main loop, after start() returned true; returns the exit code.
+    int exec();
+
+    // Resolves the path, connects, upgrades, asks the password and starts the
+    // session. The asking dialog (may be null) is hidden once the path is resolved.
+    void ApriArchivio(const QString &path, QWidget *asking = nullptr);
+    void AvviaSessione(bool fromPassword = false);
+
+    // Ends the program: closes every window so the event loops return.
+    void endProgram(int code);
+
+    bool sessionStarted() const { return m_sessionStarted; }
+    bool ended() const { return m_ended; }
+    int exitCode() const { return m_exitCode; }
+    QWidget *mainWindow() const { return m_mainWindow; }
+
+    // The password window by default; tests may answer in its place.
+    void setPasswordGate(PasswordGate gate) { m_passwordGate = std::move(gate); }
+    // Extra time the splash stays up when the session starts from the password window.
+    void setSplashHoldMs(int ms) { m_splashHoldMs = ms; }
+
+signals:
+    void sessionStartedSignal();
+
+private:
+    void databaseFailure();
+
+    TDM &m_dm;
+    std::unique_ptr<WindowNavigator> m_navigator;
+    PasswordGate m_passwordGate;
+    QPointer<QWidget> m_mainWindow;
+    QPointer<TFSelDatabase> m_selection;
+    bool m_sessionStarted = false;
+    bool m_ended = false;
+    bool m_inMainLoop = false;
+    int m_exitCode = 0;
+    int m_splashHoldMs = 2500;
+};

@@ -1,0 +1,47 @@
+#include "app/windownavigator.h"
+
+#include "app/session.h"
+#include "app/tfabout.h"
+#include "journal/tfelencopnota.h"
+#include "registries/tfelencobanche.h"
+#include "registries/tfelencodescrizioni.h"
+
+void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argument)
+{
+    Q_UNUSED(argument);
+    switch (screen) {
+    case Screen::Register: {
+        TFElencoPNota journal(parent);
+        journal.exec();
+        break;
+    }
+    case Screen::Categories: {
+        TFElencoDescrizioni categories(parent);
+        categories.exec();
+        break;
+    }
+    case Screen::OperationPicker: {
+        TFElencoDescrizioni operations(parent, true);
+        operations.exec();
+        break;
+    }
+    case Screen::Banks: {
+        TFElencoBanche banks(parent);
+        banks.exec();
+        break;
+    }
+    case Screen::About: {
+        TFAbout about(parent);
+        about.exec();
+        break;
+    }
+    case Screen::Contacts:
+    case Screen::Schedule:
+    case Screen::DueDate:
+    case Screen::ArchiveManager:
+    case Screen::Statistics:
+        // Windows still to come: their buttons do nothing yet.
+        break;
+    }
+    Q_UNUSED(m_session);
+}

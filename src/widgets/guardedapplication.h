@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+// A QApplication whose event handlers may throw: an error that escapes one is shown
+// in a message box with its own text (through DM), and the program goes on.
+class GuardedApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    GuardedApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Shows an error the same way, for code that catches at a handler's edge.
+    static void reportError(const QString &text);
+};
