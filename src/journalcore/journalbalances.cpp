@@ -46,9 +46,12 @@ JournalBalances::JournalBalances(TDM &dm, QObject *parent)
     m_calcFields[0] = m_view->fieldIndex(kSaldoC);
     m_calcFields[1] = m_view->fieldIndex(kSaldoB);
     m_calcFields[2] = m_view->fieldIndex(kFuoriCassa);
+    m_idField = m_view->fieldIndex(QStringLiteral("ID"));
     m_view->setCalcHandler([this](TableView &view, int row) { onRow(view, row); });
-    // Any committed change may touch any day, so every cached sum goes.
-    connect(m_viewTransaction, &Transaction::committed, this, &JournalBalances::dropCache);
+    m_accountedWrites = m_viewTransaction->writeCount();
+    connect(m_view, &TableView::aboutToWrite, this, &JournalBalances::beforeWrite);
+    connect(m_view, &TableView::written, this, &JournalBalances::afterWrite);
+    connect(m_viewTransaction, &Transaction::committed, this, &JournalBalances::onCommitted);
     // A rollback takes back posted rows the sums may already have counted.
     connect(m_viewTransaction, &Transaction::rolledBack, this, &JournalBalances::dropCache);
 }
@@ -62,10 +65,77 @@ JournalBalances::~JournalBalances()
 void JournalBalances::dropCache()
 {
     m_cache.clear();
+    m_tracking = false;
+    if (m_viewTransaction)
+        m_accountedWrites = m_viewTransaction->writeCount();
+}
+
+void JournalBalances::dropIfUnaccounted()
+{
+    if (m_viewTransaction && m_viewTransaction->writeCount() != m_accountedWrites)
+        dropCache();
+}
+
+void JournalBalances::beforeWrite(const QVector<QVariant> &stored, const QVector<QVariant> &next)
+{
+    dropIfUnaccounted();
+    m_writeIds.clear();
+    m_beforeWrite.clear();
+    m_tracking = false;
+    if (m_cache.empty() || m_idField < 0)
+        return;
+    for (const QVector<QVariant> *row : {&stored, &next}) {
+        if (row->isEmpty())
+            continue;
+        const QVariant id = row->value(m_idField);
+        if (id.isNull())
+            return; // an entry without an ID cannot be found again: afterWrite drops
+        if (!m_writeIds.contains(id))
+            m_writeIds << id;
+    }
+    try {
+        for (const CacheEntry &e : m_cache)
+            m_beforeWrite.push_back(
+                JournalDaySums::entriesWithIds(*m_viewTransaction, e.members, m_writeIds));
+    } catch (const DbError &) {
+        return;
+    }
+    m_tracking = true;
+}
+
+void JournalBalances::afterWrite()
+{
+    if (!m_tracking || m_beforeWrite.size() != m_cache.size()) {
+        dropCache();
+        return;
+    }
+    m_tracking = false;
+    try {
+        // All lookups first: a failure leaves every sum as it was, then dropped.
+        std::vector<JournalDaySums::DayFigures> after;
+        for (const CacheEntry &e : m_cache)
+            after.push_back(
+                JournalDaySums::entriesWithIds(*m_viewTransaction, e.members, m_writeIds));
+        for (size_t i = 0; i < m_cache.size(); ++i)
+            m_cache[i].sums.apply(m_beforeWrite[i], after[i]);
+    } catch (const DbError &) {
+        dropCache();
+        return;
+    }
+    m_accountedWrites = m_viewTransaction->writeCount();
+}
+
+void JournalBalances::onCommitted()
+{
+    // The sums stay right across the commit when every write in the transaction moved
+    // them. Entries another program committed meanwhile are not seen until the sums
+    // are next dropped.
+    dropIfUnaccounted();
 }
 
 const JournalDaySums &JournalBalances::daySums(const RegisterFilter &filter)
 {
+    dropIfUnaccounted();
     for (size_t i = 0; i < m_cache.size(); ++i) {
         if (m_cache[i].members.sameMembers(filter)) {
             std::rotate(m_cache.begin(), m_cache.begin() + qsizetype(i),

@@ -56,8 +56,10 @@ struct RegisterBalances
 // The opening balances come from sums per day kept for the last few filter texts and
 // scopes (JournalDaySums), so moving to another month or period costs no pass over
 // the earlier entries; a new text or scope costs one. The sums are read in the view's
-// own transaction, so they describe exactly the entries its rows come from, and are
-// dropped whenever that transaction commits.
+// own transaction, so they describe exactly the entries its rows come from. A row the
+// view writes moves them by its old and new figures, read in that transaction before
+// and after the statement, so saving an entry costs no pass either. Any other write
+// in the transaction, and any rollback, drops them.
 //
 // One instance per register; it owns the view's calc handler while it lives. Opened
 // by anyone else, the view's balances start from 0.
@@ -89,6 +91,11 @@ public:
 
 private:
     void onRow(TableView &view, int row);
+    void beforeWrite(const QVector<QVariant> &stored, const QVector<QVariant> &next);
+    void afterWrite();
+    void onCommitted();
+    // Drops the sums when the transaction ran a write they were not moved by.
+    void dropIfUnaccounted();
     // False (and `out` all 0) when the openings cannot be computed.
     bool openingFigures(const RegisterFilter &filter, JournalMoney::Figures &out);
     const JournalDaySums &daySums(const RegisterFilter &filter);
@@ -103,6 +110,14 @@ private:
     QPointer<Transaction> m_viewTransaction;
     std::vector<CacheEntry> m_cache; // most recently used first
     int m_passes = 0;
+    // The transaction's write count the sums account for.
+    quint64 m_accountedWrites = 0;
+    // The write under way: the IDs it touches and each cached filter's figures of
+    // those entries before it; `m_tracking` false when it cannot be followed.
+    QVariantList m_writeIds;
+    std::vector<JournalDaySums::DayFigures> m_beforeWrite;
+    bool m_tracking = false;
+    int m_idField = -1;
 
     // The pass in progress: its sink and the figures after the last row.
     bool m_refreshing = false;

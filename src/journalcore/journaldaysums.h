@@ -4,7 +4,9 @@
 #include "journalcore/registerfilter.h"
 
 #include <QDate>
+#include <QVariantList>
 
+#include <map>
 #include <vector>
 
 class Transaction;
@@ -24,7 +26,17 @@ public:
     JournalMoney::Figures before(const QDate &day) const;
     int dayCount() const { return int(m_days.size()); }
 
+    // The movements per day of the entries with one of these IDs that meet the
+    // filter's texts and scope, as they stand in the transaction now.
+    using DayFigures = std::map<qint64, JournalMoney::Figures>; // by Julian day
+    static DayFigures entriesWithIds(Transaction &tr, const RegisterFilter &members,
+                                     const QVariantList &ids);
+    // Moves the sums by what a write changed: `after` minus `before`, day by day.
+    void apply(const DayFigures &before, const DayFigures &after);
+
 private:
+    void add(qint64 day, const JournalMoney::Figures &delta);
+
     std::vector<qint64> m_days;                // Julian day numbers, ascending
     std::vector<JournalMoney::Figures> m_upTo; // sums up to and including m_days[i]
 };

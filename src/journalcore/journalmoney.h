@@ -38,6 +38,21 @@ struct Figures
     Micros cash = 0;
     Micros bank = 0;
     Micros offCash = 0;
+
+    Figures &operator+=(const Figures &o)
+    {
+        cash += o.cash;
+        bank += o.bank;
+        offCash += o.offCash;
+        return *this;
+    }
+    Figures &operator-=(const Figures &o)
+    {
+        cash -= o.cash;
+        bank -= o.bank;
+        offCash -= o.offCash;
+        return *this;
+    }
 };
 
 } // namespace JournalMoney

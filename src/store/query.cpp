@@ -488,6 +488,7 @@ void Query::execute()
                                  d->cols.empty() ? nullptr : d->outBuf.data());
                 d->singletonPending = !d->cols.empty();
                 d->affected = int(d->stmt->getAffectedRecords(st));
+                d->tr.noteWrite();
             }
         } catch (...) {
             if (in)

@@ -411,10 +411,13 @@ void TableView::post()
             m_pending.append({Pending::Update, r.key, r.original, r.values});
     } else {
         // A failing statement or commit leaves the view editing, nothing stored.
-        if (m_state == State::Insert)
+        const bool inserting = m_state == State::Insert;
+        emit aboutToWrite(inserting ? Values() : r.original, r.values);
+        if (inserting)
             execInsert(r.values);
         else
             execUpdate(r.original, r.values);
+        emit written();
         try {
             refreshCurrent();
         } catch (const DbError &) {
@@ -469,7 +472,9 @@ void TableView::remove()
         else
             m_pending.append({Pending::Delete, r.key, r.original, {}});
     } else {
+        emit aboutToWrite(r.original, Values());
         execDelete(r.original);
+        emit written();
         if (m_cfg.commitAtOnce)
             commitWrite();
     }

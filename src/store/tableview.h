@@ -103,6 +103,11 @@ signals:
     void stateChanged();
     // A field of the current row got a new value (from any source).
     void fieldChanged(const QString &field);
+    // Around each row statement of a view that writes at once (not cached): first
+    // the row as stored (empty for an insert) and as it is to be (empty for a
+    // delete), then `written` once the statement has succeeded.
+    void aboutToWrite(const TableView::Values &stored, const TableView::Values &next);
+    void written();
 
 private:
     struct Row

@@ -30,6 +30,12 @@ public:
     // The engine handle; a statement run on an inactive transaction starts it first.
     Firebird::ITransaction *handle();
 
+    // How many statements that change the archive (anything but a select) have run
+    // on this transaction since it was made; readers that keep figures of their own
+    // compare it to learn of writes they were not told about.
+    quint64 writeCount() const { return m_writes; }
+    void noteWrite() { ++m_writes; }
+
 signals:
     void committed();
     void rolledBack();
@@ -41,4 +47,5 @@ private:
     QStringList m_params;
     QString m_name;
     Firebird::ITransaction *m_handle = nullptr;
+    quint64 m_writes = 0;
 };

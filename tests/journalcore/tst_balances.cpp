@@ -342,19 +342,63 @@ TEST_F(BalancesTest, CachedOpeningsEqualThePlainStatements)
                                  f.scope = Scope::BankOnly;
                              })},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const OpeningBalances cached = balances->openings(c.filter);
-        const OpeningBalances plain = JournalBalances::referenceOpenings(*dm, c.filter);
-        ASSERT_FALSE(cached.failed);
-        ASSERT_FALSE(plain.failed);
-        EXPECT_EQ(cached.values.cash, roundCents(plain.values.cash));
-        EXPECT_EQ(cached.values.bank, roundCents(plain.values.bank));
-        EXPECT_EQ(cached.values.offCash, roundCents(plain.values.offCash));
-    }
+    // After a write, the first case's sums (cached by the locating refresh) must come
+    // from the cache, moved by the write, not from a new pass.
+    auto compareAll = [&](const char *after) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + after);
+            const int passes = balances->passCount();
+            const OpeningBalances cached = balances->openings(c.filter);
+            if (&c == &cases[0] && std::string(after) != "as made")
+                EXPECT_EQ(balances->passCount(), passes) << "sums read again";
+            const OpeningBalances plain = JournalBalances::referenceOpenings(*dm, c.filter);
+            ASSERT_FALSE(cached.failed);
+            ASSERT_FALSE(plain.failed);
+            EXPECT_EQ(cached.values.cash, roundCents(plain.values.cash));
+            EXPECT_EQ(cached.values.bank, roundCents(plain.values.bank));
+            EXPECT_EQ(cached.values.offCash, roundCents(plain.values.offCash));
+        }
+    };
+    compareAll("as made");
+
+    // The register's own writes move the cached sums; they are never read again.
+    TableView &v = *dm->TPNota;
+    auto locate = [&](int id) {
+        balances->refresh(period(d(2016, 1, 1), d(2019, 12, 31)));
+        ASSERT_TRUE(v.locate("ID", id));
+    };
+    auto save = [&] {
+        v.post();
+        dm->TSTPNota->commit();
+    };
+    locate(1);
+    v.append(); // a new entry that every filter's texts meet, early in the journal
+    v.setValue("ID", 1000);
+    v.setValue("DATA", d(2016, 2, 3));
+    v.setValue("BANCA", "UniCredit");
+    v.setValue("CONTROPARTE", "Caffè Rossi");
+    v.setValue("DESCRIZIONE", "Incasso fattura");
+    v.setValue("GRUPPO", "Utenze");
+    v.setValue("CASSAAVERE", 2.01);
+    v.setValue("BANCAAVERE", 4.10);
+    v.setValue("FUORICASSA", 8.03);
+    save();
+    compareAll("an insert");
+    locate(17); // moved to another day, its amounts and texts changed
+    v.edit();
+    v.setValue("DATA", d(2018, 12, 31));
+    v.setValue("CASSADARE", 123.45);
+    v.setValue("BANCADARE", QVariant());
+    v.setValue("CONTROPARTE", "Verdi");
+    save();
+    compareAll("a change");
+    locate(1000);
+    v.remove();
+    dm->TSTPNota->commit();
+    compareAll("a delete");
 }
 
-TEST_F(BalancesTest, MonthChangesReuseTheSumsUntilACommit)
+TEST_F(BalancesTest, MonthChangesAndOwnSavesReuseTheSumsOtherWritesDropThem)
 {
     add({Entry(1, d(2012, 1, 10)).cassaAvere(50.0), Entry(2, d(2012, 3, 10)).cassaAvere(1.0)});
     const RegisterFilter march = period(d(2012, 3, 1), d(2012, 3, 31));
@@ -379,7 +423,26 @@ TEST_F(BalancesTest, MonthChangesReuseTheSumsUntilACommit)
     dm->TSTPNota->commit();
     refresh(march);
     EXPECT_DOUBLE_EQ(last.opening.values.cash, 30.0);
+    EXPECT_EQ(balances->passCount(), 2);
+
+    // A statement of anyone else's in the transaction: the sums are read again.
+    add({Entry(4, d(2012, 2, 20)).cassaAvere(5.0)});
+    refresh(march);
+    EXPECT_DOUBLE_EQ(last.opening.values.cash, 35.0);
     EXPECT_EQ(balances->passCount(), 3);
+
+    // A rollback takes back what the sums had already counted.
+    v.append();
+    v.setValue("ID", 5);
+    v.setValue("DATA", d(2012, 2, 21));
+    v.setValue("CASSAAVERE", 100.0);
+    v.post();
+    refresh(march);
+    EXPECT_DOUBLE_EQ(last.opening.values.cash, 135.0) << "the transaction sees its own row";
+    dm->TSTPNota->rollback();
+    refresh(march);
+    EXPECT_DOUBLE_EQ(last.opening.values.cash, 35.0);
+    EXPECT_EQ(balances->passCount(), 4);
 }
 
 TEST_F(BalancesTest, OpeningsThatCannotBeComputedAreZero)
