@@ -253,6 +253,48 @@ public:
         return msSince(t);
     }
 
+    // Changes the date and the amounts of a saved entry, as the editor does.
+    double change(const RegisterFilter &month, int id)
+    {
+        QElapsedTimer t;
+        t.start();
+        TableView &v = *m_dm.TPNota;
+        if (!v.locate("ID", id))
+            return 0;
+        v.edit();
+        v.setValue("DATA", month.periodStart);
+        v.setValue("CASSAAVERE", 43.21);
+        v.setValue("BANCADARE", 5.5);
+        v.post();
+        m_dm.TSTPNota->commit();
+        refresh(month);
+        return msSince(t);
+    }
+
+    double remove(const RegisterFilter &month, int id)
+    {
+        QElapsedTimer t;
+        t.start();
+        TableView &v = *m_dm.TPNota;
+        if (!v.locate("ID", id))
+            return 0;
+        v.remove();
+        m_dm.TSTPNota->commit();
+        refresh(month);
+        return msSince(t);
+    }
+
+    // The baselines of the writes: the same statement alone, committed, in a
+    // transaction of its own.
+    double plainWrite(const QString &sql, const QVariantList &params)
+    {
+        QElapsedTimer t;
+        t.start();
+        Query::run(*m_dm.TSGenerico, sql, params);
+        m_dm.TSGenerico->commit();
+        return msSince(t);
+    }
+
     JournalBalances &balances() { return m_balances; }
     const RegisterBalances &last() const { return m_last; }
     size_t rowCount() const { return m_rows.size(); }
@@ -362,13 +404,38 @@ int main(int argc, char **argv)
     const RegisterFilter &december = months[11];
     bench.refresh(december);
     const int firstId = dm.ProssimoID(QStringLiteral("TPNOTA"));
-    std::vector<double> saves, saveBase;
+    // Each write of the register (post, commit, refresh of its month) next to the same
+    // row written by one plain statement and committed. The plain rows get IDs of
+    // their own, above the register's.
+    const int plainId = firstId + 1000;
+    std::vector<double> saves, saveBase, changes, changeBase, removes, removeBase;
     for (int i = 0; i < 7; ++i) {
         saves.push_back(bench.save(december, firstId + i));
-        saveBase.push_back(bench.fetch(december, &rows));
+        saveBase.push_back(bench.plainWrite(
+            QStringLiteral("INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE) "
+                           "VALUES (?, ?, 'Incasso fattura n. 1', 'Incassi', 12.34)"),
+            {plainId + i, december.periodEnd}));
     }
-    line("save one entry (post, commit, refresh)", median(saves), median(saveBase), rows);
-    // The saved entries go again, so the archive stays as it was made.
+    for (int i = 0; i < 7; ++i) {
+        changes.push_back(bench.change(december, firstId + i));
+        changeBase.push_back(bench.plainWrite(
+            QStringLiteral("UPDATE TPNOTA SET DATA = ?, CASSAAVERE = 43.21, BANCADARE = 5.5 "
+                           "WHERE ID = ?"),
+            {december.periodStart, plainId + i}));
+    }
+    for (int i = 0; i < 7; ++i) {
+        removes.push_back(bench.remove(december, firstId + i));
+        removeBase.push_back(bench.plainWrite(QStringLiteral("DELETE FROM TPNOTA WHERE ID = ?"),
+                                              {plainId + i}));
+    }
+    line("save a new entry (post, commit, refresh)", median(saves), median(saveBase), 1);
+    line("change date and amounts (post, commit, refresh)", median(changes), median(changeBase),
+         1);
+    line("delete an entry (delete, commit, refresh)", median(removes), median(removeBase), 1);
+    std::printf("%-46s %9d\n", "  grouped passes over the journal, in all", bench.balances().passCount());
+    // Anything left of the writes goes, so the archive stays as it was made (in a new
+    // snapshot: the plain deletes were committed after the view's last one).
+    dm.TSTPNota->commit();
     Query::run(*dm.TSTPNota, QStringLiteral("DELETE FROM TPNOTA WHERE ID >= ?"), {firstId});
     dm.TSTPNota->commit();
     return 0;

@@ -11,20 +11,20 @@ using JournalMoney::microsSql;
 
 namespace {
 
-// Runs the grouped statement over the entries that meet `where` (and `extra`, with
-// its parameters after the condition's) and hands each dated day's movements on.
 // Each amount is turned into millionths before it is summed, exactly as the running
 // balances turn each row's amount, so both add the very same integers.
-template <typename Sink>
-void sumPerDay(Transaction &tr, const RegisterFilter &members, const QString &extra,
-               const QVariantList &extraParams, Sink &&sink)
+QString amountColumns(const char *wrap)
 {
-    const RegisterFilter::Condition where = members.memberCondition();
-    Query q(tr, QStringLiteral("SELECT DATA, SUM(%1), SUM(%2), SUM(%3), SUM(%4), SUM(%5) "
-                               "FROM TPNOTA WHERE (%6)%7 GROUP BY DATA ORDER BY DATA")
-                    .arg(microsSql("CASSAAVERE"), microsSql("CASSADARE"), microsSql("BANCAAVERE"),
-                         microsSql("BANCADARE"), microsSql("FUORICASSA"), where.sql, extra));
-    q.bindAll(where.params + extraParams);
+    QStringList cols;
+    for (const char *c : {"CASSAAVERE", "CASSADARE", "BANCAAVERE", "BANCADARE", "FUORICASSA"})
+        cols << QString::fromLatin1(wrap).arg(microsSql(c));
+    return cols.join(QStringLiteral(", "));
+}
+
+// Hands each dated row of the statement (DATA, then the five amounts) on.
+template <typename Sink>
+void readDays(Query &q, Sink &&sink)
+{
     q.execute();
     while (q.next()) {
         const QVariant day = q.value(0);
@@ -42,8 +42,12 @@ void sumPerDay(Transaction &tr, const RegisterFilter &members, const QString &ex
 
 JournalDaySums::JournalDaySums(Transaction &tr, const RegisterFilter &members)
 {
+    const RegisterFilter::Condition where = members.memberCondition();
+    Query q(tr, QStringLiteral("SELECT DATA, %1 FROM TPNOTA WHERE %2 GROUP BY DATA ORDER BY DATA")
+                    .arg(amountColumns("SUM(%1)"), where.sql));
+    q.bindAll(where.params);
     Figures running;
-    sumPerDay(tr, members, QString(), {}, [&](qint64 day, const Figures &f) {
+    readDays(q, [&](qint64 day, const Figures &f) {
         running += f;
         m_days.push_back(day);
         m_upTo.push_back(running);
@@ -57,9 +61,14 @@ JournalDaySums::DayFigures JournalDaySums::entriesWithIds(Transaction &tr,
     DayFigures out;
     if (ids.isEmpty())
         return out;
-    QStringList marks(ids.size(), QStringLiteral("?"));
-    sumPerDay(tr, members, QStringLiteral(" AND ID IN (%1)").arg(marks.join(QLatin1Char(','))),
-              ids, [&](qint64 day, const Figures &f) { out[day] += f; });
+    // Row by row, not grouped: grouping by DATA would walk the DATA index over the
+    // whole journal instead of finding the few rows by their ID.
+    const RegisterFilter::Condition where = members.memberCondition();
+    const QStringList marks(ids.size(), QStringLiteral("?"));
+    Query q(tr, QStringLiteral("SELECT DATA, %1 FROM TPNOTA WHERE ID IN (%2) AND (%3)")
+                    .arg(amountColumns("%1"), marks.join(QLatin1Char(',')), where.sql));
+    q.bindAll(ids + where.params);
+    readDays(q, [&](qint64 day, const Figures &f) { out[day] += f; });
     return out;
 }
 
