@@ -10,6 +10,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "widgets/datebox.h"
+#include "widgets/gridfind.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -157,34 +158,13 @@ void TFElencoPNota::buildWindow()
     m_totalsStrip->installEventFilter(this);
     outer->addWidget(m_totalsStrip);
 
-    // The grid's find: Ctrl+F opens the bar, Enter or F3 goes to the next match.
-    m_findBar = new QWidget(this);
-    auto *find = new QHBoxLayout(m_findBar);
-    find->setContentsMargins(0, 0, 0, 0);
-    find->addWidget(new QLabel(QStringLiteral("Trova :"), m_findBar));
-    m_ETrova = new QLineEdit(m_findBar);
-    m_ETrova->setObjectName(QStringLiteral("ETrova"));
-    m_ETrova->setMaximumWidth(260);
-    m_ETrova->installEventFilter(this);
-    find->addWidget(m_ETrova);
-    m_findResult = new QLabel(m_findBar);
-    find->addWidget(m_findResult);
-    find->addStretch();
-    m_findBar->hide();
-    outer->addWidget(m_findBar);
-    connect(m_ETrova, &QLineEdit::returnPressed, this, &TFElencoPNota::findNext);
+    // The grids' find; Ctrl+F opens it from anywhere in the window.
+    m_find = new GridFind(*m_DBGTotali);
+    connect(m_find, &GridFind::rowFound, this, &TFElencoPNota::showDetails);
     auto *findAction = new QAction(QStringLiteral("Trova"), this);
     findAction->setShortcuts({QKeySequence::Find});
-    connect(findAction, &QAction::triggered, this, [this] {
-        m_findBar->show();
-        m_ETrova->setFocus();
-        m_ETrova->selectAll();
-    });
+    connect(findAction, &QAction::triggered, m_find, &GridFind::open);
     addAction(findAction);
-    auto *findNextAction = new QAction(QStringLiteral("Trova successivo"), this);
-    findNextAction->setShortcut(Qt::Key_F3);
-    connect(findNextAction, &QAction::triggered, this, &TFElencoPNota::findNext);
-    addAction(findNextAction);
 
     auto *buttons = new QHBoxLayout;
     m_BNuovo = button(QStringLiteral("&Nuovo Movimento"), QStringLiteral("BNuovo"), this);
@@ -576,11 +556,6 @@ bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
             BModificaClick();
             return true;
         }
-        if (watched == m_ETrova && key->key() == Qt::Key_Escape) {
-            m_findBar->hide();
-            m_DBGTotali->setFocus();
-            return true;
-        }
         // The year moves only with its arrows: typed digits are not taken.
         if (watched == m_SEAnno) {
             const int k = key->key();
@@ -924,28 +899,6 @@ void TFElencoPNota::BInviaClick()
 void TFElencoPNota::BEsportaClick()
 {
     // The spreadsheet export comes with the report engine.
-}
-
-void TFElencoPNota::findNext()
-{
-    const QString text = m_ETrova->text();
-    const int n = m_rows->size();
-    if (text.isEmpty() || n == 0)
-        return;
-    const int from = currentRow() + 1;
-    for (int i = 0; i < n; ++i) {
-        const int r = (from + i) % n;
-        const VTTotali::Row &row = m_rows->row(r);
-        for (const QString &field :
-             {row.OperazioneControparte, row.Gruppo, row.Banca, Formats::date(row.Data)}) {
-            if (field.contains(text, Qt::CaseInsensitive)) {
-                m_findResult->clear();
-                setCurrentRow(r);
-                return;
-            }
-        }
-    }
-    m_findResult->setText(QStringLiteral("Nessun movimento contiene \"%1\".").arg(text));
 }
 
 QString TFElencoPNota::openingCashText() const

@@ -9,6 +9,7 @@
 #include <functional>
 
 class DateBox;
+class GridFind;
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -50,6 +51,7 @@ public:
     QString toText() const;
     // The grid's current row, -1 when the list is empty.
     int currentRow() const;
+    void setCurrentRow(int row);
 
 public slots:
     // Rebuilds rows, totals and balances from the boxes; nothing before the window
@@ -89,13 +91,11 @@ private:
     void fillTotals();
     void fitColumns();
     void showDetails(int row);
-    void setCurrentRow(int row);
     void openEditor(bool newEntry);
     // Runs a window opened from the register: no refresh moves the rows under it,
     // and a filter text typed before it opened is applied afterwards.
     void runOver(const std::function<void()> &work);
     bool locateCurrentEntry();
-    void findNext();
 
     JournalBalances *m_journal;
     VTTotali *m_rows;
@@ -148,9 +148,7 @@ private:
 
     QTableView *m_DBGTotali;
 
-    QWidget *m_findBar;
-    QLineEdit *m_ETrova;
-    QLabel *m_findResult;
+    GridFind *m_find;
 
     QFrame *m_details;
     QLabel *m_detData;

@@ -1,5 +1,7 @@
 #include "widgets/datagrid.h"
 
+#include "widgets/gridfind.h"
+
 #include "store/tableview.h"
 
 #include <QHeaderView>
@@ -9,7 +11,7 @@
 #include <QTimer>
 
 DataGrid::DataGrid(TableView &view, QVector<GridColumn> columns, QWidget *parent)
-    : QTableView(parent), m_model(new ViewModel(view, columns, this))
+    : QTableView(parent), m_model(new ViewModel(view, columns, this)), m_find(new GridFind(*this))
 {
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -88,104 +90,21 @@ bool DataGrid::restorePosition(const Position &position, const QString &keyField
 
 bool DataGrid::find(const QString &text, bool fromNext)
 {
-    const int n = m_model->rowCount();
-    if (text.isEmpty() || n == 0)
-        return false;
-    const int from = qMax(0, tableView().currentRow()) + (fromNext ? 1 : 0);
-    for (int i = 0; i < n; ++i) {
-        const int row = (from + i) % n;
-        for (int c = 0; c < m_model->columnCount(); ++c) {
-            const QString shown = m_model->index(row, c).data(Qt::DisplayRole).toString();
-            if (shown.contains(text, Qt::CaseInsensitive)) {
-                setCurrentIndex(m_model->index(row, qMax(0, currentIndex().column())));
-                return true;
-            }
-        }
-    }
-    return false;
+    return m_find->find(text, fromNext);
 }
 
 void DataGrid::openFindBox()
 {
-    if (!m_findBox) {
-        m_findBox = new QLineEdit(this);
-        m_findBox->setObjectName(QStringLiteral("findBox"));
-        m_findBox->setPlaceholderText(QStringLiteral("Cerca"));
-        m_findBox->setClearButtonEnabled(true);
-        m_findBox->installEventFilter(this);
-        connect(m_findBox, &QLineEdit::textEdited, this,
-                [this](const QString &text) { showFindResult(find(text, false)); });
-    }
-    placeFindBox();
-    m_findBox->show();
-    m_findBox->raise();
-    m_findBox->selectAll();
-    m_findBox->setFocus(Qt::ShortcutFocusReason);
+    m_find->open();
 }
 
-void DataGrid::closeFindBox()
+QLineEdit *DataGrid::findBox() const
 {
-    if (!m_findBox || m_findBox->isHidden())
-        return;
-    const bool hadFocus = m_findBox->hasFocus();
-    m_findBox->hide();
-    if (hadFocus)
-        setFocus(Qt::OtherFocusReason);
-}
-
-void DataGrid::showFindResult(bool found)
-{
-    const bool missed = !found && !m_findBox->text().isEmpty();
-    m_findBox->setStyleSheet(missed ? QStringLiteral("QLineEdit { color: #b00000; }") : QString());
-}
-
-void DataGrid::placeFindBox()
-{
-    if (!m_findBox)
-        return;
-    const QRect area = viewport()->geometry();
-    const int h = m_findBox->sizeHint().height();
-    const int w = qMin(area.width(), qMax(160, area.width() / 2));
-    m_findBox->setGeometry(area.right() - w + 1, area.bottom() - h + 1, w, h);
-}
-
-void DataGrid::resizeEvent(QResizeEvent *event)
-{
-    QTableView::resizeEvent(event);
-    placeFindBox();
-}
-
-bool DataGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_findBox) {
-        if (event->type() == QEvent::KeyPress) {
-            // Escape and Enter belong to the box while it is open: they must neither
-            // close the window nor act as "edit" on the grid.
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Escape) {
-                closeFindBox();
-                return true;
-            }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                showFindResult(find(m_findBox->text(), true));
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            QTimer::singleShot(0, m_findBox, [this] {
-                if (!m_findBox->hasFocus())
-                    m_findBox->hide();
-            });
-        }
-    }
-    return QTableView::eventFilter(watched, event);
+    return m_find->box();
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Find)) {
-        openFindBox();
-        return;
-    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit rowActivated();
         return;

@@ -4,14 +4,13 @@
 
 #include <QTableView>
 
-class QLabel;
+class GridFind;
 class QLineEdit;
 
 // A read-only grid over a table view: whole-row selection that follows the view's
 // current row both ways; Enter and double-click emit activated (the windows' "edit").
 // Typing letters finds the next row whose text in the current column starts with
-// them; Ctrl+F opens a find box at the foot of the grid that finds rows containing
-// its text in any column (Enter: the next one; Escape: back to the grid).
+// them; Ctrl+F opens the grids' find box (GridFind).
 class DataGrid final : public QTableView
 {
     Q_OBJECT
@@ -44,7 +43,7 @@ public:
     // whose shown text contains `text`, ignoring case, going round at the end.
     bool find(const QString &text, bool fromNext);
     void openFindBox();
-    QLineEdit *findBox() const { return m_findBox; }
+    QLineEdit *findBox() const;
 
 signals:
     void rowActivated();
@@ -52,16 +51,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void syncFromView();
-    void placeFindBox();
-    void closeFindBox();
-    void showFindResult(bool found);
 
     ViewModel *m_model;
-    QLineEdit *m_findBox = nullptr;
+    GridFind *m_find;
     bool m_syncing = false;
 };

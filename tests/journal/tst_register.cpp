@@ -721,13 +721,17 @@ TEST_F(RegisterTest, FindGoesToTheNextEntryHoldingTheText)
     choose(4, 2010);
     grid()->setFocus();
     QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
-    QLineEdit *find = child<QLineEdit>("ETrova");
+    QLineEdit *find = child<QLineEdit>("findBox");
     ASSERT_TRUE(find->isVisible());
-    typeText(find, "sole");
-    QTest::keyClick(find, Qt::Key_Return);
+    r->setCurrentRow(1);
+    typeText(find, "sole"); // found as typed, from the current row on
+    EXPECT_EQ(r->currentRow(), 2);
+    QTest::keyClick(find, Qt::Key_Return); // round at the end
     EXPECT_EQ(r->currentRow(), 0);
     QTest::keyClick(find, Qt::Key_Return);
     EXPECT_EQ(r->currentRow(), 2);
+    QTest::keyClick(grid(), Qt::Key_F3);
+    EXPECT_EQ(r->currentRow(), 0);
     QTest::keyClick(find, Qt::Key_Escape);
     EXPECT_FALSE(find->isVisible());
     EXPECT_TRUE(r->isVisible());
