@@ -24,10 +24,15 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def do_GET(self):
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        self.do_GET(self.rfile.read(length).decode("utf-8"))
+
+    def do_GET(self, body=None):
         parts = urlsplit(self.path)
         with lock, open(LOG, "a", encoding="utf-8") as log:
-            log.write(json.dumps({"path": parts.path, "query": parts.query,
+            log.write(json.dumps({"method": self.command, "path": parts.path,
+                                  "query": parts.query, "body": body,
                                   "headers": {k: v for k, v in self.headers.items()}}) + "\n")
         with open(CONFIG, encoding="utf-8") as f:
             routes = json.load(f).get("routes", {})
