@@ -15,16 +15,13 @@
 
 namespace {
 
-const char *const kLinkStyle = "color: blue; text-decoration: underline;";
-const char *const kLinkHoverStyle = "color: red; text-decoration: underline;";
-
 } // namespace
 
 TFUpdate::TFUpdate(const QString &downloadUrl, std::function<void()> endProgram, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_downloadUrl(downloadUrl), m_endProgram(std::move(endProgram)),
-      m_question(new QLabel(this)), m_more(new QLabel(this)), m_link(new QLabel(this)),
+      m_downloadUrl(downloadUrl), m_endProgram(std::move(endProgram)), m_question(new QLabel(this)),
+      m_more(new QLabel(this)), m_link(new QLabel(this)),
       m_BNonAggiornare(new QPushButton(QStringLiteral("&Non Aggiornare"), this)),
       m_BScarica(new QPushButton(QStringLiteral("&Scarica"), this))
 {
@@ -36,32 +33,47 @@ TFUpdate::TFUpdate(const QString &downloadUrl, std::function<void()> endProgram,
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
+    // The small type of a desktop dialog, so the question and the link fit its size.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+
     m_question->setText(QStringLiteral(
         "E' stata rilasciata una nuova versione del programma. Desideri aggiornare la "
         "versione attualmente installata sul tuo computer?"));
-    QFont bold = m_question->font();
+    QFont bold = small;
     bold.setBold(true);
     bold.setUnderline(true);
     m_question->setFont(bold);
     m_question->setWordWrap(true);
     m_question->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_question->setGeometry(8, 6, 272, 56);
+    const int width = 272;
+    m_question->setGeometry(8, 6, width, m_question->heightForWidth(width));
 
     m_more->setText(QStringLiteral("Per maggiori informazioni vai su : "));
     m_more->adjustSize();
-    m_more->move(8, 66);
+    m_more->move(8, m_question->geometry().bottom() + 5);
     m_link->setObjectName(QStringLiteral("link"));
     m_link->setText(DM->settings().makerWebSite());
     m_link->setCursor(Qt::PointingHandCursor);
-    m_link->setStyleSheet(QLatin1String(kLinkStyle));
-    m_link->adjustSize();
-    m_link->move(m_more->x() + m_more->width(), 66);
+    QFont underlined = small;
+    underlined.setUnderline(true);
+    m_link->setFont(underlined);
+    setLinkHovered(false);
+    // Measured with some room: a change of style under the mouse must not clip it.
+    const int linkWidth = m_link->fontMetrics().horizontalAdvance(m_link->text()) + 8;
+    const int linkHeight = m_link->sizeHint().height();
+    // The address follows the text on its line when it fits, else goes under it.
+    if (m_more->width() + linkWidth <= width)
+        m_link->setGeometry(m_more->x() + m_more->width(), m_more->y(), linkWidth, linkHeight);
+    else
+        m_link->setGeometry(8, m_more->geometry().bottom() + 1, qMin(linkWidth, width), linkHeight);
     m_link->installEventFilter(this);
 
     m_BNonAggiornare->setObjectName(QStringLiteral("BNonAggiornare"));
     m_BScarica->setObjectName(QStringLiteral("BScarica"));
-    m_BNonAggiornare->setGeometry(8, 92, 120, 26);
-    m_BScarica->setGeometry(160, 92, 120, 26);
+    m_BNonAggiornare->setGeometry(8, 97, 120, 24);
+    m_BScarica->setGeometry(160, 97, 120, 24);
     m_BNonAggiornare->setAutoDefault(false);
     m_BScarica->setAutoDefault(false);
     connect(m_BNonAggiornare, &QPushButton::clicked, this, &TFUpdate::BNonAggiornareClick);
@@ -100,7 +112,9 @@ void TFUpdate::openWebSite()
 
 void TFUpdate::setLinkHovered(bool hovered)
 {
-    m_link->setStyleSheet(QLatin1String(hovered ? kLinkHoverStyle : kLinkStyle));
+    QPalette colours = m_link->palette();
+    colours.setColor(QPalette::WindowText, hovered ? Qt::red : Qt::blue);
+    m_link->setPalette(colours);
 }
 
 bool TFUpdate::eventFilter(QObject *watched, QEvent *event)

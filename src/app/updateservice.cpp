@@ -69,8 +69,7 @@ void runNetwork(NetworkPart &p)
     };
     const QString id = encoded(p.programId);
     QString text;
-    if (!ask(QStringLiteral("/swupdate/lastvers.php?actual=%1&idsw=%2")
-                 .arg(encoded(p.version), id),
+    if (!ask(QStringLiteral("/swupdate/lastvers.php?actual=%1&idsw=%2").arg(encoded(p.version), id),
              text))
         return;
     p.latest = text;
@@ -107,7 +106,8 @@ template <typename Work> void runOffThread(Work work)
     std::thread worker([&] {
         work();
         done = true;
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -42,8 +42,8 @@ QString firstLineOf(const QString &path)
 } // namespace
 
 TFMail::TFMail(PdfWriter writePdf, const QString &pdfName, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_writePdf(std::move(writePdf)), m_pdfName(QFileInfo(pdfName).fileName()),
       m_picture(new QLabel(this)),
       m_addressLabel(new QLabel(QStringLiteral("E-Mail del consulente"), this)),
@@ -224,7 +224,8 @@ QString TFMail::send()
                 Qt::QueuedConnection);
         });
         done = true;
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -178,12 +178,11 @@ HttpClient::Reply HttpClient::perform(Transfer &t)
 
     reply.body = t.body;
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        reply.error = QStringLiteral("La risposta di %1 supera i %2 byte ammessi.")
-                          .arg(t.url)
-                          .arg(t.limit);
+        reply.error =
+            QStringLiteral("La risposta di %1 supera i %2 byte ammessi.").arg(t.url).arg(t.limit);
     } else if (t.writeFailed) {
-        reply.error = QStringLiteral("Impossibile scrivere il file scaricato: %1")
-                          .arg(t.file->errorString());
+        reply.error =
+            QStringLiteral("Impossibile scrivere il file scaricato: %1").arg(t.file->errorString());
     } else if (code != CURLE_OK) {
         const QString text = errorText[0] ? QString::fromLocal8Bit(errorText)
                                           : QString::fromUtf8(curl_easy_strerror(code));

@@ -18,10 +18,10 @@ class HttpClient final
 public:
     struct Reply
     {
-        bool ok = false;  // transfer done and status 2xx
-        long status = 0;  // 0 when no answer came
-        QByteArray body;  // exactly as received
-        QString error;    // why it failed, in the words of the library or the server
+        bool ok = false; // transfer done and status 2xx
+        long status = 0; // 0 when no answer came
+        QByteArray body; // exactly as received
+        QString error;   // why it failed, in the words of the library or the server
     };
     using Fields = QList<QPair<QString, QString>>;
 

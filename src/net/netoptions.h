@@ -8,7 +8,7 @@ class Settings;
 // and never answers cannot hold a window or the start-up for long.
 struct NetOptions
 {
-    long connectTimeoutMs = 5000;  // until the connection is made
+    long connectTimeoutMs = 5000;   // until the connection is made
     long transferTimeoutMs = 10000; // the whole request, connection included
     qint64 maxDownloadBytes = 4 * 1024 * 1024;
     bool verifyTls = true; // certificate and host name of a TLS peer

@@ -84,7 +84,8 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
         return result;
     }
     if (!QFileInfo(message.attachmentPath).isFile()) {
-        result.error = QStringLiteral("File da allegare non trovato: %1").arg(message.attachmentPath);
+        result.error =
+            QStringLiteral("File da allegare non trovato: %1").arg(message.attachmentPath);
         return result;
     }
     ensureCurlInitialised();

@@ -118,9 +118,8 @@ protected:
     {
         QStringList out;
         for (const QJsonObject &r : requests())
-            out << r["path"].toString() + (r["query"].toString().isEmpty()
-                                               ? QString()
-                                               : "?" + r["query"].toString());
+            out << r["path"].toString() +
+                       (r["query"].toString().isEmpty() ? QString() : "?" + r["query"].toString());
         return out;
     }
     void clearLog() { QFile::remove(m_work.filePath("log.jsonl")); }
@@ -174,7 +173,7 @@ TEST_F(UpdateTest, OffersOnlyAHigherVersionComparingTheDigitsRunTogether)
         {"1.0.2\n", "1.0.1", false}, // a trailing line break is no number
         {" 1.0.2", "1.0.1", false},
         {"", "1.0.1", false},
-        {"1.0.2", "", false}, // no installed version: never offered
+        {"1.0.2", "", false},                    // no installed version: never offered
         {"9.9.9.9.9.9.9.9.9.9", "1.0.1", false}, // beyond 32 bits
         {"2147483647", "1.0.1", true},
         {"abc", "1.0.1", false},
@@ -206,11 +205,11 @@ TEST_F(UpdateTest, AsksInOrderWithTheHeadersAndKeepsTheServersCookies)
 
     UpdateService(*dm, m_session).fetch();
 
-    EXPECT_EQ(requestedPaths(),
-              (QStringList{"/swupdate/lastvers.php?actual=1.0.1&idsw=9",
-                           "/swupdate/urlupdate.php?idsw=9", "/swsponsor/img_cli.php?cod=42",
-                           "/swsponsor/web_cli.php?cod=42", "/swsponsor/mail_cli.php?cod=42",
-                           "/banner.png"}));
+    EXPECT_EQ(
+        requestedPaths(),
+        (QStringList{"/swupdate/lastvers.php?actual=1.0.1&idsw=9", "/swupdate/urlupdate.php?idsw=9",
+                     "/swsponsor/img_cli.php?cod=42", "/swsponsor/web_cli.php?cod=42",
+                     "/swsponsor/mail_cli.php?cod=42", "/banner.png"}));
     const QList<QJsonObject> seen = requests();
     ASSERT_EQ(seen.size(), 6);
     for (int i = 0; i < 5; ++i) {
@@ -401,13 +400,13 @@ TEST_F(UpdateTest, TheDialogShowsTheQuestionAndTheMakersLink)
     EXPECT_TRUE(texts.contains("Per maggiori informazioni vai su : "));
     QLabel *link = dialog.link();
     EXPECT_EQ(link->text(), dm->settings().makerWebSite());
-    EXPECT_TRUE(link->styleSheet().contains("blue"));
+    EXPECT_TRUE(link->palette().color(QPalette::WindowText) == QColor(Qt::blue));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(link, &enter);
-    EXPECT_TRUE(link->styleSheet().contains("red"));
+    EXPECT_TRUE(link->palette().color(QPalette::WindowText) == QColor(Qt::red));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(link, &leave);
-    EXPECT_TRUE(link->styleSheet().contains("blue"));
+    EXPECT_TRUE(link->palette().color(QPalette::WindowText) == QColor(Qt::blue));
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(user->urls, QStringList{dm->settings().makerWebSite()});
 

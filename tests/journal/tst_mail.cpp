@@ -47,8 +47,8 @@ void protectPdf(const QString &in, const QString &out, const QString &password)
     QPDFWriter writer(pdf, QFile::encodeName(out).constData());
     const QByteArray user = password.toUtf8();
     const QByteArray owner = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-    writer.setR3EncryptionParametersInsecure(user.constData(), owner.constData(), true, true,
-                                             true, true, true, true, qpdf_r3p_full);
+    writer.setR3EncryptionParametersInsecure(user.constData(), owner.constData(), true, true, true,
+                                             true, true, true, qpdf_r3p_full);
     writer.write();
 }
 
@@ -83,8 +83,7 @@ bool opensWith(const QString &file, const QString &password)
     if (!password.isEmpty())
         args << "-upw" << password;
     p.start("pdfinfo", args << file);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool isEncrypted(const QString &file)
@@ -132,8 +131,8 @@ protected:
     {
         const QString cert = m_out.filePath("cert.pem"), key = m_out.filePath("key.pem");
         QProcess p;
-        p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                            "-out", cert, "-days", "1", "-subj", "/CN=localhost"});
+        p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                            cert, "-days", "1", "-subj", "/CN=localhost"});
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return {"--tls", cert, key};

@@ -19,9 +19,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         QString error;
         routes({});
-        ASSERT_TRUE(m_server.start("httpserver.py",
-                                   {m_dir.filePath("config.json"), m_dir.filePath("log.jsonl")},
-                                   &error))
+        ASSERT_TRUE(m_server.start(
+            "httpserver.py", {m_dir.filePath("config.json"), m_dir.filePath("log.jsonl")}, &error))
             << error.toStdString();
         m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
     }

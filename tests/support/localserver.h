@@ -20,8 +20,8 @@ public:
     // for it to say its port. On failure `error` says why.
     bool start(const QString &script, const QStringList &arguments, QString *error = nullptr)
     {
-        const QString path = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                             QLatin1Char('/') + script;
+        const QString path =
+            QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QLatin1Char('/') + script;
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral("/usr/bin/python3"), QStringList{path} + arguments);
         QDeadlineTimer deadline(10000);
