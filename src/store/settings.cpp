@@ -26,6 +26,11 @@ const Default kDefaults[] = {
     {"Smtp/Sender", "Invio_prima_nota"},
     {"Update/Server", "http://aggiornamenti.taccuro.it"},
     {"Update/ProgramId", "6"},
+    {"Update/MaxBannerBytes", "4194304"},
+    {"Net/ConnectTimeout", "5"},
+    {"Net/TransferTimeout", "10"},
+    {"Smtp/Timeout", "60"},
+    {"Smtp/VerifyTls", "true"},
 };
 
 QString defaultOf(const QString &key)
@@ -81,3 +86,47 @@ QString Settings::smtpPassword() const { return value(QStringLiteral("Smtp/Passw
 QString Settings::smtpSender() const { return value(QStringLiteral("Smtp/Sender")).toString(); }
 QString Settings::updateServer() const { return value(QStringLiteral("Update/Server")).toString(); }
 QString Settings::programId() const { return value(QStringLiteral("Update/ProgramId")).toString(); }
+
+namespace {
+
+// A positive number of seconds as milliseconds; anything else gives the default.
+long secondsAsMs(const QVariant &value, const QString &fallback)
+{
+    bool ok = false;
+    const double seconds = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > 24 * 3600)
+        return long(fallback.toDouble() * 1000);
+    return qMax(1L, long(seconds * 1000));
+}
+
+} // namespace
+
+long Settings::connectTimeoutMs() const
+{
+    const QString key = QStringLiteral("Net/ConnectTimeout");
+    return secondsAsMs(value(key), defaultOf(key));
+}
+long Settings::transferTimeoutMs() const
+{
+    const QString key = QStringLiteral("Net/TransferTimeout");
+    return secondsAsMs(value(key), defaultOf(key));
+}
+long Settings::smtpTimeoutMs() const
+{
+    const QString key = QStringLiteral("Smtp/Timeout");
+    return secondsAsMs(value(key), defaultOf(key));
+}
+bool Settings::smtpVerifyTls() const
+{
+    const QString text = value(QStringLiteral("Smtp/VerifyTls")).toString().trimmed().toLower();
+    // Only an explicit "no" turns verification off.
+    return !(text == QLatin1String("false") || text == QLatin1String("0") ||
+             text == QLatin1String("no"));
+}
+qint64 Settings::maxBannerBytes() const
+{
+    const QString key = QStringLiteral("Update/MaxBannerBytes");
+    bool ok = false;
+    const qint64 bytes = value(key).toString().trimmed().toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : defaultOf(key).toLongLong();
+}

@@ -29,6 +29,13 @@ public:
     QString smtpSender() const;
     QString updateServer() const;
     QString programId() const;
+    // Network limits. Time-outs are kept in seconds in the file (fractions allowed);
+    // a missing, zero or unreadable value reads as the default, never as "no limit".
+    long connectTimeoutMs() const;  // "Net/ConnectTimeout"
+    long transferTimeoutMs() const; // "Net/TransferTimeout", one HTTP request
+    long smtpTimeoutMs() const;     // "Smtp/Timeout", one whole mail transfer
+    bool smtpVerifyTls() const;     // "Smtp/VerifyTls"
+    qint64 maxBannerBytes() const;  // "Update/MaxBannerBytes"
 
     QVariant value(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);

@@ -1,0 +1,236 @@
+#include "journal/tfmail.h"
+
+#include "net/netoptions.h"
+#include "net/smtpsender.h"
+#include "store/settings.h"
+#include "store/tdm.h"
+#include "store/userdialogs.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QString kSubject = QStringLiteral("Invio prima nota");
+const QString kSent = QStringLiteral("E-Mail inviata correttamente!");
+
+QString firstLineOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QString line = QString::fromUtf8(f.readLine());
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+TFMail::TFMail(PdfWriter writePdf, const QString &pdfName, QWidget *parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_writePdf(std::move(writePdf)), m_pdfName(QFileInfo(pdfName).fileName()),
+      m_picture(new QLabel(this)),
+      m_addressLabel(new QLabel(QStringLiteral("E-Mail del consulente"), this)),
+      m_EMail(new QLineEdit(this)), m_passwordLabel(new QLabel(QStringLiteral("Password"), this)),
+      m_EPassword(new QLineEdit(this)), m_BChiudi(new QPushButton(QStringLiteral("Chiudi"), this)),
+      m_BInvia(new QPushButton(QStringLiteral("Invia"), this)), m_gauge(new QProgressBar(this))
+{
+    setObjectName(QStringLiteral("TFMail"));
+    setWindowTitle(QStringLiteral("Invio E-Mail"));
+    setFixedSize(392, 138);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    m_picture->setGeometry(8, 16, 105, 105);
+    m_picture->setPixmap(QPixmap(QStringLiteral(":/pictures/mail.svg")));
+    m_addressLabel->setGeometry(126, 4, 249, 16);
+    m_EMail->setObjectName(QStringLiteral("EMail"));
+    m_EMail->setGeometry(126, 20, 249, 22);
+    m_passwordLabel->setGeometry(126, 45, 249, 16);
+    m_EPassword->setObjectName(QStringLiteral("EPassword"));
+    m_EPassword->setGeometry(126, 61, 106, 22);
+    m_EPassword->setMaxLength(10);
+    m_BChiudi->setObjectName(QStringLiteral("BChiudi"));
+    m_BInvia->setObjectName(QStringLiteral("BInvia"));
+    m_BChiudi->setGeometry(126, 88, 90, 24);
+    m_BInvia->setGeometry(285, 88, 90, 24);
+    m_BChiudi->setAutoDefault(false);
+    m_BInvia->setDefault(true);
+    m_gauge->setObjectName(QStringLiteral("gauge"));
+    m_gauge->setGeometry(126, 116, 249, 17);
+    m_gauge->setTextVisible(false);
+    m_gauge->setRange(0, 100);
+    m_gauge->setValue(0);
+
+    connect(m_EPassword, &QLineEdit::textEdited, this, &TFMail::lowerPassword);
+    connect(m_BInvia, &QPushButton::clicked, this, &TFMail::BInviaClick);
+    connect(m_BChiudi, &QPushButton::clicked, this, &TFMail::BChiudiClick);
+
+    m_EMail->setText(firstLineOf(addressFile()));
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TFMail::~TFMail() = default;
+
+QString TFMail::pdfFileName(const QString &month, const QString &year, const QDate &from,
+                            const QDate &to)
+{
+    if (month != QLatin1String("<PERIODO>"))
+        return QStringLiteral("Prima Nota %1 %2.pdf").arg(year, month);
+    const QString format = QStringLiteral("dd-MM-yyyy");
+    return QStringLiteral("Prima Nota %1 - %2.pdf").arg(from.toString(format), to.toString(format));
+}
+
+QString TFMail::addressFile()
+{
+    return QDir(DM->programFolder()).filePath(QStringLiteral("emailconsulente.txt"));
+}
+
+void TFMail::lowerPassword(const QString &typed)
+{
+    const QString lower = typed.toLower().left(m_EPassword->maxLength());
+    if (lower == typed)
+        return;
+    const int at = m_EPassword->cursorPosition();
+    m_EPassword->setText(lower);
+    m_EPassword->setCursorPosition(qMin(at, int(lower.size())));
+}
+
+void TFMail::BChiudiClick()
+{
+    close();
+}
+
+void TFMail::reject()
+{
+    if (!m_sending) // a send in progress finishes and closes the window itself
+        QDialog::reject();
+}
+
+void TFMail::closeEvent(QCloseEvent *event)
+{
+    if (m_sending)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TFMail::BInviaClick()
+{
+    if (m_sending)
+        return;
+    m_sending = true;
+    const QList<QWidget *> inputs{m_EMail, m_EPassword, m_BChiudi, m_BInvia};
+    for (QWidget *w : inputs)
+        w->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+
+    const QString error = send();
+
+    QGuiApplication::restoreOverrideCursor();
+    // The address is remembered whatever happened to the mail.
+    QSaveFile file(addressFile());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(m_EMail->text().toUtf8() + '\n');
+        file.commit();
+    }
+    if (error.isEmpty())
+        DM->dialogs().message(QStringLiteral("Taccuro"), kSent);
+    else
+        DM->showError(error);
+    m_gauge->setValue(0);
+    for (QWidget *w : inputs)
+        w->setEnabled(true);
+    m_sending = false;
+    accept();
+}
+
+QString TFMail::send()
+{
+    QDir().mkpath(DM->tempFolder());
+    const QString pdfPath = QDir(DM->tempFolder()).filePath(m_pdfName);
+    // A file left by an earlier send must never go out in place of this one.
+    if (QFile::exists(pdfPath) && !QFile::remove(pdfPath))
+        return QStringLiteral("Impossibile sovrascrivere il file %1.")
+            .arg(QDir::toNativeSeparators(pdfPath));
+    try {
+        if (m_writePdf)
+            m_writePdf(pdfPath, m_EPassword->text());
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    const QFileInfo pdf(pdfPath);
+    if (!pdf.isFile())
+        return QStringLiteral("Impossibile creare il file %1.")
+            .arg(QDir::toNativeSeparators(pdfPath));
+
+    const Settings &settings = DM->settings();
+    MailMessage message;
+    message.from = settings.smtpSender();
+    message.to = m_EMail->text();
+    message.subject = kSubject;
+    message.body = QStringLiteral("Invio primanota.\n\nquesta messaggio è stata generato da "
+                                  "Taccuro\n\n") +
+                   settings.makerWebSite();
+    message.attachmentPath = pdfPath;
+    message.attachmentName = m_pdfName;
+    message.attachmentType = QStringLiteral("application/pdf");
+    m_gauge->setRange(0, int(qMin<qint64>(pdf.size(), std::numeric_limits<int>::max())));
+    m_gauge->setValue(0);
+
+    SmtpAccount account;
+    account.host = settings.smtpHost();
+    account.port = settings.smtpPort();
+    account.user = settings.smtpUser();
+    account.password = settings.smtpPassword();
+    SmtpSender sender(account, NetOptions::smtp(settings));
+
+    // The transfer runs on a thread of its own; this one keeps the window painted and
+    // moves the gauge as the bytes go out. The inputs are disabled meanwhile.
+    QObject relay;
+    QEventLoop loop;
+    SmtpSender::Result result;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = sender.send(message, [&relay, this](qint64 sent, qint64 total) {
+            QMetaObject::invokeMethod(
+                &relay,
+                [this, sent, total] {
+                    if (total > 0 && total <= std::numeric_limits<int>::max() &&
+                        m_gauge->maximum() != int(total))
+                        m_gauge->setMaximum(int(total));
+                    m_gauge->setValue(int(qMin<qint64>(sent, m_gauge->maximum())));
+                },
+                Qt::QueuedConnection);
+        });
+        done = true;
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    // The last progress reports still queued.
+    QCoreApplication::sendPostedEvents(&relay);
+    return result.ok ? QString() : result.error;
+}

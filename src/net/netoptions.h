@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+class Settings;
+
+// The limits every network call of the program keeps, so that a server that accepts
+// and never answers cannot hold a window or the start-up for long.
+struct NetOptions
+{
+    long connectTimeoutMs = 5000;   // until the connection is made
+    long transferTimeoutMs = 10000; // the whole request, connection included
+    qint64 maxDownloadBytes = 4 * 1024 * 1024;
+    bool verifyTls = true; // certificate and host name of a TLS peer
+
+    // The HTTP limits of the settings ("Net/..." and "Update/MaxBannerBytes").
+    static NetOptions http(const Settings &settings);
+    // The mail limits of the settings ("Net/ConnectTimeout", "Smtp/...").
+    static NetOptions smtp(const Settings &settings);
+};

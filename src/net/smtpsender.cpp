@@ -1,0 +1,187 @@
+#include "net/smtpsender.h"
+
+#include "net/curlglobal.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+struct Exchange
+{
+    const SmtpSender::Progress *progress = nullptr;
+    QString lastRefusal; // the server's last 4xx or 5xx line
+};
+
+// Keeps the server's own words for the error text. Only what the server says is
+// looked at, never what is sent, so the account's password stays out of it.
+int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
+{
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
+    auto *ex = static_cast<Exchange *>(user);
+    const QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
+    if (!line.isEmpty() && (line.startsWith(QLatin1Char('4')) || line.startsWith(QLatin1Char('5'))))
+        ex->lastRefusal = line;
+    return 0;
+}
+
+int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
+{
+    auto *ex = static_cast<Exchange *>(user);
+    if (ex->progress && *ex->progress)
+        (*ex->progress)(qint64(ulnow), qint64(ultotal));
+    return 0;
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// "<addr>" for the envelope; an address already in angle brackets stays as it is.
+QByteArray envelope(const QString &address)
+{
+    const QString a = address.trimmed();
+    if (a.startsWith(QLatin1Char('<')))
+        return a.toUtf8();
+    return '<' + a.toUtf8() + '>';
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+};
+struct MimeDeleter
+{
+    void operator()(curl_mime *m) const { curl_mime_free(m); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+
+} // namespace
+
+SmtpSender::SmtpSender(SmtpAccount account, const NetOptions &options)
+    : m_account(std::move(account)), m_options(options)
+{
+}
+
+SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &progress)
+{
+    Result result;
+    // The addresses and the subject go into header lines: a line break in them would
+    // let them add headers of their own.
+    if (hasLineBreak(message.from) || hasLineBreak(message.to) || hasLineBreak(message.subject)) {
+        result.error = QStringLiteral("Indirizzo o oggetto non valido: contiene un a capo.");
+        return result;
+    }
+    if (!QFileInfo(message.attachmentPath).isFile()) {
+        result.error =
+            QStringLiteral("File da allegare non trovato: %1").arg(message.attachmentPath);
+        return result;
+    }
+    ensureCurlInitialised();
+    std::unique_ptr<CURL, CurlDeleter> curlHandle(curl_easy_init());
+    CURL *curl = curlHandle.get();
+    if (!curl) {
+        result.error = QStringLiteral("Impossibile avviare il client SMTP.");
+        return result;
+    }
+
+    QString host = m_account.host.trimmed();
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']'); // an IPv6 literal
+    const QByteArray url = QStringLiteral("smtp://%1:%2/").arg(host).arg(m_account.port).toUtf8();
+    const QByteArray from = envelope(message.from);
+    const QByteArray user = m_account.user.toUtf8();
+    const QByteArray password = m_account.password.toUtf8();
+    const QByteArray attachmentPath = QFile::encodeName(message.attachmentPath);
+    const QByteArray attachmentName = message.attachmentName.toUtf8();
+    const QByteArray attachmentType = message.attachmentType.toUtf8();
+    QString bodyText = message.body;
+    bodyText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    bodyText.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QByteArray body = bodyText.toUtf8();
+
+    char errorText[CURL_ERROR_SIZE] = {};
+    Exchange exchange;
+    exchange.progress = &progress;
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_options.transferTimeoutMs);
+    // STARTTLS when offered; a server without it is still talked to in the clear.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_options.verifyTls ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_options.verifyTls ? 2L : 0L);
+    if (!m_account.user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    std::unique_ptr<curl_slist, ListDeleter> recipients(
+        curl_slist_append(nullptr, envelope(message.to).constData()));
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+
+    const QString date = QLocale::c().toString(QDateTime::currentDateTime(),
+                                               QStringLiteral("ddd, dd MMM yyyy hh:mm:ss "));
+    const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
+    const QByteArray headerLines[] = {
+        "Date: " + (date + zone).toUtf8(),
+        "From: " + message.from.toUtf8(),
+        "To: " + message.to.toUtf8(),
+        "Subject: " + message.subject.toUtf8(),
+    };
+    curl_slist *rawHeaders = nullptr;
+    for (const QByteArray &h : headerLines)
+        rawHeaders = curl_slist_append(rawHeaders, h.constData());
+    std::unique_ptr<curl_slist, ListDeleter> headers(rawHeaders);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(curl));
+    curl_mimepart *text = curl_mime_addpart(mime.get());
+    curl_mime_data(text, body.constData(), size_t(body.size()));
+    curl_mime_type(text, "text/plain; charset=utf-8");
+    curl_mime_encoder(text, "quoted-printable");
+    curl_mimepart *file = curl_mime_addpart(mime.get());
+    curl_mime_filedata(file, attachmentPath.constData());
+    curl_mime_filename(file, attachmentName.constData());
+    curl_mime_type(file, attachmentType.constData());
+    curl_mime_encoder(file, "base64");
+    // curl makes the top level multipart/mixed for mail.
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) {
+        result.ok = true;
+        return result;
+    }
+    QString error = errorText[0] ? QString::fromLocal8Bit(errorText).trimmed()
+                                 : QString::fromUtf8(curl_easy_strerror(code));
+    if (!exchange.lastRefusal.isEmpty() && !error.contains(exchange.lastRefusal))
+        error += QLatin1Char('\n') + exchange.lastRefusal;
+    result.error = error;
+    return result;
+}

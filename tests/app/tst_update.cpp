@@ -1,0 +1,431 @@
+#include "app/tfupdate.h"
+#include "app/updateservice.h"
+#include "store/settings.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "support/archivefixture.h"
+#include "support/localserver.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <ostream>
+
+namespace {
+
+const QString kLatest = QStringLiteral("/swupdate/lastvers.php");
+const QString kDownload = QStringLiteral("/swupdate/urlupdate.php");
+const QString kBanner = QStringLiteral("/swsponsor/img_cli.php");
+const QString kWeb = QStringLiteral("/swsponsor/web_cli.php");
+const QString kMail = QStringLiteral("/swsponsor/mail_cli.php");
+
+QByteArray pngBytes(int width = 120, int height = 40, QColor colour = Qt::darkCyan)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QJsonObject answer(const QString &body, int status = 200)
+{
+    return QJsonObject{{"body", body}, {"status", status}};
+}
+
+} // namespace
+
+// The service against a real HTTP server on 127.0.0.1 and a real archive.
+class UpdateTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        ASSERT_TRUE(m_work.isValid());
+        writeRoutes({});
+        QString error;
+        ASSERT_TRUE(m_http.start(QStringLiteral("httpserver.py"),
+                                 {m_work.filePath("config.json"), m_work.filePath("log.jsonl")},
+                                 &error))
+            << error.toStdString();
+        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_http.port());
+    }
+
+    void begin()
+    {
+        openSession();
+        Settings &s = dm->settings();
+        s.setValue("Update/Server", m_base);
+        s.setValue("Net/ConnectTimeout", "2");
+        s.setValue("Net/TransferTimeout", "3");
+    }
+
+    void writeRoutes(const QJsonObject &routes)
+    {
+        QFile f(m_work.filePath("config.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(QJsonObject{{"routes", routes}}).toJson());
+    }
+    // The five answers, with a picture served at /banner.png.
+    QJsonObject routes(const QString &latest, const QString &banner,
+                       const QByteArray &picture = pngBytes())
+    {
+        const QString file = m_work.filePath("banner.bin");
+        QFile f(file);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(picture);
+        return QJsonObject{{kLatest, answer(latest)},
+                           {kDownload, answer(m_base + "/setup.exe")},
+                           {kBanner, answer(banner)},
+                           {kWeb, answer("https://sponsor.example/")},
+                           {kMail, answer("info@sponsor.example")},
+                           {"/banner.png", QJsonObject{{"body_file", file}}}};
+    }
+    QString bannerUrl() const { return m_base + "/banner.png"; }
+
+    QList<QJsonObject> requests() const
+    {
+        QList<QJsonObject> out;
+        QFile f(m_work.filePath("log.jsonl"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (!line.isEmpty())
+                    out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+    QStringList requestedPaths() const
+    {
+        QStringList out;
+        for (const QJsonObject &r : requests())
+            out << r["path"].toString() +
+                       (r["query"].toString().isEmpty() ? QString() : "?" + r["query"].toString());
+        return out;
+    }
+    void clearLog() { QFile::remove(m_work.filePath("log.jsonl")); }
+
+    void addClient(const QVariant &code, const QByteArray &img, const QString &name)
+    {
+        exec(archive(),
+             "INSERT INTO TCLIENTE (ID, CODICE, IMG, NOMEFILE, EMAIL, WEB) "
+             "VALUES (1, ?, ?, ?, 'vecchia@sponsor.example', 'https://vecchio.example/')",
+             {code, img, name});
+    }
+    QList<QVariantList> storedClient() const
+    {
+        return rows(archive(), "SELECT IMG, NOMEFILE, WEB, EMAIL FROM TCLIENTE");
+    }
+
+    // Runs the offer; answers "&Non Aggiornare" when the dialog shows. True when shown.
+    bool offered(UpdateService &service)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, qApp, [&shown] {
+            if (auto *d = qobject_cast<TFUpdate *>(QApplication::activeModalWidget())) {
+                shown = true;
+                d->findChild<QPushButton *>("BNonAggiornare")->click();
+            }
+        });
+        service.offer(nullptr, [] {});
+        QCoreApplication::processEvents();
+        return shown;
+    }
+
+    QTemporaryDir m_work;
+    LocalServer m_http;
+    QString m_base;
+    UpdateSession m_session;
+};
+
+TEST_F(UpdateTest, OffersOnlyAHigherVersionComparingTheDigitsRunTogether)
+{
+    struct Case
+    {
+        const char *latest;
+        const char *installed;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"1.0.2", "1.0.1", true},
+        {"1.0.1", "1.0.1", false},
+        {"1.0.10", "1.1.0", true}, // 1010 against 110
+        {"1.0.9", "1.0.10", false},
+        {"1.0.2\n", "1.0.1", false}, // a trailing line break is no number
+        {" 1.0.2", "1.0.1", false},
+        {"", "1.0.1", false},
+        {"1.0.2", "", false},                    // no installed version: never offered
+        {"9.9.9.9.9.9.9.9.9.9", "1.0.1", false}, // beyond 32 bits
+        {"2147483647", "1.0.1", true},
+        {"abc", "1.0.1", false},
+    };
+    begin();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.latest) + " vs " + c.installed);
+        writeRoutes(routes(QString::fromUtf8(c.latest), "0"));
+        dm->settings().setValue("Version", QString::fromUtf8(c.installed));
+        UpdateSession session;
+        UpdateService service(*dm, session);
+        service.fetch();
+        EXPECT_EQ(session.latestVersion, QString::fromUtf8(c.latest));
+        EXPECT_EQ(offered(service), c.offered);
+    }
+}
+
+TEST_F(UpdateTest, AsksInOrderWithTheHeadersAndKeepsTheServersCookies)
+{
+    addClient(42, pngBytes(10, 10, Qt::red), "https://vecchio.example/banner.gif");
+    QJsonObject r = routes("1.0.2", bannerUrl());
+    QJsonObject first = r[kLatest].toObject();
+    first["cookie"] = "sessione=abc123";
+    r[kLatest] = first;
+    writeRoutes(r);
+    begin();
+    dm->settings().setValue("Version", "1.0.1");
+    dm->settings().setValue("Update/ProgramId", "9");
+
+    UpdateService(*dm, m_session).fetch();
+
+    EXPECT_EQ(
+        requestedPaths(),
+        (QStringList{"/swupdate/lastvers.php?actual=1.0.1&idsw=9", "/swupdate/urlupdate.php?idsw=9",
+                     "/swsponsor/img_cli.php?cod=42", "/swsponsor/web_cli.php?cod=42",
+                     "/swsponsor/mail_cli.php?cod=42", "/banner.png"}));
+    const QList<QJsonObject> seen = requests();
+    ASSERT_EQ(seen.size(), 6);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject h = seen[i]["headers"].toObject();
+        EXPECT_EQ(h["Accept"].toString(), "text/html, */*");
+        EXPECT_EQ(h["User-Agent"].toString(), "Mozilla/3.0 (compatible; Indy Library)");
+        EXPECT_EQ(h["Cookie"].toString(), i == 0 ? QString() : "sessione=abc123");
+    }
+    // The banner bypasses caches on the way.
+    EXPECT_EQ(seen[5]["headers"].toObject()["Cache-Control"].toString(), "no-cache");
+    EXPECT_EQ(m_session.downloadUrl, m_base + "/setup.exe");
+
+    // The existing row is updated in place.
+    const QList<QVariantList> stored = storedClient();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toByteArray(), pngBytes());
+    EXPECT_EQ(stored[0][1].toString(), bannerUrl());
+}
+
+TEST_F(UpdateTest, StoresANewBannerInAllFourColumnsOfAFirstRowAndEmptiesTemp)
+{
+    writeRoutes(routes("1.0.1", bannerUrl()));
+    begin();
+    QDir().mkpath(dm->tempFolder());
+    QFile leftover(QDir(dm->tempFolder()).filePath("Prima Nota 2010 MARZO.pdf"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    UpdateService service(*dm, m_session);
+    service.fetch();
+
+    EXPECT_EQ(service.lastError(), QString());
+    const QList<QVariantList> stored = storedClient();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toByteArray(), pngBytes());
+    EXPECT_EQ(stored[0][1].toString(), bannerUrl());
+    EXPECT_EQ(stored[0][2].toString(), "https://sponsor.example/");
+    EXPECT_EQ(stored[0][3].toString(), "info@sponsor.example");
+    EXPECT_EQ(QDir(dm->tempFolder()).entryList(QDir::Files), QStringList());
+    // The view was read again: the main window shows the new banner.
+    ASSERT_EQ(dm->TCliente->rowCount(), 1);
+    EXPECT_EQ(dm->TCliente->value(0, "NOMEFILE").toString(), bannerUrl());
+    EXPECT_EQ(dm->TCliente->value(0, "IMG").toByteArray(), pngBytes());
+}
+
+TEST_F(UpdateTest, DownloadsNothingForBannerZeroOrTheStoredBanner)
+{
+    const QByteArray old = pngBytes(10, 10, Qt::red);
+    const QString oldName = m_base + "/banner.png";
+    addClient(7, old, oldName);
+    begin();
+    for (const QString &banner : {QStringLiteral("0"), oldName}) {
+        SCOPED_TRACE(banner.toStdString());
+        clearLog();
+        writeRoutes(routes("1.0.1", banner));
+        UpdateService(*dm, m_session).fetch();
+        EXPECT_FALSE(requestedPaths().contains("/banner.png"));
+        const QList<QVariantList> stored = storedClient();
+        ASSERT_EQ(stored.size(), 1);
+        // New web and mail answers are not stored either.
+        EXPECT_EQ(stored[0], (QVariantList{old, oldName, "https://vecchio.example/",
+                                           "vecchia@sponsor.example"}));
+    }
+}
+
+TEST_F(UpdateTest, RefusesABannerTooLargeNotAPictureOrNotAWebAddress)
+{
+    const QByteArray old = pngBytes(10, 10, Qt::red);
+    addClient(7, old, "https://vecchio.example/banner.gif");
+    begin();
+    dm->settings().setValue("Update/MaxBannerBytes", "20000");
+    struct Case
+    {
+        const char *name;
+        QString banner;
+        QByteArray picture;
+        bool fetched;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"too large", bannerUrl(), pngBytes() + QByteArray(30000, 'x'), true, "supera"},
+        {"not a picture", bannerUrl(), QByteArray("<html>Pagina non trovata</html>"), true,
+         "immagine"},
+        {"not a web address", "file:///etc/passwd", pngBytes(), false, "non valido"},
+        {"another scheme", "ftp://127.0.0.1/banner.png", pngBytes(), false, "non valido"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        writeRoutes(routes("1.0.1", c.banner, c.picture));
+        UpdateService service(*dm, m_session);
+        service.fetch();
+        EXPECT_TRUE(service.lastError().contains(c.why)) << service.lastError().toStdString();
+        EXPECT_EQ(requestedPaths().contains("/banner.png"), c.fetched);
+        const QList<QVariantList> stored = storedClient();
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0][0].toByteArray(), old);
+        EXPECT_EQ(stored[0][1].toString(), "https://vecchio.example/banner.gif");
+        EXPECT_FALSE(QFile::exists(QDir(dm->tempFolder()).filePath("temp.gif")));
+    }
+}
+
+TEST_F(UpdateTest, ARequestFailingAfterTheFirstTwoEndsTheFetchButTheOfferStands)
+{
+    QJsonObject r = routes("1.0.2", bannerUrl());
+    r[kBanner] = answer("errore", 500);
+    writeRoutes(r);
+    begin();
+    dm->settings().setValue("Version", "1.0.1");
+    UpdateService service(*dm, m_session);
+    service.fetch();
+    EXPECT_EQ(requestedPaths().size(), 3);
+    EXPECT_TRUE(storedClient().isEmpty());
+    EXPECT_EQ(m_session.latestVersion, "1.0.2");
+    EXPECT_TRUE(offered(service));
+}
+
+TEST_F(UpdateTest, AServerThatNeverAnswersEndsWithinTheTimeOutAndWindowsStayPainted)
+{
+    QJsonObject r = routes("1.0.2", bannerUrl());
+    r[kLatest] = QJsonObject{{"hang", true}};
+    writeRoutes(r);
+    begin();
+    dm->settings().setValue("Net/TransferTimeout", "1.5");
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    UpdateService service(*dm, m_session);
+    service.fetch();
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, 1400);
+    EXPECT_LT(took, 5000);
+    EXPECT_GT(ticks, 10); // the thread's events went on meanwhile
+    EXPECT_EQ(m_session.latestVersion, QString());
+    EXPECT_FALSE(offered(service));
+}
+
+TEST_F(UpdateTest, ScaricaOpensAWebDownloadAddressAndEndsTheProgram)
+{
+    begin();
+    struct Case
+    {
+        const char *url;
+        bool opened;
+    };
+    const Case cases[] = {{"http://127.0.0.1/setup.exe", true},
+                          {"https://127.0.0.1/setup.exe", true},
+                          {"file:///usr/bin/xterm", false},
+                          {"", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        user->urls.clear();
+        user->notices.clear();
+        bool ended = false;
+        TFUpdate dialog(QString::fromUtf8(c.url), [&ended] { ended = true; });
+        dialog.show();
+        dialog.findChild<QPushButton *>("BScarica")->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(ended, c.opened);
+        EXPECT_EQ(user->urls, c.opened ? QStringList{QString::fromUtf8(c.url)} : QStringList());
+        EXPECT_EQ(user->notices.size(), c.opened ? 0 : 1);
+    }
+    bool ended = false;
+    TFUpdate dialog("http://127.0.0.1/setup.exe", [&ended] { ended = true; });
+    dialog.show();
+    dialog.findChild<QPushButton *>("BNonAggiornare")->click();
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(user->urls.isEmpty());
+}
+
+TEST_F(UpdateTest, TheDialogShowsTheQuestionAndTheMakersLink)
+{
+    begin();
+    TFUpdate dialog("http://127.0.0.1/setup.exe", [] {});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.windowTitle(), "Aggiornamento");
+    EXPECT_EQ(dialog.size(), QSize(288, 126));
+    QStringList texts;
+    for (const QLabel *l : dialog.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("E' stata rilasciata una nuova versione del programma. Desideri "
+                               "aggiornare la versione attualmente installata sul tuo computer?"));
+    EXPECT_TRUE(texts.contains("Per maggiori informazioni vai su : "));
+    QLabel *link = dialog.link();
+    EXPECT_EQ(link->text(), dm->settings().makerWebSite());
+    EXPECT_TRUE(link->palette().color(QPalette::WindowText) == QColor(Qt::blue));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(link, &enter);
+    EXPECT_TRUE(link->palette().color(QPalette::WindowText) == QColor(Qt::red));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    EXPECT_TRUE(link->palette().color(QPalette::WindowText) == QColor(Qt::blue));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(user->urls, QStringList{dm->settings().makerWebSite()});
+
+    // Under a real display: TACCURO_SCREENSHOTS names a folder for a picture of it.
+    const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/tfupdate.png");
+    }
+}
+
+TEST_F(UpdateTest, TheRunFunctionsKeepTheValuesForTheOffer)
+{
+    writeRoutes(routes("1.0.2", "0"));
+    begin();
+    dm->settings().setValue("Version", "1.0.1");
+    runUpdateFetch(*dm);
+    EXPECT_EQ(updateSession().latestVersion, "1.0.2");
+    bool ended = false;
+    QTimer::singleShot(0, qApp, [] {
+        if (auto *d = qobject_cast<TFUpdate *>(QApplication::activeModalWidget()))
+            d->findChild<QPushButton *>("BScarica")->click();
+    });
+    runUpdateOffer(*dm, nullptr, [&ended] { ended = true; });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(user->urls, QStringList{m_base + "/setup.exe"});
+}

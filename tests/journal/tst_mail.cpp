@@ -1,0 +1,381 @@
+#include "journal/tfmail.h"
+#include "store/settings.h"
+#include "store/tdm.h"
+#include "support/archivefixture.h"
+#include "support/localserver.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+const QString kName = QStringLiteral("Prima Nota 2010 MARZO.pdf");
+
+// Protects a PDF for opening with `password` (standard security handler, revision 3,
+// 128-bit key; printing, changing, copying and annotating allowed). The reports
+// library brings the program's own; this one serves the tests' stand-in report.
+void protectPdf(const QString &in, const QString &out, const QString &password)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(in).constData());
+    QPDFWriter writer(pdf, QFile::encodeName(out).constData());
+    const QByteArray user = password.toUtf8();
+    const QByteArray owner = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    writer.setR3EncryptionParametersInsecure(user.constData(), owner.constData(), true, true, true,
+                                             true, true, true, qpdf_r3p_full);
+    writer.write();
+}
+
+// A stand-in for the journal report: one page saying `text`, protected when a
+// password is given.
+TFMail::PdfWriter reportWriter(const QString &text, QStringList *passwords = nullptr)
+{
+    return [text, passwords](const QString &path, const QString &password) {
+        if (passwords)
+            *passwords << password;
+        QTemporaryDir dir;
+        const QString plain = dir.filePath("plain.pdf");
+        {
+            QPdfWriter pdf(plain);
+            QPainter painter(&pdf);
+            painter.drawText(QRect(0, 0, 4000, 400), text);
+        }
+        if (password.isEmpty()) {
+            if (!QFile::copy(plain, path))
+                throw std::runtime_error("copia del PDF non riuscita");
+        } else {
+            protectPdf(plain, path, password);
+        }
+    };
+}
+
+// pdfinfo's verdict: true when the file opens as a PDF with that user password.
+bool opensWith(const QString &file, const QString &password)
+{
+    QProcess p;
+    QStringList args;
+    if (!password.isEmpty())
+        args << "-upw" << password;
+    p.start("pdfinfo", args << file);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool isEncrypted(const QString &file)
+{
+    QProcess p;
+    p.start("pdfinfo", {"-upw", "x-not-it", file});
+    p.waitForFinished(10000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return out.contains("Incorrect password") || out.contains("Encrypted:      yes");
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The mail window against a real SMTP server (aiosmtpd) on 127.0.0.1.
+class MailTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        ASSERT_TRUE(m_out.isValid());
+        openSession();
+        Settings &s = dm->settings();
+        s.setValue("Smtp/Host", "127.0.0.1");
+        s.setValue("Smtp/User", "taccuro");
+        s.setValue("Smtp/Password", "quillbed");
+        s.setValue("Smtp/Timeout", "15");
+        s.setValue("Net/ConnectTimeout", "3");
+    }
+
+    void startServer(QStringList args)
+    {
+        QString error;
+        ASSERT_TRUE(m_smtp.start("smtpserver.py", QStringList{m_out.path()} + args, &error))
+            << error.toStdString();
+        dm->settings().setValue("Smtp/Port", m_smtp.port());
+    }
+    QStringList tlsArgs()
+    {
+        const QString cert = m_out.filePath("cert.pem"), key = m_out.filePath("key.pem");
+        QProcess p;
+        p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                            cert, "-days", "1", "-subj", "/CN=localhost"});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return {"--tls", cert, key};
+    }
+
+    struct Sent
+    {
+        bool closed = false;
+        int peak = 0;
+        int finalValue = -1;
+    };
+    // Opens the window, types the address and the password and presses Enter.
+    Sent send(const QString &address, const QString &typedPassword,
+              TFMail::PdfWriter writer = reportWriter("Prima Nota di prova"),
+              const std::function<void(TFMail &)> &during = {})
+    {
+        Sent sent;
+        TFMail window(std::move(writer), kName);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.addressBox()->clear();
+        QTest::keyClicks(window.addressBox(), address);
+        QTest::keyClicks(window.passwordBox(), typedPassword);
+        QObject::connect(window.gauge(), &QProgressBar::valueChanged,
+                         [&sent](int v) { sent.peak = qMax(sent.peak, v); });
+        if (during)
+            QTimer::singleShot(600, &window, [&window, during] { during(window); });
+        QTest::keyClick(window.passwordBox(), Qt::Key_Return);
+        sent.closed = !window.isVisible();
+        sent.finalValue = window.gauge()->value();
+        return sent;
+    }
+
+    QList<QJsonObject> mails() const
+    {
+        QList<QJsonObject> out;
+        for (int n = 1;; ++n) {
+            QFile f(m_out.filePath(QStringLiteral("mail-%1.json").arg(n)));
+            if (!f.open(QIODevice::ReadOnly))
+                return out;
+            out << QJsonDocument::fromJson(f.readAll()).object();
+        }
+    }
+    QString pdfInTemp() const { return QDir(dm->tempFolder()).filePath(kName); }
+    QString savedAddress() const
+    {
+        return QString::fromUtf8(bytesOf(QDir(folder()).filePath("emailconsulente.txt")));
+    }
+
+    QTemporaryDir m_out;
+    LocalServer m_smtp;
+};
+
+TEST_F(MailTest, SendsTheProtectedReportWithAuthLogin)
+{
+    startServer({"--user", "taccuro", "--password", "quillbed"});
+    QStringList passwords;
+    const Sent sent =
+        send("consulente@studio.example", "SeGreTo", reportWriter("Marzo 2010", &passwords));
+
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    EXPECT_TRUE(sent.closed);
+    EXPECT_EQ(passwords, QStringList{"segreto"});
+    const QList<QJsonObject> received = mails();
+    ASSERT_EQ(received.size(), 1);
+    const QJsonObject m = received[0];
+    EXPECT_EQ(m["from"].toString(), "Invio_prima_nota");
+    EXPECT_EQ(m["to"].toString(), "consulente@studio.example");
+    EXPECT_EQ(m["rcpt_tos"].toArray().at(0).toString(), "consulente@studio.example");
+    EXPECT_EQ(m["subject"].toString(), "Invio prima nota");
+    EXPECT_EQ(m["content_type"].toString(), "multipart/mixed");
+    EXPECT_TRUE(m["receipt"].isNull());
+    QString body = m["body"].toString();
+    body.replace("\r\n", "\n");
+    EXPECT_EQ(body.split('\n').mid(0, 5),
+              (QStringList{"Invio primanota.", "", "questa messaggio è stata generato da Taccuro",
+                           "", dm->settings().makerWebSite()}));
+    const QJsonObject auth = m["auth"].toObject();
+    EXPECT_EQ(auth["mechanism"].toString(), "LOGIN");
+    EXPECT_EQ(auth["login"].toString(), "taccuro");
+    EXPECT_TRUE(auth["ok"].toBool());
+
+    const QJsonArray attachments = m["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    const QJsonObject a = attachments[0].toObject();
+    EXPECT_EQ(a["filename"].toString(), kName);
+    EXPECT_EQ(a["type"].toString(), "application/pdf");
+    EXPECT_EQ(a["encoding"].toString().toLower(), "base64");
+    const QString attached = a["path"].toString();
+    EXPECT_TRUE(bytesOf(attached).startsWith("%PDF"));
+    EXPECT_TRUE(opensWith(attached, "segreto"));
+    EXPECT_FALSE(opensWith(attached, ""));
+    EXPECT_FALSE(opensWith(attached, "SeGreTo"));
+    // The file stays in Temp; what went out is that file.
+    EXPECT_EQ(bytesOf(pdfInTemp()), bytesOf(attached));
+
+    EXPECT_GE(sent.peak, int(QFileInfo(pdfInTemp()).size()));
+    EXPECT_EQ(sent.finalValue, 0);
+    EXPECT_EQ(savedAddress(), "consulente@studio.example\n");
+}
+
+TEST_F(MailTest, UsesStartTlsBeforeAuthWhenTheServerOffersIt)
+{
+    // The server offers AUTH only after STARTTLS and requires it.
+    startServer(QStringList{"--user", "taccuro", "--password", "quillbed"} + tlsArgs());
+    dm->settings().setValue("Smtp/VerifyTls", "false");
+    send("consulente@studio.example", "abc");
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    const QList<QJsonObject> received = mails();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received[0]["tls"].toBool());
+    EXPECT_TRUE(received[0]["auth"].toObject()["tls"].toBool());
+    EXPECT_TRUE(received[0]["auth"].toObject()["ok"].toBool());
+}
+
+TEST_F(MailTest, RefusesAnUnverifiedCertificateByDefault)
+{
+    startServer(QStringList{"--user", "taccuro", "--password", "quillbed"} + tlsArgs());
+    const Sent sent = send("consulente@studio.example", "abc");
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_NE(user->errors[0], "E-Mail inviata correttamente!");
+    EXPECT_TRUE(user->errors[0].contains("certificate", Qt::CaseInsensitive))
+        << user->errors[0].toStdString();
+    EXPECT_TRUE(mails().isEmpty());
+    EXPECT_TRUE(sent.closed);
+}
+
+TEST_F(MailTest, AnEmptyPasswordSendsAnUnprotectedPdfAndNoUserSkipsAuth)
+{
+    startServer({});
+    dm->settings().setValue("Smtp/User", "");
+    send("consulente@studio.example", "");
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    const QList<QJsonObject> received = mails();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received[0]["auth"].isNull());
+    const QString attached =
+        received[0]["attachments"].toArray().at(0).toObject()["path"].toString();
+    EXPECT_TRUE(opensWith(attached, ""));
+    EXPECT_FALSE(isEncrypted(attached));
+}
+
+TEST_F(MailTest, ARefusedRecipientShowsTheServersErrorAndStillSavesTheAddress)
+{
+    startServer({"--user", "taccuro", "--password", "quillbed", "--refuse", "rifiutato"});
+    const Sent sent = send("rifiutato@studio.example", "abc");
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].contains("Destinatario rifiutato dal server di prova"))
+        << user->errors[0].toStdString();
+    EXPECT_TRUE(mails().isEmpty());
+    EXPECT_TRUE(sent.closed);
+    EXPECT_EQ(sent.finalValue, 0);
+    EXPECT_EQ(savedAddress(), "rifiutato@studio.example\n");
+}
+
+TEST_F(MailTest, AFailedReportOrAnUnreachableServerIsShownAndTheAddressKept)
+{
+    startServer({});
+    const int port = m_smtp.port();
+    TFMail::PdfWriter failing = [](const QString &, const QString &) {
+        throw std::runtime_error("Errore nella preparazione del report");
+    };
+    send("a@studio.example", "", failing);
+    EXPECT_EQ(user->errors, QStringList{"Errore nella preparazione del report"});
+    m_smtp.stop();
+    dm->settings().setValue("Smtp/Port", port);
+    user->errors.clear();
+    send("b@studio.example", "");
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_NE(user->errors[0], "E-Mail inviata correttamente!");
+    EXPECT_EQ(savedAddress(), "b@studio.example\n");
+}
+
+TEST_F(MailTest, ASecondSendOverwritesTheEarlierPdf)
+{
+    startServer({"--user", "taccuro", "--password", "quillbed"});
+    send("consulente@studio.example", "", reportWriter("Primo invio"));
+    const QByteArray first = bytesOf(pdfInTemp());
+    send("consulente@studio.example", "", reportWriter("Secondo invio, con un testo più lungo"));
+    const QList<QJsonObject> received = mails();
+    ASSERT_EQ(received.size(), 2);
+    const QByteArray second = bytesOf(pdfInTemp());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second,
+              bytesOf(received[1]["attachments"].toArray().at(0).toObject()["path"].toString()));
+    EXPECT_EQ(QDir(dm->tempFolder()).entryList(QDir::Files), QStringList{kName});
+}
+
+TEST_F(MailTest, TheWindowPrefillsTheAddressAndLowersThePassword)
+{
+    const QString file = QDir(folder()).filePath("emailconsulente.txt");
+    struct Case
+    {
+        const char *content; // null: no file
+        const char *shown;
+    };
+    const Case cases[] = {{nullptr, ""},
+                          {"", ""},
+                          {"studio@example.it\r\naltro@example.it\r\n", "studio@example.it"},
+                          {"solo@example.it", "solo@example.it"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(none)");
+        QFile::remove(file);
+        if (c.content) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        TFMail window(reportWriter("x"), kName);
+        EXPECT_EQ(window.addressBox()->text(), c.shown);
+    }
+    TFMail window(reportWriter("x"), kName);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Invio E-Mail");
+    EXPECT_EQ(window.size(), QSize(392, 138));
+    EXPECT_EQ(window.gauge()->size(), QSize(249, 17));
+    EXPECT_TRUE(window.findChild<QPushButton *>("BInvia")->isDefault());
+    QTest::keyClicks(window.passwordBox(), "PassWORD1234");
+    EXPECT_EQ(window.passwordBox()->text(), "password12");
+    EXPECT_EQ(window.passwordBox()->echoMode(), QLineEdit::Normal);
+    window.findChild<QPushButton *>("BChiudi")->click();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MailTest, NamesTheFileAfterTheMonthOrThePeriod)
+{
+    EXPECT_EQ(TFMail::pdfFileName("MARZO", "2010", {}, {}), "Prima Nota 2010 MARZO.pdf");
+    EXPECT_EQ(TFMail::pdfFileName("<PERIODO>", "2010", QDate(2010, 3, 1), QDate(2010, 3, 31)),
+              "Prima Nota 01-03-2010 - 31-03-2010.pdf");
+}
+
+TEST_F(MailTest, StaysOpenAndPaintedWhileSending)
+{
+    // The server holds its answer to the message for a while.
+    startServer({"--delay", "2"});
+    dm->settings().setValue("Smtp/User", "");
+    bool sawSending = false;
+    const Sent sent = send("consulente@studio.example", "", reportWriter("Marzo"),
+                           [&sawSending, this](TFMail &window) {
+                               sawSending = window.isSending() && window.isVisible();
+                               // A close asked for meanwhile waits for the end.
+                               window.close();
+                               const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS");
+                               if (!shots.isEmpty())
+                                   QGuiApplication::primaryScreen()->grabWindow(0).save(
+                                       shots + "/tfmail-sending.png");
+                           });
+    EXPECT_TRUE(sawSending);
+    EXPECT_TRUE(sent.closed);
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+}
