@@ -4,8 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -100,6 +100,10 @@ public:
     void upgradeSchema();
     // The path "&Apri" opens for an archive picked as `picked` ("percorso.txt" line 1).
     QString resolveArchivePath(const QString &picked);
+    // The first two lines of "percorso.txt" beside the program, trimmed, or an empty
+    // list when there is no such file. Throws DbError when it cannot be read or has
+    // fewer than two lines.
+    QStringList readPercorso() const;
 
     bool sessionStarted() const { return m_sessionStarted; }
     bool ended() const { return m_ended; }
