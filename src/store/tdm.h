@@ -4,8 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 #include <QWidget>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
