@@ -1,6 +1,5 @@
 #include "archives/archivefiles.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +118,42 @@ bool copyBytes(int from, int to)
     }
 }
 
+// Names as a desktop orders them: letters without regard to case, a run of digits by
+// its value, so "Archivio 2" comes before "Archivio 10" whatever the locale.
+int compareNames(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            QStringView da = QStringView(a).mid(i, ei - i);
+            QStringView db = QStringView(b).mid(j, ej - j);
+            while (da.size() > 1 && da.front() == QLatin1Char('0'))
+                da = da.mid(1);
+            while (db.size() > 1 && db.front() == QLatin1Char('0'))
+                db = db.mid(1);
+            if (da.size() != db.size())
+                return da.size() < db.size() ? -1 : 1;
+            if (const int c = da.compare(db); c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (const int c =
+                QStringView(a).mid(i, 1).compare(QStringView(b).mid(j, 1), Qt::CaseInsensitive);
+            c != 0)
+            return c;
+        ++i;
+        ++j;
+    }
+    return (a.size() - i) < (b.size() - j) ? -1 : ((a.size() - i) > (b.size() - j) ? 1 : 0);
+}
+
 quint16 le16(const QByteArray &bytes, int at)
 {
     return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
@@ -143,11 +178,8 @@ QStringList archivesIn(const QString &folder)
         if (info.isFile() && info.fileName().endsWith(extension(), Qt::CaseInsensitive))
             names << info.fileName();
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
-        const int c = collator.compare(a, b);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = compareNames(a, b);
         return c != 0 ? c < 0 : a < b;
     });
     return names;

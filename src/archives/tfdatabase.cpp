@@ -324,7 +324,7 @@ bool TFDatabase::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         case QEvent::MouseButtonRelease:
-            DM->dialogs().openUrl(QUrl::fromUserInput(DM->settings().makerWebSite()));
+            DM->dialogs().openUrl(QUrl::fromUserInput(m_link->text()));
             return true;
         default:
             break;
