@@ -30,9 +30,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <ostream>
+
+#include <sys/resource.h>
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -617,10 +620,54 @@ INSTANTIATE_TEST_SUITE_P(Holders, InUseTest, ::testing::Bool(),
                              return info.param ? "OtherProgram" : "ThisProgram";
                          });
 
-TEST_F(ArchivesTest, AFailedCopyLeavesNothingBehind)
+// Lets a step write files of at most `bytes` bytes: a longer write fails half-way,
+// as on a full disk.
+class FileSizeLimit
 {
-    // A source that cannot be read once the copy has begun (a folder reads as an
-    // error), and a target folder that does not exist.
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit small = m_old;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(ArchivesTest, ACopyThatFailsHalfWayLeavesNothingBehind)
+{
+    TFDatabase &m = open();
+    ASSERT_TRUE(m.selectArchive(QStringLiteral("Archivio 1.TCRDB")));
+    QDir().mkpath(backups());
+    const QStringList before = tree(folder());
+    {
+        const FileSizeLimit limit(64 * 1024); // the archive is far larger
+        withNameDialog([&] { m.BDuplica()->click(); },
+                       [&](TFEditDB &d) { EXPECT_FALSE(enterName(d, "Mezza")); });
+        user->fileAnswers.enqueue(QDir(backups()).filePath(QStringLiteral("Mezza")));
+        m.LbButton1()->click();
+    }
+    EXPECT_TRUE(user->errors.isEmpty()) << "a failed copy is no success";
+    EXPECT_EQ(user->notices,
+              QStringList{QStringLiteral("Non è stato possibile esportare l'archivio!")});
+    EXPECT_EQ(tree(folder()), before);
+    EXPECT_FALSE(m.listedArchives().contains(QStringLiteral("Mezza.TCRDB")));
+}
+
+TEST_F(ArchivesTest, FailedCopiesAndMovesWriteNothing)
+{
+    // A source that cannot be read (a folder reads as an error), a target folder that
+    // does not exist, and targets that exist.
     const QString source = QDir(folder()).filePath(QStringLiteral("Cartella"));
     QDir().mkpath(source);
     const QStringList before = tree(folder());
