@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "app/tfabout.h"
+#include "archives/tfdatabase.h"
 #include "journal/tfelencopnota.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
@@ -35,13 +36,25 @@ void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argum
         about.exec();
         break;
     }
+    case Screen::ArchiveManager: {
+        // It takes the selection dialog's place: the archive it picks is opened,
+        // and closing it ends the program.
+        if (parent)
+            parent->hide();
+        TFDatabase manager(parent);
+        manager.exec();
+        const QString chosen = manager.chosenArchive();
+        if (chosen.isEmpty())
+            m_session.endProgram(0);
+        else
+            m_session.ApriArchivio(chosen);
+        break;
+    }
     case Screen::Contacts:
     case Screen::Schedule:
     case Screen::DueDate:
-    case Screen::ArchiveManager:
     case Screen::Statistics:
         // Windows still to come: their buttons do nothing yet.
         break;
     }
-    Q_UNUSED(m_session);
 }

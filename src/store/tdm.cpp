@@ -225,11 +225,11 @@ void TDM::showError(const QString &text)
     m_dialogs->message(QStringLiteral("Taccuro"), text);
 }
 
-QString TDM::resolveArchivePath(const QString &picked)
+QStringList TDM::readPercorso() const
 {
     const QString percorsoFile = QDir(m_folder).filePath(QStringLiteral("percorso.txt"));
     if (!QFile::exists(percorsoFile))
-        return picked;
+        return {};
     QFile f(percorsoFile);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         throw DbError(QStringLiteral("Impossibile leggere il file \"percorso.txt\": %1")
@@ -242,7 +242,15 @@ QString TDM::resolveArchivePath(const QString &picked)
         throw DbError(QStringLiteral("Il file \"percorso.txt\" deve contenere due righe: la "
                                      "cartella degli archivi da aprire e quella del gestore "
                                      "archivi."));
-    m_percorso = lines.mid(0, 2);
+    return lines.mid(0, 2);
+}
+
+QString TDM::resolveArchivePath(const QString &picked)
+{
+    const QStringList lines = readPercorso();
+    if (lines.isEmpty())
+        return picked;
+    m_percorso = lines;
     QString folder = lines[0];
     // Line 1 may be "host:/folder" for a Firebird server: keep it as written.
     while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))

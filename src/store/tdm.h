@@ -77,6 +77,10 @@ public:
     void upgradeSchema();
     // Starts each view's transaction and opens the views, in the session's order.
     void openViews();
+    // The first two lines of "percorso.txt" beside the program, trimmed, or an empty
+    // list when there is no such file. Throws DbError when it cannot be read or has
+    // fewer than two lines.
+    QStringList readPercorso() const;
 
     // The general error display: the error's own text in a message box.
     void showError(const QString &text);

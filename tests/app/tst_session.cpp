@@ -1,5 +1,6 @@
 #include "app/session.h"
 #include "app/tfseldatabase.h"
+#include "archives/tfdatabase.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/tableview.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +61,41 @@ TEST_F(SessionTest, ApriOpensArchivio1AndStartsTheSessionWithEveryView)
                          dm->TScadenze, dm->TPred, dm->TOperazioni})
         EXPECT_TRUE(v->isOpen());
     EXPECT_GT(dm->TDescrizioni->rowCount(), 0);
+}
+
+// "&Gestore Archivi" hands over to the archive manager: the archive it opens starts
+// the session; closing it ends the program.
+TEST_F(SessionTest, TheArchiveManagerOpensWhatItPicksOrEndsTheProgram)
+{
+    ASSERT_TRUE(QFile::copy(archive(), QFileInfo(archive()).path() + "/Prova.TCRDB"));
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick ? "picked" : "closed");
+        session = std::make_unique<Session>(*dm);
+        session->setSplashHoldMs(0);
+        acceptPassword(true);
+        QTimer::singleShot(0, [pick] {
+            auto *selection = qobject_cast<TFSelDatabase *>(QApplication::activeModalWidget());
+            ASSERT_NE(selection, nullptr);
+            QTimer::singleShot(0, [pick] {
+                auto *manager = qobject_cast<TFDatabase *>(QApplication::activeModalWidget());
+                ASSERT_NE(manager, nullptr);
+                if (!pick) {
+                    manager->close();
+                    return;
+                }
+                ASSERT_TRUE(manager->selectArchive("Prova.TCRDB"));
+                manager->BApri()->click();
+            });
+            selection->managerButton()->click();
+        });
+        EXPECT_EQ(session->start(), pick);
+        EXPECT_EQ(session->sessionStarted(), pick);
+        EXPECT_EQ(session->ended(), !pick);
+        if (pick)
+            EXPECT_TRUE(dm->archivePath().endsWith("/Prova.TCRDB"));
+        session.reset();
+        dm->Database->disconnect();
+    }
 }
 
 TEST_F(SessionTest, PercorsoWithOneLineIsReportedAndNothingIsOpened)

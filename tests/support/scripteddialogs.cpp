@@ -12,14 +12,16 @@ UserDialogs::CloseAnswer ScriptedDialogs::closePrompt(const QString &text)
     return closeAnswers.isEmpty() ? CloseAnswer::Annulla : closeAnswers.dequeue();
 }
 
-QString ScriptedDialogs::openFileName(const QString &caption, const QString &, const QString &)
+QString ScriptedDialogs::openFileName(const QString &caption, const QString &dir, const QString &)
 {
     fileQuestions << caption;
+    fileDirs << dir;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString ScriptedDialogs::saveFileName(const QString &caption, const QString &, const QString &)
+QString ScriptedDialogs::saveFileName(const QString &caption, const QString &dir, const QString &)
 {
     fileQuestions << caption;
+    fileDirs << dir;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }

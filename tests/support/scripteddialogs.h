@@ -31,6 +31,7 @@ public:
     QStringList errors;
     QStringList urls;
     QStringList fileQuestions;
+    QStringList fileDirs; // the folder (or proposed file) each file dialog opened on
     QQueue<bool> confirmAnswers;
     QQueue<CloseAnswer> closeAnswers;
     QQueue<QString> fileAnswers;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The file work of the archive manager: which files are archives, which names are
+// safe, and copies, moves and deletions that never overwrite a file, never leave a
+// half-written archive behind and never touch an archive an engine has open.
+namespace ArchiveFiles {
+
+// The archive file extension, as new archives get it; any letter case is listed.
+QString extension();
+
+// The archive files of a folder (files only, extension in any case), by name as a
+// desktop sorts them: without regard to case, numbers by value.
+QStringList archivesIn(const QString &folder);
+
+// Why a typed archive name cannot become a file name of the folder, or empty when
+// it can: it must stay one name inside the folder (no "/" or "\", not "." or ".."),
+// hold no control character and fit the file system's name length.
+QString nameProblem(const QString &name);
+
+// True while a Firebird engine (of this program or of another) has the file open.
+// The engine holds a lock on every database file it has attached.
+bool inUse(const QString &path);
+
+// True when the file starts with the header page of a Firebird database of the
+// on-disk structure this engine opens.
+bool isFirebirdArchive(const QString &path);
+
+// The backup name offered for an archive: "day-month-year time name", day and month
+// without leading zeros, the time in the long format of the system, the name without
+// its first ".TCRDB".
+QString exportName(const QDateTime &when, const QString &archiveFileName);
+
+enum class Outcome {
+    Done,
+    Exists, // the target exists; nothing was written
+    InUse,  // an engine has the source open; nothing was written
+    Failed, // a read, write or rename failed; nothing is left at the target
+};
+
+// Copies `from` to `to` through a hidden temporary file of the target's folder,
+// renamed to `to` only once it is complete and on disk. The source stays locked
+// against the engine for the whole copy.
+Outcome copy(const QString &from, const QString &to);
+// Gives the file a new name; never replaces a file.
+Outcome rename(const QString &from, const QString &to);
+Outcome remove(const QString &path);
+
+// The message that says an archive is in use.
+QString inUseMessage(const QString &path);
+
+} // namespace ArchiveFiles
