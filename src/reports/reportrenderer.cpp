@@ -139,7 +139,12 @@ void paintItem(QPainter &p, const LaidOutReport &report, int page, const PlacedI
     case ReportItem::Kind::Custom:
         if (item.paint) {
             p.save();
-            item.paint(p, placed.rect, placed.row);
+            try {
+                item.paint(p, placed.rect, placed.row);
+            } catch (...) {
+                p.restore();
+                throw;
+            }
             p.restore();
         }
         break;
