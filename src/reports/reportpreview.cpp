@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -124,7 +125,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *pare
         ->setToolTip(QStringLiteral("Pagina successiva"));
     addAction(QStringLiteral(">|"), QStringLiteral("lastPage"), &ReportPreview::lastPage)
         ->setToolTip(QStringLiteral("Ultima pagina"));
-    m_tools->addSeparator();
+    m_findTools = new QToolBar(this);
+    m_findTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    std::swap(m_tools, m_findTools); // the find row is built like the first one
     m_tools->addWidget(new QLabel(QStringLiteral(" Trova : "), this));
     m_findBox = new QLineEdit(this);
     m_findBox->setObjectName(QStringLiteral("findBox"));
@@ -136,6 +139,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *pare
               &ReportPreview::findNext);
     m_findStatus = new QLabel(this);
     m_tools->addWidget(m_findStatus);
+    std::swap(m_tools, m_findTools);
     m_tools->addSeparator();
     addAction(QStringLiteral("Chiudi"), QStringLiteral("close"), &ReportPreview::closeAction);
 
@@ -148,6 +152,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *pare
     m_scroll->setWidget(m_view);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    // The fitting zooms follow the room the pages have.
+    m_scroll->viewport()->installEventFilter(this);
     auto *split = new QSplitter(this);
     split->addWidget(m_outline);
     split->addWidget(m_scroll);
@@ -157,6 +163,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tools);
+    layout->addWidget(m_findTools);
     layout->addWidget(split, 1);
 
     connect(m_pageBox, &QSpinBox::valueChanged, this,
@@ -244,10 +251,12 @@ void ReportPreview::setCurrentPage(int page)
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
-void ReportPreview::resizeEvent(QResizeEvent *event)
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    updateView();
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize &&
+        m_zoomMode != ZoomMode::Fixed)
+        updateView();
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReportPreview::firstPage()

@@ -72,7 +72,7 @@ public:
     void fitPage();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void closeAction();
@@ -95,6 +95,7 @@ private:
     QString m_lastFolder;
 
     class QToolBar *m_tools;
+    class QToolBar *m_findTools;
     QSpinBox *m_pageBox;
     QLabel *m_pageTotal;
     QLineEdit *m_findBox;

@@ -15,8 +15,8 @@ namespace Sample {
 
 inline std::shared_ptr<TableDataSource> rows(int count)
 {
-    auto data = std::make_shared<TableDataSource>(
-        QStringList{"Data", "Descrizione", "Importo", "Saldo"});
+    auto data =
+        std::make_shared<TableDataSource>(QStringList{"Data", "Descrizione", "Importo", "Saldo"});
     double balance = 0;
     for (int i = 0; i < count; ++i) {
         const double amount = i == 0 ? 1234.56 : 10.0 + i * 1.25;
@@ -67,14 +67,14 @@ inline std::shared_ptr<Report> report(int count = 120, bool outline = false)
         .add(ReportItem::textItem({158, 1, 32, 6}, QStringLiteral("Saldo"), centred));
     ReportBand &data = l.addBand(K::Data, 5);
     data.add(ReportItem::field({0, 0, 25, 5}, QStringLiteral("Data"), {}, ValueFormat::Date));
-    ReportItem description = ReportItem::field({26, 0, 100, 5}, QStringLiteral("Descrizione"),
-                                               wrap);
+    ReportItem description =
+        ReportItem::field({26, 0, 100, 5}, QStringLiteral("Descrizione"), wrap);
     description.grows = true;
     data.add(description)
         .add(ReportItem::field({127, 0, 30, 5}, QStringLiteral("Importo"), money,
                                ValueFormat::Money))
-        .add(ReportItem::field({158, 0, 32, 5}, QStringLiteral("Saldo"), money,
-                               ValueFormat::Money));
+        .add(
+            ReportItem::field({158, 0, 32, 5}, QStringLiteral("Saldo"), money, ValueFormat::Money));
     ReportItem rule = ReportItem::line({126.5, 0}, {126.5, 5}, 0.5, Qt::gray);
     rule.stretch = true;
     data.add(rule);

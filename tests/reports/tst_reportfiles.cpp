@@ -126,16 +126,16 @@ TEST_F(ReportFiles, PasswordEncryptsWithRevisionThreeAndTheFourPermissions)
     EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
     EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
     // 128-bit: the key is 16 bytes, shown as 32 hex digits.
-    const Sample::Run key = Sample::run(
-        "qpdf", {"--show-encryption-key", "--show-encryption",
-                 "--password=" + options.userPassword, path});
+    const Sample::Run key = Sample::run("qpdf", {"--show-encryption-key", "--show-encryption",
+                                                 "--password=" + options.userPassword, path});
     const QRegularExpressionMatch m =
         QRegularExpression("Encryption key = ([0-9a-f]+)").match(key.out);
     ASSERT_TRUE(m.hasMatch()) << key.out.toStdString();
     EXPECT_EQ(m.captured(1).size(), 32);
     const Sample::Run json = Sample::run(
         "qpdf", {"--json", "--json-key=encrypt", "--password=" + options.userPassword, path});
-    EXPECT_TRUE(json.out.contains(QRegularExpression("\"bits\":\\s*128"))) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains(QRegularExpression("\"bits\":\\s*128")))
+        << json.out.toStdString();
 }
 
 TEST_F(ReportFiles, OutlineOnlyWhenTheReportHasOne)
@@ -159,7 +159,8 @@ TEST_F(ReportFiles, FailedWriteLeavesNoFileAndTellsWhy)
     {
         const char *name;
         bool pdf;
-    } cases[] = {{"non-cartella/registro.pdf", true}, {"non-cartella/registro.xls", false},
+    } cases[] = {{"non-cartella/registro.pdf", true},
+                 {"non-cartella/registro.xls", false},
                  {"manca/registro.pdf", true}};
     for (const auto &c : cases) {
         const QString path = file(c.name);
@@ -228,10 +229,10 @@ TEST_F(ReportFiles, SpreadsheetReadsBackInLibreOffice)
     const QString profile = QUrl::fromLocalFile(file("lo-profile")).toString();
     const QString out = file("out");
     // Flat OpenDocument keeps each cell's type: numbers stay numbers, dates dates.
-    const Sample::Run conv = Sample::run(
-        "soffice", {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "fods",
-                    "--outdir", out, path},
-        180);
+    const Sample::Run conv = Sample::run("soffice",
+                                         {"-env:UserInstallation=" + profile, "--headless",
+                                          "--convert-to", "fods", "--outdir", out, path},
+                                         180);
     ASSERT_EQ(conv.exitCode, 0) << conv.err.toStdString();
     const QString fods = QString::fromUtf8(readAll(out + "/registro.fods"));
     ASSERT_FALSE(fods.isEmpty()) << conv.out.toStdString() << conv.err.toStdString();
@@ -245,9 +246,9 @@ TEST_F(ReportFiles, SpreadsheetReadsBackInLibreOffice)
 
     // As text: the same rows, the amounts in their two-decimal style.
     const Sample::Run csv = Sample::run(
-        "soffice", {"-env:UserInstallation=" + profile, "--headless", "--convert-to",
-                    "csv:Text - txt - csv (StarCalc):59,34,76,1,,1040,false,true,true", "--outdir",
-                    out, path},
+        "soffice",
+        {"-env:UserInstallation=" + profile, "--headless", "--convert-to",
+         "csv:Text - txt - csv (StarCalc):59,34,76,1,,1040,false,true,true", "--outdir", out, path},
         180);
     ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
     const QStringList rows =
@@ -256,8 +257,8 @@ TEST_F(ReportFiles, SpreadsheetReadsBackInLibreOffice)
     EXPECT_TRUE(rows[0].startsWith("Registro di prova"));
     // Columns at the distinct left edges: 0, 26, 70 (page number), 127, 150 (date), 158.
     EXPECT_EQ(rows[1], "Data;Descrizione;;Importo;;Saldo") << rows[1].toStdString();
-    EXPECT_TRUE(rows[2].contains(QRegularExpression(
-        "^01/03/2024;Fornitore 0;;1[.,]234[.,]56;;1[.,]234[.,]56$")))
+    EXPECT_TRUE(rows[2].contains(
+        QRegularExpression("^01/03/2024;Fornitore 0;;1[.,]234[.,]56;;1[.,]234[.,]56$")))
         << rows[2].toStdString();
     EXPECT_TRUE(rows.last().contains("02/04/2024")) << rows.last().toStdString();
 }
