@@ -262,9 +262,9 @@ public:
     Progress(QWidget *parent, int total) : m_parent(parent), m_total(total) { m_clock.start(); }
 
     // False when the user asked to stop.
-    bool step(int done)
+    bool step(int done, bool last = false)
     {
-        if (!m_parent || (done & 255) != 0)
+        if (!m_parent || ((done & 255) != 0 && !last))
             return true;
         if (!m_dialog && m_clock.elapsed() > 500) {
             m_dialog = new QProgressDialog(QStringLiteral("Esportazione in corso..."),
@@ -274,10 +274,11 @@ public:
             m_dialog->setMinimumDuration(0);
         }
         if (m_dialog) {
-            m_dialog->setValue(qMin(done, m_total));
+            // Asked before setValue: reaching the maximum resets the cancel flag.
             QApplication::processEvents();
             if (m_dialog->wasCanceled())
                 return false;
+            m_dialog->setValue(qMin(done, m_total));
         }
         return true;
     }
@@ -334,7 +335,8 @@ ExportResult write(const Report &report, const QString &path, QWidget *progressP
             const int rows = layout.data ? layout.data->rowCount() : 0;
             for (int row = 0; row < rows; ++row) {
                 bands(K::Data, row);
-                if (!progress.step(++done)) {
+                ++done;
+                if (!progress.step(done, row + 1 == rows)) {
                     file.cancelWriting();
                     return ExportResult::cancel();
                 }

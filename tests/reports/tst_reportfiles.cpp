@@ -6,11 +6,15 @@
 #include "reports/spreadsheetwriter.h"
 #include "samplereport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -261,4 +265,41 @@ TEST_F(ReportFiles, SpreadsheetReadsBackInLibreOffice)
         QRegularExpression("^01/03/2024;Fornitore 0;;1[.,]234[.,]56;;1[.,]234[.,]56$")))
         << rows[2].toStdString();
     EXPECT_TRUE(rows.last().contains("02/04/2024")) << rows.last().toStdString();
+}
+
+// The progress dialog comes only for a writing that lasts beyond half a second,
+// and stopping it leaves no file.
+TEST_F(ReportFiles, SpreadsheetProgressOnlyWhenSlowAndItsCancelWritesNothing)
+{
+    QWidget window;
+    const int rows = 1200;
+    auto slowReport = [&](bool slow, bool cancel, bool *seen) {
+        auto report = Sample::report(rows);
+        auto source = Sample::rows(rows);
+        report->layouts[0].data = std::make_shared<TableDataSource>(
+            QStringList{"Data", "Descrizione", "Importo", "Saldo"}, rows,
+            [=, &window](int row, int column) {
+                if (column == 0 && slow)
+                    QThread::usleep(700);
+                if (column == 0 && row == rows - 1) {
+                    QProgressDialog *d = window.findChild<QProgressDialog *>();
+                    *seen = d && d->isVisible();
+                    if (d && cancel)
+                        d->cancel();
+                }
+                return source->value(row, column);
+            });
+        return report;
+    };
+    bool seen = true;
+    ASSERT_TRUE(SpreadsheetWriter::write(*slowReport(false, false, &seen), file("a.xls"), &window));
+    EXPECT_FALSE(seen) << "a quick export shows no progress";
+    ASSERT_TRUE(SpreadsheetWriter::write(*slowReport(true, false, &seen), file("b.xls"), &window));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window.findChild<QProgressDialog *>(), nullptr) << "gone once written";
+    const ExportResult r =
+        SpreadsheetWriter::write(*slowReport(true, true, &seen), file("c.xls"), &window);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.message.isEmpty());
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"a.xls", "b.xls"}));
 }
