@@ -8,6 +8,7 @@ packages=(
   libssl-dev libqpdf-dev libcurl4-openssl-dev
   libgtest-dev python3-aiosmtpd
   xvfb xauth poppler-utils
+  fonts-liberation2 qpdf libreoffice-calc-nogui
 )
 # With --with-server also the Firebird server, for the test that opens an archive
 # through "localhost:/folder"; its SYSDBA password is the shipped default.

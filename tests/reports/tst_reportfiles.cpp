@@ -1,0 +1,305 @@
+// The files a report writes, read back by other programs: poppler's pdftotext,
+// pdffonts and pdfinfo, qpdf, and LibreOffice for the spreadsheet.
+
+#include "reports/pdfwriter.h"
+#include "reports/reportlayouter.h"
+#include "reports/spreadsheetwriter.h"
+#include "samplereport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QString pdfText(const QString &path, const QStringList &extra = {})
+{
+    const Sample::Run r = Sample::run("pdftotext", extra + QStringList{path, "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+class ReportFiles : public ::testing::Test
+{
+protected:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(ReportFiles, PdfShowsEachBandWhereItBelongs)
+{
+    auto report = Sample::report(120);
+    const LaidOutReport laid = ReportLayouter::layout(report);
+    ASSERT_EQ(laid.pageCount(), 3);
+    const QString path = file("registro.pdf");
+    ASSERT_TRUE(PdfWriter::write(laid, path).ok);
+
+    const QStringList pages = pdfText(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 3);
+    const QString all = pages.join(QString());
+    EXPECT_EQ(all.count("Registro di prova"), 1);
+    EXPECT_TRUE(pages[0].contains("Registro di prova"));
+    EXPECT_EQ(all.count("Totale movimenti : 120"), 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(pages[i].contains("Descrizione")) << "page header on page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("%1 di 3").arg(i + 1))) << i + 1;
+        EXPECT_TRUE(pages[i].contains("02/04/2024")) << "printing date on page " << i + 1;
+        EXPECT_TRUE(pages[i].contains("www.taccuro.it"));
+    }
+    // The footer follows the last row, on the last page only.
+    EXPECT_TRUE(pages[2].contains("Totale movimenti"));
+    EXPECT_GT(pages[2].indexOf("Totale movimenti"), pages[2].indexOf("Fornitore 119"));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("€ 1.234,56")));
+    EXPECT_TRUE(pages[0].contains("01/03/2024"));
+    // The wrapped description keeps all its words.
+    EXPECT_TRUE(all.simplified().contains("fa crescere la riga"));
+
+    // Every font is embedded.
+    const Sample::Run fonts = Sample::run("pdffonts", {path});
+    ASSERT_EQ(fonts.exitCode, 0);
+    const QStringList lines = fonts.out.split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+        ASSERT_GE(cols.size(), 6);
+        EXPECT_EQ(cols.at(cols.size() - 5), "yes") << line.toStdString();
+    }
+
+    // The document's properties; not encrypted, no outline.
+    const Sample::Run info = Sample::run("pdfinfo", {path});
+    ASSERT_EQ(info.exitCode, 0);
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Author:\\s+Taccuro\n")));
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Subject:\\s+Taccuro\n")));
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Creator:\\s+Taccuro\n")));
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Encrypted:\\s+no")));
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Pages:\\s+3\n")));
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)")))
+        << info.out.toStdString();
+    const Sample::Run enc = Sample::run("qpdf", {"--show-encryption", path});
+    EXPECT_TRUE(enc.out.contains("File is not encrypted")) << enc.out.toStdString();
+    const Sample::Run json = Sample::run("qpdf", {"--json", "--json-key=outlines", path});
+    EXPECT_TRUE(json.out.contains(QRegularExpression("\"outlines\":\\s*\\[\\]")))
+        << json.out.toStdString();
+}
+
+TEST_F(ReportFiles, PasswordEncryptsWithRevisionThreeAndTheFourPermissions)
+{
+    const QString path = file("cifrato.pdf");
+    PdfOptions options;
+    options.userPassword = QStringLiteral("segreto è");
+    ASSERT_TRUE(PdfWriter::write(Sample::report(20), path, options).ok);
+
+    EXPECT_NE(Sample::run("pdfinfo", {path}).exitCode, 0);
+    EXPECT_NE(Sample::run("pdfinfo", {"-upw", "sbagliata", path}).exitCode, 0);
+    const Sample::Run ok = Sample::run("pdfinfo", {"-upw", options.userPassword, path});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_TRUE(ok.out.contains(QRegularExpression("Encrypted:\\s+yes")));
+    EXPECT_TRUE(ok.out.contains(QRegularExpression("Author:\\s+Taccuro\n")));
+    EXPECT_TRUE(pdfText(path, {"-upw", options.userPassword}).contains("Registro di prova"));
+
+    const Sample::Run enc =
+        Sample::run("qpdf", {"--show-encryption", "--password=" + options.userPassword, path});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err.toStdString();
+    const std::string shown = enc.out.toStdString();
+    EXPECT_TRUE(enc.out.contains("R = 3")) << shown;
+    EXPECT_TRUE(enc.out.contains("print high resolution: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("modify other: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
+    // 128-bit: the key is 16 bytes, shown as 32 hex digits.
+    const Sample::Run key = Sample::run("qpdf", {"--show-encryption-key", "--show-encryption",
+                                                 "--password=" + options.userPassword, path});
+    const QRegularExpressionMatch m =
+        QRegularExpression("Encryption key = ([0-9a-f]+)").match(key.out);
+    ASSERT_TRUE(m.hasMatch()) << key.out.toStdString();
+    EXPECT_EQ(m.captured(1).size(), 32);
+    const Sample::Run json = Sample::run(
+        "qpdf", {"--json", "--json-key=encrypt", "--password=" + options.userPassword, path});
+    EXPECT_TRUE(json.out.contains(QRegularExpression("\"bits\":\\s*128")))
+        << json.out.toStdString();
+}
+
+TEST_F(ReportFiles, OutlineOnlyWhenTheReportHasOne)
+{
+    const QString path = file("indice.pdf");
+    auto report = Sample::report(120, true);
+    ASSERT_TRUE(report->hasOutline());
+    ASSERT_TRUE(PdfWriter::write(report, path).ok);
+    const Sample::Run json = Sample::run("qpdf", {"--json", "--json-key=outlines", path});
+    EXPECT_TRUE(json.out.contains("\"title\": \"Registro\"")) << json.out.toStdString();
+    EXPECT_TRUE(Sample::run("pdfinfo", {path}).exitCode == 0);
+}
+
+TEST_F(ReportFiles, FailedWriteLeavesNoFileAndTellsWhy)
+{
+    // A folder that is a regular file: even root cannot write beneath it.
+    QFile blocker(file("non-cartella"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct
+    {
+        const char *name;
+        bool pdf;
+    } cases[] = {{"non-cartella/registro.pdf", true},
+                 {"non-cartella/registro.xls", false},
+                 {"manca/registro.pdf", true}};
+    for (const auto &c : cases) {
+        const QString path = file(c.name);
+        const ExportResult r = c.pdf ? PdfWriter::write(Sample::report(10), path)
+                                     : SpreadsheetWriter::write(*Sample::report(10), path);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_FALSE(r.error.isEmpty()) << c.name;
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Impossibile scrivere il file"))) << c.name;
+        EXPECT_TRUE(r.message.contains(r.error));
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    EXPECT_EQ(entries(m_dir.path()), QStringList{"non-cartella"});
+}
+
+TEST_F(ReportFiles, ExistingFileIsReplacedWholeOrNotAtAll)
+{
+    const QString pdf = file("registro.pdf");
+    const QString xls = file("registro.xls");
+    for (const QString &path : {pdf, xls}) {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(200000, 'x'));
+    }
+    // A failure in the middle (a row that cannot be read, a picture that cannot be
+    // drawn) keeps the old files as they were and leaves nothing else.
+    auto failing = Sample::report(120);
+    failing->layouts[0].data = std::make_shared<TableDataSource>(
+        QStringList{"Data", "Descrizione", "Importo", "Saldo"}, 120, [](int row, int) -> QVariant {
+            if (row == 80)
+                throw std::runtime_error("lettura interrotta");
+            return row;
+        });
+    ExportResult r = SpreadsheetWriter::write(*failing, xls);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "lettura interrotta");
+    auto badPicture = Sample::report(120);
+    badPicture->layouts[0].bands.back().add(
+        ReportItem::custom({0, 0, 1, 1}, [](QPainter &, const QRectF &, int) {
+            throw std::runtime_error("disegno interrotto");
+        }));
+    r = PdfWriter::write(badPicture, pdf);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "disegno interrotto");
+    EXPECT_EQ(readAll(pdf), QByteArray(200000, 'x'));
+    EXPECT_EQ(readAll(xls), QByteArray(200000, 'x'));
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"registro.pdf", "registro.xls"}));
+
+    ASSERT_TRUE(PdfWriter::write(Sample::report(120), pdf).ok);
+    ASSERT_TRUE(SpreadsheetWriter::write(*Sample::report(120), xls).ok);
+    const QByteArray newPdf = readAll(pdf);
+    EXPECT_TRUE(newPdf.startsWith("%PDF-"));
+    EXPECT_TRUE(newPdf.trimmed().endsWith("%%EOF"));
+    EXPECT_TRUE(readAll(xls).trimmed().endsWith("</Workbook>"));
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"registro.pdf", "registro.xls"}));
+}
+
+TEST_F(ReportFiles, SpreadsheetReadsBackInLibreOffice)
+{
+    const QString path = file("registro.xls");
+    ASSERT_TRUE(SpreadsheetWriter::write(*Sample::report(30), path).ok);
+    const QByteArray xml = readAll(path);
+    EXPECT_TRUE(xml.contains("xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""));
+    EXPECT_TRUE(xml.contains("<Data ss:Type=\"Number\">1234.56</Data>"));
+    EXPECT_TRUE(xml.contains("<Data ss:Type=\"DateTime\">2024-03-01T00:00:00.000</Data>"));
+
+    const QString profile = QUrl::fromLocalFile(file("lo-profile")).toString();
+    const QString out = file("out");
+    // Flat OpenDocument keeps each cell's type: numbers stay numbers, dates dates.
+    const Sample::Run conv = Sample::run("soffice",
+                                         {"-env:UserInstallation=" + profile, "--headless",
+                                          "--convert-to", "fods", "--outdir", out, path},
+                                         180);
+    ASSERT_EQ(conv.exitCode, 0) << conv.err.toStdString();
+    const QString fods = QString::fromUtf8(readAll(out + "/registro.fods"));
+    ASSERT_FALSE(fods.isEmpty()) << conv.out.toStdString() << conv.err.toStdString();
+    EXPECT_TRUE(fods.contains("office:value-type=\"float\" office:value=\"1234.56\""));
+    EXPECT_TRUE(fods.contains("office:value-type=\"date\" office:date-value=\"2024-03-01"));
+    EXPECT_TRUE(fods.contains("Registro di prova"));
+    EXPECT_TRUE(fods.contains("Fornitore 29"));
+    EXPECT_TRUE(fods.contains("Totale movimenti : 30"));
+    EXPECT_TRUE(fods.contains("fo:font-weight=\"bold\""));
+    EXPECT_TRUE(fods.contains("fo:background-color=\"#e1dfd5\""));
+
+    // As text: the same rows, the amounts in their two-decimal style.
+    const Sample::Run csv = Sample::run(
+        "soffice",
+        {"-env:UserInstallation=" + profile, "--headless", "--convert-to",
+         "csv:Text - txt - csv (StarCalc):59,34,76,1,,1040,false,true,true", "--outdir", out, path},
+        180);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    const QStringList rows =
+        QString::fromUtf8(readAll(out + "/registro.csv")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 34);
+    EXPECT_TRUE(rows[0].startsWith("Registro di prova"));
+    // Columns at the distinct left edges: 0, 26, 70 (page number), 127, 150 (date), 158.
+    EXPECT_EQ(rows[1], "Data;Descrizione;;Importo;;Saldo") << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].contains(
+        QRegularExpression("^01/03/2024;Fornitore 0;;1[.,]234[.,]56;;1[.,]234[.,]56$")))
+        << rows[2].toStdString();
+    EXPECT_TRUE(rows.last().contains("02/04/2024")) << rows.last().toStdString();
+}
+
+// The progress dialog comes only for a writing that lasts beyond half a second,
+// and stopping it leaves no file.
+TEST_F(ReportFiles, SpreadsheetProgressOnlyWhenSlowAndItsCancelWritesNothing)
+{
+    QWidget window;
+    const int rows = 1200;
+    auto slowReport = [&](bool slow, bool cancel, bool *seen) {
+        auto report = Sample::report(rows);
+        auto source = Sample::rows(rows);
+        report->layouts[0].data = std::make_shared<TableDataSource>(
+            QStringList{"Data", "Descrizione", "Importo", "Saldo"}, rows,
+            [=, &window](int row, int column) {
+                if (column == 0 && slow)
+                    QThread::usleep(700);
+                if (column == 0 && row == rows - 1) {
+                    QProgressDialog *d = window.findChild<QProgressDialog *>();
+                    *seen = d && d->isVisible();
+                    if (d && cancel)
+                        d->cancel();
+                }
+                return source->value(row, column);
+            });
+        return report;
+    };
+    bool seen = true;
+    ASSERT_TRUE(SpreadsheetWriter::write(*slowReport(false, false, &seen), file("a.xls"), &window));
+    EXPECT_FALSE(seen) << "a quick export shows no progress";
+    ASSERT_TRUE(SpreadsheetWriter::write(*slowReport(true, false, &seen), file("b.xls"), &window));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window.findChild<QProgressDialog *>(), nullptr) << "gone once written";
+    const ExportResult r =
+        SpreadsheetWriter::write(*slowReport(true, true, &seen), file("c.xls"), &window);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.message.isEmpty());
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{"a.xls", "b.xls"}));
+}
