@@ -184,8 +184,8 @@ void TFElencoScadenze::buildPanel()
     cfg.columns = {date, column(QStringLiteral("DESCRIZIONE"), Qt::AlignLeft),
                    column(QStringLiteral("CONTROPARTE"), Qt::AlignLeft), amount, completed};
     cfg.editor = [](QWidget *owner, bool) -> EditorWindow * { return new TFScadenze(owner); };
-    // A new due date needs its ID and an open mark, which the data module gives it.
-    cfg.startRow = [](TableView &) { DM->startNewDueDate(); };
+    // A new due date needs its ID, an open mark and today's date.
+    cfg.startRow = [](TableView &) { TFScadenze::startNewDueDate(); };
     // Every change is committed at once and the rows stay loaded: after an editor the
     // list shows what it showed, the changed row included, until the next selection.
     cfg.readAgain = false;

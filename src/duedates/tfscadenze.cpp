@@ -54,7 +54,7 @@ TFScadenze::TFScadenze(QWidget *parent) : EditorWindow(*DM->TScadenze, parent)
         if (v.currentRow() >= 0)
             v.edit();
         else
-            DM->startNewDueDate(); // nothing to change: the card starts a new one
+            startNewDueDate(); // nothing to change: the card starts a new one
     }
     bind(m_date, QStringLiteral("DATA"));
     bind(m_counterpart, QStringLiteral("CONTROPARTE"));
@@ -64,6 +64,12 @@ TFScadenze::TFScadenze(QWidget *parent) : EditorWindow(*DM->TScadenze, parent)
     bind(m_completed, QStringLiteral("COMPLETATO"));
     setClean(true);
     setInitialFocus(m_date);
+}
+
+void TFScadenze::startNewDueDate()
+{
+    DM->startNewDueDate();
+    DM->TScadenze->setValue(QStringLiteral("DATA"), QDate::currentDate());
 }
 
 void TFScadenze::buildWindow()

@@ -24,6 +24,10 @@ class TFScadenze final : public EditorWindow
 public:
     explicit TFScadenze(QWidget *parent = nullptr);
 
+    // Starts a new due date in `DM->TScadenze`: a distinct ID and an open mark from
+    // the data module, today's date and an amount of 0.
+    static void startNewDueDate();
+
     DateBox *dateBox() const { return m_date; }
     QComboBox *counterpartBox() const { return m_counterpart; }
     QToolButton *contactsButton() const { return m_contacts; }
