@@ -203,6 +203,10 @@ void TFElencoScadenze::buildPanel()
     const QFontMetrics fm(grid->font());
     grid->setColumnWidth(DataColumn, fm.horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
     grid->setColumnWidth(CompletatoColumn, fm.horizontalAdvance(QStringLiteral("COMPLETATO")) + 24);
+    m_completedField = DM->TScadenze->fieldIndex(kCompletato);
+    m_dateField = DM->TScadenze->fieldIndex(kData);
+    m_struckFont = grid->font();
+    m_struckFont.setStrikeOut(true);
     grid->viewModel()->setRowStyle([this](int row, int, int role) { return rowStyle(row, role); });
 
     m_panel->footer()->setTextStyle(QStringLiteral("font-weight: bold;"));
@@ -266,19 +270,15 @@ QVariant TFElencoScadenze::rowStyle(int row, int role) const
 {
     if (role != Qt::ForegroundRole && role != Qt::FontRole)
         return {};
+    // Asked for every cell at every repaint: the field indexes are looked up once.
     const TableView &view = *DM->TScadenze;
-    const bool completed = view.value(row, kCompletato).toInt() != 0;
-    if (role == Qt::FontRole) {
-        if (!completed)
-            return {};
-        QFont struck = m_panel->grid()->font();
-        struck.setStrikeOut(true);
-        return struck;
-    }
+    const bool completed = view.value(row, m_completedField).toInt() != 0;
+    if (role == Qt::FontRole)
+        return completed ? QVariant(m_struckFont) : QVariant();
     if (completed)
         return QBrush(kCompletedGrey);
     // A due date is a day without a time: it is past as soon as its day begins.
-    const QDate date = view.value(row, kData).toDate();
+    const QDate date = view.value(row, m_dateField).toDate();
     if (date.isValid() && date <= QDate::currentDate())
         return QBrush(kOverdueRed);
     return QBrush(kNormalGrey);

@@ -3,6 +3,7 @@
 #include "duedates/schedulefilter.h"
 
 #include <QDialog>
+#include <QFont>
 
 #include <functional>
 
@@ -78,5 +79,8 @@ private:
     QDateEdit *m_to = nullptr;
     QPushButton *m_printButton = nullptr;
     PrintHandler m_print;
+    QFont m_struckFont;
+    int m_completedField = -1;
+    int m_dateField = -1;
     bool m_placed = false;
 };
