@@ -197,6 +197,8 @@ void TFElencoScadenze::buildPanel()
     grid->setContextMenuPolicy(Qt::NoContextMenu);
     grid->setShowGrid(true);
     QHeaderView *header = grid->horizontalHeader();
+    // The three middle columns share the free width; the date and the box keep theirs.
+    header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(DataColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(CompletatoColumn, QHeaderView::Fixed);
