@@ -225,6 +225,12 @@ TEST_F(ScheduleTest, OpensOnTheOpenDueDatesOfTheCurrentMonth)
             .toDouble();
     EXPECT_EQ(footer->text(3), Formats::money(sum));
     EXPECT_EQ(footer->text(3), Formats::money(w->amountTotal()));
+
+    // Enter in the search box presses no button; Escape closes the window.
+    EXPECT_FALSE(opensWindow([&] { QTest::keyClick(w->quickSearch(), Qt::Key_Return); }));
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w->quickSearch(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(ScheduleTest, RowsAreRedWhenDueAndOpenGreyAndStruckWhenCompleted)
@@ -291,6 +297,7 @@ TEST_F(ScheduleTest, QuickSearchFindsTextInDescriptionOrCounterpart)
         {"sconto", {"Sconto 50% sul_totale", "Sconto 500 sul totale"}},
         {"xxx caffè", {longDescription}},
         {"nessuno", {}},
+        {"\\", {}}, // the pattern's own escape character, as a plain one
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
