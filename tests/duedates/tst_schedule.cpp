@@ -299,6 +299,7 @@ TEST_F(ScheduleTest, QuickSearchFindsTextInDescriptionOrCounterpart)
         {"nessuno", {}},
         {"\\", {}}, // the pattern's own escape character, as a plain one
     };
+    QString statement;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         w->quickSearch()->clear();
@@ -308,9 +309,11 @@ TEST_F(ScheduleTest, QuickSearchFindsTextInDescriptionOrCounterpart)
         found.sort();
         expected.sort();
         EXPECT_EQ(found, expected);
-        // The typed text reaches the engine as a parameter, never inside the statement.
-        EXPECT_FALSE(
-            dm->TScadenze->selection().contains(QString::fromUtf8(c.typed), Qt::CaseInsensitive));
+        // The typed text reaches the engine as a parameter: the statement is the same
+        // whatever was typed.
+        if (statement.isEmpty())
+            statement = dm->TScadenze->selection();
+        EXPECT_EQ(dm->TScadenze->selection(), statement);
     }
     // Each keystroke narrows the list at once.
     w->quickSearch()->clear();
