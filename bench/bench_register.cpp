@@ -14,6 +14,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "support/archivefixture.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
@@ -324,9 +325,7 @@ int main(int argc, char **argv)
 
     TDM dm(folder, std::make_shared<ScriptedDialogs>());
     try {
-        dm.connectArchive(archiveOf(folder));
-        dm.upgradeSchema();
-        dm.openViews();
+        openAllViews(dm, archiveOf(folder));
     } catch (const DbError &e) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
                      qPrintable(e.message()));

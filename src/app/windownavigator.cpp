@@ -3,6 +3,8 @@
 #include "app/session.h"
 #include "app/tfabout.h"
 #include "archives/tfdatabase.h"
+#include "duedates/tfelencoscadenze.h"
+#include "duedates/tfscadenze.h"
 #include "journal/tfelencopnota.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
@@ -50,9 +52,17 @@ void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argum
             m_session.ApriArchivio(chosen);
         break;
     }
+    case Screen::Schedule: {
+        TFElencoScadenze schedule(parent);
+        schedule.exec();
+        break;
+    }
+    case Screen::DueDate: {
+        TFScadenze dueDate(parent);
+        dueDate.exec();
+        break;
+    }
     case Screen::Contacts:
-    case Screen::Schedule:
-    case Screen::DueDate:
     case Screen::Statistics:
         // Windows still to come: their buttons do nothing yet.
         break;

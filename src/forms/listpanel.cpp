@@ -40,6 +40,7 @@ ListPanel::ListPanel(TableView &view, Config config, QWidget *parent)
     m_layout->addWidget(m_footer);
     m_layout->addSpacing(8);
     m_layout->addWidget(m_buttons);
+    m_buttons->setVisible(m_cfg.buttonsRow);
 
     m_menu = new QMenu(this);
     m_menu->addAction(QStringLiteral("Nuovo"), this, &ListPanel::BNuovoClick);
@@ -84,7 +85,8 @@ void ListPanel::runEditor(bool isNew)
         editor->setClean(true);
         editor->exec();
     }
-    view().reopen(); // a commit ended the view's transaction
+    if (m_cfg.readAgain)
+        view().reopen(); // a commit ended the view's transaction
     m_grid->setFocus();
     emit editorClosed(isNew);
 }
@@ -93,8 +95,12 @@ void ListPanel::BNuovoClick()
 {
     TableView &v = view();
     emit aboutToAppend();
-    v.append();
-    v.setValue(QStringLiteral("ID"), DM->ProssimoID(m_cfg.table));
+    if (m_cfg.startRow) {
+        m_cfg.startRow(v);
+    } else {
+        v.append();
+        v.setValue(QStringLiteral("ID"), DM->ProssimoID(m_cfg.table));
+    }
     runEditor(true);
 }
 
@@ -118,7 +124,8 @@ void ListPanel::BEliminaClick()
         v.applyUpdates();
         v.transaction().commit();
     }
-    v.reopen();
+    if (m_cfg.readAgain)
+        v.reopen();
     m_grid->setFocus();
     emit deletionAnswered(yes);
 }

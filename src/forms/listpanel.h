@@ -30,6 +30,14 @@ public:
         QVector<GridColumn> columns;
         // Makes the editor for the current row; `isNew` picks its caption.
         std::function<EditorWindow *(QWidget *parent, bool isNew)> editor;
+        // Starts the new row; empty: append it with the table's next ID. A view whose
+        // new rows need more than an ID starts them its own way.
+        std::function<void(TableView &view)> startRow;
+        // Whether the view is read again after an editor or a deletion. A view that
+        // commits at once keeps its rows, and its window may re-select them itself.
+        bool readAgain = true;
+        // False when the window lays the three buttons out itself.
+        bool buttonsRow = true;
     };
 
     ListPanel(TableView &view, Config config, QWidget *parent = nullptr);

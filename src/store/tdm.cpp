@@ -103,6 +103,17 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
         c.commitAtOnce = true;
         c.calculated = QStringList{"CampoMisto"};
         TScadenze = view(TSTScadenze, c);
+        // What the quick search of the schedule looks in: the description, a blank and
+        // the counterpart, whole. The schedule's selection computes the same text in
+        // its statement; this copy serves whoever reads the loaded rows.
+        const int description = TScadenze->fieldIndex(QStringLiteral("DESCRIZIONE"));
+        const int counterpart = TScadenze->fieldIndex(QStringLiteral("CONTROPARTE"));
+        const int mixed = TScadenze->fieldIndex(QStringLiteral("CampoMisto"));
+        TScadenze->setCalcHandler([=](TableView &v, int row) {
+            v.setCalcValue(row, mixed,
+                           v.value(row, description).toString() + QLatin1Char(' ') +
+                               v.value(row, counterpart).toString());
+        });
     }
     {
         ViewConfig c;

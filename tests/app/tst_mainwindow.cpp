@@ -354,6 +354,7 @@ TEST_F(MainWindowTest, TheButtonsOpenTheirWindowsModallyOverTheMainWindow)
         {Screen::Categories, "TFElencoDescrizioni"},
         {Screen::Banks, "TFElencoBanche"},
         {Screen::About, "TFAbout Informazioni"},
+        {Screen::Schedule, "TFElencoScadenze"},
     };
     for (const Case &c : cases) {
         QString seen;

@@ -702,11 +702,8 @@ TEST_F(ArchivesTest, ApriHandsTheNewArchiveToTheSessionWithTheInitialPassword)
 
     // The new archive opens as a session would open it: the upgrade gives it the
     // verifier of the initial password.
-    ASSERT_NO_THROW({
-        dm->connectArchive(dm->resolveArchivePath(m.chosenArchive()));
-        dm->upgradeSchema();
-        dm->openViews();
-    }) << user->notices.join(QLatin1Char('|')).toStdString();
+    ASSERT_NO_THROW(openAllViews(*dm, m.chosenArchive()))
+        << user->notices.join(QLatin1Char('|')).toStdString();
     const QString stored =
         Query::scalar(*dm->TSGenerico, QStringLiteral("SELECT PSW FROM TIMPOSTAZIONI WHERE ID = 1"))
             .toString();

@@ -46,11 +46,15 @@ QString ArchiveFixture::archive() const
 
 void ArchiveFixture::openSession()
 {
-    ASSERT_NO_THROW({
-        dm->connectArchive(dm->resolveArchivePath(archive()));
-        dm->upgradeSchema();
-        dm->openViews();
-    }) << user->notices.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_THROW(openAllViews(*dm, archive()))
+        << user->notices.join(QLatin1Char('\n')).toStdString();
+}
+
+void openAllViews(TDM &dm, const QString &archivePath)
+{
+    dm.connectArchive(dm.resolveArchivePath(archivePath));
+    dm.upgradeSchema();
+    dm.openViews();
 }
 
 QList<QVariantList> ArchiveFixture::rows(const QString &archivePath, const QString &sql,

@@ -42,3 +42,7 @@ protected:
 
 // Builds the template once per test program and copies it.
 QString cachedTemplate();
+
+// Connects the archive and opens every view, as a session start does once the
+// password is accepted; for tests and benchmarks. Throws DbError.
+void openAllViews(TDM &dm, const QString &archivePath);

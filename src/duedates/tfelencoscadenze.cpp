@@ -1,0 +1,330 @@
+#include "duedates/tfelencoscadenze.h"
+
+#include "duedates/tfscadenze.h"
+#include "forms/listpanel.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/win1252.h"
+#include "widgets/formats.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QValidator>
+
+namespace {
+
+const QString kData = QStringLiteral("DATA");
+const QString kImporto = QStringLiteral("IMPORTO");
+const QString kCompletato = QStringLiteral("COMPLETATO");
+
+enum Column { DataColumn, DescrizioneColumn, ControparteColumn, ImportoColumn, CompletatoColumn };
+
+const QColor kCompletedGrey(128, 128, 128);
+const QColor kOverdueRed(255, 0, 0);
+const QColor kNormalGrey(138, 138, 138);
+
+// Longer than any text the description and the counterpart hold together, and short
+// enough that the escaped pattern still fits the statement's parameter.
+constexpr int kSearchLimit = 200;
+
+TFElencoScadenze::PrintHandler &defaultPrintHandler()
+{
+    static TFElencoScadenze::PrintHandler handler;
+    return handler;
+}
+
+// A text no due date can contain is refused as it is typed, not searched for.
+class EncodableValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return Win1252::canEncode(input) ? Acceptable : Invalid;
+    }
+};
+
+QDateEdit *datePicker(const QString &name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(Formats::kDate);
+    return d;
+}
+
+GridColumn column(const QString &field, Qt::Alignment alignment)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = field;
+    c.alignment = alignment | Qt::AlignVCenter;
+    return c;
+}
+
+} // namespace
+
+TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Elenco  Scadenze"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    m_print = defaultPrintHandler();
+
+    QWidget *top = buildTop();
+    buildPanel();
+    QWidget *bottom = buildBottom();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 8, 10, 10);
+    layout->setSpacing(8);
+    layout->addWidget(top);
+    layout->addWidget(m_panel, 1);
+    layout->addWidget(bottom);
+    resize(860, 560);
+
+    // The period is the current month; the filter runs once all inputs hold their
+    // first values.
+    const auto [first, last] = ScheduleFilter::monthOf(QDate::currentDate());
+    m_from->setDate(first);
+    m_to->setDate(last);
+    connect(m_search, &QLineEdit::textChanged, this, &TFElencoScadenze::applyFilter);
+    connect(m_hide, &QCheckBox::toggled, this, &TFElencoScadenze::applyFilter);
+    connect(m_from, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
+    connect(m_to, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
+    applyFilter();
+}
+
+void TFElencoScadenze::setDefaultPrintHandler(PrintHandler handler)
+{
+    defaultPrintHandler() = std::move(handler);
+}
+
+QWidget *TFElencoScadenze::buildTop()
+{
+    auto *top = new QWidget(this);
+    auto *title = new QLabel(QStringLiteral("SCADENZARIO"), top);
+    title->setObjectName(QStringLiteral("title"));
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.9);
+    big.setBold(true);
+    big.setItalic(true);
+    title->setFont(big);
+    QPalette navy = title->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    title->setPalette(navy);
+
+    m_search = new QLineEdit(top);
+    m_search->setObjectName(QStringLiteral("quickSearch"));
+    m_search->setMaxLength(kSearchLimit);
+    m_search->setValidator(new EncodableValidator(m_search));
+    m_search->setMinimumWidth(260);
+    auto *searchLabel = new QLabel(QStringLiteral("Ricerca Veloce :"), top);
+    searchLabel->setBuddy(m_search);
+
+    m_hide = new QCheckBox(QStringLiteral("Nascondi compleati"), top);
+    m_hide->setObjectName(QStringLiteral("hideCompleted"));
+    m_hide->setChecked(true);
+
+    m_from = datePicker(QStringLiteral("periodFrom"), top);
+    m_to = datePicker(QStringLiteral("periodTo"), top);
+    auto *fromLabel = new QLabel(QStringLiteral("Dal"), top);
+    auto *toLabel = new QLabel(QStringLiteral("Al"), top);
+    fromLabel->setBuddy(m_from);
+    toLabel->setBuddy(m_to);
+
+    auto *inputs = new QHBoxLayout;
+    inputs->setSpacing(8);
+    inputs->addWidget(searchLabel);
+    inputs->addWidget(m_search, 1);
+    inputs->addSpacing(10);
+    inputs->addWidget(m_hide);
+    inputs->addSpacing(10);
+    inputs->addWidget(fromLabel);
+    inputs->addWidget(m_from);
+    inputs->addWidget(toLabel);
+    inputs->addWidget(m_to);
+
+    auto *layout = new QVBoxLayout(top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(title);
+    layout->addLayout(inputs);
+    return top;
+}
+
+void TFElencoScadenze::buildPanel()
+{
+    ListPanel::Config cfg;
+    cfg.table = QStringLiteral("TSCADENZE");
+    cfg.nameField = QStringLiteral("DESCRIZIONE");
+    GridColumn date = column(kData, Qt::AlignLeft);
+    date.format = [](const QVariant &v) {
+        return v.isNull() ? QString() : Formats::date(v.toDate());
+    };
+    GridColumn amount = column(kImporto, Qt::AlignRight);
+    amount.format = [](const QVariant &v) {
+        return v.isNull() ? QString() : Formats::money(v.toDouble());
+    };
+    // Shown as a box the grid does not let anyone tick: a due date is completed in
+    // its editor.
+    GridColumn completed = column(kCompletato, Qt::AlignHCenter);
+    completed.checkBox = true;
+    cfg.columns = {date, column(QStringLiteral("DESCRIZIONE"), Qt::AlignLeft),
+                   column(QStringLiteral("CONTROPARTE"), Qt::AlignLeft), amount, completed};
+    cfg.editor = [](QWidget *owner, bool) -> EditorWindow * { return new TFScadenze(owner); };
+    // A new due date needs its ID, an open mark and today's date.
+    cfg.startRow = [](TableView &) { TFScadenze::startNewDueDate(); };
+    // Every change is committed at once and the rows stay loaded: after an editor the
+    // list shows what it showed, the changed row included, until the next selection.
+    cfg.readAgain = false;
+    cfg.buttonsRow = false;
+    m_panel = new ListPanel(*DM->TScadenze, cfg, this);
+
+    DataGrid *grid = m_panel->grid();
+    grid->setObjectName(QStringLiteral("DBGScadenze"));
+    grid->setContextMenuPolicy(Qt::NoContextMenu);
+    grid->setShowGrid(true);
+    QHeaderView *header = grid->horizontalHeader();
+    // The three middle columns share the free width; the date and the box keep theirs.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(DataColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(CompletatoColumn, QHeaderView::Fixed);
+    const QFontMetrics fm(grid->font());
+    grid->setColumnWidth(DataColumn, fm.horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+    grid->setColumnWidth(CompletatoColumn, fm.horizontalAdvance(QStringLiteral("COMPLETATO")) + 24);
+    m_completedField = DM->TScadenze->fieldIndex(kCompletato);
+    m_dateField = DM->TScadenze->fieldIndex(kData);
+    m_struckFont = grid->font();
+    m_struckFont.setStrikeOut(true);
+    grid->viewModel()->setRowStyle([this](int row, int, int role) { return rowStyle(row, role); });
+
+    m_panel->footer()->setTextStyle(QStringLiteral("font-weight: bold;"));
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, &TFElencoScadenze::refreshTotals);
+    connect(grid->model(), &QAbstractItemModel::dataChanged, this,
+            &TFElencoScadenze::refreshTotals);
+    connect(m_panel, &ListPanel::deletionAnswered, this, [this](bool deleted) {
+        if (deleted)
+            applyFilter();
+    });
+}
+
+QWidget *TFElencoScadenze::buildBottom()
+{
+    auto *bottom = new QWidget(this);
+    QPushButton *add = m_panel->newButton();
+    add->setText(QStringLiteral("&Nuova Scadenza"));
+    QFont bold = add->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    add->setFont(bold);
+    add->setMinimumSize(190, 56);
+    m_printButton = new QPushButton(QStringLiteral("&Stampa"), bottom);
+    m_printButton->setObjectName(QStringLiteral("BStampa"));
+    m_printButton->setAutoDefault(false);
+    m_printButton->setMinimumSize(120, 56);
+    connect(m_printButton, &QPushButton::clicked, this, &TFElencoScadenze::BStampaClick);
+
+    auto *stacked = new QVBoxLayout;
+    stacked->setSpacing(4);
+    stacked->addWidget(m_panel->editButton());
+    stacked->addWidget(m_panel->deleteButton());
+    auto *layout = new QHBoxLayout(bottom);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(add);
+    layout->addLayout(stacked);
+    layout->addStretch();
+    layout->addWidget(m_printButton);
+    return bottom;
+}
+
+ScheduleFilter TFElencoScadenze::filter() const
+{
+    ScheduleFilter f;
+    f.from = m_from->date();
+    f.to = m_to->date();
+    f.hideCompleted = m_hide->isChecked();
+    f.search = m_search->text();
+    return f;
+}
+
+void TFElencoScadenze::applyFilter()
+{
+    const ScheduleFilter::Condition c = filter().condition();
+    TableView &view = *DM->TScadenze;
+    view.setSelection(c.sql, c.params);
+    view.open();
+}
+
+QVariant TFElencoScadenze::rowStyle(int row, int role) const
+{
+    if (role != Qt::ForegroundRole && role != Qt::FontRole)
+        return {};
+    // Asked for every cell at every repaint: the field indexes are looked up once.
+    const TableView &view = *DM->TScadenze;
+    const bool completed = view.value(row, m_completedField).toInt() != 0;
+    if (role == Qt::FontRole)
+        return completed ? QVariant(m_struckFont) : QVariant();
+    if (completed)
+        return QBrush(kCompletedGrey);
+    // A due date is a day without a time: it is past as soon as its day begins.
+    const QDate date = view.value(row, m_dateField).toDate();
+    if (date.isValid() && date <= QDate::currentDate())
+        return QBrush(kOverdueRed);
+    return QBrush(kNormalGrey);
+}
+
+double TFElencoScadenze::amountTotal() const
+{
+    const TableView &view = *DM->TScadenze;
+    const int amount = view.fieldIndex(kImporto);
+    double sum = 0;
+    for (int row = 0; row < view.rowCount(); ++row)
+        sum += view.value(row, amount).toDouble();
+    return sum;
+}
+
+void TFElencoScadenze::refreshTotals()
+{
+    m_panel->refreshFooter(); // the row count under DATA, as the list pattern writes it
+    m_panel->footer()->setText(ImportoColumn, Formats::money(amountTotal()));
+}
+
+TFElencoScadenze::PrintVariables TFElencoScadenze::printVariables() const
+{
+    return {Formats::date(m_from->date()) + QStringLiteral(" - ") + Formats::date(m_to->date()),
+            m_search->text()};
+}
+
+void TFElencoScadenze::BStampaClick()
+{
+    if (DM->TScadenze->isEmpty() || !m_print)
+        return;
+    m_print(this, printVariables());
+}
+
+void TFElencoScadenze::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            QRect r(QPoint(0, 0), frameGeometry().size());
+            r.moveCenter(s->availableGeometry().center());
+            move(r.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+    m_search->setFocus(Qt::OtherFocusReason);
+}

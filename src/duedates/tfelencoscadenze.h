@@ -1,0 +1,86 @@
+#pragma once
+
+#include "duedates/schedulefilter.h"
+
+#include <QDialog>
+#include <QFont>
+
+#include <functional>
+
+class GridFooter;
+class ListPanel;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "Elenco  Scadenze", the schedule of due dates: the rows of `DM->TScadenze` in a
+// period, completed ones hidden unless asked for, narrowed by a quick search in the
+// description and the counterpart. Completed rows show grey and struck through,
+// open ones due today or earlier red. "&Nuova Scadenza", "&Modifica" and "&Elimina"
+// follow the list window pattern on a view that commits at once; "&Stampa" hands
+// the report's variables to the print handler. While the window is up its
+// selection replaces whatever the view had; whoever opened it sets its own again.
+// Show it with exec().
+class TFElencoScadenze final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFElencoScadenze)
+public:
+    // The variables of the printed list: "Period" ("dd/MM/yyyy - dd/MM/yyyy") and
+    // "Filtro" (the quick-search text, possibly empty). The rows are those of
+    // `DM->TScadenze` as the window shows them, in the view's order.
+    struct PrintVariables
+    {
+        QString period;
+        QString filter;
+    };
+    using PrintHandler = std::function<void(QWidget *parent, const PrintVariables &variables)>;
+
+    explicit TFElencoScadenze(QWidget *parent = nullptr);
+
+    // The handler "&Stampa" calls; without one it does nothing. Windows made later
+    // start with the default handler.
+    void setPrintHandler(PrintHandler handler) { m_print = std::move(handler); }
+    static void setDefaultPrintHandler(PrintHandler handler);
+
+    ListPanel *panel() const { return m_panel; }
+    QLineEdit *quickSearch() const { return m_search; }
+    QCheckBox *hideCompleted() const { return m_hide; }
+    QDateEdit *periodFrom() const { return m_from; }
+    QDateEdit *periodTo() const { return m_to; }
+    QPushButton *printButton() const { return m_printButton; }
+
+    // The selection the window applies, from its inputs.
+    ScheduleFilter filter() const;
+    PrintVariables printVariables() const;
+    // The sum of IMPORTO over the rows shown, as the footer shows it.
+    double amountTotal() const;
+
+public slots:
+    void applyFilter();
+    void BStampaClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildPanel();
+    QWidget *buildTop();
+    QWidget *buildBottom();
+    void refreshTotals();
+    QVariant rowStyle(int row, int role) const;
+
+    ListPanel *m_panel = nullptr;
+    QLineEdit *m_search = nullptr;
+    QCheckBox *m_hide = nullptr;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+    QPushButton *m_printButton = nullptr;
+    PrintHandler m_print;
+    QFont m_struckFont;
+    int m_completedField = -1;
+    int m_dateField = -1;
+    bool m_placed = false;
+};

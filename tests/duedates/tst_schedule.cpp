@@ -1,0 +1,606 @@
+#include "duedates/tfelencoscadenze.h"
+#include "duedates/tfscadenze.h"
+#include "forms/listpanel.h"
+#include "forms/navigator.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/archivefixture.h"
+#include "support/typing.h"
+#include "widgets/datagrid.h"
+#include "widgets/datebox.h"
+#include "widgets/formats.h"
+#include "widgets/gridfooter.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+using Answer = UserDialogs::CloseAnswer;
+
+const QDate kToday = QDate::currentDate();
+
+// Acts on the due-date editor the next step opens, inside its modal loop. Should the
+// action leave it open, the test fails and the editor is closed so the step returns.
+void onEditor(std::function<void(TFScadenze &)> act, int triesLeft = 200)
+{
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, qApp, [act = std::move(act), triesLeft] {
+        auto *editor = qobject_cast<TFScadenze *>(QApplication::activeModalWidget());
+        if (!editor) {
+            if (triesLeft > 0)
+                onEditor(act, triesLeft - 1);
+            else
+                ADD_FAILURE() << "no due-date editor opened";
+            return;
+        }
+        QPointer<TFScadenze> alive(editor);
+        // Short-cuts reach only the active window.
+        editor->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([editor] { return editor->isActiveWindow(); }, 2000));
+        act(*editor);
+        if (alive && alive->isVisible()) {
+            ADD_FAILURE() << "the editor was left open";
+            alive->setClean(true);
+            alive->BAnnullaClick();
+        }
+    });
+}
+
+// True when the step opened a modal window (which is then closed again).
+bool opensWindow(const std::function<void()> &step)
+{
+    bool opened = false;
+    QTimer::singleShot(0, qApp, [&opened] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        opened = true;
+        if (auto *editor = qobject_cast<EditorWindow *>(w)) {
+            editor->setClean(true);
+            editor->BAnnullaClick();
+        } else {
+            w->hide();
+        }
+    });
+    step();
+    QCoreApplication::processEvents();
+    return opened;
+}
+
+void clearBox(QWidget *box)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+}
+
+// Records what a window asked the navigator for, and can act in the opened window's
+// place (the contacts registry adding a name, say).
+class RecordingNavigator final : public Navigator
+{
+public:
+    RecordingNavigator() : m_previous(Navigator::install(this)) {}
+    ~RecordingNavigator() override { Navigator::install(m_previous); }
+    void open(Screen screen, QWidget *parent, const QVariant &) override
+    {
+        screens << screen;
+        parents << parent;
+        if (during)
+            during();
+    }
+
+    QList<Screen> screens;
+    QList<QWidget *> parents;
+    std::function<void()> during;
+
+private:
+    Navigator *m_previous;
+};
+
+} // namespace
+
+// The schedule and its editor on a real archive, driven by keys and clicks.
+class ScheduleTest : public ArchiveFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_window.reset(); // before the data module whose view it shows
+        ArchiveFixture::TearDown();
+    }
+
+    // Rows go in before the session opens, as an archive holds them from earlier use.
+    void addDueDate(int id, const QString &description, const QDate &date, int completed = 0,
+                    double amount = 0, const QVariant &counterpart = {})
+    {
+        exec(archive(),
+             "INSERT INTO TSCADENZE (ID, DESCRIZIONE, CONTROPARTE, DATA, COMPLETATO, IMPORTO) "
+             "VALUES (?, ?, ?, ?, ?, ?)",
+             {id == 0 && description.startsWith(QLatin1String("senza")) ? QVariant() : id,
+              description, counterpart, date, completed, amount});
+    }
+    void addContact(int id, const QString &name)
+    {
+        exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (?, ?)", {id, name});
+    }
+
+    TFElencoScadenze *openSchedule()
+    {
+        m_window.reset();
+        m_window = std::make_unique<TFElencoScadenze>();
+        m_window->show();
+        m_window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        return m_window.get();
+    }
+
+    DataGrid *grid() const { return m_window->panel()->grid(); }
+    QStringList shownDescriptions() const
+    {
+        QStringList out;
+        for (int r = 0; r < grid()->rows(); ++r)
+            out << grid()->model()->index(r, 1).data().toString();
+        return out;
+    }
+    // Moves the period without letting the window filter on a half-set period.
+    void setPeriod(const QDate &from, const QDate &to)
+    {
+        m_window->periodTo()->setDate(QDate(9999, 12, 31));
+        m_window->periodFrom()->setDate(from);
+        m_window->periodTo()->setDate(to);
+    }
+    QList<QVariantList> stored(const QString &sql, const QVariantList &params = {}) const
+    {
+        return rows(archive(), sql, params);
+    }
+
+    std::unique_ptr<TFElencoScadenze> m_window;
+};
+
+TEST_F(ScheduleTest, OpensOnTheOpenDueDatesOfTheCurrentMonth)
+{
+    const auto [first, last] = ScheduleFilter::monthOf(kToday);
+    addDueDate(1, "Ultimo del mese", last, 0, 30.5);
+    addDueDate(2, "Primo del mese", first, 0, 100);
+    addDueDate(3, "Fatta", first.addDays(1), 1, 7);
+    addDueDate(4, "Mese prima", first.addDays(-1));
+    addDueDate(5, "Mese dopo", last.addDays(1));
+    addDueDate(0, "Con ID zero", first);
+    addDueDate(0, "senza ID", first);
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+
+    EXPECT_EQ(w->windowTitle(), "Elenco  Scadenze");
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(w->minimumSize(), w->maximumSize()); // resizable
+    EXPECT_EQ(w->periodFrom()->date(), first);
+    EXPECT_EQ(w->periodTo()->date(), last);
+    EXPECT_TRUE(w->hideCompleted()->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), w->quickSearch());
+    EXPECT_EQ(shownDescriptions(), QStringList({"Primo del mese", "Ultimo del mese"}));
+    EXPECT_EQ(grid()->contextMenuPolicy(), Qt::NoContextMenu);
+    const QStringList titles{"DATA", "DESCRIZIONE", "CONTROPARTE", "IMPORTO", "COMPLETATO"};
+    for (int c = 0; c < titles.size(); ++c)
+        EXPECT_EQ(grid()->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+    EXPECT_EQ(grid()->model()->index(0, 0).data().toString(), Formats::date(first));
+
+    GridFooter *footer = w->panel()->footer();
+    EXPECT_EQ(footer->text(0), "N° 2  ");
+    EXPECT_EQ(footer->text(3), Formats::money(130.5));
+
+    // Clearing the box brings back the completed due date of the period, and the
+    // footer follows.
+    w->hideCompleted()->click();
+    EXPECT_EQ(shownDescriptions(), QStringList({"Primo del mese", "Fatta", "Ultimo del mese"}));
+    EXPECT_EQ(footer->text(0), "N° 3  ");
+    EXPECT_EQ(footer->text(3), Formats::money(137.5));
+    // The footer sum is the archive's own sum over the same rows.
+    const double sum =
+        stored("SELECT SUM(IMPORTO) FROM TSCADENZE WHERE ID <> 0 AND DATA BETWEEN ? AND ?",
+               {first, last})[0][0]
+            .toDouble();
+    EXPECT_EQ(footer->text(3), Formats::money(sum));
+    EXPECT_EQ(footer->text(3), Formats::money(w->amountTotal()));
+
+    // Enter in the search box presses no button; Escape closes the window.
+    EXPECT_FALSE(opensWindow([&] { QTest::keyClick(w->quickSearch(), Qt::Key_Return); }));
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w->quickSearch(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(ScheduleTest, RowsAreRedWhenDueAndOpenGreyAndStruckWhenCompleted)
+{
+    addDueDate(1, "Oggi aperta", kToday);
+    addDueDate(2, "Oggi completata", kToday, 1);
+    addDueDate(3, "Settimana scorsa completata", kToday.addDays(-7), 1);
+    addDueDate(4, "Settimana scorsa aperta", kToday.addDays(-7));
+    addDueDate(5, "Domani", kToday.addDays(1));
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+    w->hideCompleted()->setChecked(false);
+    setPeriod(kToday.addDays(-10), kToday.addDays(10));
+
+    const struct
+    {
+        const char *description;
+        QColor colour;
+        bool struck;
+    } cases[] = {
+        {"Oggi aperta", QColor(255, 0, 0), false},
+        {"Oggi completata", QColor(128, 128, 128), true},
+        {"Settimana scorsa completata", QColor(128, 128, 128), true},
+        {"Settimana scorsa aperta", QColor(255, 0, 0), false},
+        {"Domani", QColor(138, 138, 138), false},
+    };
+    ASSERT_EQ(grid()->rows(), 5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.description);
+        const int row = int(shownDescriptions().indexOf(QString::fromUtf8(c.description)));
+        ASSERT_GE(row, 0);
+        for (int col = 0; col < 5; ++col) { // every cell of the row alike
+            const QModelIndex cell = grid()->model()->index(row, col);
+            EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QBrush>().color(), c.colour);
+            EXPECT_EQ(cell.data(Qt::FontRole).value<QFont>().strikeOut(), c.struck);
+        }
+    }
+}
+
+// The quick search looks in the description and the counterpart as one text, without
+// regard to case; what is typed stays a text: "%", "_" and "'" are plain characters.
+TEST_F(ScheduleTest, QuickSearchFindsTextInDescriptionOrCounterpart)
+{
+    const QString longDescription = QString(255, QLatin1Char('x'));
+    addDueDate(1, "Pagamento affitto", kToday);
+    addDueDate(2, longDescription, kToday, 0, 0, QStringLiteral("CAFFÈ Rossi S.r.l."));
+    addDueDate(3, "Sconto 50% sul_totale", kToday, 0, 0, QStringLiteral("L'Arte"));
+    addDueDate(4, "Sconto 500 sul totale", kToday, 0, 0, QStringLiteral("Larte"));
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+
+    const struct
+    {
+        const char *typed;
+        QStringList found;
+    } cases[] = {
+        {"AFFITTO", {"Pagamento affitto"}},
+        {"rossi", {longDescription}},
+        {"caffè", {longDescription}},
+        {"50%", {"Sconto 50% sul_totale"}},
+        {"sul_", {"Sconto 50% sul_totale"}},
+        {"l'arte", {"Sconto 50% sul_totale"}},
+        {"totale l'", {"Sconto 50% sul_totale"}}, // across description and counterpart
+        {"sconto", {"Sconto 50% sul_totale", "Sconto 500 sul totale"}},
+        {"xxx caffè", {longDescription}},
+        {"nessuno", {}},
+        {"\\", {}}, // the pattern's own escape character, as a plain one
+    };
+    QString statement;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->quickSearch()->clear();
+        typeText(w->quickSearch(), QString::fromUtf8(c.typed));
+        QStringList found = shownDescriptions();
+        QStringList expected = c.found;
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected);
+        // The typed text reaches the engine as a parameter: the statement is the same
+        // whatever was typed.
+        if (statement.isEmpty())
+            statement = dm->TScadenze->selection();
+        EXPECT_EQ(dm->TScadenze->selection(), statement);
+    }
+    // Each keystroke narrows the list at once.
+    w->quickSearch()->clear();
+    EXPECT_EQ(grid()->rows(), 4);
+    typeText(w->quickSearch(), QStringLiteral("sc"));
+    EXPECT_EQ(grid()->rows(), 2);
+    typeText(w->quickSearch(), QStringLiteral("onto 50%"));
+    EXPECT_EQ(grid()->rows(), 1);
+    // A character no archive text can hold is refused as it is typed.
+    typeText(w->quickSearch(), QStringLiteral("ł"));
+    EXPECT_EQ(w->quickSearch()->text(), "sconto 50%");
+}
+
+// Both ends of the period count, and the dates reach the engine as dates: day and
+// month are never swapped, as a date written as text could be.
+TEST_F(ScheduleTest, PeriodIsBoundAsDatesWithBothEndsIncluded)
+{
+    addDueDate(1, "Cinque marzo", QDate(2024, 3, 5));
+    addDueDate(2, "Tre maggio", QDate(2024, 5, 3));
+    addDueDate(3, "Quattro marzo", QDate(2024, 3, 4));
+    addDueDate(4, "Sei marzo", QDate(2024, 3, 6));
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+    setPeriod(QDate(2024, 3, 5), QDate(2024, 3, 5));
+    EXPECT_EQ(shownDescriptions(), QStringList({"Cinque marzo"}));
+    EXPECT_TRUE(dm->TScadenze->selectionParams().contains(QDate(2024, 3, 5)));
+    EXPECT_FALSE(dm->TScadenze->selection().contains(QLatin1String("2024")));
+    setPeriod(QDate(2024, 3, 4), QDate(2024, 3, 6));
+    EXPECT_EQ(shownDescriptions(), QStringList({"Quattro marzo", "Cinque marzo", "Sei marzo"}));
+    EXPECT_EQ(w->printVariables().period, "04/03/2024 - 06/03/2024");
+}
+
+TEST_F(ScheduleTest, StartAfterEndListsNothingAndTheButtonsDoNothing)
+{
+    addDueDate(1, "Bolletta", kToday, 0, 40);
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+    int printed = 0;
+    w->setPrintHandler(
+        [&printed](QWidget *, const TFElencoScadenze::PrintVariables &) { ++printed; });
+    ASSERT_EQ(grid()->rows(), 1);
+    w->periodFrom()->setDate(w->periodTo()->date().addDays(1));
+    EXPECT_EQ(grid()->rows(), 0);
+    EXPECT_EQ(w->panel()->footer()->text(0), "N° 0  ");
+    EXPECT_EQ(w->panel()->footer()->text(3), Formats::money(0));
+
+    EXPECT_FALSE(opensWindow([&] { w->panel()->editButton()->click(); }));
+    EXPECT_FALSE(opensWindow([&] {
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Return);
+    }));
+    w->panel()->deleteButton()->click();
+    w->printButton()->click();
+    EXPECT_TRUE(user->confirmations.isEmpty());
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM TSCADENZE")[0][0].toInt(), 1);
+    // A new due date needs no row to start from.
+    EXPECT_TRUE(opensWindow([&] { w->panel()->newButton()->click(); }));
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM TSCADENZE")[0][0].toInt(), 1);
+}
+
+TEST_F(ScheduleTest, PrintHandsThePeriodAndTheSearchText)
+{
+    addDueDate(1, "Bolletta luce", QDate(2024, 3, 5), 0, 40);
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    typeText(w->quickSearch(), QStringLiteral("luce"));
+    QList<TFElencoScadenze::PrintVariables> asked;
+    QWidget *over = nullptr;
+    w->setPrintHandler([&](QWidget *parent, const TFElencoScadenze::PrintVariables &v) {
+        asked << v;
+        over = parent;
+        // The report reads the rows the window shows.
+        EXPECT_EQ(dm->TScadenze->rowCount(), 1);
+    });
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->isActiveWindow(); }));
+    QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+    // A button's letter clicks it a moment later, as the button shows itself pressed.
+    EXPECT_TRUE(QTest::qWaitFor([&asked] { return !asked.isEmpty(); }));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].period, "01/03/2024 - 31/03/2024");
+    EXPECT_EQ(asked[0].filter, "luce");
+    EXPECT_EQ(over, w);
+}
+
+TEST_F(ScheduleTest, CompletedBoxOfTheGridCannotBeChanged)
+{
+    addDueDate(1, "Aperta", kToday);
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+    ASSERT_EQ(grid()->rows(), 1);
+    const QModelIndex box = grid()->model()->index(0, 4);
+    EXPECT_EQ(box.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(box.flags() & Qt::ItemIsUserCheckable);
+
+    QStyleOptionViewItem option;
+    option.initFrom(grid()->viewport());
+    option.rect = grid()->visualRect(box);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    option.displayAlignment = Qt::AlignCenter;
+    const QPoint indicator =
+        grid()
+            ->style()
+            ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid()->viewport())
+            .center();
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, indicator);
+    grid()->setCurrentIndex(box);
+    QTest::keyClick(grid(), Qt::Key_Space);
+    EXPECT_EQ(box.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(dm->TScadenze->value(0, "COMPLETATO").toInt(), 0);
+    EXPECT_EQ(dm->TScadenze->state(), TableView::State::Browse);
+    EXPECT_TRUE(user->confirmations.isEmpty());
+    EXPECT_EQ(stored("SELECT COMPLETATO FROM TSCADENZE")[0][0].toInt(), 0);
+    (void)w;
+}
+
+TEST_F(ScheduleTest, NewDueDateStartsOpenOnTodayAndChecksDateBeforeDescription)
+{
+    addDueDate(7, "Esistente", kToday.addYears(-3));
+    addContact(1, "Rossi S.r.l.");
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+    const int shownBefore = grid()->rows();
+
+    onEditor([&](TFScadenze &e) {
+        EXPECT_EQ(e.windowTitle(), "Scadenze");
+        EXPECT_EQ(e.minimumSize(), e.maximumSize());
+        EXPECT_EQ(QApplication::focusWidget(), e.dateBox());
+        EXPECT_EQ(dm->TScadenze->state(), TableView::State::Insert);
+        EXPECT_EQ(dm->TScadenze->value("ID").toInt(), 8); // the next ID, never 0
+        EXPECT_EQ(e.dateBox()->date(), kToday);
+        EXPECT_EQ(e.amountBox()->text(), "0");
+        EXPECT_FALSE(e.completedBox()->isChecked());
+        EXPECT_EQ(e.counterpartBox()->findText("Rossi S.r.l."), 0);
+        EXPECT_EQ(e.descriptionBox()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_EQ(e.amountBox()->maxLength(), 10);
+        EXPECT_EQ(e.amountBox()->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+        EXPECT_TRUE(e.isClean());
+
+        // No date and no description: the date is asked for first.
+        clearBox(e.dateBox());
+        EXPECT_EQ(e.dateBox()->displayText(), "  /  /    ");
+        EXPECT_FALSE(e.isClean());
+        QTest::keyClick(&e, Qt::Key_F10);
+        EXPECT_EQ(user->notices.value(0),
+                  "Attenzione, non è stata specificata la data della scadenza!");
+        EXPECT_EQ(QApplication::focusWidget(), e.dateBox());
+        // With the date, and everything else but the description, the description.
+        typeText(e.dateBox(), QStringLiteral("15062031"));
+        e.counterpartBox()->setFocus();
+        typeText(e.counterpartBox()->lineEdit(), QStringLiteral("Fornitore Nuovo"));
+        typeText(e.amountBox(), QStringLiteral("1250,5"));
+        e.completedBox()->click();
+        e.completedBox()->click();
+        QTest::keyClick(&e, Qt::Key_F10);
+        EXPECT_EQ(user->notices.value(1), "Attenzione, non è stata specificata la descrizione!");
+        EXPECT_EQ(QApplication::focusWidget(), e.descriptionBox());
+        EXPECT_TRUE(e.isVisible());
+        // The description takes 250 characters, however many are typed.
+        typeText(e.descriptionBox(), QString(260, QLatin1Char('d')));
+        EXPECT_EQ(e.descriptionBox()->toPlainText().size(), 250);
+        clearBox(e.descriptionBox());
+        typeText(e.descriptionBox(), QStringLiteral("Rata leasing"));
+        QTest::keyClick(&e, Qt::Key_F10);
+    });
+    w->panel()->newButton()->click();
+
+    EXPECT_EQ(user->notices.size(), 2);
+    const QList<QVariantList> saved =
+        stored("SELECT ID, DESCRIZIONE, CONTROPARTE, DATA, COMPLETATO, IMPORTO FROM TSCADENZE "
+               "WHERE ID = 8");
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0][1].toString(), "Rata leasing");
+    EXPECT_EQ(saved[0][2].toString(), "Fornitore Nuovo"); // not in the registry, stored
+    EXPECT_EQ(saved[0][3].toDate(), QDate(2031, 6, 15));
+    EXPECT_EQ(saved[0][4].toInt(), 0);
+    EXPECT_DOUBLE_EQ(saved[0][5].toDouble(), 1250.5);
+    // The list is not selected again: the new row shows where it was added, with the
+    // footer counting it.
+    EXPECT_EQ(grid()->rows(), shownBefore + 1);
+    EXPECT_EQ(w->panel()->footer()->text(3), Formats::money(w->amountTotal()));
+    EXPECT_EQ(w->focusWidget(), grid()); // the window's focus, once it is active again
+}
+
+TEST_F(ScheduleTest, EscapeAfterAChangeAsksAndNoLeavesNothingBehind)
+{
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+    user->closeAnswers.enqueue(Answer::No);
+    onEditor([&](TFScadenze &e) {
+        typeText(e.descriptionBox(), QStringLiteral("Da non salvare"));
+        QTest::keyClick(&e, Qt::Key_Escape);
+    });
+    w->panel()->newButton()->click();
+    EXPECT_EQ(user->closePrompts, QStringList({"Salvare prima di uscire?"}));
+    EXPECT_EQ(grid()->rows(), 0);
+    EXPECT_EQ(dm->TScadenze->state(), TableView::State::Browse);
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM TSCADENZE")[0][0].toInt(), 0);
+}
+
+TEST_F(ScheduleTest, ChangeAndDeleteWorkOnTheCurrentRow)
+{
+    addDueDate(1, "Prima", kToday, 0, 10);
+    addDueDate(2, "Seconda", kToday, 0, 20);
+    openSession();
+    TFElencoScadenze *w = openSchedule();
+    ASSERT_EQ(grid()->rows(), 2);
+    grid()->setFocus();
+    grid()->selectRow(1);
+    ASSERT_EQ(dm->TScadenze->value("DESCRIZIONE").toString(), "Seconda");
+
+    // Enter in the grid changes the row; ticking "Completato" is saved as 1.
+    onEditor([&](TFScadenze &e) {
+        EXPECT_EQ(dm->TScadenze->state(), TableView::State::Edit);
+        EXPECT_EQ(e.descriptionBox()->toPlainText(), "Seconda");
+        e.completedBox()->click();
+        e.saveButton()->click();
+    });
+    QTest::keyClick(grid(), Qt::Key_Return);
+    EXPECT_EQ(stored("SELECT COMPLETATO FROM TSCADENZE WHERE ID = 2")[0][0].toInt(), 1);
+    // Still listed until the list is selected again, now grey and struck through.
+    EXPECT_EQ(grid()->rows(), 2);
+    EXPECT_TRUE(grid()->model()->index(1, 1).data(Qt::FontRole).value<QFont>().strikeOut());
+
+    // "No" deletes nothing; "Si" deletes and selects the list again.
+    grid()->selectRow(0);
+    user->confirmAnswers.enqueue(false);
+    w->panel()->deleteButton()->click();
+    EXPECT_EQ(user->confirmations, QStringList({"Eliminare \"Prima\" ?"}));
+    EXPECT_EQ(grid()->rows(), 2);
+    user->confirmAnswers.enqueue(true);
+    w->panel()->deleteButton()->click();
+    EXPECT_EQ(stored("SELECT ID FROM TSCADENZE").size(), 1);
+    EXPECT_EQ(shownDescriptions(), QStringList()); // the completed one is hidden again
+    EXPECT_EQ(w->focusWidget(), grid());           // the window's focus, once it is active again
+}
+
+// The main window's reminder list opens the editor on its current row, with no
+// schedule in between.
+TEST_F(ScheduleTest, EditorOpenedOnACurrentRowChangesThatRow)
+{
+    addDueDate(1, "Prima", kToday);
+    addDueDate(2, "Bolletta gas", kToday.addDays(1), 0, 80, QStringLiteral("Enel"));
+    openSession();
+    ASSERT_TRUE(dm->TScadenze->locate("ID", 2));
+    TFScadenze e;
+    e.show();
+    EXPECT_EQ(dm->TScadenze->state(), TableView::State::Edit);
+    EXPECT_EQ(e.counterpartBox()->currentText(), "Enel");
+    EXPECT_EQ(e.amountBox()->text(), "80");
+    EXPECT_EQ(e.dateBox()->date(), kToday.addDays(1));
+    e.amountBox()->setFocus();
+    clearBox(e.amountBox());
+    typeText(e.amountBox(), QStringLiteral("1,2,3"));
+    EXPECT_FALSE(e.save());
+    EXPECT_EQ(user->notices.value(0), "Attenzione, l'importo \"1,2,3\" non è valido!");
+    clearBox(e.amountBox());
+    typeText(e.amountBox(), QStringLiteral("82,40"));
+    EXPECT_TRUE(e.save());
+    EXPECT_NEAR(stored("SELECT IMPORTO FROM TSCADENZE WHERE ID = 2")[0][0].toDouble(), 82.4, 1e-5);
+}
+
+// The button beside the counterpart opens the contacts registry through the
+// navigator; a name added there is offered as soon as it closes, and the typed
+// counterpart stays as it was.
+TEST_F(ScheduleTest, ContactsButtonOpensTheRegistryAndReloadsTheNames)
+{
+    addContact(1, "Bianchi");
+    addDueDate(1, "Fattura", kToday, 0, 0, QStringLiteral("Scritto a mano"));
+    openSession();
+    ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
+    RecordingNavigator navigator;
+    navigator.during = [this] {
+        TableView &contacts = *dm->TRubrica;
+        contacts.append();
+        contacts.setValue("ID", dm->ProssimoID("TRUBRICA"));
+        contacts.setValue("DENOMINAZIONE", "Aaron Verdi");
+        contacts.post();
+        contacts.applyUpdates();
+        dm->TSTRubrica->commit();
+    };
+    TFScadenze e;
+    e.show();
+    EXPECT_EQ(e.counterpartBox()->count(), 1);
+    EXPECT_EQ(e.contactsButton()->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(e.contactsButton(), Qt::LeftButton);
+    ASSERT_EQ(navigator.screens.size(), 1);
+    EXPECT_EQ(navigator.screens[0], Screen::Contacts);
+    EXPECT_EQ(navigator.parents[0], &e);
+    EXPECT_NE(e.counterpartBox()->findText("Aaron Verdi"), -1);
+    EXPECT_NE(e.counterpartBox()->findText("Bianchi"), -1);
+    EXPECT_EQ(e.counterpartBox()->currentText(), "Scritto a mano");
+    EXPECT_EQ(dm->TScadenze->value("CONTROPARTE").toString(), "Scritto a mano");
+    EXPECT_TRUE(e.isClean());
+    e.setClean(true);
+    e.BAnnullaClick();
+}
