@@ -71,12 +71,12 @@ private:
     QString m_sponsorEmail;
 
     QLabel *m_image2;
-    PictureButton *m_lbButton1;
-    PictureButton *m_lbButton2;
-    PictureButton *m_lbButton6;
-    PictureButton *m_lbButton3;
-    PictureButton *m_lbButton4;
-    PictureButton *m_lbButton5;
+    PictureButton *m_lbButton1; // "&Prima Nota": the journal register
+    PictureButton *m_lbButton2; // "&Rubrica": the contacts
+    PictureButton *m_lbButton6; // "&Scadenzario": the due-date schedule
+    PictureButton *m_lbButton3; // "Gruppo": categories and operations
+    PictureButton *m_lbButton4; // "Banche": the banks
+    PictureButton *m_lbButton5; // "Informazioni": the about box
     ClickableArea *m_sponsor;
     QLabel *m_title;
     DataGrid *m_grid;

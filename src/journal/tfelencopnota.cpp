@@ -108,25 +108,25 @@ void TFElencoPNota::buildWindow()
     outer->addSpacing(4);
     outer->addWidget(buildHeadings());
 
-    m_DBGTotali = new QTableView(this);
-    m_DBGTotali->setObjectName(QStringLiteral("DBGTotali"));
-    m_DBGTotali->setModel(m_rows);
-    m_DBGTotali->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_DBGTotali->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_DBGTotali->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_DBGTotali->setWordWrap(false);
-    m_DBGTotali->setAlternatingRowColors(true);
-    m_DBGTotali->verticalHeader()->hide();
-    m_DBGTotali->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    m_DBGTotali->horizontalHeader()->hide();
-    m_DBGTotali->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_DBGTotali->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QHeaderView *h = m_DBGTotali->horizontalHeader();
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("registerGrid"));
+    m_grid->setModel(m_rows);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setWordWrap(false);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_grid->horizontalHeader()->hide();
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QHeaderView *h = m_grid->horizontalHeader();
     h->setMinimumSectionSize(20);
     for (int c = 0; c < VTTotali::ColumnCount; ++c)
         h->setSectionResizeMode(c, c == VTTotali::ColOperazioneControparte ? QHeaderView::Stretch
                                                                            : QHeaderView::Fixed);
-    outer->addWidget(m_DBGTotali, 1);
+    outer->addWidget(m_grid, 1);
 
     // The totals line: count and sums under their columns, then the total balance.
     m_totalsStrip = new QWidget(this);
@@ -134,7 +134,7 @@ void TFElencoPNota::buildWindow()
     m_totalsStrip->setFixedHeight(line * 2 + 2);
     const QString totalStyle = QStringLiteral("QLabel { padding: 0 4px; font-weight: bold; }");
     m_count = stripLabel(QString(), m_totalsStrip, Qt::AlignLeft, totalStyle);
-    m_count->setObjectName(QStringLiteral("LNumeroMovimenti"));
+    m_count->setObjectName(QStringLiteral("movementCount"));
     m_sumOffCash = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
     m_sumAvereC = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
     m_sumDareC = stripLabel(QString(), m_totalsStrip, Qt::AlignRight,
@@ -159,7 +159,7 @@ void TFElencoPNota::buildWindow()
     outer->addWidget(m_totalsStrip);
 
     // The grids' find; Ctrl+F opens it from anywhere in the window.
-    m_find = new GridFind(*m_DBGTotali);
+    m_find = new GridFind(*m_grid);
     connect(m_find, &GridFind::rowFound, this, &TFElencoPNota::showDetails);
     auto *findAction = new QAction(QStringLiteral("Trova"), this);
     findAction->setShortcuts({QKeySequence::Find});
@@ -191,9 +191,9 @@ void TFElencoPNota::buildWindow()
     connect(m_BStampa, &QPushButton::clicked, this, &TFElencoPNota::BStampaClick);
     connect(m_BInvia, &QPushButton::clicked, this, &TFElencoPNota::BInviaClick);
     connect(m_BEsporta, &QPushButton::clicked, this, &TFElencoPNota::BEsportaClick);
-    connect(m_DBGTotali, &QTableView::doubleClicked, this, &TFElencoPNota::BModificaClick);
-    m_DBGTotali->installEventFilter(this);
-    connect(m_DBGTotali->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(m_grid, &QTableView::doubleClicked, this, &TFElencoPNota::BModificaClick);
+    m_grid->installEventFilter(this);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showDetails(current.row()); });
     connect(h, &QHeaderView::sectionResized, this, &TFElencoPNota::placeColumnTexts);
     connect(h, &QHeaderView::geometriesChanged, this, &TFElencoPNota::placeColumnTexts);
@@ -212,7 +212,7 @@ void TFElencoPNota::fitColumns()
     const QFontMetrics plain(font());
     const QFontMetrics bold(boldFont);
     const int padding = 10;
-    QHeaderView *h = m_DBGTotali->horizontalHeader();
+    QHeaderView *h = m_grid->horizontalHeader();
     h->resizeSection(VTTotali::ColData,
                      bold.horizontalAdvance(QStringLiteral("00/00/0000")) + padding);
     const QList<QLabel *> under[] = {{m_sumOffCash, m_openingOffCash},
@@ -267,93 +267,93 @@ QWidget *TFElencoPNota::buildFilterArea()
         return l;
     };
 
-    m_RBTutti = new QRadioButton(QStringLiteral("Tutti"), area);
-    m_RBTutti->setObjectName(QStringLiteral("RBTutti"));
-    m_RBSoloCassa = new QRadioButton(QStringLiteral("Solo cassa"), area);
-    m_RBSoloCassa->setObjectName(QStringLiteral("RBSoloCassa"));
-    m_RBSoloBanca = new QRadioButton(QStringLiteral("Solo banca :"), area);
-    m_RBSoloBanca->setObjectName(QStringLiteral("RBSoloBanca"));
+    m_allButton = new QRadioButton(QStringLiteral("Tutti"), area);
+    m_allButton->setObjectName(QStringLiteral("allButton"));
+    m_cashOnlyButton = new QRadioButton(QStringLiteral("Solo cassa"), area);
+    m_cashOnlyButton->setObjectName(QStringLiteral("cashOnlyButton"));
+    m_bankOnlyButton = new QRadioButton(QStringLiteral("Solo banca :"), area);
+    m_bankOnlyButton->setObjectName(QStringLiteral("bankOnlyButton"));
     m_scope = new QButtonGroup(this);
-    m_scope->addButton(m_RBTutti);
-    m_scope->addButton(m_RBSoloCassa);
-    m_scope->addButton(m_RBSoloBanca);
-    m_RBTutti->setChecked(true);
-    m_CBBanca = filterBox(QStringLiteral("CBBanca"), area);
-    m_CBBanca->setEnabled(false);
+    m_scope->addButton(m_allButton);
+    m_scope->addButton(m_cashOnlyButton);
+    m_scope->addButton(m_bankOnlyButton);
+    m_allButton->setChecked(true);
+    m_bankBox = filterBox(QStringLiteral("bankBox"), area);
+    m_bankBox->setEnabled(false);
     auto *scopeRow = new QHBoxLayout;
     scopeRow->setSpacing(10);
-    scopeRow->addWidget(m_RBTutti);
-    scopeRow->addWidget(m_RBSoloCassa);
-    scopeRow->addWidget(m_RBSoloBanca);
-    scopeRow->addWidget(m_CBBanca, 1);
+    scopeRow->addWidget(m_allButton);
+    scopeRow->addWidget(m_cashOnlyButton);
+    scopeRow->addWidget(m_bankOnlyButton);
+    scopeRow->addWidget(m_bankBox, 1);
     g->addLayout(scopeRow, 0, 1, 1, 4);
 
-    m_CBMese = new QComboBox(area);
-    m_CBMese->setObjectName(QStringLiteral("CBMese"));
+    m_monthBox = new QComboBox(area);
+    m_monthBox->setObjectName(QStringLiteral("monthBox"));
     for (const char *m : kMonths)
-        m_CBMese->addItem(QLatin1String(m));
-    m_CBMese->setMaxVisibleItems(13);
-    m_SEAnno = new QSpinBox(area);
-    m_SEAnno->setObjectName(QStringLiteral("SEAnno"));
-    m_SEAnno->setRange(2000, 2200);
-    m_SEAnno->setSingleStep(1);
-    m_SEAnno->setValue(qBound(2000, QDate::currentDate().year(), 2200));
-    m_SEAnno->installEventFilter(this);
+        m_monthBox->addItem(QLatin1String(m));
+    m_monthBox->setMaxVisibleItems(13);
+    m_yearBox = new QSpinBox(area);
+    m_yearBox->setObjectName(QStringLiteral("yearBox"));
+    m_yearBox->setRange(2000, 2200);
+    m_yearBox->setSingleStep(1);
+    m_yearBox->setValue(qBound(2000, QDate::currentDate().year(), 2200));
+    m_yearBox->installEventFilter(this);
     g->addWidget(label(QStringLiteral("Mese :")), 0, 5);
-    g->addWidget(m_CBMese, 0, 6);
+    g->addWidget(m_monthBox, 0, 6);
     g->addWidget(label(QStringLiteral("Anno :")), 0, 7);
-    g->addWidget(m_SEAnno, 0, 8);
+    g->addWidget(m_yearBox, 0, 8);
 
-    m_CBControparte = filterBox(QStringLiteral("CBControparte"), area);
-    m_CBCategoria = filterBox(QStringLiteral("CBCategoria"), area);
-    m_DEDal = new DateBox(area);
-    m_DEDal->setObjectName(QStringLiteral("DEDal"));
-    m_DEAl = new DateBox(area);
-    m_DEAl->setObjectName(QStringLiteral("DEAl"));
+    m_counterpartBox = filterBox(QStringLiteral("counterpartBox"), area);
+    m_categoryBox = filterBox(QStringLiteral("categoryBox"), area);
+    m_fromBox = new DateBox(area);
+    m_fromBox->setObjectName(QStringLiteral("fromBox"));
+    m_toBox = new DateBox(area);
+    m_toBox->setObjectName(QStringLiteral("toBox"));
     g->addWidget(label(QStringLiteral("Controparte :")), 1, 1);
-    g->addWidget(m_CBControparte, 1, 2);
+    g->addWidget(m_counterpartBox, 1, 2);
     g->addWidget(label(QStringLiteral("Categoria :")), 1, 3);
-    g->addWidget(m_CBCategoria, 1, 4);
+    g->addWidget(m_categoryBox, 1, 4);
     g->addWidget(label(QStringLiteral("Dal :")), 1, 5);
-    g->addWidget(m_DEDal, 1, 6);
+    g->addWidget(m_fromBox, 1, 6);
     g->addWidget(label(QStringLiteral("Al :")), 1, 7);
-    g->addWidget(m_DEAl, 1, 8);
+    g->addWidget(m_toBox, 1, 8);
 
-    m_EDescrizione = new QLineEdit(area);
-    m_EDescrizione->setObjectName(QStringLiteral("EDescrizione"));
+    m_operationBox = new QLineEdit(area);
+    m_operationBox->setObjectName(QStringLiteral("operationBox"));
     m_BDettagli = button(QStringLiteral("Visualizza Dettagli"), QStringLiteral("BDettagli"), area);
     g->addWidget(label(QStringLiteral("Descrizione :")), 2, 1);
-    g->addWidget(m_EDescrizione, 2, 2, 1, 3);
+    g->addWidget(m_operationBox, 2, 2, 1, 3);
     g->addWidget(m_BDettagli, 2, 5, 1, 4);
     g->setColumnStretch(2, 1);
     g->setColumnStretch(4, 1);
 
-    connect(m_RBTutti, &QRadioButton::toggled, this, [this](bool on) {
+    connect(m_allButton, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             onScopeChosen(false);
     });
-    connect(m_RBSoloCassa, &QRadioButton::toggled, this, [this](bool on) {
+    connect(m_cashOnlyButton, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             onScopeChosen(false);
     });
-    connect(m_RBSoloBanca, &QRadioButton::toggled, this, [this](bool on) {
+    connect(m_bankOnlyButton, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             onScopeChosen(true);
     });
-    connect(m_CBMese, &QComboBox::currentIndexChanged, this, &TFElencoPNota::refresh);
-    connect(m_SEAnno, &QSpinBox::valueChanged, this, &TFElencoPNota::refresh);
+    connect(m_monthBox, &QComboBox::currentIndexChanged, this, &TFElencoPNota::refresh);
+    connect(m_yearBox, &QSpinBox::valueChanged, this, &TFElencoPNota::refresh);
     // The texts apply when the user leaves the box, presses Enter or picks from a
     // list: a refresh per keystroke would re-read the journal for every letter.
-    for (QComboBox *c : {m_CBBanca, m_CBControparte, m_CBCategoria}) {
+    for (QComboBox *c : {m_bankBox, m_counterpartBox, m_categoryBox}) {
         connect(c, &QComboBox::activated, this, &TFElencoPNota::applyTextsIfChanged);
         connect(c->lineEdit(), &QLineEdit::editingFinished, this,
                 &TFElencoPNota::applyTextsIfChanged);
     }
-    connect(m_EDescrizione, &QLineEdit::editingFinished, this, &TFElencoPNota::applyTextsIfChanged);
-    connect(m_DEDal, &DateBox::dateChanged, this, [this] { onDateChanged(true); });
-    connect(m_DEAl, &DateBox::dateChanged, this, [this] { onDateChanged(false); });
-    connect(m_DEDal, &QLineEdit::editingFinished, this, [this] { onDateLeft(m_DEDal); });
-    connect(m_DEAl, &QLineEdit::editingFinished, this, [this] { onDateLeft(m_DEAl); });
+    connect(m_operationBox, &QLineEdit::editingFinished, this, &TFElencoPNota::applyTextsIfChanged);
+    connect(m_fromBox, &DateBox::dateChanged, this, [this] { onDateChanged(true); });
+    connect(m_toBox, &DateBox::dateChanged, this, [this] { onDateChanged(false); });
+    connect(m_fromBox, &QLineEdit::editingFinished, this, [this] { onDateLeft(m_fromBox); });
+    connect(m_toBox, &QLineEdit::editingFinished, this, [this] { onDateLeft(m_toBox); });
     connect(m_BDettagli, &QPushButton::clicked, this, &TFElencoPNota::BDettagliClick);
     return area;
 }
@@ -478,8 +478,8 @@ void TFElencoPNota::buildDetails()
 
 void TFElencoPNota::placeColumnTexts()
 {
-    QHeaderView *h = m_DBGTotali->horizontalHeader();
-    QWidget *viewport = m_DBGTotali->viewport();
+    QHeaderView *h = m_grid->horizontalHeader();
+    QWidget *viewport = m_grid->viewport();
     for (const ColumnText &t : std::as_const(m_columnTexts)) {
         QWidget *strip = t.label->parentWidget();
         const int rowHeight = strip->height() / (strip == m_openings ? 1 : 2);
@@ -497,14 +497,14 @@ void TFElencoPNota::placeColumnTexts()
 
 void TFElencoPNota::placeDetails()
 {
-    const QRect grid = m_DBGTotali->geometry();
+    const QRect grid = m_grid->geometry();
     const int width = qMin(430, grid.width() - 40);
     QLayout *l = m_details->layout();
     // As tall as its texts need, but never past the grid: the operation box gives way.
     const int height =
         qMin(l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height(),
              grid.height() - 8);
-    const int scrollBar = m_DBGTotali->verticalScrollBar()->width();
+    const int scrollBar = m_grid->verticalScrollBar()->width();
     m_details->setGeometry(qMax(grid.left(), grid.right() - scrollBar - width - 4),
                            qMax(grid.top(), grid.bottom() - height - 4), width, height);
     m_details->raise();
@@ -524,16 +524,16 @@ void TFElencoPNota::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     {
-        const QSignalBlocker month(m_CBMese);
-        const QSignalBlocker year(m_SEAnno);
+        const QSignalBlocker month(m_monthBox);
+        const QSignalBlocker year(m_yearBox);
         const QDate today = QDate::currentDate();
-        m_CBMese->setCurrentIndex(today.month());
-        m_SEAnno->setValue(today.year());
+        m_monthBox->setCurrentIndex(today.month());
+        m_yearBox->setValue(today.year());
     }
     m_shown = true;
     refresh();
     placeColumnTexts();
-    m_DBGTotali->setFocus();
+    m_grid->setFocus();
 }
 
 void TFElencoPNota::changeEvent(QEvent *event)
@@ -552,12 +552,12 @@ bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (watched == m_DBGTotali && enter) {
+        if (watched == m_grid && enter) {
             BModificaClick();
             return true;
         }
         // The year moves only with its arrows: typed digits are not taken.
-        if (watched == m_SEAnno) {
+        if (watched == m_yearBox) {
             const int k = key->key();
             const bool stepKey = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp ||
                                  k == Qt::Key_PageDown || k == Qt::Key_Tab ||
@@ -572,16 +572,16 @@ bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
 RegisterFilter TFElencoPNota::filterFromBoxes() const
 {
     RegisterFilter f;
-    f.periodStart = m_DEDal->date();
-    f.periodEnd = m_DEAl->date();
+    f.periodStart = m_fromBox->date();
+    f.periodEnd = m_toBox->date();
     // The bank text counts whatever the scope, also when its box is disabled.
-    f.bank = m_CBBanca->currentText();
-    f.operation = m_EDescrizione->text();
-    f.counterpart = m_CBControparte->currentText();
-    f.category = m_CBCategoria->currentText();
-    if (m_RBSoloCassa->isChecked())
+    f.bank = m_bankBox->currentText();
+    f.operation = m_operationBox->text();
+    f.counterpart = m_counterpartBox->currentText();
+    f.category = m_categoryBox->currentText();
+    if (m_cashOnlyButton->isChecked())
         f.scope = RegisterFilter::Scope::CashOnly;
-    else if (m_RBSoloBanca->isChecked())
+    else if (m_bankOnlyButton->isChecked())
         f.scope = RegisterFilter::Scope::BankOnly;
     return f;
 }
@@ -590,19 +590,19 @@ void TFElencoPNota::refresh()
 {
     if (!m_shown)
         return;
-    const int month = m_CBMese->currentIndex();
+    const int month = m_monthBox->currentIndex();
     if (month >= 1 && month <= 12) {
-        const auto [first, last] = RegisterFilter::monthPeriod(month, m_SEAnno->value());
+        const auto [first, last] = RegisterFilter::monthPeriod(month, m_yearBox->value());
         if (first.isValid() && last.isValid()) {
-            m_DEDal->setDate(first);
-            m_DEAl->setDate(last);
+            m_fromBox->setDate(first);
+            m_toBox->setDate(last);
         }
     }
     const RegisterFilter f = filterFromBoxes();
     if (!f.periodStart.isValid() || !f.periodEnd.isValid()) {
         DM->Notifica(QStringLiteral("Attenzione, non è stato specificato il periodo: indicare "
                                     "le date \"Dal :\" e \"Al :\"."));
-        (f.periodStart.isValid() ? m_DEAl : m_DEDal)->setFocus();
+        (f.periodStart.isValid() ? m_toBox : m_fromBox)->setFocus();
         return;
     }
 
@@ -678,14 +678,14 @@ void TFElencoPNota::setCurrentRow(int row)
         return;
     }
     const QModelIndex index = m_rows->index(row, VTTotali::ColData);
-    m_DBGTotali->setCurrentIndex(index);
-    m_DBGTotali->scrollTo(index);
+    m_grid->setCurrentIndex(index);
+    m_grid->scrollTo(index);
     showDetails(row);
 }
 
 int TFElencoPNota::currentRow() const
 {
-    const QModelIndex i = m_DBGTotali->currentIndex();
+    const QModelIndex i = m_grid->currentIndex();
     return i.isValid() && i.row() < m_rows->size() ? i.row() : -1;
 }
 
@@ -716,20 +716,20 @@ void TFElencoPNota::showDetails(int row)
 void TFElencoPNota::reloadBanks()
 {
     TFPNota::setItemsKeepingText(
-        m_CBBanca, DM->bankNames());
+        m_bankBox, DM->bankNames());
 }
 
 void TFElencoPNota::reloadCounterparts()
 {
     QStringList names{QStringLiteral("Generica")};
     names << DM->contactNames();
-    TFPNota::setItemsKeepingText(m_CBControparte, names);
+    TFPNota::setItemsKeepingText(m_counterpartBox, names);
 }
 
 void TFElencoPNota::reloadCategories()
 {
     TFPNota::setItemsKeepingText(
-        m_CBCategoria,
+        m_categoryBox,
         DM->categoryNames());
 }
 
@@ -743,7 +743,7 @@ void TFElencoPNota::reloadLists()
 void TFElencoPNota::onScopeChosen(bool bankOnly)
 {
     refresh();
-    m_CBBanca->setEnabled(bankOnly);
+    m_bankBox->setEnabled(bankOnly);
 }
 
 void TFElencoPNota::applyTextsIfChanged()
@@ -760,16 +760,16 @@ void TFElencoPNota::applyTextsIfChanged()
 
 void TFElencoPNota::onDateChanged(bool start)
 {
-    DateBox *box = start ? m_DEDal : m_DEAl;
+    DateBox *box = start ? m_fromBox : m_toBox;
     if (!box->hasDate())
         return; // an emptied box waits for its new date
-    const int month = m_CBMese->currentIndex();
+    const int month = m_monthBox->currentIndex();
     if (month >= 1 && month <= 12) {
-        const auto [first, last] = RegisterFilter::monthPeriod(month, m_SEAnno->value());
+        const auto [first, last] = RegisterFilter::monthPeriod(month, m_yearBox->value());
         if (box->date() != (start ? first : last)) {
             // A date of the user's own makes the period free; no refresh of its own.
-            const QSignalBlocker blocker(m_CBMese);
-            m_CBMese->setCurrentIndex(0);
+            const QSignalBlocker blocker(m_monthBox);
+            m_monthBox->setCurrentIndex(0);
         }
     }
     if (start) {
@@ -805,7 +805,7 @@ void TFElencoPNota::BDettagliClick()
         m_details->hide();
         m_BDettagli->setText(QStringLiteral("Visualizza Dettagli"));
     }
-    m_DBGTotali->setFocus();
+    m_grid->setFocus();
 }
 
 void TFElencoPNota::openEditor(bool newEntry)
@@ -837,7 +837,7 @@ void TFElencoPNota::BNuovoClick()
     openEditor(true);
     refresh();
     reloadLists();
-    m_DBGTotali->setFocus();
+    m_grid->setFocus();
 }
 
 void TFElencoPNota::BModificaClick()
@@ -845,7 +845,7 @@ void TFElencoPNota::BModificaClick()
     if (m_rows->isEmpty())
         return;
     const int row = currentRow();
-    const int scroll = m_DBGTotali->verticalScrollBar()->value();
+    const int scroll = m_grid->verticalScrollBar()->value();
     // Without its entry in the journal view the editor would open on another one.
     if (!locateCurrentEntry())
         return;
@@ -853,8 +853,8 @@ void TFElencoPNota::BModificaClick()
     refresh();
     reloadBanks();
     setCurrentRow(qMin(row, m_rows->size() - 1));
-    m_DBGTotali->verticalScrollBar()->setValue(scroll);
-    m_DBGTotali->setFocus();
+    m_grid->verticalScrollBar()->setValue(scroll);
+    m_grid->setFocus();
 }
 
 void TFElencoPNota::BEliminaClick()
@@ -919,17 +919,17 @@ QString TFElencoPNota::totalBalanceText() const
 }
 QString TFElencoPNota::monthText() const
 {
-    return m_CBMese->currentText();
+    return m_monthBox->currentText();
 }
 QString TFElencoPNota::yearText() const
 {
-    return m_SEAnno->text();
+    return m_yearBox->text();
 }
 QString TFElencoPNota::fromText() const
 {
-    return m_DEDal->text();
+    return m_fromBox->text();
 }
 QString TFElencoPNota::toText() const
 {
-    return m_DEAl->text();
+    return m_toBox->text();
 }

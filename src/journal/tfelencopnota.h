@@ -107,17 +107,17 @@ private:
 
     QLabel *m_logo;
     QButtonGroup *m_scope;
-    QRadioButton *m_RBTutti;
-    QRadioButton *m_RBSoloCassa;
-    QRadioButton *m_RBSoloBanca;
-    QComboBox *m_CBBanca;
-    QComboBox *m_CBMese;
-    QSpinBox *m_SEAnno;
-    QComboBox *m_CBControparte;
-    QComboBox *m_CBCategoria;
-    DateBox *m_DEDal;
-    DateBox *m_DEAl;
-    QLineEdit *m_EDescrizione;
+    QRadioButton *m_allButton;
+    QRadioButton *m_cashOnlyButton;
+    QRadioButton *m_bankOnlyButton;
+    QComboBox *m_bankBox;
+    QComboBox *m_monthBox;
+    QSpinBox *m_yearBox;
+    QComboBox *m_counterpartBox;
+    QComboBox *m_categoryBox;
+    DateBox *m_fromBox;
+    DateBox *m_toBox;
+    QLineEdit *m_operationBox;
     QPushButton *m_BDettagli;
 
     // Texts kept over the grid's columns: headings, openings, totals.
@@ -146,7 +146,7 @@ private:
     QLabel *m_closingBank;
     QLabel *m_totalBalance;
 
-    QTableView *m_DBGTotali;
+    QTableView *m_grid;
 
     GridFind *m_find;
 

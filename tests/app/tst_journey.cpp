@@ -248,8 +248,8 @@ TEST_F(JourneyTest, FirstSessionWritesAnEntryAndABankAndEndsCleanly)
         [&](QWidget &w) {
             auto *reg = qobject_cast<TFElencoPNota *>(&w);
             ASSERT_NE(reg, nullptr);
-            auto *count = child<QLabel>(w, "LNumeroMovimenti");
-            auto *grid = child<QTableView>(w, "DBGTotali");
+            auto *count = child<QLabel>(w, "movementCount");
+            auto *grid = child<QTableView>(w, "registerGrid");
             ASSERT_TRUE(count && grid);
             EXPECT_EQ(grid->model()->rowCount(), 0);
             EXPECT_EQ(count->text(), "NUMERO MOVIMENTI : 0");

@@ -167,9 +167,9 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    QTableView *grid() const { return child<QTableView>("DBGTotali"); }
-    QComboBox *month() const { return child<QComboBox>("CBMese"); }
-    QSpinBox *year() const { return child<QSpinBox>("SEAnno"); }
+    QTableView *grid() const { return child<QTableView>("registerGrid"); }
+    QComboBox *month() const { return child<QComboBox>("monthBox"); }
+    QSpinBox *year() const { return child<QSpinBox>("yearBox"); }
 
     // The month and year as a user sets them: arrows on the year, keys on the month.
     void choose(int monthIndex, int yearValue)
@@ -242,15 +242,15 @@ TEST_F(RegisterTest, EmptyArchiveShowsTheCurrentMonthWithZeros)
               QDate(today.year(), today.month(), today.daysInMonth()).toString("dd/MM/yyyy"));
 
     EXPECT_EQ(grid()->model()->rowCount(), 0);
-    EXPECT_EQ(labelText("LNumeroMovimenti"), "NUMERO MOVIMENTI : 0");
+    EXPECT_EQ(labelText("movementCount"), "NUMERO MOVIMENTI : 0");
     for (const QString &shown : {r->openingCashText(), r->openingBankText(),
                                  r->openingOffCashText(), r->totalBalanceText()})
         EXPECT_EQ(shown, "€ 0,00");
     EXPECT_EQ(r->currentRow(), -1);
 
-    EXPECT_TRUE(child<QRadioButton>("RBTutti")->isChecked());
-    EXPECT_FALSE(child<QComboBox>("CBBanca")->isEnabled());
-    EXPECT_EQ(child<QComboBox>("CBControparte")->itemText(0), "Generica");
+    EXPECT_TRUE(child<QRadioButton>("allButton")->isChecked());
+    EXPECT_FALSE(child<QComboBox>("bankBox")->isEnabled());
+    EXPECT_EQ(child<QComboBox>("counterpartBox")->itemText(0), "Generica");
     QStringList months;
     for (int i = 0; i < month()->count(); ++i)
         months << month()->itemText(i);
@@ -342,19 +342,19 @@ TEST_F(RegisterTest, TypedDateTurnsTheMonthIntoAFreePeriod)
     choose(3, 2010);
     EXPECT_EQ(shownOperations(), (QStringList{"Primo", "Secondo", "Terzo"}));
 
-    typeDate("DEDal", "05032010");
+    typeDate("fromBox", "05032010");
     EXPECT_EQ(r->monthText(), "<PERIODO>");
     EXPECT_EQ(r->fromText(), "05/03/2010");
     EXPECT_EQ(r->toText(), "31/03/2010");
     EXPECT_EQ(shownOperations(), (QStringList{"Secondo", "Terzo"}));
     EXPECT_EQ(r->openingCashText(), "€ 10,00");
 
-    typeDate("DEAl", "20032010");
+    typeDate("toBox", "20032010");
     EXPECT_EQ(shownOperations(), QStringList{"Secondo"});
 
     // A date that does not exist is named, and changes nothing.
-    typeDate("DEDal", "31022010");
-    QTest::keyClick(child<DateBox>("DEDal"), Qt::Key_Return);
+    typeDate("fromBox", "31022010");
+    QTest::keyClick(child<DateBox>("fromBox"), Qt::Key_Return);
     EXPECT_EQ(user->notices, QStringList{"Attenzione, la data \"31/02/2010\" non è valida!"});
     EXPECT_EQ(r->filter().periodStart, QDate(2010, 3, 5));
     EXPECT_EQ(shownOperations(), QStringList{"Secondo"});
@@ -375,16 +375,16 @@ TEST_F(RegisterTest, ScopeSelectsCashOrBankEntries)
         const char *button;
         QStringList shown;
         bool bankBoxEnabled;
-    } cases[] = {{"RBSoloCassa", {"Contanti", "Omaggio", "Misto"}, false},
-                 {"RBSoloBanca", {"Bonifico", "Misto"}, true},
-                 {"RBTutti", {"Contanti", "Bonifico", "Omaggio", "Misto"}, false}};
+    } cases[] = {{"cashOnlyButton", {"Contanti", "Omaggio", "Misto"}, false},
+                 {"bankOnlyButton", {"Bonifico", "Misto"}, true},
+                 {"allButton", {"Contanti", "Bonifico", "Omaggio", "Misto"}, false}};
     openRegister();
     choose(5, 2010);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.button);
         QTest::mouseClick(child<QRadioButton>(c.button), Qt::LeftButton);
         EXPECT_EQ(shownOperations(), c.shown);
-        EXPECT_EQ(child<QComboBox>("CBBanca")->isEnabled(), c.bankBoxEnabled);
+        EXPECT_EQ(child<QComboBox>("bankBox")->isEnabled(), c.bankBoxEnabled);
     }
 }
 
@@ -396,35 +396,35 @@ TEST_F(RegisterTest, BankTextStillAppliesAfterTutti)
     exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'UNICREDIT')");
     TFElencoPNota *r = openRegister();
     choose(6, 2010);
-    QTest::mouseClick(child<QRadioButton>("RBSoloBanca"), Qt::LeftButton);
-    QComboBox *bank = child<QComboBox>("CBBanca");
+    QTest::mouseClick(child<QRadioButton>("bankOnlyButton"), Qt::LeftButton);
+    QComboBox *bank = child<QComboBox>("bankBox");
     ASSERT_TRUE(bank->isEnabled());
     typeFilter(bank, "unicr"); // part of a name, in lower case
     EXPECT_EQ(shownOperations(), QStringList{"Accredito"});
 
-    QTest::mouseClick(child<QRadioButton>("RBTutti"), Qt::LeftButton);
+    QTest::mouseClick(child<QRadioButton>("allButton"), Qt::LeftButton);
     EXPECT_FALSE(bank->isEnabled());
     EXPECT_EQ(bank->currentText(), "unicr");
     EXPECT_EQ(r->filter().bank, "unicr");
     EXPECT_EQ(shownOperations(), QStringList{"Accredito"});
 
     // Reading the lists again after the editor keeps the texts the user typed.
-    typeFilter(child<QComboBox>("CBCategoria"), "vari");
+    typeFilter(child<QComboBox>("categoryBox"), "vari");
     onEditor([](TFPNota &e) { e.BAnnullaClick(); });
     child<QPushButton>("BNuovo")->click();
     EXPECT_EQ(bank->currentText(), "unicr");
-    EXPECT_EQ(child<QComboBox>("CBCategoria")->currentText(), "vari");
+    EXPECT_EQ(child<QComboBox>("categoryBox")->currentText(), "vari");
     EXPECT_EQ(shownOperations(), (QStringList{"Accredito"}));
-    typeFilter(child<QComboBox>("CBCategoria"), "");
+    typeFilter(child<QComboBox>("categoryBox"), "");
 
     // A bank picked from the list, then "Tutti": the same.
-    QTest::mouseClick(child<QRadioButton>("RBSoloBanca"), Qt::LeftButton);
+    QTest::mouseClick(child<QRadioButton>("bankOnlyButton"), Qt::LeftButton);
     typeFilter(bank, "");
     EXPECT_EQ(shownOperations(), (QStringList{"Accredito", "Addebito"}));
     QTest::keyClick(bank, Qt::Key_Down);
     EXPECT_EQ(bank->currentText(), "UNICREDIT");
     EXPECT_EQ(shownOperations(), QStringList{"Accredito"});
-    QTest::mouseClick(child<QRadioButton>("RBTutti"), Qt::LeftButton);
+    QTest::mouseClick(child<QRadioButton>("allButton"), Qt::LeftButton);
     EXPECT_EQ(bank->currentText(), "UNICREDIT");
     EXPECT_EQ(shownOperations(), QStringList{"Accredito"});
 }
@@ -453,10 +453,10 @@ TEST_F(RegisterTest, NewEntryBecomesTheLastCurrentRowAndCountsAsGenerica)
     EXPECT_EQ(added.OperazioneControparte, "Incasso del giorno - Generica");
     EXPECT_EQ(added.SaldoCassa, 120.0);
     EXPECT_EQ(r->balances().closing.cash, 120.0);
-    EXPECT_EQ(labelText("LNumeroMovimenti"), "NUMERO MOVIMENTI : 3");
+    EXPECT_EQ(labelText("movementCount"), "NUMERO MOVIMENTI : 3");
     EXPECT_EQ(committedEntries(), 3);
 
-    typeFilter(child<QComboBox>("CBControparte"), "Generica");
+    typeFilter(child<QComboBox>("counterpartBox"), "Generica");
     EXPECT_EQ(shownOperations(), (QStringList{"Fornitura", "Incasso del giorno"}));
 }
 
@@ -520,7 +520,7 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
         TFElencoPNota *r = openRegister();
         choose(3, 2010);
         clickRow(1);
-        QLineEdit *filter = child<QLineEdit>("EDescrizione");
+        QLineEdit *filter = child<QLineEdit>("operationBox");
         filter->setFocus();
         typeText(filter, "a"); // no Enter: the short-cut keeps the focus in the box
 
@@ -562,7 +562,7 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
 TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
 {
     TFElencoPNota *r = openRegister();
-    QComboBox *counterpart = child<QComboBox>("CBControparte");
+    QComboBox *counterpart = child<QComboBox>("counterpartBox");
     typeFilter(counterpart, "Ross");
     // A window of the register's, in which the registries change.
     RecordingNavigator navigator([this](Screen, QWidget *parent, const QVariant &) {
@@ -580,8 +580,8 @@ TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
     EXPECT_EQ(navigator.opened, QList<Screen>{Screen::Statistics});
     r->activateWindow(); // as the window manager does when the window closes
 
-    QComboBox *bank = child<QComboBox>("CBBanca");
-    QComboBox *category = child<QComboBox>("CBCategoria");
+    QComboBox *bank = child<QComboBox>("bankBox");
+    QComboBox *category = child<QComboBox>("categoryBox");
     EXPECT_TRUE(QTest::qWaitFor([bank] { return bank->findText("Banca Etica") == 0; }, 5000));
     EXPECT_EQ(counterpart->itemText(0), "Generica");
     EXPECT_EQ(counterpart->findText("Rossi Srl"), 1);
@@ -624,7 +624,7 @@ TEST_F(RegisterTest, AccentedTextFindsCapitalsInRowsAndOpenings)
     TFElencoPNota *r = openRegister();
     choose(3, 2010);
     EXPECT_EQ(r->openingCashText(), "-€ 5,00");
-    typeFilter(child<QLineEdit>("EDescrizione"), QStringLiteral("caffè"));
+    typeFilter(child<QLineEdit>("operationBox"), QStringLiteral("caffè"));
     EXPECT_EQ(shownOperations(), QStringList{"CAFFÈ NERO"});
     EXPECT_EQ(r->openingCashText(), "-€ 2,00");
     EXPECT_EQ(r->balances().closing.cash, -3.5);
@@ -652,7 +652,7 @@ TEST_F(RegisterTest, TotalsAndOpeningsOverSeveralMonths)
     EXPECT_EQ(t.AvereC, 50.0);
     EXPECT_EQ(t.DareC, 20.0);
     EXPECT_EQ(t.AvereB, 30.0);
-    EXPECT_EQ(labelText("LNumeroMovimenti"), "NUMERO MOVIMENTI : 2");
+    EXPECT_EQ(labelText("movementCount"), "NUMERO MOVIMENTI : 2");
     EXPECT_EQ(r->totalBalanceText(), "€ 1.275,50"); // 830 + 429,50 + 16
 
     QStringList shown;
