@@ -76,6 +76,14 @@ void ListPanel::refreshFooter()
     m_footer->setText(0, QStringLiteral("N° %1  ").arg(m_grid->rows()));
 }
 
+void ListPanel::reload()
+{
+    if (m_cfg.reload)
+        m_cfg.reload();
+    else
+        view().reopen();
+}
+
 void ListPanel::runEditor(bool isNew)
 {
     emit aboutToEdit();
@@ -84,7 +92,7 @@ void ListPanel::runEditor(bool isNew)
         editor->setClean(true);
         editor->exec();
     }
-    view().reopen(); // a commit ended the view's transaction
+    reload(); // a commit ended the view's transaction
     m_grid->setFocus();
     emit editorClosed(isNew);
 }
@@ -118,7 +126,7 @@ void ListPanel::BEliminaClick()
         v.applyUpdates();
         v.transaction().commit();
     }
-    v.reopen();
+    reload();
     m_grid->setFocus();
     emit deletionAnswered(yes);
 }

@@ -30,6 +30,9 @@ public:
         QVector<GridColumn> columns;
         // Makes the editor for the current row; `isNew` picks its caption.
         std::function<EditorWindow *(QWidget *parent, bool isNew)> editor;
+        // Reads the view again after an editor or a deletion; empty: reopen() with
+        // the view's own selection. A list whose selection is its filter applies it.
+        std::function<void()> reload;
     };
 
     ListPanel(TableView &view, Config config, QWidget *parent = nullptr);
@@ -65,6 +68,7 @@ signals:
 
 private:
     void runEditor(bool isNew);
+    void reload();
 
     Config m_cfg;
     DataGrid *m_grid;
