@@ -4,8 +4,10 @@
 #include "contacts/contactsfilter.h"
 #include "contacts/tfanagrafica.h"
 #include "forms/listpanel.h"
+#include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/win1252.h"
 #include "widgets/fieldbinding.h"
 
 #include <QComboBox>
@@ -298,6 +300,7 @@ void TFElencoAnagrafiche::clearNameBox()
     // the action that empties it: one reading of the view is enough.
     const QSignalBlocker quiet(m_name);
     m_name->clear();
+    m_acceptedName.clear();
 }
 
 void TFElencoAnagrafiche::letterClicked(QPushButton *button)
@@ -342,6 +345,19 @@ void TFElencoAnagrafiche::allClicked()
 
 void TFElencoAnagrafiche::nameEdited(const QString &text)
 {
+    try {
+        Win1252::encode(text);
+    } catch (const EncodingError &e) {
+        // No stored name holds such a character: say so and take it back out, with
+        // the list as it was.
+        {
+            const QSignalBlocker quiet(m_name);
+            m_name->setText(m_acceptedName);
+        }
+        DM->Notifica(e.message());
+        return;
+    }
+    m_acceptedName = text;
     ContactsFilter::current().setLetterFilter(text);
     applyFilter();
     setBold(nullptr);

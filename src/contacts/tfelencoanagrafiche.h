@@ -74,6 +74,7 @@ private:
     QPushButton *m_all;
     QPushButton *m_print;
     QLineEdit *m_name;
+    QString m_acceptedName; // the name box's last text the filter took
     QComboBox *m_type;
     QToolButton *m_mail1;
     QToolButton *m_mail2;

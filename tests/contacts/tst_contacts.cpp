@@ -188,6 +188,7 @@ TEST_F(ContactsTest, TypedPrefixIsMatchedLiterallyIgnoringCase)
         {"D'Am", {"D'Amico"}},
         {"è", {"Èrica Bar", "èlite"}}, // accented capitals fold too
         {"ÈR", {"Èrica Bar"}},
+        {"ƒA", {"ƒabbrica"}},
         {"50%", {"50%_Sconti"}}, // "%" is no wildcard
         {"5_", {}},              // nor is "_"
         {"50 ", {"50 anni"}},
@@ -203,6 +204,17 @@ TEST_F(ContactsTest, TypedPrefixIsMatchedLiterallyIgnoringCase)
         EXPECT_EQ(bold(), QString()) << "typing makes every button plain";
         EXPECT_EQ(ContactsFilter::current().letterFilter(), c.typed);
     }
+    EXPECT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
+
+    // A character no archive text can hold is refused with a message, the list kept.
+    window->nameBox()->clear();
+    typeText(window->nameBox(), QStringLiteral("Roł"));
+    EXPECT_EQ(user->notices,
+              QStringList{"Il carattere \"ł\" non può essere memorizzato nell'archivio."});
+    EXPECT_EQ(window->nameBox()->text(), "Ro");
+    EXPECT_EQ(shown(), (QStringList{"Rossi Mario", "rossini srl"}));
+    typeText(window->nameBox(), QStringLiteral("ssi"));
+    EXPECT_EQ(shown(), (QStringList{"Rossi Mario", "rossini srl"}));
     EXPECT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
 
     press("D"); // a letter empties the name box
