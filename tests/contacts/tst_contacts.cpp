@@ -41,12 +41,26 @@ struct Contact
 };
 
 const QList<Contact> kContacts = {
-    {1, "Rossi Mario", "Clienti"},   {2, "rossini srl", "Fornitori"}, {3, "Barbieri", "Clienti"},
-    {4, "Bianchi", "Amici"},         {5, "Ferrari R", "Clienti"},     {6, "D'Amico", "Colleghi"},
-    {7, "D'Angelo", "Clienti"},      {8, "Dante", "Clienti"},         {9, "3M Italia", "Fornitori"},
-    {10, "0-Zero", "Generico"},      {11, "Èrica Bar", "Clienti"},    {12, "èlite", "Amici"},
-    {13, "Brambilla", QVariant()},   {14, "50%_Sconti", "Clienti"},   {15, "50 anni", "Familiari"},
-    {16, "Alfa Romeo", "Fornitori"}, {17, "Banca Rurale", "clienti"},
+    {1, "Rossi Mario", "Clienti"},
+    {2, "rossini srl", "Fornitori"},
+    {3, "Barbieri", "Clienti"},
+    {4, "Bianchi", "Amici"},
+    {5, "Ferrari R", "Clienti"},
+    {6, "D'Amico", "Colleghi"},
+    {7, "D'Angelo", "Clienti"},
+    {8, "Dante", "Clienti"},
+    {9, "3M Italia", "Fornitori"},
+    {10, "0-Zero", "Generico"},
+    {11, "Èrica Bar", "Clienti"},
+    {12, "èlite", "Amici"},
+    {13, "Brambilla", QVariant()},
+    {14, "50%_Sconti", "Clienti"},
+    {15, "50 anni", "Familiari"},
+    {16, "Alfa Romeo", "Fornitori"},
+    {17, "Banca Rurale", "clienti"},
+    // A letter whose capital the archive's character set lacks: folding it must not
+    // break the statement.
+    {18, "ƒabbrica", "ƒornitori"},
 };
 
 // Acts on the card that the next step opens, once it is up. Should the action leave
@@ -188,6 +202,7 @@ TEST_F(ContactsTest, TypedPrefixIsMatchedLiterallyIgnoringCase)
         {"D'Am", {"D'Amico"}},
         {"è", {"Èrica Bar", "èlite"}}, // accented capitals fold too
         {"ÈR", {"Èrica Bar"}},
+        {"ƒA", {"ƒabbrica"}},
         {"ƒA", {"ƒabbrica"}},
         {"50%", {"50%_Sconti"}}, // "%" is no wildcard
         {"5_", {}},              // nor is "_"
