@@ -78,7 +78,7 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     m_extra->setObjectName(QStringLiteral("MExtra"));
     m_extra->setTabChangesFocus(true); // Enter makes new lines; Tab moves on
     m_extra->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_extra->setMinimumHeight(90);
+    m_extra->setFixedHeight(110);
     bind(m_extra, QStringLiteral("EXTRA"));
 
     province->setMaximumWidth(50);

@@ -14,7 +14,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -171,6 +174,32 @@ TEST_F(ContactsTest, OpensOnEveryContactWithTheLastOneCurrentAndNoButtonBold)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), shown().last());
     EXPECT_TRUE(name->isReadOnly());
+
+    // The texts the user reads, in reading order.
+    QStringList labels;
+    for (const QLabel *l : window->findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            labels << l->text();
+    for (const QGroupBox *g : window->findChildren<QGroupBox *>())
+        labels << g->title();
+    labels.sort();
+    QStringList expected{"Filtro",         "Denominazione :",     "Categoria :", "Dati Anagrafici",
+                         "Denominazine :", "Indirizzo :",         "Città :",     "CAP :",
+                         "Prov. :",        "Numeri telefonici",   "Lavoro :",    "Casa :",
+                         "Fax :",          "Cellulare :",         "Internet",    "E-Mail 1 :",
+                         "E-Mail 2 :",     "Instant Messaging :", "Web :",       "Extra"};
+    expected.sort();
+    EXPECT_EQ(labels, expected);
+    QStringList menu;
+    for (const QAction *a : window->contacts()->menu()->actions())
+        menu << a->text();
+    EXPECT_EQ(menu, (QStringList{"Nuovo", "Modifica", "Elimina", "Stampa"}));
+    EXPECT_EQ(window->printButton()->text(), "&Stampa");
+    QStringList types;
+    for (int i = 0; i < window->typeBox()->count(); ++i)
+        types << window->typeBox()->itemText(i);
+    EXPECT_EQ(types, (QStringList{"Tutti", "Amici", "Clienti", "Colleghi", "Familiari", "Fornitori",
+                                  "Generico"}));
 }
 
 TEST_F(ContactsTest, LetterKeepsNamesBeginningWithItInEitherCase)
