@@ -11,6 +11,7 @@
 #include "support/archivefixture.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridfooter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -175,10 +176,10 @@ TEST_F(ContactsTest, OpensOnEveryContactWithTheLastOneCurrentAndNoButtonBold)
     EXPECT_EQ(name->text(), shown().last());
     EXPECT_TRUE(name->isReadOnly());
 
-    // The texts the user reads, in reading order.
+    // The captions and labels the user reads (the footer apart).
     QStringList labels;
     for (const QLabel *l : window->findChildren<QLabel *>())
-        if (!l->text().isEmpty())
+        if (!l->text().isEmpty() && !qobject_cast<GridFooter *>(l->parentWidget()))
             labels << l->text();
     for (const QGroupBox *g : window->findChildren<QGroupBox *>())
         labels << g->title();
