@@ -251,7 +251,8 @@ QWidget *TFElencoAnagrafiche::makeDetails()
                 withButton(shown(QStringLiteral("EMAIL2"), internet), m_mail2));
     inf->addRow(QStringLiteral("Instant Messaging :"),
                 shown(QStringLiteral("INSTANTMESSENGER"), internet));
-    inf->addRow(QStringLiteral("Web :"), withButton(shown(QStringLiteral("WEB"), internet), m_web));
+    QWidget *web = shown(QStringLiteral("WEB"), internet);
+    inf->addRow(QStringLiteral("Web :"), withButton(web, m_web));
     connect(m_mail1, &QToolButton::clicked, this, [this] { openMail(QStringLiteral("EMAIL1")); });
     connect(m_mail2, &QToolButton::clicked, this, [this] { openMail(QStringLiteral("EMAIL2")); });
     connect(m_web, &QToolButton::clicked, this, &TFElencoAnagrafiche::openWeb);

@@ -199,8 +199,9 @@ TEST_F(ContactsTest, OpensOnEveryContactWithTheLastOneCurrentAndNoButtonBold)
     QStringList types;
     for (int i = 0; i < window->typeBox()->count(); ++i)
         types << window->typeBox()->itemText(i);
-    EXPECT_EQ(types, (QStringList{"Tutti", "Amici", "Clienti", "Colleghi", "Familiari", "Fornitori",
-                                  "Generico"}));
+    const QStringList allTypes{"Tutti",     "Amici",     "Clienti", "Colleghi",
+                               "Familiari", "Fornitori", "Generico"};
+    EXPECT_EQ(types, allTypes);
 }
 
 TEST_F(ContactsTest, LetterKeepsNamesBeginningWithItInEitherCase)
