@@ -79,7 +79,7 @@ void fillContacts(const QString &archive, const Settings &settings)
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         std::mt19937 rng(20240611);
         auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        auto phone = [&] { return QStringLiteral("0%1 %2").arg(pick(90) + 10).arg(pick(9000000)); };
+        auto phone = [&] { return QStringLiteral("0%1 %2").arg(pick(90) + 10).arg(pick(999999)); };
         const QVariant null;
         for (int i = 0; i < kContacts; ++i) {
             const QString surname = QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]);
@@ -118,7 +118,7 @@ void fillContacts(const QString &archive, const Settings &settings)
 
 void ensureArchive(const QString &folder)
 {
-    const QString marker = QDir(folder).filePath(QStringLiteral("contacts-%1.done").arg(kContacts));
+    const QString marker = QDir(folder).filePath(QStringLiteral("contacts-%1.ok").arg(kContacts));
     if (QFile::exists(marker) && QFile::exists(archiveOf(folder)))
         return;
     QDir().mkpath(folder);
