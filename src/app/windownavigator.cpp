@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "app/tfabout.h"
 #include "archives/tfdatabase.h"
+#include "contacts/tfelencoanagrafiche.h"
 #include "duedates/tfelencoscadenze.h"
 #include "duedates/tfscadenze.h"
 #include "journal/tfelencopnota.h"
@@ -62,7 +63,11 @@ void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argum
         dueDate.exec();
         break;
     }
-    case Screen::Contacts:
+    case Screen::Contacts: {
+        TFElencoAnagrafiche contacts(parent);
+        contacts.exec();
+        break;
+    }
     case Screen::Statistics:
         // Windows still to come: their buttons do nothing yet.
         break;

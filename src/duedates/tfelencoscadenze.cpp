@@ -188,7 +188,7 @@ void TFElencoScadenze::buildPanel()
     cfg.startRow = [](TableView &) { TFScadenze::startNewDueDate(); };
     // Every change is committed at once and the rows stay loaded: after an editor the
     // list shows what it showed, the changed row included, until the next selection.
-    cfg.readAgain = false;
+    cfg.reload = [] {};
     cfg.buttonsRow = false;
     m_panel = new ListPanel(*DM->TScadenze, cfg, this);
 

@@ -77,6 +77,14 @@ void ListPanel::refreshFooter()
     m_footer->setText(0, QStringLiteral("N° %1  ").arg(m_grid->rows()));
 }
 
+void ListPanel::reload()
+{
+    if (m_cfg.reload)
+        m_cfg.reload();
+    else
+        view().reopen();
+}
+
 void ListPanel::runEditor(bool isNew)
 {
     emit aboutToEdit();
@@ -85,8 +93,7 @@ void ListPanel::runEditor(bool isNew)
         editor->setClean(true);
         editor->exec();
     }
-    if (m_cfg.readAgain)
-        view().reopen(); // a commit ended the view's transaction
+    reload(); // a commit ended the view's transaction
     m_grid->setFocus();
     emit editorClosed(isNew);
 }
@@ -124,8 +131,7 @@ void ListPanel::BEliminaClick()
         v.applyUpdates();
         v.transaction().commit();
     }
-    if (m_cfg.readAgain)
-        v.reopen();
+    reload();
     m_grid->setFocus();
     emit deletionAnswered(yes);
 }

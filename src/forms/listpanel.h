@@ -33,11 +33,12 @@ public:
         // Starts the new row; empty: append it with the table's next ID. A view whose
         // new rows need more than an ID starts them its own way.
         std::function<void(TableView &view)> startRow;
-        // Whether the view is read again after an editor or a deletion. A view that
-        // commits at once keeps its rows, and its window may re-select them itself.
-        bool readAgain = true;
         // False when the window lays the three buttons out itself.
         bool buttonsRow = true;
+        // Reads the view again after an editor or a deletion; empty: reopen() with
+        // the view's own selection. A list whose selection is its filter applies it;
+        // one whose view commits at once may keep its rows (a reload doing nothing).
+        std::function<void()> reload;
     };
 
     ListPanel(TableView &view, Config config, QWidget *parent = nullptr);
@@ -73,6 +74,7 @@ signals:
 
 private:
     void runEditor(bool isNew);
+    void reload();
 
     Config m_cfg;
     DataGrid *m_grid;

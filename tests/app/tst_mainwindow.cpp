@@ -355,6 +355,7 @@ TEST_F(MainWindowTest, TheButtonsOpenTheirWindowsModallyOverTheMainWindow)
         {Screen::Banks, "TFElencoBanche"},
         {Screen::About, "TFAbout Informazioni"},
         {Screen::Schedule, "TFElencoScadenze"},
+        {Screen::Contacts, "TFElencoAnagrafiche"},
     };
     for (const Case &c : cases) {
         QString seen;

@@ -1,0 +1,177 @@
+#include "contacts/tfanagrafica.h"
+
+#include "store/tableview.h"
+#include "store/tdm.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QGroupBox *group(const QString &title, QWidget *parent)
+{
+    auto *g = new QGroupBox(title, parent);
+    return g;
+}
+
+QFormLayout *formOf(QGroupBox *g)
+{
+    auto *form = new QFormLayout(g);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    return form;
+}
+
+} // namespace
+
+QStringList TFAnagrafica::types()
+{
+    return {QStringLiteral("Amici"),     QStringLiteral("Clienti"),   QStringLiteral("Colleghi"),
+            QStringLiteral("Familiari"), QStringLiteral("Fornitori"), QStringLiteral("Generico")};
+}
+
+QLineEdit *TFAnagrafica::addBox(const QString &field, const QString &name, int maxLength)
+{
+    auto *box = new QLineEdit(this);
+    box->setObjectName(name);
+    box->setMaxLength(maxLength);
+    box->setProperty("field", field);
+    bind(box, field);
+    m_boxes << box;
+    return box;
+}
+
+TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent)
+{
+    // Made in the order the focus walks through them; the widths are the columns'.
+    m_type = new QComboBox(this);
+    m_type->setObjectName(QStringLiteral("CBTipo"));
+    m_type->setEditable(false);
+    m_type->addItems(types());
+    m_type->setCurrentIndex(-1);
+    bind(m_type, QStringLiteral("TIPO"));
+
+    QLineEdit *name =
+        addBox(QStringLiteral("DENOMINAZIONE"), QStringLiteral("EDenominazione"), 255);
+    QLineEdit *address = addBox(QStringLiteral("INDIRIZZO"), QStringLiteral("EIndirizzo"), 255);
+    QLineEdit *town = addBox(QStringLiteral("CITTA"), QStringLiteral("ECitta"), 100);
+    QLineEdit *cap = addBox(QStringLiteral("CAP"), QStringLiteral("ECap"), 5);
+    QLineEdit *province = addBox(QStringLiteral("PROVINCIA"), QStringLiteral("EProvincia"), 2);
+    QLineEdit *mail1 = addBox(QStringLiteral("EMAIL1"), QStringLiteral("EEmail1"), 255);
+    QLineEdit *mail2 = addBox(QStringLiteral("EMAIL2"), QStringLiteral("EEmail2"), 255);
+    QLineEdit *im =
+        addBox(QStringLiteral("INSTANTMESSENGER"), QStringLiteral("EInstantMessenger"), 255);
+    QLineEdit *web = addBox(QStringLiteral("WEB"), QStringLiteral("EWeb"), 255);
+    QLineEdit *work = addBox(QStringLiteral("TELLAVORO"), QStringLiteral("ETelLavoro"), 15);
+    QLineEdit *home = addBox(QStringLiteral("TELCASA"), QStringLiteral("ETelCasa"), 15);
+    QLineEdit *fax = addBox(QStringLiteral("FAX"), QStringLiteral("EFax"), 15);
+    QLineEdit *mobile = addBox(QStringLiteral("CEL1"), QStringLiteral("ECel1"), 15);
+    m_extra = new QPlainTextEdit(this);
+    m_extra->setObjectName(QStringLiteral("MExtra"));
+    m_extra->setTabChangesFocus(true); // Enter makes new lines; Tab moves on
+    m_extra->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_extra->setFixedHeight(110);
+    bind(m_extra, QStringLiteral("EXTRA"));
+
+    province->setMaximumWidth(50);
+    cap->setMaximumWidth(70);
+
+    auto *typeGroup = group(QStringLiteral("Categoria"), this);
+    auto *typeRow = new QVBoxLayout(typeGroup);
+    typeRow->addWidget(m_type);
+
+    auto *personal = group(QStringLiteral("Dati Anagrafici"), this);
+    QFormLayout *pf = formOf(personal);
+    pf->addRow(QStringLiteral("Denominazine :"), name);
+    pf->addRow(QStringLiteral("Indirizzo :"), address);
+    pf->addRow(QStringLiteral("Città :"), town);
+    auto *capRow = new QHBoxLayout;
+    capRow->addWidget(cap);
+    capRow->addSpacing(12);
+    capRow->addWidget(new QLabel(QStringLiteral("Prov. :"), personal));
+    capRow->addWidget(province);
+    capRow->addStretch();
+    pf->addRow(QStringLiteral("CAP :"), capRow);
+
+    auto *internet = group(QStringLiteral("Internet"), this);
+    QFormLayout *inf = formOf(internet);
+    inf->addRow(QStringLiteral("E-Mail 1 :"), mail1);
+    inf->addRow(QStringLiteral("E-Mail 2 :"), mail2);
+    inf->addRow(QStringLiteral("Instant Messaging :"), im);
+    inf->addRow(QStringLiteral("Web :"), web);
+
+    auto *phones = group(QStringLiteral("Numeri telefonici"), this);
+    QFormLayout *phf = formOf(phones);
+    phf->addRow(QStringLiteral("Lavoro :"), work);
+    phf->addRow(QStringLiteral("Casa :"), home);
+    phf->addRow(QStringLiteral("Fax :"), fax);
+    phf->addRow(QStringLiteral("Cellulare :"), mobile);
+
+    auto *extra = group(QStringLiteral("Extra"), this);
+    auto *extraBox = new QVBoxLayout(extra);
+    extraBox->addWidget(m_extra);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(typeGroup, 0, 0);
+    grid->addWidget(personal, 1, 0, 2, 1);
+    grid->addWidget(internet, 0, 1, 2, 1);
+    grid->addWidget(phones, 2, 1);
+    grid->addWidget(extra, 3, 0, 1, 2);
+    grid->setColumnMinimumWidth(0, 330);
+    grid->setColumnMinimumWidth(1, 330);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addLayout(grid);
+    layout->addSpacing(8);
+    layout->addWidget(buttonsRow());
+
+    setInitialFocus(m_type);
+}
+
+QLineEdit *TFAnagrafica::box(const QString &field) const
+{
+    for (QLineEdit *b : m_boxes)
+        if (b->property("field").toString() == field)
+            return b;
+    return nullptr;
+}
+
+QList<QWidget *> TFAnagrafica::inputs() const
+{
+    QList<QWidget *> list{m_type};
+    for (QLineEdit *b : m_boxes)
+        list << b;
+    list << m_extra << saveButton() << cancelButton();
+    return list;
+}
+
+void TFAnagrafica::showEvent(QShowEvent *event)
+{
+    EditorWindow::showEvent(event);
+    if (!m_orderSet) {
+        m_orderSet = true;
+        // The focus walks the groups in their reading order, then "&Salva (F10)"
+        // before "&Annulla".
+        const QList<QWidget *> order = inputs();
+        for (int i = 1; i < order.size(); ++i)
+            setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+bool TFAnagrafica::validate()
+{
+    // The type is asked for before the name, whichever is missing.
+    box(QStringLiteral("DENOMINAZIONE"))->setFocus();
+    return requireText(m_type,
+                       QStringLiteral("Attenzione, non è stata specificata la tipologia")) &&
+           requireText(box(QStringLiteral("DENOMINAZIONE")),
+                       QStringLiteral("Attenzione, non è stata specificata la denominazione"));
+}
