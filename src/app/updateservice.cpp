@@ -258,7 +258,7 @@ void runUpdateFetch(TDM &dm)
     UpdateService(dm, updateSession()).fetch();
 }
 
-void runUpdateOffer(TDM &dm, QWidget *parent, std::function<void()> endProgram)
+void runUpdateOffer(TDM &dm, QWidget *parent, const std::function<void()> &endProgram)
 {
     UpdateService(dm, updateSession()).offer(parent, endProgram);
 }

@@ -55,4 +55,4 @@ private:
 UpdateSession &updateSession();
 // The fetch and the offer as the session start calls them.
 void runUpdateFetch(TDM &dm);
-void runUpdateOffer(TDM &dm, QWidget *parent, std::function<void()> endProgram);
+void runUpdateOffer(TDM &dm, QWidget *parent, const std::function<void()> &endProgram);

@@ -20,7 +20,7 @@ QUrl ContactAddresses::web(const QString &stored)
         return {};
     if (text.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         text.prepend(QLatin1String("http://"));
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return {};
     const QString scheme = url.scheme(); // QUrl keeps schemes in lower case

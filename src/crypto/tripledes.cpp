@@ -82,7 +82,7 @@ std::vector<uint8_t> tripleDesEncrypt(const std::vector<uint8_t> &key16, std::st
     int tail = 0;
     if (EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &tail) != 1)
         fail("encryption failed");
-    if (size_t(written + tail) != out.size())
+    if (size_t(written) + size_t(tail) != out.size())
         fail("unexpected output length");
     return out;
 }

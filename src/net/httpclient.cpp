@@ -150,7 +150,7 @@ HttpClient::Reply HttpClient::perform(Transfer &t)
 
     auto write = +[](char *data, size_t size, size_t count, void *user) -> size_t {
         auto *tr = static_cast<Transfer *>(user);
-        const qint64 n = qint64(size * count);
+        const qint64 n = qint64(size) * qint64(count);
         tr->received += n;
         // A server that sends no length (or lies about it) is stopped here.
         if (tr->limit >= 0 && tr->received > tr->limit) {

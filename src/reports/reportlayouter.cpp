@@ -196,7 +196,7 @@ QStringList LaidOutReport::linesOf(int page, const PlacedItem &placed) const
 
 namespace ReportLayouter {
 
-LaidOutReport layout(std::shared_ptr<const Report> report)
+LaidOutReport layout(const std::shared_ptr<const Report> &report)
 {
     LaidOutReport out;
     out.report = report;

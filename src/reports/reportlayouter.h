@@ -11,6 +11,6 @@
 // begins on a new sheet. An endless page takes everything and grows to fit.
 namespace ReportLayouter {
 
-LaidOutReport layout(std::shared_ptr<const Report> report);
+LaidOutReport layout(const std::shared_ptr<const Report> &report);
 
 } // namespace ReportLayouter

@@ -142,7 +142,7 @@ private:
                                                        : int(m_edges.size());
                 int last = column;
                 while (last + 1 < limit &&
-                       m_edges[size_t(last + 1)] < items[i]->rectMm.right() - 0.05)
+                       m_edges[size_t(last) + 1] < items[i]->rectMm.right() - 0.05)
                     ++last;
                 cells.push_back({items[i], column, last - column, styleOf(*items[i])});
             }
@@ -168,7 +168,7 @@ private:
         auto found = m_styleIds.find(k);
         if (found != m_styleIds.end())
             return found->second;
-        const QString id = QStringLiteral("s%1").arg(m_styleIds.size() + 20);
+        QString id = QStringLiteral("s%1").arg(m_styleIds.size() + 20);
         m_styleIds.emplace(k, id);
         m_styleItems.emplace_back(id, &item);
         return id;

@@ -47,7 +47,7 @@ QString resolve(const QStringList &arguments)
     const QString env = qEnvironmentVariable("TACCURO_HOME");
     if (!env.isEmpty())
         return QDir(env).absolutePath();
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    QString exeDir = QCoreApplication::applicationDirPath();
     const QFileInfo db(exeDir + QStringLiteral("/Database"));
     if (db.isDir() && db.isWritable())
         return exeDir;

@@ -46,7 +46,9 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     TSTPred = tr(kReadCommitted, "TSTPred");
     TSTOperazioni = tr({}, "TSTOperazioni");
 
-    auto view = [this](Transaction *t, ViewConfig cfg) { return new TableView(*t, cfg, this); };
+    auto view = [this](Transaction *t, const ViewConfig &cfg) {
+        return new TableView(*t, cfg, this);
+    };
     {
         ViewConfig c;
         c.table = QStringLiteral("TPNOTA");

@@ -31,7 +31,7 @@ QVariant ViewModel::data(const QModelIndex &index, int role) const
         return {};
     const GridColumn &c = m_columns[index.column()];
     if (m_style) {
-        const QVariant styled = m_style(index.row(), index.column(), role);
+        QVariant styled = m_style(index.row(), index.column(), role);
         if (styled.isValid())
             return styled;
     }
