@@ -55,7 +55,7 @@ std::vector<JournalEntry> edgeCases()
     };
     // Thirty times 0,10: exactly 3,00, which a sum of doubles misses.
     for (int i = 0; i < 30; ++i)
-        e.push_back(JournalEntry(100 + i, d(2013, 7, 1 + i % 31)).cassaAvere(0.10).gruppo("Varie"));
+        e.push_back(JournalEntry(100 + i, d(2013, 7, 1 + i)).cassaAvere(0.10).gruppo("Varie"));
     return e;
 }
 
