@@ -3,6 +3,7 @@
 #include "store/query.h"
 
 #include <QDate>
+#include <QSet>
 
 using JournalMoney::Micros;
 using JournalMoney::microsSql;
@@ -35,17 +36,76 @@ QString YearStatistics::key(const QString &text)
     return text.left(n);
 }
 
+bool YearStatistics::hasIndexOn(Transaction &tr, const QString &column)
+{
+    // An ascending index whose first key is the column; the column name is ours.
+    return Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES I "
+                                            "JOIN RDB$INDEX_SEGMENTS S "
+                                            "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                                            "WHERE I.RDB$RELATION_NAME = 'TPNOTA' "
+                                            "AND S.RDB$FIELD_NAME = '%1' "
+                                            "AND S.RDB$FIELD_POSITION = 0 "
+                                            "AND COALESCE(I.RDB$INDEX_TYPE, 0) = 0 "
+                                            "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0")
+                                 .arg(column))
+               .toInt() > 0;
+}
+
+QStringList YearStatistics::groupedValues(Transaction &tr, Grouping grouping)
+{
+    Query q(tr, QStringLiteral("SELECT %1 FROM TPNOTA GROUP BY %1").arg(column(grouping)));
+    q.execute();
+    QStringList texts;
+    while (q.next())
+        texts << q.value(0).toString();
+    return texts;
+}
+
+QStringList YearStatistics::indexedValues(Transaction &tr, Grouping grouping)
+{
+    // Grouping the whole journal sorts every entry's text, which takes far longer
+    // than reading a year. With an index on the column, the least value from a bound
+    // on is one step down the index, so the distinct values cost one prepared lookup
+    // each. The bound is the last value followed by \x01 rather than "> last": the
+    // engine checks "greater than" on every entry equal to the bound, which would
+    // read the whole journal again. Every text greater than the last one is also at
+    // least that bound; the only other texts it lets through are the last one with a
+    // control character after it, which sort before it (the engine pads with blanks)
+    // and so come back as a value already seen: then the journal is grouped instead.
+    const QString col = column(grouping);
+    QStringList texts;
+    if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS "
+                                         "(SELECT 1 FROM TPNOTA WHERE %1 IS NULL)")
+                              .arg(col))
+            .toInt() > 0)
+        texts << QString(); // NULL comes first, as it does in a GROUP BY
+    QVariant value =
+        Query::scalar(tr, QStringLiteral("SELECT MIN(%1) FROM TPNOTA WHERE %1 >= ''").arg(col));
+    Query next(tr, QStringLiteral("SELECT MIN(%1) FROM TPNOTA WHERE %1 >= ?").arg(col));
+    QSet<QString> seen;
+    while (!value.isNull()) {
+        const QString text = value.toString();
+        if (seen.contains(key(text)))
+            return groupedValues(tr, grouping);
+        seen.insert(key(text));
+        texts << text;
+        next.bind(0, text + QChar(1));
+        next.execute();
+        value = next.next() ? next.value(0) : QVariant();
+    }
+    return texts;
+}
+
 YearStatistics::Values &YearStatistics::valuesOf(Grouping grouping)
 {
     Values &v = grouping == Grouping::Categoria ? m_categories : m_counterparts;
     if (v.read)
         return v;
-    Query q(m_tr, QStringLiteral("SELECT %1 FROM TPNOTA GROUP BY %1").arg(column(grouping)));
-    q.execute();
+    const QStringList texts = hasIndexOn(m_tr, column(grouping)) ? indexedValues(m_tr, grouping)
+                                                                 : groupedValues(m_tr, grouping);
     ++m_valueReads;
-    while (q.next()) {
+    for (const QString &text : texts) {
         // NULL and the empty text are one row; it stays where the first of them came.
-        const QString text = q.value(0).toString();
         const QString k = key(text);
         if (v.rowOf.contains(k))
             continue;
@@ -78,56 +138,76 @@ void YearStatistics::pass(int year, Grouping grouping, VTStats *stats, VTRiepilo
     summary.reserve(values.texts.size());
     for (const QString &text : std::as_const(values.texts))
         summary.append(VTRiepilogoRow{text, {}});
-    if (stats)
-        *stats = VTStats();
 
     // Each amount is turned into millionths before it is summed, so that every
     // addition is exact; the year is a range of the DATA index, bound as dates.
+    // The groups are keyed by the text's hash rather than the text: the engine then
+    // sorts a number instead of a 255-character text. The least and greatest text of
+    // each group say whether two texts met under one hash; then the pass runs again
+    // keyed by the text itself.
     const QString col = column(grouping);
-    Query q(m_tr,
-            QStringLiteral("SELECT %1, EXTRACT(MONTH FROM DATA), SUM(%2), SUM(%3), "
-                           "SUM(%4), SUM(%5), SUM(%6) FROM TPNOTA "
-                           "WHERE DATA >= ? AND DATA < ? "
-                           "GROUP BY %1, EXTRACT(MONTH FROM DATA)")
-                .arg(col, microsSql("CASSAAVERE"), microsSql("CASSADARE"), microsSql("BANCAAVERE"),
-                     microsSql("BANCADARE"), microsSql("FUORICASSA")));
-    q.bindAll({QDate(year, 1, 1), QDate(year + 1, 1, 1)});
-    q.execute();
-    QHash<QString, int> added; // values first seen in this pass, by key()
-    while (q.next()) {
-        const int month = q.value(1).toInt();
-        if (month < 1 || month > 12)
-            continue;
-        const Micros cashIn = q.value(2).toLongLong();
-        const Micros cashOut = q.value(3).toLongLong();
-        const Micros bankIn = q.value(4).toLongLong();
-        const Micros bankOut = q.value(5).toLongLong();
-        const Micros offCash = q.value(6).toLongLong();
+    const QString sums =
+        QStringLiteral("SUM(%1), SUM(%2), SUM(%3), SUM(%4), SUM(%5)")
+            .arg(microsSql("CASSAAVERE"), microsSql("CASSADARE"), microsSql("BANCAAVERE"),
+                 microsSql("BANCADARE"), microsSql("FUORICASSA"));
+    const QString hashed =
+        QStringLiteral("SELECT MIN(%1), MAX(%1), EXTRACT(MONTH FROM DATA), %2 FROM TPNOTA "
+                       "WHERE DATA >= ? AND DATA < ? GROUP BY HASH(%1), EXTRACT(MONTH FROM DATA)")
+            .arg(col, sums);
+    const QString exact =
+        QStringLiteral("SELECT %1 AS LOW, %1 AS HIGH, EXTRACT(MONTH FROM DATA), %2 FROM TPNOTA "
+                       "WHERE DATA >= ? AND DATA < ? GROUP BY %1, EXTRACT(MONTH FROM DATA)")
+            .arg(col, sums);
+    const qsizetype known = summary.size();
+    auto read = [&](const QString &sql) {
+        summary.resize(known);
+        for (VTRiepilogoRow &r : summary)
+            r.mesi = {};
+        if (stats)
+            *stats = VTStats();
+        Query q(m_tr, sql);
+        q.bindAll({QDate(year, 1, 1), QDate(year + 1, 1, 1)});
+        q.execute();
+        QHash<QString, int> added; // values first seen in this pass, by key()
+        while (q.next()) {
+            const QString text = q.value(0).toString();
+            const QString k = key(text);
+            if (key(q.value(1).toString()) != k)
+                return false; // two texts under one hash
+            const int month = q.value(2).toInt();
+            if (month < 1 || month > 12)
+                continue;
+            const Micros cashIn = q.value(3).toLongLong();
+            const Micros cashOut = q.value(4).toLongLong();
+            const Micros bankIn = q.value(5).toLongLong();
+            const Micros bankOut = q.value(6).toLongLong();
+            const Micros offCash = q.value(7).toLongLong();
 
-        // A value written by another user after the values were read still gets its
-        // row, so that the summary never loses an amount the table counts.
-        const QString text = q.value(0).toString();
-        const QString k = key(text);
-        int row = values.rowOf.value(k, -1);
-        if (row < 0) {
-            row = added.value(k, -1);
+            // A value written by another user after the values were read still gets
+            // its row, so that the summary never loses an amount the table counts.
+            int row = values.rowOf.value(k, -1);
             if (row < 0) {
-                row = int(summary.size());
-                added.insert(k, row);
-                summary.append(VTRiepilogoRow{text, {}});
+                row = added.value(k, -1);
+                if (row < 0) {
+                    row = int(summary.size());
+                    added.insert(k, row);
+                    summary.append(VTRiepilogoRow{text, {}});
+                }
+            }
+            summary[row].mesi[size_t(month - 1)] += cashIn - cashOut + bankIn - bankOut + offCash;
+            if (stats) {
+                VTStatsRow &m = stats->rows[size_t(month - 1)];
+                m.EntrateCassa += cashIn;
+                m.UsciteCassa += cashOut;
+                m.EntrateBanca += bankIn;
+                m.UsciteBanca += bankOut;
+                m.FuoriCassa += offCash;
             }
         }
-        summary[row].mesi[size_t(month - 1)] += cashIn - cashOut + bankIn - bankOut + offCash;
-
-        if (stats) {
-            VTStatsRow &m = stats->rows[size_t(month - 1)];
-            m.EntrateCassa += cashIn;
-            m.UsciteCassa += cashOut;
-            m.EntrateBanca += bankIn;
-            m.UsciteBanca += bankOut;
-            m.FuoriCassa += offCash;
-        }
-    }
+        return true;
+    };
+    if (!read(hashed))
+        read(exact);
 }
 
 void YearStatistics::fillMonthByMonth(Transaction &tr, int year, Grouping grouping,

@@ -40,6 +40,11 @@ public:
                                  Stats::VTRiepilogo &summary);
     // The archive column of a grouping.
     static QString column(Stats::Grouping grouping);
+    // The column's distinct values in the engine's order, NULL first: by grouping
+    // the whole journal, and by walking the column's index where it has one.
+    static QStringList groupedValues(Transaction &tr, Stats::Grouping grouping);
+    static QStringList indexedValues(Transaction &tr, Stats::Grouping grouping);
+    static bool hasIndexOn(Transaction &tr, const QString &column);
 
 private:
     struct Values

@@ -11,6 +11,11 @@
 
 using namespace Stats;
 
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 // Money written as cents, held as millionths.
@@ -53,6 +58,9 @@ std::vector<JournalEntry> edgeCases()
         JournalEntry(12, d(2013, 12, 31)).fuoriCassa(40.0).gruppo("Rimborsi").controparte(kRossi),
         JournalEntry(13, d(2014, 1, 1)).cassaAvere(999.0).gruppo("Rimborsi"),
     };
+    // Two texts with one hash in the engine ("AQ" and "BA"), in the same month.
+    e.push_back(JournalEntry(60, d(2013, 9, 3)).cassaAvere(11.0).gruppo("AQ").controparte("AQ"));
+    e.push_back(JournalEntry(61, d(2013, 9, 4)).cassaDare(4.0).gruppo("BA").controparte("BA"));
     // Thirty times 0,10: exactly 3,00, which a sum of doubles misses.
     for (int i = 0; i < 30; ++i)
         e.push_back(JournalEntry(100 + i, d(2013, 7, 1 + i)).cassaAvere(0.10).gruppo("Varie"));
@@ -121,6 +129,10 @@ protected:
 // year and both groupings, to the last digit.
 TEST_F(YearStatisticsTest, GroupedPassEqualsTheMonthByMonthStatements)
 {
+    // The fixture's "AQ" and "BA" share a hash, so the pass meets a hash collision.
+    EXPECT_EQ(Query::scalar(*dm->TSGenerico, "SELECT HASH('AQ') - HASH('BA') FROM RDB$DATABASE")
+                  .toLongLong(),
+              0);
     for (const Grouping g : {Grouping::Categoria, Grouping::Controparte}) {
         for (int year = 2011; year <= 2014; ++year) {
             VTStats grouped, plain;
@@ -153,6 +165,7 @@ TEST_F(YearStatisticsTest, MonthlyTableOf2013)
         {3, 100, 0, 0, 3030, 0, -2930}, // 1 March
         {5, 700, 0, 300, 0, 0, 1000},   // the entries without a category count too
         {7, 300, 0, 0, 0, 0, 300},      // thirty times 0,10
+        {9, 1100, 400, 0, 0, 0, 700},   // two texts under one hash
         {12, 0, 0, 0, 0, 4000, 0},      // off-cash moves no balance
     };
     VTStats expected;
@@ -206,6 +219,8 @@ TEST_F(YearStatisticsTest, SummaryByCategoryOf2013)
         {"Solo 2012", month({})},          // entries only in another year
         {"Spese bancarie", month({{3, -3030}})},
         {"Varie", month({{7, 300}})},
+        {"AQ", month({{9, 1100}})},
+        {"BA", month({{9, -400}})},
     };
     EXPECT_EQ(rows, want);
 
@@ -216,7 +231,7 @@ TEST_F(YearStatisticsTest, SummaryByCategoryOf2013)
     for (const VTStatsRow &r : table.rows)
         tableTotal += r.SaldoCassa() + r.SaldoBanca() + r.FuoriCassa;
     EXPECT_EQ(summaryTotal, tableTotal);
-    EXPECT_EQ(summaryTotal, cents(23120));
+    EXPECT_EQ(summaryTotal, cents(23820));
 }
 
 TEST_F(YearStatisticsTest, SummaryByCounterpartOf2013)
@@ -224,7 +239,9 @@ TEST_F(YearStatisticsTest, SummaryByCounterpartOf2013)
     VTRiepilogo summary;
     stats->fillSummary(2013, Grouping::Controparte, summary);
     const auto rows = byDescription(summary);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.at("AQ")[8], cents(1100));
+    EXPECT_EQ(rows.at("BA")[8], cents(-400));
     EXPECT_EQ(rows.at(kAquila)[1], cents(20000));
     EXPECT_EQ(rows.at(kAquila)[2], cents(-3030));
     EXPECT_EQ(rows.at(kRossi)[11], cents(4000));
@@ -257,4 +274,39 @@ TEST_F(YearStatisticsTest, ValuesAreReadOncePerGrouping)
     EXPECT_EQ(rows.at("Nuova")[3], cents(-125));
     EXPECT_EQ(summary.back().Descrizione, "Nuova");
     EXPECT_EQ(table.rows[3].UsciteCassa, cents(125));
+}
+
+// The values read by walking the column's index are those a GROUP BY of the whole
+// journal gives, in the same order, beyond the engine's recursion limit too; and an
+// archive without the index is read the plain way.
+TEST_F(YearStatisticsTest, IndexWalkGivesTheGroupedValues)
+{
+    std::vector<JournalEntry> many;
+    for (int i = 0; i < 1100; ++i)
+        many.push_back(JournalEntry(1000 + i, d(2010 + i % 5, 1 + i % 12, 1))
+                           .cassaAvere(1.0)
+                           .controparte(QStringLiteral("Cliente %1'%2").arg(i % 1050).arg(i % 7)));
+    many.push_back(JournalEntry(3000, d(2013, 1, 2)).controparte("cliente 1"));
+    many.push_back(JournalEntry(3001, d(2013, 1, 2)).controparte(QString::fromUtf8("Caffè Nero")));
+    // A tab after a value sorts before it: the index walk must notice and group instead.
+    many.push_back(JournalEntry(3002, d(2013, 1, 2)).controparte("Cliente 7'0\tbis"));
+    insertEntries(*dm->TSTPNota, many);
+
+    for (const Grouping g : {Grouping::Categoria, Grouping::Controparte}) {
+        ASSERT_TRUE(YearStatistics::hasIndexOn(*dm->TSGenerico, YearStatistics::column(g)));
+        const QStringList grouped = YearStatistics::groupedValues(*dm->TSGenerico, g);
+        EXPECT_EQ(YearStatistics::indexedValues(*dm->TSGenerico, g), grouped);
+        // NULL, then the empty text: one row with the empty description.
+        EXPECT_TRUE(grouped.at(0).isNull());
+        EXPECT_EQ(grouped.at(1), QString());
+        QStringList merged = grouped.mid(1);
+        EXPECT_EQ(stats->values(g), merged);
+    }
+    EXPECT_GT(stats->values(Grouping::Controparte).size(), 1050);
+
+    Query::run(*dm->TSDatabase, QStringLiteral("DROP INDEX TPNOTA_CONTROPARTE"));
+    dm->TSDatabase->commit();
+    EXPECT_FALSE(YearStatistics::hasIndexOn(*dm->TSGenerico, "CONTROPARTE"));
+    YearStatistics plain(*dm->TSGenerico);
+    EXPECT_EQ(plain.values(Grouping::Controparte), stats->values(Grouping::Controparte));
 }
