@@ -157,26 +157,39 @@ double timed(const std::function<void()> &step)
     return msSince(t);
 }
 
-// The baseline: the year's entries read once in one plain statement grouped by
-// month, every row of the answer read.
-double plainPass(TDM &dm, int year)
+// The baselines: the year's entries read once in one plain statement grouped by
+// month, and grouped by month and the grouping's column (the shape of answer the
+// summary needs), plain sums of the amounts, every row of the answer read.
+double plainPass(TDM &dm, int year, const QString &column = QString())
 {
+    const QString by = column.isEmpty() ? QStringLiteral("EXTRACT(MONTH FROM DATA)")
+                                        : column + QStringLiteral(", EXTRACT(MONTH FROM DATA)");
     return timed([&] {
         Query q(*dm.TSGenerico,
-                QStringLiteral("SELECT EXTRACT(MONTH FROM DATA), SUM(CASSAAVERE), SUM(CASSADARE), "
-                               "SUM(BANCAAVERE), SUM(BANCADARE), SUM(FUORICASSA) FROM TPNOTA "
-                               "WHERE DATA >= ? AND DATA < ? GROUP BY EXTRACT(MONTH FROM DATA)"));
+                QStringLiteral("SELECT %1, SUM(CASSAAVERE), SUM(CASSADARE), SUM(BANCAAVERE), "
+                               "SUM(BANCADARE), SUM(FUORICASSA) FROM TPNOTA "
+                               "WHERE DATA >= ? AND DATA < ? GROUP BY %1")
+                    .arg(by));
         q.bindAll({QDate(year, 1, 1), QDate(year + 1, 1, 1)});
         q.execute();
         while (q.next())
-            for (int i = 0; i < 6; ++i)
+            for (int i = 0; i < q.columnCount(); ++i)
                 q.value(i);
     });
 }
 
-void line(const char *what, double ms, double baseMs)
+// A step measured `rounds` times, each time next to both baselines.
+struct Figure
 {
-    std::printf("%-52s %9.2f ms  baseline %7.2f ms  ratio %7.2f\n", what, ms, baseMs, ms / baseMs);
+    std::vector<double> step, month, value;
+};
+
+void line(const char *what, const Figure &f)
+{
+    const double ms = median(f.step), month = median(f.month), value = median(f.value);
+    std::printf("%-46s %8.2f ms | by month %6.2f ms  ratio %6.2f | by value %6.2f ms  "
+                "ratio %6.2f\n",
+                what, ms, month, ms / month, value, ms / value);
 }
 
 } // namespace
@@ -207,38 +220,62 @@ int main(int argc, char **argv)
     plainPass(dm, year); // warms the engine's page cache like any earlier use would
     YearStatistics(*dm.TSGenerico).values(Stats::Grouping::Categoria);
 
-    std::vector<double> show, showBase;
-    for (int i = 0; i < 7; ++i) {
-        show.push_back(timed([&] {
+    const QString categories = YearStatistics::column(Stats::Grouping::Categoria);
+    const QString counterparts = YearStatistics::column(Stats::Grouping::Controparte);
+    auto measure = [&](Figure &f, int y, const QString &column, const std::function<void()> &s) {
+        f.step.push_back(timed(s));
+        f.month.push_back(plainPass(dm, y));
+        f.value.push_back(plainPass(dm, y, column));
+    };
+
+    Figure show;
+    for (int i = 0; i < 7; ++i)
+        measure(show, year, categories, [&] {
             TFStatistiche w(nullptr, year);
             w.show();
-        }));
-        showBase.push_back(plainPass(dm, year));
-    }
-    line("showing the window (categories read, one pass)", median(show), median(showBase));
+        });
+    line("showing the window (categories read, one pass)", show);
 
     TFStatistiche w(nullptr, year);
     w.show();
-    std::vector<double> years, yearsBase;
+    Figure years;
     for (int i = 0; i < 12; ++i) {
         const int to = year - 1 - i % 3;
-        years.push_back(timed([&] { w.yearBox()->setValue(to); }));
-        yearsBase.push_back(plainPass(dm, to));
+        measure(years, to, categories, [&] { w.yearBox()->setValue(to); });
     }
-    line("changing the year", median(years), median(yearsBase));
+    line("changing the year", years);
 
     w.yearBox()->setValue(year);
-    const double firstSwitch =
-        timed([&] { QTest::mouseClick(w.counterpartButton(), Qt::LeftButton); });
-    const double firstBase = plainPass(dm, year);
-    line("first switch to \"Controparte\" (values read)", firstSwitch, firstBase);
-    std::vector<double> switches, switchBase;
-    for (int i = 0; i < 10; ++i) {
-        QRadioButton *to = i % 2 ? w.counterpartButton() : w.categoryButton();
-        switches.push_back(timed([&] { QTest::mouseClick(to, Qt::LeftButton); }));
-        switchBase.push_back(plainPass(dm, year));
+    Figure first;
+    for (int i = 0; i < 5; ++i) {
+        TFStatistiche fresh(nullptr, year);
+        fresh.show();
+        measure(first, year, counterparts,
+                [&] { QTest::mouseClick(fresh.counterpartButton(), Qt::LeftButton); });
     }
-    line("switching the grouping, later switches", median(switches), median(switchBase));
+    line("first switch to \"Controparte\" (values read)", first);
+    Figure walk, grouped;
+    for (int i = 0; i < 5; ++i) {
+        measure(walk, year, counterparts, [&] {
+            YearStatistics::indexedValues(*dm.TSGenerico, Stats::Grouping::Controparte);
+        });
+        measure(grouped, year, counterparts, [&] {
+            YearStatistics::groupedValues(*dm.TSGenerico, Stats::Grouping::Controparte);
+        });
+    }
+    line("  its counterparts read by walking the index", walk);
+    line("  (the same read by grouping the journal)", grouped);
+
+    QTest::mouseClick(w.counterpartButton(), Qt::LeftButton);
+    Figure toCounterparts, toCategories;
+    for (int i = 0; i < 7; ++i) {
+        measure(toCategories, year, categories,
+                [&] { QTest::mouseClick(w.categoryButton(), Qt::LeftButton); });
+        measure(toCounterparts, year, counterparts,
+                [&] { QTest::mouseClick(w.counterpartButton(), Qt::LeftButton); });
+    }
+    line("switching to \"Categoria\" again", toCategories);
+    line("switching to \"Controparte\" again", toCounterparts);
     std::printf("  (%d counterpart rows, %d category rows)\n",
                 int(YearStatistics(*dm.TSGenerico).values(Stats::Grouping::Controparte).size()),
                 int(YearStatistics(*dm.TSGenerico).values(Stats::Grouping::Categoria).size()));
@@ -250,15 +287,16 @@ int main(int argc, char **argv)
         const QStringList values = figures.values(g);
         Stats::VTStats table;
         Stats::VTRiepilogo summary;
-        const double ms = timed([&] {
-            YearStatistics::fillMonthByMonth(*dm.TSGenerico, year, g, values, table, summary);
-        });
-        const double base = plainPass(dm, year);
+        Figure f;
+        for (int i = 0; i < 3; ++i)
+            measure(f, year, YearStatistics::column(g), [&] {
+                YearStatistics::fillMonthByMonth(*dm.TSGenerico, year, g, values, table, summary);
+            });
         const QString what =
             QStringLiteral("month by month, %1 (%2 statements)")
                 .arg(g == Stats::Grouping::Categoria ? "categories" : "counterparts")
                 .arg(24 + 12 * values.size());
-        line(qPrintable(what), ms, base);
+        line(qPrintable(what), f);
     }
     return 0;
 }

@@ -65,13 +65,15 @@ QStringList YearStatistics::indexedValues(Transaction &tr, Grouping grouping)
 {
     // Grouping the whole journal sorts every entry's text, which takes far longer
     // than reading a year. With an index on the column, the least value from a bound
-    // on is one step down the index, so the distinct values cost one prepared lookup
-    // each. The bound is the last value followed by \x01 rather than "> last": the
-    // engine checks "greater than" on every entry equal to the bound, which would
-    // read the whole journal again. Every text greater than the last one is also at
-    // least that bound; the only other texts it lets through are the last one with a
-    // control character after it, which sort before it (the engine pads with blanks)
-    // and so come back as a value already seen: then the journal is grouped instead.
+    // on is one step down the index, so one recursive statement walks the distinct
+    // values with one index lookup each. The bound is the last value followed by
+    // \x01 rather than "> last": the engine checks "greater than" on every entry
+    // equal to the bound, which would read the whole journal again. Every text
+    // greater than the last one is also at least that bound; the only other texts it
+    // lets through are the last one with a control character after it, which sort
+    // before it (the engine pads with blanks) and so come back as a value already
+    // seen: then the journal is grouped instead. The engine allows 1024 levels of
+    // recursion, so the walk goes on in chunks from the last value found.
     const QString col = column(grouping);
     QStringList texts;
     if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS "
@@ -79,19 +81,41 @@ QStringList YearStatistics::indexedValues(Transaction &tr, Grouping grouping)
                               .arg(col))
             .toInt() > 0)
         texts << QString(); // NULL comes first, as it does in a GROUP BY
-    QVariant value =
-        Query::scalar(tr, QStringLiteral("SELECT MIN(%1) FROM TPNOTA WHERE %1 >= ''").arg(col));
-    Query next(tr, QStringLiteral("SELECT MIN(%1) FROM TPNOTA WHERE %1 >= ?").arg(col));
+    constexpr int kChunk = 1000;
+    const QString walk = QStringLiteral("WITH RECURSIVE V (X, N) AS ("
+                                        "SELECT MIN(%1), 1 FROM TPNOTA WHERE %1 >= %2 "
+                                        "UNION ALL "
+                                        "SELECT (SELECT MIN(%1) FROM TPNOTA "
+                                        "WHERE %1 >= V.X || ASCII_CHAR(1)), V.N + 1 FROM V "
+                                        "WHERE V.X IS NOT NULL AND V.N < %3) "
+                                        "SELECT X FROM V");
     QSet<QString> seen;
-    while (!value.isNull()) {
-        const QString text = value.toString();
-        if (seen.contains(key(text)))
-            return groupedValues(tr, grouping);
-        seen.insert(key(text));
-        texts << text;
-        next.bind(0, text + QChar(1));
-        next.execute();
-        value = next.next() ? next.value(0) : QVariant();
+    QString from; // none yet: the walk starts at the least text, the empty one
+    for (;;) {
+        Query q(
+            tr,
+            walk.arg(col, from.isNull() ? QStringLiteral("''") : QStringLiteral("?")).arg(kChunk));
+        if (!from.isNull())
+            q.bind(0, from);
+        q.execute();
+        int steps = 0;
+        bool ended = false;
+        while (q.next()) {
+            ++steps;
+            const QVariant value = q.value(0);
+            if (value.isNull()) {
+                ended = true;
+                continue;
+            }
+            const QString text = value.toString();
+            if (seen.contains(key(text)))
+                return groupedValues(tr, grouping);
+            seen.insert(key(text));
+            texts << text;
+            from = text + QChar(1);
+        }
+        if (ended || steps < kChunk)
+            break;
     }
     return texts;
 }
@@ -146,16 +170,25 @@ void YearStatistics::pass(int year, Grouping grouping, VTStats *stats, VTRiepilo
     // each group say whether two texts met under one hash; then the pass runs again
     // keyed by the text itself.
     const QString col = column(grouping);
-    const QString sums =
-        QStringLiteral("SUM(%1), SUM(%2), SUM(%3), SUM(%4), SUM(%5)")
-            .arg(microsSql("CASSAAVERE"), microsSql("CASSADARE"), microsSql("BANCAAVERE"),
-                 microsSql("BANCADARE"), microsSql("FUORICASSA"));
+    // A grouping change needs only the net result of each group: one figure, summed
+    // in the engine, instead of five to carry across.
+    auto sum = [](const char *column) {
+        return QStringLiteral("COALESCE(SUM(%1), 0)").arg(microsSql(column));
+    };
+    const QString sums = stats ? QStringList{sum("CASSAAVERE"), sum("CASSADARE"), sum("BANCAAVERE"),
+                                             sum("BANCADARE"), sum("FUORICASSA")}
+                                     .join(QStringLiteral(", "))
+                               : QStringLiteral("%1 - %2 + %3 - %4 + %5")
+                                     .arg(sum("CASSAAVERE"), sum("CASSADARE"), sum("BANCAAVERE"),
+                                          sum("BANCADARE"), sum("FUORICASSA"));
     const QString hashed =
-        QStringLiteral("SELECT MIN(%1), MAX(%1), EXTRACT(MONTH FROM DATA), %2 FROM TPNOTA "
-                       "WHERE DATA >= ? AND DATA < ? GROUP BY HASH(%1), EXTRACT(MONTH FROM DATA)")
+        QStringLiteral("SELECT MIN(%1), CASE WHEN MIN(%1) = MAX(%1) OR MIN(%1) IS NULL "
+                       "THEN 0 ELSE 1 END, "
+                       "EXTRACT(MONTH FROM DATA), %2 FROM TPNOTA WHERE DATA >= ? AND DATA < ? "
+                       "GROUP BY HASH(%1), EXTRACT(MONTH FROM DATA)")
             .arg(col, sums);
     const QString exact =
-        QStringLiteral("SELECT %1 AS LOW, %1 AS HIGH, EXTRACT(MONTH FROM DATA), %2 FROM TPNOTA "
+        QStringLiteral("SELECT %1, 0, EXTRACT(MONTH FROM DATA), %2 FROM TPNOTA "
                        "WHERE DATA >= ? AND DATA < ? GROUP BY %1, EXTRACT(MONTH FROM DATA)")
             .arg(col, sums);
     const qsizetype known = summary.size();
@@ -170,21 +203,15 @@ void YearStatistics::pass(int year, Grouping grouping, VTStats *stats, VTRiepilo
         q.execute();
         QHash<QString, int> added; // values first seen in this pass, by key()
         while (q.next()) {
-            const QString text = q.value(0).toString();
-            const QString k = key(text);
-            if (key(q.value(1).toString()) != k)
+            if (q.value(1).toInt() != 0)
                 return false; // two texts under one hash
             const int month = q.value(2).toInt();
             if (month < 1 || month > 12)
                 continue;
-            const Micros cashIn = q.value(3).toLongLong();
-            const Micros cashOut = q.value(4).toLongLong();
-            const Micros bankIn = q.value(5).toLongLong();
-            const Micros bankOut = q.value(6).toLongLong();
-            const Micros offCash = q.value(7).toLongLong();
-
             // A value written by another user after the values were read still gets
             // its row, so that the summary never loses an amount the table counts.
+            const QString text = q.value(0).toString();
+            const QString k = key(text);
             int row = values.rowOf.value(k, -1);
             if (row < 0) {
                 row = added.value(k, -1);
@@ -194,20 +221,30 @@ void YearStatistics::pass(int year, Grouping grouping, VTStats *stats, VTRiepilo
                     summary.append(VTRiepilogoRow{text, {}});
                 }
             }
-            summary[row].mesi[size_t(month - 1)] += cashIn - cashOut + bankIn - bankOut + offCash;
-            if (stats) {
-                VTStatsRow &m = stats->rows[size_t(month - 1)];
-                m.EntrateCassa += cashIn;
-                m.UsciteCassa += cashOut;
-                m.EntrateBanca += bankIn;
-                m.UsciteBanca += bankOut;
-                m.FuoriCassa += offCash;
+            Micros &cell = summary[row].mesi[size_t(month - 1)];
+            if (!stats) {
+                cell += q.value(3).toLongLong();
+                continue;
             }
+            const Micros cashIn = q.value(3).toLongLong();
+            const Micros cashOut = q.value(4).toLongLong();
+            const Micros bankIn = q.value(5).toLongLong();
+            const Micros bankOut = q.value(6).toLongLong();
+            const Micros offCash = q.value(7).toLongLong();
+            cell += cashIn - cashOut + bankIn - bankOut + offCash;
+            VTStatsRow &m = stats->rows[size_t(month - 1)];
+            m.EntrateCassa += cashIn;
+            m.UsciteCassa += cashOut;
+            m.EntrateBanca += bankIn;
+            m.UsciteBanca += bankOut;
+            m.FuoriCassa += offCash;
         }
         return true;
     };
-    if (!read(hashed))
+    if (!read(hashed)) {
+        ++m_exactPasses;
         read(exact);
+    }
 }
 
 void YearStatistics::fillMonthByMonth(Transaction &tr, int year, Grouping grouping,

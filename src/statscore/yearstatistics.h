@@ -31,6 +31,9 @@ public:
     const QStringList &values(Stats::Grouping grouping);
     // How many times distinct values have been read from the archive.
     int valueReads() const { return m_valueReads; }
+    // How many passes had to run again keyed by the text, two texts having met
+    // under one hash.
+    int exactPasses() const { return m_exactPasses; }
 
     // The same figures computed the slow, obvious way: for every month two sum
     // statements over its first to last day, and for every value and month one more.
@@ -64,4 +67,5 @@ private:
     Values m_categories;
     Values m_counterparts;
     int m_valueReads = 0;
+    int m_exactPasses = 0;
 };

@@ -133,6 +133,7 @@ TEST_F(YearStatisticsTest, GroupedPassEqualsTheMonthByMonthStatements)
     EXPECT_EQ(Query::scalar(*dm->TSGenerico, "SELECT HASH('AQ') - HASH('BA') FROM RDB$DATABASE")
                   .toLongLong(),
               0);
+    int collisions = 0;
     for (const Grouping g : {Grouping::Categoria, Grouping::Controparte}) {
         for (int year = 2011; year <= 2014; ++year) {
             VTStats grouped, plain;
@@ -142,6 +143,10 @@ TEST_F(YearStatisticsTest, GroupedPassEqualsTheMonthByMonthStatements)
                                              plainRows);
             const std::string what =
                 YearStatistics::column(g).toStdString() + " " + std::to_string(year);
+            // Only 2013 holds the two texts with one hash (as category and as
+            // counterpart): only its passes run again keyed by the text.
+            collisions += year == 2013;
+            EXPECT_EQ(stats->exactPasses(), collisions) << what;
             expectTable(grouped, plain, what.c_str());
             expectSummary(groupedRows, plainRows, what.c_str());
         }
