@@ -175,12 +175,11 @@ void YearStatistics::pass(int year, Grouping grouping, VTStats *stats, VTRiepilo
     auto sum = [](const char *column) {
         return QStringLiteral("COALESCE(SUM(%1), 0)").arg(microsSql(column));
     };
-    const QString sums = stats ? QStringList{sum("CASSAAVERE"), sum("CASSADARE"), sum("BANCAAVERE"),
-                                             sum("BANCADARE"), sum("FUORICASSA")}
-                                     .join(QStringLiteral(", "))
+    const QStringList five = {sum("CASSAAVERE"), sum("CASSADARE"), sum("BANCAAVERE"),
+                              sum("BANCADARE"), sum("FUORICASSA")};
+    const QString sums = stats ? five.join(QStringLiteral(", "))
                                : QStringLiteral("%1 - %2 + %3 - %4 + %5")
-                                     .arg(sum("CASSAAVERE"), sum("CASSADARE"), sum("BANCAAVERE"),
-                                          sum("BANCADARE"), sum("FUORICASSA"));
+                                     .arg(five[0], five[1], five[2], five[3], five[4]);
     const QString hashed =
         QStringLiteral("SELECT MIN(%1), CASE WHEN MIN(%1) = MAX(%1) OR MIN(%1) IS NULL "
                        "THEN 0 ELSE 1 END, "

@@ -293,7 +293,7 @@ TEST_F(YearStatisticsTest, IndexWalkGivesTheGroupedValues)
                            .controparte(QStringLiteral("Cliente %1'%2").arg(i % 1050).arg(i % 7)));
     many.push_back(JournalEntry(3000, d(2013, 1, 2)).controparte("cliente 1"));
     many.push_back(JournalEntry(3001, d(2013, 1, 2)).controparte(QString::fromUtf8("Caffè Nero")));
-    // A tab after a value sorts before it: the index walk must notice and group instead.
+    // A tab after a value sorts before it: the index walk must see it and group.
     many.push_back(JournalEntry(3002, d(2013, 1, 2)).controparte("Cliente 7'0\tbis"));
     insertEntries(*dm->TSTPNota, many);
 
