@@ -8,11 +8,11 @@
 #include "duedates/tfscadenze.h"
 #include "journal/tfelencopnota.h"
 #include "registries/tfelencobanche.h"
+#include "stats/tfstatistiche.h"
 #include "registries/tfelencodescrizioni.h"
 
 void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argument)
 {
-    Q_UNUSED(argument);
     switch (screen) {
     case Screen::Register: {
         TFElencoPNota journal(parent);
@@ -68,8 +68,10 @@ void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argum
         contacts.exec();
         break;
     }
-    case Screen::Statistics:
-        // Windows still to come: their buttons do nothing yet.
+    case Screen::Statistics: {
+        TFStatistiche statistics(parent, argument.toInt());
+        statistics.exec();
         break;
+    }
     }
 }

@@ -305,6 +305,10 @@ void TDM::upgradeSchema()
         run(QStringLiteral("CREATE TABLE TOPERAZIONI (ID INTEGER,OPERAZIONE  VARCHAR(255));"));
     });
     step([&] { run(QStringLiteral("ALTER TABLE TSCADENZE ADD IMPORTO FLOAT DEFAULT 0;")); });
+    // The statistics list every category and counterpart of the journal; these
+    // indexes let them be read without sorting the whole journal.
+    step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
+    step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
 }
 
 void TDM::connectArchive(const QString &path)

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "statscore/statstables.h"
+#include "statscore/yearstatistics.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class StatsChart;
+class StatsGrid;
+class VTRiepilogoModel;
+class VTStatsModel;
+
+// The yearly statistics "Statistiche": the figures of the year in the year box month
+// by month, as a table and as a line chart, and a summary that spreads the net result
+// of every category or every counterpart over the twelve months. It computes them
+// when it is shown and again whenever the year or the grouping changes; it only reads
+// the archive (through DM->TSGenerico).
+class TFStatistiche final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFStatistiche)
+public:
+    // What "&Stampa" runs; left empty, the button does nothing.
+    struct Hooks
+    {
+        // Prints the window's two row sets as they stand, for its year and grouping.
+        std::function<void(TFStatistiche &)> stampa;
+    };
+    // Set once by the program; shared by every statistics window.
+    static Hooks &hooks();
+
+    // `year` is the year shown first; 0 (or a year outside the box) takes the current
+    // year when the window is shown.
+    explicit TFStatistiche(QWidget *parent = nullptr, int year = 0);
+    ~TFStatistiche() override;
+
+    int year() const;
+    Stats::Grouping grouping() const;
+    // The row sets as they stand after the last filling.
+    const Stats::VTStats &stats() const { return m_stats; }
+    const Stats::VTRiepilogo &summary() const { return m_summary; }
+
+    QSpinBox *yearBox() const { return m_SEAnno; }
+    QTabWidget *tabs() const { return m_tabs; }
+    StatsGrid *statsGrid() const { return m_DBGStats; }
+    StatsGrid *summaryGrid() const { return m_DBGRiepilogo; }
+    StatsChart *chart() const { return m_chart; }
+    QRadioButton *categoryButton() const { return m_RBCategoria; }
+    QRadioButton *counterpartButton() const { return m_RBControparte; }
+    QPushButton *printButton() const { return m_BStampa; }
+    // How many times each row set has been filled (for tests of what refills what).
+    int statsFillings() const { return m_statsFillings; }
+    int summaryFillings() const { return m_summaryFillings; }
+    const YearStatistics &figures() const { return m_figures; }
+
+public slots:
+    void BStampaClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildWindow();
+    QWidget *buildTopStrip();
+    QWidget *buildSummaryTab();
+    void onYearChanged();
+    void onGroupingChosen();
+    void fillAll();
+    void fillSummary();
+    void showTables();
+
+    YearStatistics m_figures;
+    Stats::VTStats m_stats;
+    Stats::VTRiepilogo m_summary;
+    int m_firstYear;
+    bool m_shown = false;
+    int m_statsFillings = 0;
+    int m_summaryFillings = 0;
+
+    VTStatsModel *m_statsModel;
+    VTRiepilogoModel *m_summaryModel;
+    QLabel *m_picture;
+    QSpinBox *m_SEAnno;
+    QPushButton *m_BStampa;
+    QTabWidget *m_tabs;
+    StatsGrid *m_DBGStats;
+    StatsChart *m_chart;
+    QRadioButton *m_RBCategoria;
+    QRadioButton *m_RBControparte;
+    StatsGrid *m_DBGRiepilogo;
+};
