@@ -146,14 +146,16 @@ say "install and tests passed in $(($(date +%s) - t)) s"
 
 # The run command starts the program: on the offscreen platform it waits for the user in the
 # archive selection, so being still alive when the time is up means it built and started.
+# The Firebird library catches SIGTERM, so the program is killed 5 s after it (exit 137).
 say "README command: bash scripts/run.sh (offscreen, stopped after 20 s)"
 set +e
-in_tree "QT_QPA_PLATFORM=offscreen timeout 20 bash scripts/run.sh"
+in_tree "QT_QPA_PLATFORM=offscreen timeout -k 5 20 bash scripts/run.sh"
 rc=$?
 set -e
 binary=$work$clone/build/src/app/taccuro
 [ -x "$binary" ] || fail "the run command did not build build/src/app/taccuro"
-[ $rc -eq 124 ] || fail "the program did not stay up (exit $rc)"
+[ $rc -eq 124 ] || [ $rc -eq 137 ] || fail "the program did not stay up (exit $rc)"
+[ $rc -eq 137 ] && say "note: the program ignored SIGTERM and was killed"
 say "the program was built and started"
 
 say "package check: bash scripts/check-packages.sh build"
