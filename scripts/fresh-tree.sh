@@ -106,6 +106,10 @@ rm -f "$work/.taccuro-base-complete"
 awk '{ c = $3; for (i = 4; i <= NF; i++) c = c " " $i; print "deb " $1 " " $2 " " c }' \
   <<< "$sources" > "$work/etc/apt/sources.list"
 cp /etc/resolv.conf "$work/etc/resolv.conf"
+# debootstrap writes no hosts file, which every installed machine has: without it "localhost"
+# does not resolve and the server test cannot reach its Firebird server.
+[ -f "$work/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' \
+  > "$work/etc/hosts"
 mkdir -p "$work/tmp"
 chmod 1777 "$work/tmp"
 # No daemon started by a package's install inside the tree (the Firebird server's): it would
