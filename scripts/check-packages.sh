@@ -42,7 +42,8 @@ trap 'rm -rf "$tmp"' EXIT
   ninja -C "$build" -t deps | sed -n 's/^    \(\/.*\)$/\1/p'
   find "$build" -type f -perm -u+x ! -name '*.sh' ! -name '*.cmake' -print0 \
     | xargs -0 -r -n 1 ldd 2>/dev/null \
-    | sed -n 's/^.*=> \(\/[^ ]*\) (0x.*$/\1/p; s/^[[:space:]]*\(\/[^ ]*\) (0x.*$/\1/p; s/^[[:space:]]*\([^ ]*\) => not found$/NOTFOUND \1/p' \
+    | sed -n -e 's/^.*=> \(\/[^ ]*\) (0x.*$/\1/p' -e 's/^[[:space:]]*\(\/[^ ]*\) (0x.*$/\1/p' \
+      -e 's/^[[:space:]]*\([^ ]*\) => not found$/NOTFOUND \1/p' \
     || true
 } | sort -u > "$tmp/raw"
 

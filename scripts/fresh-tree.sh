@@ -18,7 +18,9 @@ start=$(date +%s)
 
 say() { echo "fresh-tree: $*"; }
 verdict() {
-  say "$1 ($(($(date +%s) - start)) s)${2:+: $2}"
+  local word=$1
+  shift
+  say "$word ($(($(date +%s) - start)) s)${1:+: $*}"
 }
 fail() {
   verdict FAIL "$1"
@@ -36,7 +38,9 @@ work=$dir/work
 debian_sources() {
   {
     cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-      | sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\)[[:space:]]\+\([^[:space:]]\+\)[[:space:]]\+\(.*\)$/\2 \3 \4/p'
+      | sed -e 's/#.*//' -e 's/\[[^]]*\]//' \
+      | awk '$1 == "deb" && NF >= 4 { c = $4; for (i = 5; i <= NF; i++) c = c " " $i
+                                      print $2, $3, c }'
     for f in /etc/apt/sources.list.d/*.sources; do
       [ -f "$f" ] || continue
       awk 'BEGIN { RS = ""; FS = "\n" }
@@ -106,10 +110,10 @@ rm -f "$work/.taccuro-base-complete"
 awk '{ c = $3; for (i = 4; i <= NF; i++) c = c " " $i; print "deb " $1 " " $2 " " c }' \
   <<< "$sources" > "$work/etc/apt/sources.list"
 cp /etc/resolv.conf "$work/etc/resolv.conf"
-# debootstrap writes no hosts file, which every installed machine has: without it "localhost"
-# does not resolve and the server test cannot reach its Firebird server.
-[ -f "$work/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' \
-  > "$work/etc/hosts"
+# debootstrap writes no hosts file; the installer writes this one on every installed machine
+# (without it "localhost" does not resolve and the server test cannot reach its server).
+[ -f "$work/etc/hosts" ] \
+  || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' > "$work/etc/hosts"
 mkdir -p "$work/tmp"
 chmod 1777 "$work/tmp"
 # No daemon started by a package's install inside the tree (the Firebird server's): it would
@@ -166,8 +170,15 @@ say "package check: bash scripts/check-packages.sh build"
 in_tree "bash scripts/check-packages.sh build" || fail "the package check failed"
 
 # Whether the server test could start the Firebird server inside the tree or skipped.
-server=$(in_tree "build/tests/store/tst_server 2>&1" | grep -E '^\[ +(OK|SKIPPED|FAILED) +\]' \
-  | head -3 | tr '\n' ' ' || true)
-say "tst_server in the tree: ${server:-no result}"
+# (a skipped test passes in ctest)
+server=$(in_tree "build/tests/store/tst_server 2>&1" || true)
+case "$server" in
+  *"[  SKIPPED ]"*) server="skipped: $(grep -m 1 -o 'the Firebird server.*\|firebird3.0.*' \
+    <<< "$server" || echo "see tst_server")" ;;
+  *"[  PASSED  ] 1 test"*) server="ran and passed" ;;
+  *) fail "tst_server failed when run again" ;;
+esac
+say "tst_server (the Firebird server) in the tree: $server"
 
-verdict PASS "a clean clone built, tested and started on a minimal Debian 12 tree"
+verdict PASS "a clean clone built, tested and started on a minimal Debian 12 tree;" \
+  "server test $server"
