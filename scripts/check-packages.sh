@@ -5,9 +5,10 @@
 # hand, or as a recommendation that --no-install-recommends leaves out) makes a fresh machine
 # stop at configure or at the link; this finds it on the machine where everything works.
 #
-# Usage: check-packages.sh [--with-server] [BUILD_DIR]   (BUILD_DIR defaults to build)
+# Usage: check-packages.sh [--with-server] [--list] [BUILD_DIR]   (BUILD_DIR defaults to build)
 #   --with-server  check against the longer list of the test command instead of the
 #                  build's own list (the build must not need what only the tests install)
+#   --list         also print every file found with its package ("package<TAB>file")
 #
 # The files the build used, all read from the build folder after a build:
 #   - configure's inputs: build.ninja's rule that re-runs CMake depends on every CMake file
@@ -21,10 +22,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
 list_args=()
+show=0
 build=build
 for arg in "$@"; do
   case "$arg" in
     --with-server) list_args+=(--with-server) ;;
+    --list) show=1 ;;
     -*) echo "check-packages.sh: unknown option $arg" >&2; exit 2 ;;
     *) build=$arg ;;
   esac
@@ -84,6 +87,7 @@ cut -f2 "$tmp/names" | sort -u \
 join -t $'\t' -1 2 -2 1 <(sort -t $'\t' -k2,2 "$tmp/names") <(sort -t $'\t' -k1,1 "$tmp/owners") \
   | awk -F'\t' '{ print $3 "\t" $2 }' | sort -u > "$tmp/used"
 
+[ $show -eq 1 ] && cat "$tmp/used"
 status=0
 unowned=$(cut -f2 "$tmp/used" | sort -u | comm -23 "$tmp/files" - || true)
 if [ -n "$unowned" ]; then
