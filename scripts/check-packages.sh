@@ -19,6 +19,7 @@
 #   - the headers: ninja's dependency log lists every header each object was compiled with;
 #   - the shared libraries the executables load (ldd of every executable the build made).
 set -euo pipefail
+export LC_ALL=C # one collation for sort, comm and join
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
 list_args=()
@@ -42,7 +43,9 @@ trap 'rm -rf "$tmp"' EXIT
 # 1. The files the build used from the system (anything outside the source and build folders).
 {
   grep -ho '/[^ :;$"|]*' "$build/build.ninja" "$build/CMakeFiles/rules.ninja" || true
-  ninja -C "$build" -t deps | sed -n 's/^    \(\/.*\)$/\1/p'
+  ninja -C "$build" -t deps > "$tmp/deps" \
+    || { echo "check-packages: ninja -t deps failed" >&2; exit 2; }
+  sed -n 's/^    \(\/.*\)$/\1/p' "$tmp/deps"
   find "$build" -type f -perm -u+x ! -name '*.sh' ! -name '*.cmake' -print0 \
     | xargs -0 -r -n 1 ldd 2>/dev/null \
     | sed -n -e 's/^.*=> \(\/[^ ]*\) (0x.*$/\1/p' -e 's/^[[:space:]]*\(\/[^ ]*\) (0x.*$/\1/p' \
@@ -92,7 +95,7 @@ status=0
 unowned=$(cut -f2 "$tmp/used" | sort -u | comm -23 "$tmp/files" - || true)
 if [ -n "$unowned" ]; then
   echo "check-packages: FAIL: the build used files that no Debian package installed:" >&2
-  printf '  %s\n' $unowned | head -20 >&2
+  head -n 20 <<< "$unowned" | sed 's/^/  /' >&2
   status=1
 fi
 
@@ -114,8 +117,9 @@ fi
 echo apt >> "$tmp/base"
 sort -u "$tmp/list" "$tmp/base" \
   | xargs -d '\n' apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
-    --no-breaks --no-replaces --no-enhances 2>/dev/null \
-  | sed -n 's/^\([a-z0-9][^ :]*\).*$/\1/p; s/^    \([a-z0-9][^ :]*\).*$/\1/p' \
+    --no-breaks --no-replaces --no-enhances > "$tmp/depends" \
+  || { echo "check-packages: apt-cache depends failed" >&2; exit 2; }
+sed -n 's/^\([a-z0-9][^ :]*\).*$/\1/p; s/^    \([a-z0-9][^ :]*\).*$/\1/p' "$tmp/depends" \
   | sort -u > "$tmp/provided"
 
 # 4. Every package the build used must be one of them.
