@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
 # Debian 12 packages that building, running and testing Taccuro need.
+# Usage: install-deps.sh [--with-server] [--print]
+#   --with-server  also what only the tests need (the Firebird server, the spreadsheet converter)
+#   --print        print the package list, one a line, and install nothing
+#                  (scripts/check-packages.sh reads the list this way)
 set -euo pipefail
+# libgmock-dev: GTest's CMake configuration reads GMock's too where it is installed, so the
+# build is configured alike on every machine only with it. The fonts are the reports' own.
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl1-mesa-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev libqpdf-dev libcurl4-openssl-dev
-  libgtest-dev python3-aiosmtpd
+  fonts-liberation2 fonts-dejavu-core
+  libgtest-dev libgmock-dev python3-aiosmtpd
   xvfb xauth poppler-utils
   fonts-liberation2 qpdf libreoffice-calc-nogui
 )
 # With --with-server also the Firebird server, for the test that opens an archive
-# through "localhost:/folder"; its SYSDBA password is the shipped default.
+# through "localhost:/folder" (its SYSDBA password is the shipped default), and the
+# headless spreadsheet program with which the tests read back the exported sheets.
 with_server=0
-[ "${1:-}" = "--with-server" ] && with_server=1 && packages+=(firebird3.0-server)
+print_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --with-server) with_server=1 ;;
+    --print) print_only=1 ;;
+    *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+[ $with_server -eq 1 ] && packages+=(firebird3.0-server libreoffice-calc-nogui)
+if [ $print_only -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -17,8 +17,10 @@ class ServerTest : public ArchiveFixture
 protected:
     static bool listening()
     {
+        // By name: Debian's server binds "localhost", which is ::1 alone on a machine whose
+        // hosts file gives localhost both addresses.
         QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), 3050);
+        s.connectToHost(QStringLiteral("localhost"), 3050);
         return s.waitForConnected(300);
     }
 
