@@ -15,11 +15,11 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev python3-aiosmtpd
   xvfb xauth poppler-utils
-  fonts-liberation2 qpdf libreoffice-calc-nogui
 )
 # With --with-server also the Firebird server, for the test that opens an archive
-# through "localhost:/folder" (its SYSDBA password is the shipped default), and the
-# headless spreadsheet program with which the tests read back the exported sheets.
+# through "localhost:/folder" (its SYSDBA password is the shipped default), the
+# headless spreadsheet program with which the tests read back the exported sheets,
+# and the tools of the tests and of CI's checks.
 with_server=0
 print_only=0
 for arg in "$@"; do
@@ -29,7 +29,9 @@ for arg in "$@"; do
     *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
-[ $with_server -eq 1 ] && packages+=(firebird3.0-server libreoffice-calc-nogui)
+# qpdf reads back the PDFs' encryption; clang-format and clang-tidy are CI's checks.
+[ $with_server -eq 1 ] && packages+=(firebird3.0-server libreoffice-calc-nogui qpdf
+                                     clang-format clang-tidy)
 if [ $print_only -eq 1 ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
