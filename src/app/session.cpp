@@ -4,6 +4,7 @@
 #include "app/tfpassword.h"
 #include "app/tfseldatabase.h"
 #include "app/tfsplashscreen.h"
+#include "app/updateservice.h"
 #include "app/windownavigator.h"
 #include "store/dberror.h"
 #include "store/tdm.h"
@@ -141,6 +142,11 @@ void Session::AvviaSessione(bool fromPassword)
     QWidget *splash = TFSplashScreen::create(m_dm.LeggiVersione());
     splash->show();
     QCoreApplication::processEvents();
+    // Best effort while the splash is up: no failure of the service stops the session.
+    try {
+        runUpdateFetch(m_dm);
+    } catch (const std::exception &) {
+    }
     if (fromPassword && m_splashHoldMs > 0) {
         QEventLoop wait;
         QTimer::singleShot(m_splashHoldMs, &wait, &QEventLoop::quit);
@@ -148,6 +154,12 @@ void Session::AvviaSessione(bool fromPassword)
     }
     splash->hide();
     splash->deleteLater();
+    try {
+        runUpdateOffer(m_dm, m_mainWindow, [this] { endProgram(0); });
+    } catch (const std::exception &) {
+    }
+    if (m_ended)
+        return; // "&Scarica" ended the program
     m_sessionStarted = true;
     if (m_mainWindow)
         m_mainWindow->show();

@@ -155,6 +155,10 @@ void UpdateService::fetch()
     NetworkPart p;
     const Settings &settings = m_dm.settings();
     p.server = settings.updateServer();
+    if (p.server.trimmed().isEmpty()) {
+        m_lastError = QStringLiteral("Nessun server degli aggiornamenti è impostato.");
+        return; // the service is off
+    }
     p.version = m_dm.LeggiVersione();
     p.programId = settings.programId();
     p.options = NetOptions::http(settings);

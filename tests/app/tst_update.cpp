@@ -1,3 +1,4 @@
+#include "app/session.h"
 #include "app/tfupdate.h"
 #include "app/updateservice.h"
 #include "store/settings.h"
@@ -344,6 +345,29 @@ TEST_F(UpdateTest, AServerThatNeverAnswersEndsWithinTheTimeOutAndWindowsStayPain
     EXPECT_GT(ticks, 10); // the thread's events went on meanwhile
     EXPECT_EQ(m_session.latestVersion, QString());
     EXPECT_FALSE(offered(service));
+}
+
+// The session start runs the service while its splash is up: a server that never
+// answers delays the start by the time-out, and the session starts all the same.
+TEST_F(UpdateTest, TheSessionStartsAfterAServerThatNeverAnswers)
+{
+    QJsonObject r = routes("1.0.2", bannerUrl());
+    r[kLatest] = QJsonObject{{"hang", true}};
+    writeRoutes(r);
+    Settings &s = dm->settings();
+    s.setValue("Update/Server", m_base);
+    s.setValue("Net/ConnectTimeout", "2");
+    s.setValue("Net/TransferTimeout", "1.5");
+    Session session(*dm);
+    session.setSplashHoldMs(0);
+    session.setPasswordGate([](TDM &) { return Session::PasswordAnswer{true}; });
+    QElapsedTimer clock;
+    clock.start();
+    session.ApriArchivio(archive());
+    EXPECT_GE(clock.elapsed(), 1400) << "the service waited for the server";
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_TRUE(session.sessionStarted());
+    EXPECT_FALSE(session.ended());
 }
 
 TEST_F(UpdateTest, ScaricaOpensAWebDownloadAddressAndEndsTheProgram)
