@@ -2,6 +2,7 @@
 #include "app/tfabout.h"
 #include "app/tfmain.h"
 #include "app/tfsplashscreen.h"
+#include "duedates/tfscadenze.h"
 #include "widgets/formats.h"
 #include "store/settings.h"
 #include "store/tableview.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QStyleOptionViewItem>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -371,6 +373,29 @@ TEST_F(MainWindowTest, TheButtonsOpenTheirWindowsModallyOverTheMainWindow)
         click(window->button(c.target));
         EXPECT_EQ(seen, c.window);
     }
+}
+
+// Enter on a reminder opens the due-date editor of the program on that due date.
+TEST_F(MainWindowTest, AReminderOpensItsDueDateInTheEditor)
+{
+    addDueDate("Affitto", kToday, 0, 450);
+    addDueDate("Bolletta", kToday.addDays(1));
+    auto window = shownWindow();
+    Session session(*dm); // whose navigator builds the real windows
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TFScadenze *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->windowTitle(), "Scadenze");
+        shown = editor->descriptionBox()->toPlainText();
+        editor->close();
+    });
+    DataGrid *grid = window->reminderGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(shown, "Bolletta");
+    EXPECT_EQ(listed(*window), (QStringList{"Affitto", "Bolletta"})) << "read again";
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram)
