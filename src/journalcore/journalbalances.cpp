@@ -1,5 +1,6 @@
 #include "journalcore/journalbalances.h"
 
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/tableview.h"
@@ -37,7 +38,8 @@ BalanceSet BalanceSet::of(const Figures &f)
 }
 
 JournalBalances::JournalBalances(TDM &dm, QObject *parent)
-    : QObject(parent), m_view(dm.TPNota), m_viewTransaction(dm.TSTPNota)
+    : QObject(parent), m_connection(dm.Database), m_view(dm.TPNota),
+      m_viewTransaction(dm.TSTPNota)
 {
     const char *const amounts[] = {"CASSAAVERE", "CASSADARE", "BANCAAVERE", "BANCADARE",
                                    "FUORICASSA"};
@@ -128,9 +130,12 @@ void JournalBalances::afterWrite()
 void JournalBalances::onCommitted()
 {
     // The sums stay right across the commit when every write in the transaction moved
-    // them. Entries another program committed meanwhile are not seen until the sums
-    // are next dropped.
-    dropIfUnaccounted();
+    // them and no other program can have written: an embedded archive is locked to
+    // this program while open; on a server, the next snapshot may hold others' entries.
+    if (m_connection && m_connection->isOnServer())
+        dropCache();
+    else
+        dropIfUnaccounted();
 }
 
 const JournalDaySums &JournalBalances::daySums(const RegisterFilter &filter)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class ArchiveConnection;
 class TDM;
 class TableView;
 class Transaction;
@@ -106,6 +107,7 @@ private:
         JournalDaySums sums;
     };
 
+    QPointer<ArchiveConnection> m_connection;
     QPointer<TableView> m_view;
     QPointer<Transaction> m_viewTransaction;
     std::vector<CacheEntry> m_cache; // most recently used first

@@ -32,6 +32,13 @@ IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &passwor
 
 ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent) {}
 
+bool ArchiveConnection::namesServer(const QString &path)
+{
+    const qsizetype colon = path.indexOf(QLatin1Char(':'));
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    return colon > 0 && (slash < 0 || colon < slash);
+}
+
 ArchiveConnection::~ArchiveConnection()
 {
     try {

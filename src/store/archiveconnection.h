@@ -25,6 +25,11 @@ public:
     void disconnect();
     bool isConnected() const { return m_attachment != nullptr; }
     QString path() const { return m_path; }
+    // True when the archive is on a Firebird server, where other programs may write it
+    // while it is open. An embedded archive is locked to this program while open.
+    bool isOnServer() const { return namesServer(m_path); }
+    // Whether a path names a host before its folder ("host:/folder/file").
+    static bool namesServer(const QString &path);
     Firebird::IAttachment *attachment() const;
 
     // Makes a new, empty archive file with Windows-1252 texts (SQL dialect 3).

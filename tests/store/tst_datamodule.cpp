@@ -102,6 +102,24 @@ TEST_F(DataModuleTest, ElencaFileListsFilesNotFolders)
     EXPECT_EQ(list, (QStringList{d.path() + "/a.TCRDB", d.path() + "/b.txt"}));
 }
 
+TEST(ArchiveConnectionTest, APathNamesAServerOnlyByAHostBeforeItsFolder)
+{
+    const struct
+    {
+        const char *path;
+        bool server;
+    } cases[] = {
+        {"/srv/taccuro/Archivio 1.TCRDB", false},
+        {"Archivio 1.TCRDB", false},
+        {"/srv/a:b/Archivio.TCRDB", false}, // a colon inside a folder name
+        {"localhost:/srv/taccuro/Archivio 1.TCRDB", true},
+        {"192.168.1.10:/dati/Archivio.TCRDB", true},
+        {"server:Archivio", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ArchiveConnection::namesServer(c.path), c.server) << c.path;
+}
+
 TEST(ProgramFolderSetUp, NeverOverwritesAnArchive)
 {
     QTemporaryDir d;
