@@ -373,18 +373,21 @@ void JournalReport::exportSpreadsheet(TFElencoPNota &r)
         DM->dialogs().message(QStringLiteral("Errore"), result.message);
 }
 
+TFMail::PdfWriter JournalReport::pdfWriter(const TFElencoPNota &r)
+{
+    return [&r](const QString &path, const QString &password) {
+        const ExportResult result = JournalReport(r).writePdf(path, password);
+        if (!result.ok)
+            throw std::runtime_error(result.message.toStdString());
+    };
+}
+
 void JournalReport::mail(TFElencoPNota &r)
 {
     const QString name = TFMail::pdfFileName(r.monthText(), r.yearText(), r.filter().periodStart,
                                              r.filter().periodEnd);
     // The report is taken afresh when the user sends; the register cannot refresh
     // while the mail window is open over it.
-    TFMail window(
-        [&r](const QString &path, const QString &password) {
-            const ExportResult result = JournalReport(r).writePdf(path, password);
-            if (!result.ok)
-                throw std::runtime_error(result.message.toStdString());
-        },
-        name, &r);
+    TFMail window(pdfWriter(r), name, &r);
     window.exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/tfmail.h"
 #include "journal/vttotali.h"
 #include "reports/exportresult.h"
 #include "reports/report.h"
@@ -58,6 +59,10 @@ public:
     QString fileBaseName() const;
     // The journal report as a PDF, no dialog; an empty password leaves it open.
     ExportResult writePdf(const QString &path, const QString &userPassword = {}) const;
+
+    // The mail window's PDF: the journal report of the register's state at the moment
+    // of sending; throws with the error's text when it cannot be written.
+    static TFMail::PdfWriter pdfWriter(const TFElencoPNota &journalRegister);
 
     // The register's buttons: the preview ("&Stampa", nothing on an empty list), the
     // spreadsheet export ("&Esporta in XLS") and the mail window ("&Invia al
