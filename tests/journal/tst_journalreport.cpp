@@ -351,8 +351,9 @@ TEST_F(JournalReportTest, BankChoiceAndPasswordReachThePdf)
 
 TEST_F(JournalReportTest, PrintOpensThePreviewOnlyWithRows)
 {
+    addMarch(80);
     TFElencoPNota *r = openRegister();
-    choose(3, 2010);
+    choose(4, 2010);
     ASSERT_TRUE(r->rowSet().isEmpty());
     bool opened = true;
     onModal<QWidget>([](QWidget &) {}, &opened);
@@ -362,9 +363,7 @@ TEST_F(JournalReportTest, PrintOpensThePreviewOnlyWithRows)
     EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_TRUE(user->notices.isEmpty());
 
-    addMarch(80);
-    choose(2, 2010);
-    choose(3, 2010); // a refresh that finds the new entries
+    choose(3, 2010);
     ASSERT_EQ(r->rowSet().size(), 80);
     int pages = 0;
     int hits = 0;
@@ -391,6 +390,7 @@ TEST_F(JournalReportTest, PrintOpensThePreviewOnlyWithRows)
     EXPECT_EQ(pages, 3);
     EXPECT_EQ(hits, 1);
     EXPECT_EQ(firstHit, "Movimento 41 - Rossi S.r.l.");
+    EXPECT_EQ(user->errors, QStringList());
 }
 
 TEST_F(JournalReportTest, SpreadsheetHoldsTheRegistersRowsWithNumbers)
@@ -404,6 +404,8 @@ TEST_F(JournalReportTest, SpreadsheetHoldsTheRegistersRowsWithNumbers)
     ASSERT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
     const QString path = m_out.filePath("marzo.xls");
     ASSERT_TRUE(QFile::exists(path));
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        QFile::copy(path, shots + "/journal-marzo.xls");
     const QByteArray xml = readAll(path);
     EXPECT_TRUE(xml.contains("urn:schemas-microsoft-com:office:spreadsheet"));
 
