@@ -2,6 +2,7 @@
 
 #include "journalcore/journalmoney.h"
 #include "forms/navigator.h"
+#include "journal/journalreport.h"
 #include "journal/tfpnota.h"
 #include "journal/vttotali.h"
 #include "store/dberror.h"
@@ -888,17 +889,17 @@ void TFElencoPNota::BRiepilogoClick()
 
 void TFElencoPNota::BStampaClick()
 {
-    // The journal report comes with the report engine.
+    runOver([this] { JournalReport::print(*this); });
 }
 
 void TFElencoPNota::BInviaClick()
 {
-    // The mail window comes with the mail service.
+    runOver([this] { JournalReport::mail(*this); });
 }
 
 void TFElencoPNota::BEsportaClick()
 {
-    // The spreadsheet export comes with the report engine.
+    runOver([this] { JournalReport::exportSpreadsheet(*this); });
 }
 
 QString TFElencoPNota::openingCashText() const

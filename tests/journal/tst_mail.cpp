@@ -1,3 +1,5 @@
+#include "journal/journalreport.h"
+#include "journal/tfelencopnota.h"
 #include "journal/tfmail.h"
 #include "store/settings.h"
 #include "store/tdm.h"
@@ -177,16 +179,36 @@ protected:
         return QString::fromUtf8(bytesOf(QDir(folder()).filePath("emailconsulente.txt")));
     }
 
+    // The real journal report of a register on the current month, the passwords it
+    // was asked for recorded.
+    TFMail::PdfWriter journalWriter(QStringList *passwords)
+    {
+        m_register = std::make_unique<TFElencoPNota>();
+        m_register->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_register.get()));
+        return [writer = JournalReport::pdfWriter(*m_register),
+                passwords](const QString &path, const QString &password) {
+            *passwords << password;
+            writer(path, password);
+        };
+    }
+    void TearDown() override
+    {
+        m_register.reset(); // before the data module whose views it reads
+        ArchiveFixture::TearDown();
+    }
+
     QTemporaryDir m_out;
     LocalServer m_smtp;
+    std::unique_ptr<TFElencoPNota> m_register;
 };
 
 TEST_F(MailTest, SendsTheProtectedReportWithAuthLogin)
 {
     startServer({"--user", "taccuro", "--password", "quillbed"});
     QStringList passwords;
-    const Sent sent =
-        send("consulente@studio.example", "SeGreTo", reportWriter("Marzo 2010", &passwords));
+    // An empty register is sent too.
+    const Sent sent = send("consulente@studio.example", "SeGreTo", journalWriter(&passwords));
 
     EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
     EXPECT_TRUE(sent.closed);
@@ -221,6 +243,13 @@ TEST_F(MailTest, SendsTheProtectedReportWithAuthLogin)
     EXPECT_TRUE(opensWith(attached, "segreto"));
     EXPECT_FALSE(opensWith(attached, ""));
     EXPECT_FALSE(opensWith(attached, "SeGreTo"));
+    QProcess text;
+    text.start("pdftotext", {"-upw", "segreto", "-layout", attached, "-"});
+    ASSERT_TRUE(text.waitForFinished(10000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains("Prima Nota")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("MOVIMENTI : 0"));
+    EXPECT_TRUE(shown.contains("1 di 1"));
     // The file stays in Temp; what went out is that file.
     EXPECT_EQ(bytesOf(pdfInTemp()), bytesOf(attached));
 

@@ -1,0 +1,575 @@
+// The journal report, its spreadsheet and its PDF for the mail, made by the real
+// register window on a real archive and read back by other programs: poppler's
+// pdftotext, pdffonts and pdfinfo, qpdf, and LibreOffice for the spreadsheet.
+
+#include "journal/journalreport.h"
+#include "journal/tfelencopnota.h"
+#include "journal/tfmail.h"
+#include "journal/vttotali.h"
+#include "reports/reportpreview.h"
+#include "store/settings.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/archivefixture.h"
+#include "support/localserver.h"
+#include "support/typing.h"
+#include "widgets/datebox.h"
+#include "widgets/formats.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+struct Command
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// A command of the test machine, killed after `seconds`.
+Command run(const QString &program, const QStringList &args, int seconds = 60)
+{
+    QProcess p;
+    p.start(program, args);
+    Command r;
+    if (!p.waitForStarted(10000))
+        return r;
+    if (!p.waitForFinished(seconds * 1000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList pdfPages(const QString &path, const QStringList &extra = {})
+{
+    const Command r = run("pdftotext", extra + QStringList{"-layout", path, "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QVariant text(const QString &s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+// Runs `act` on the modal window the next step opens; a window still open after it
+// is closed, so the step returns whatever happens.
+template <class W> void onModal(std::function<void(W &)> act, bool *seen = nullptr)
+{
+    QTimer::singleShot(0, qApp, [act = std::move(act), seen] {
+        QWidget *top = QApplication::activeModalWidget();
+        auto *w = qobject_cast<W *>(top);
+        if (seen)
+            *seen = w != nullptr;
+        if (w)
+            act(*w);
+        if (top && top->isVisible())
+            top->hide();
+    });
+}
+
+} // namespace
+
+class JournalReportTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        openSession();
+        ASSERT_TRUE(m_out.isValid());
+    }
+    void TearDown() override
+    {
+        m_register.reset();
+        ArchiveFixture::TearDown();
+    }
+
+    struct Entry
+    {
+        QDate date;
+        QString operation;
+        QString counterpart;
+        QString bank;
+        double cashIn = 0, cashOut = 0, bankIn = 0, bankOut = 0, offCash = 0;
+    };
+
+    void add(const QList<Entry> &entries)
+    {
+        for (const Entry &e : entries)
+            exec(archive(),
+                 "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CONTROPARTE, GRUPPO, BANCA, "
+                 "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {++m_lastId, e.date, text(e.operation), text(e.counterpart), "Varie", text(e.bank),
+                  e.cashIn, e.cashOut, e.bankIn, e.bankOut, e.offCash});
+        dm->TSTPNota->commit();
+    }
+
+    // Balances brought forward from February, and `count` entries of March 2010,
+    // the first worth € 1.234,56, one with a text long enough to wrap.
+    void addMarch(int count)
+    {
+        add({{QDate(2010, 2, 10), "Apertura", "", "", 500, 0, 2000, 0, 75.5}});
+        QList<Entry> march;
+        for (int i = 0; i < count; ++i) {
+            Entry e{QDate(2010, 3, 1 + i % 28), QStringLiteral("Movimento %1").arg(i + 1),
+                    i % 3 == 0 ? QString() : QStringLiteral("Rossi S.r.l."),
+                    i % 2 ? QStringLiteral("UniCredit") : QString()};
+            if (i == 0)
+                e.cashIn = 1234.56;
+            else if (i % 2)
+                e.bankOut = 10 + i * 0.25;
+            else
+                e.cashOut = 5 + i * 0.5;
+            if (i == 4)
+                e.operation = QStringLiteral("Acquisto di materiale di consumo per l'ufficio e "
+                                             "per il magazzino di via Roma");
+            if (i == 6)
+                e.offCash = 12.3;
+            march << e;
+        }
+        add(march);
+    }
+
+    TFElencoPNota *openRegister()
+    {
+        m_register = std::make_unique<TFElencoPNota>();
+        m_register->show();
+        m_register->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_register.get()));
+        return m_register.get();
+    }
+
+    template <class T> T *child(const char *name) const
+    {
+        T *w = m_register->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    // The month and year as a user sets them: arrows on the year, keys on the month.
+    void choose(int monthIndex, int yearValue)
+    {
+        auto *y = child<QSpinBox>("SEAnno");
+        y->setFocus();
+        while (y->value() < yearValue)
+            QTest::keyClick(y, Qt::Key_Up);
+        while (y->value() > yearValue)
+            QTest::keyClick(y, Qt::Key_Down);
+        auto *m = child<QComboBox>("CBMese");
+        m->setFocus();
+        while (m->currentIndex() < monthIndex)
+            QTest::keyClick(m, Qt::Key_Down);
+        while (m->currentIndex() > monthIndex)
+            QTest::keyClick(m, Qt::Key_Up);
+    }
+    void typeDate(const char *box, const char *digits)
+    {
+        auto *d = child<DateBox>(box);
+        d->setFocus();
+        d->selectAll();
+        typeText(d, QLatin1String(digits));
+    }
+    void click(const char *button) { child<QPushButton>(button)->click(); }
+
+    // The spreadsheet as LibreOffice reads it, one list per row: raw values, so an
+    // amount reads as a bare number only when the cell holds a number.
+    QList<QStringList> sheetRows(const QString &path)
+    {
+        const QString profile = QUrl::fromLocalFile(m_out.filePath("lo-profile")).toString();
+        const QString out = m_out.filePath("csv");
+        const Command csv =
+            run("soffice",
+                {"-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                 "csv:Text - txt - csv (StarCalc):59,34,76,1,,1033,false,true,false", "--outdir",
+                 out, path},
+                180);
+        EXPECT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+        const QString name = QFileInfo(path).completeBaseName() + ".csv";
+        QList<QStringList> rows;
+        for (const QString &line :
+             QString::fromUtf8(readAll(QDir(out).filePath(name))).split('\n', Qt::SkipEmptyParts))
+            rows << line.split(';');
+        return rows;
+    }
+
+    QTemporaryDir m_out;
+    std::unique_ptr<TFElencoPNota> m_register;
+    int m_lastId = 0;
+};
+
+TEST_F(JournalReportTest, ThreePagePdfShowsEveryBandWhereItBelongs)
+{
+    addMarch(80);
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    ASSERT_EQ(r->rowSet().size(), 80);
+    const QString path = m_out.filePath("prima nota.pdf");
+    const JournalReport report(*r);
+    ASSERT_TRUE(report.writePdf(path).ok);
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        QFile::copy(path, shots + "/journal-3pages.pdf");
+
+    const QStringList pages = pdfPages(path);
+    ASSERT_EQ(pages.size(), 3);
+    const QString all = pages.join(QString());
+    EXPECT_EQ(all.count("Prima Nota"), 1);
+    EXPECT_TRUE(pages[0].contains("Prima Nota"));
+    const QString today = Formats::date(QDate::currentDate());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        const QString &p = pages[i];
+        EXPECT_TRUE(p.contains(QRegularExpression("Periodo :\\s+01/03/2010 - 31/03/2010")));
+        EXPECT_TRUE(p.contains(QRegularExpression("Banca :\\s+Tutte")));
+        EXPECT_TRUE(p.contains(QRegularExpression("CASSA\\s+BANCA\\s+SALDO")));
+        EXPECT_TRUE(p.contains(QRegularExpression(
+            "Data\\s+Operazione\\s+Banca\\s+Fuori Cassa\\s+Entrate\\s+Uscite\\s+Entrate\\s+"
+            "Uscite\\s+Cassa\\s+Banca")));
+        // The balances brought forward from February, in every header.
+        EXPECT_TRUE(p.contains(QRegularExpression(
+            "Riporti del periodo precedente :\\s+€ 75,50\\s+€ 500,00\\s+€ 2.000,00")));
+        EXPECT_TRUE(p.contains(QStringLiteral("%1 di 3").arg(i + 1)));
+        EXPECT_TRUE(p.contains(today));
+    }
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("€ 1.234,56")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("01/03/2010\\s+Movimento 1 -")));
+    // The long text wraps within its column and keeps every word.
+    EXPECT_TRUE(all.contains("Acquisto")) << all.toStdString();
+    EXPECT_TRUE(all.contains("di via Roma"));
+    // The footer once, after the last row, with the register's totals.
+    EXPECT_EQ(all.count("MOVIMENTI :"), 1);
+    EXPECT_EQ(all.count("SALDO TOTALE :"), 1);
+    EXPECT_GT(pages[2].indexOf("MOVIMENTI : 80"), pages[2].indexOf("Movimento 80 -"));
+    const VTTotali::Totals &t = r->rowSet().totals();
+    const QString footer = pages[2].mid(pages[2].indexOf("MOVIMENTI"));
+    EXPECT_TRUE(footer.contains(QRegularExpression(
+        QStringLiteral("MOVIMENTI : 80\\s+%1\\s+%2\\s+%3\\s+%4\\s+%5\\s+%6\\s+%7")
+            .arg(QRegularExpression::escape(Formats::money(t.FuoriCassa)),
+                 QRegularExpression::escape(Formats::money(t.AvereC)),
+                 QRegularExpression::escape(Formats::money(t.DareC)),
+                 QRegularExpression::escape(Formats::money(t.AvereB)),
+                 QRegularExpression::escape(Formats::money(t.DareB)),
+                 QRegularExpression::escape(Formats::money(r->balances().closing.cash)),
+                 QRegularExpression::escape(Formats::money(r->balances().closing.bank))))))
+        << footer.toStdString();
+    // The off-cash sum of March alone; the opening off-cash stands in the header.
+    EXPECT_EQ(Formats::money(t.FuoriCassa), QStringLiteral("€ 12,30"));
+    EXPECT_TRUE(footer.contains(QRegularExpression(
+        "SALDO TOTALE :\\s+" + QRegularExpression::escape(r->totalBalanceText()))));
+
+    // Every font embedded; the document's properties; not encrypted.
+    const Command fonts = run("pdffonts", {path});
+    ASSERT_EQ(fonts.exitCode, 0);
+    const QStringList lines = fonts.out.split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+        ASSERT_GE(cols.size(), 6);
+        EXPECT_EQ(cols.at(cols.size() - 5), "yes") << line.toStdString();
+    }
+    const Command info = run("pdfinfo", {path});
+    ASSERT_EQ(info.exitCode, 0);
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Author:\\s+Taccuro\n")));
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Encrypted:\\s+no")));
+    EXPECT_TRUE(info.out.contains(QRegularExpression("Page size:\\s+842 x 595 pts \\(A4\\)")))
+        << info.out.toStdString();
+    EXPECT_TRUE(run("qpdf", {"--show-encryption", path}).out.contains("File is not encrypted"));
+}
+
+TEST_F(JournalReportTest, BankChoiceAndPasswordReachThePdf)
+{
+    addMarch(10);
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    QTest::mouseClick(child<QRadioButton>("RBSoloBanca"), Qt::LeftButton);
+    auto *bank = child<QComboBox>("CBBanca");
+    bank->setFocus();
+    QTest::keyClick(bank, Qt::Key_A, Qt::ControlModifier);
+    typeText(bank, "UniCredit");
+    QTest::keyClick(bank, Qt::Key_Return);
+    ASSERT_EQ(r->filter().bank, "UniCredit");
+    ASSERT_EQ(r->rowSet().size(), 5);
+
+    const QString path = m_out.filePath("protetto.pdf");
+    ASSERT_TRUE(JournalReport(*r).writePdf(path, "segreto").ok);
+    EXPECT_NE(run("pdfinfo", {path}).exitCode, 0);
+    EXPECT_NE(run("pdfinfo", {"-upw", "sbagliata", path}).exitCode, 0);
+    ASSERT_EQ(run("pdfinfo", {"-upw", "segreto", path}).exitCode, 0);
+    const QStringList pages = pdfPages(path, {"-upw", "segreto"});
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("Banca :\\s+UniCredit")));
+    EXPECT_FALSE(pages[0].contains("Tutte"));
+    EXPECT_TRUE(pages[0].contains("1 di 1"));
+    EXPECT_TRUE(pages[0].contains("MOVIMENTI : 5"));
+
+    const Command enc = run("qpdf", {"--show-encryption", "--password=segreto", path});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err.toStdString();
+    const std::string shown = enc.out.toStdString();
+    EXPECT_TRUE(enc.out.contains("R = 3")) << shown;
+    EXPECT_TRUE(enc.out.contains("print high resolution: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("modify other: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
+    const Command json = run("qpdf", {"--json", "--json-key=encrypt", "--password=segreto", path});
+    EXPECT_TRUE(json.out.contains(QRegularExpression("\"bits\":\\s*128")))
+        << json.out.toStdString();
+}
+
+TEST_F(JournalReportTest, PrintOpensThePreviewOnlyWithRows)
+{
+    addMarch(80);
+    TFElencoPNota *r = openRegister();
+    choose(4, 2010);
+    ASSERT_TRUE(r->rowSet().isEmpty());
+    bool opened = true;
+    onModal<QWidget>([](QWidget &) {}, &opened);
+    click("BStampa");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened) << "nothing on an empty selection";
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_TRUE(user->notices.isEmpty());
+
+    choose(3, 2010);
+    ASSERT_EQ(r->rowSet().size(), 80);
+    int pages = 0;
+    int hits = 0;
+    QString firstHit;
+    onModal<ReportPreview>(
+        [&](ReportPreview &p) {
+            pages = p.pageCount();
+            hits = p.find("Movimento 41 ");
+            if (hits > 0) {
+                const TextHit &h = p.hits().front();
+                const PlacedItem &placed = p.laidOut().pages[size_t(h.page)].items[size_t(h.item)];
+                firstHit = p.laidOut().linesOf(h.page, placed).value(h.line);
+            }
+            const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS");
+            if (!shots.isEmpty()) {
+                QTest::qWait(300);
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shots +
+                                                                     "/journal-preview.png");
+            }
+        },
+        &opened);
+    click("BStampa");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(firstHit, "Movimento 41 - Rossi S.r.l.");
+    EXPECT_EQ(user->errors, QStringList());
+}
+
+TEST_F(JournalReportTest, SpreadsheetHoldsTheRegistersRowsWithNumbers)
+{
+    addMarch(12);
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    ASSERT_EQ(r->rowSet().size(), 12);
+    user->fileAnswers.enqueue(m_out.filePath("marzo"));
+    click("BEsporta");
+    ASSERT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
+    const QString path = m_out.filePath("marzo.xls");
+    ASSERT_TRUE(QFile::exists(path));
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        QFile::copy(path, shots + "/journal-marzo.xls");
+    const QByteArray xml = readAll(path);
+    EXPECT_TRUE(xml.contains("urn:schemas-microsoft-com:office:spreadsheet"));
+
+    const QList<QStringList> rows = sheetRows(path);
+    ASSERT_GE(rows.size(), 5 + 12) << rows.size();
+    auto find = [&](const QString &first) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].value(0) == first)
+                return i;
+        return -1;
+    };
+    EXPECT_EQ(rows[0].value(0), "Prima Nota");
+    const int period = find("Periodo :");
+    ASSERT_GE(period, 0);
+    EXPECT_TRUE(rows[period].contains("01/03/2010 - 31/03/2010"))
+        << rows[period].join('|').toStdString();
+    // No bank chosen: the spreadsheet's bank is empty, not "Tutte".
+    const int bank = find("Banca :");
+    ASSERT_GE(bank, 0);
+    EXPECT_FALSE(rows[bank].join(QString()).contains("Tutte"));
+    EXPECT_FALSE(xml.contains("Tutte"));
+    const int titles = find("Data");
+    ASSERT_GE(titles, 0);
+    QStringList shownTitles = rows[titles];
+    shownTitles.removeAll(QString());
+    EXPECT_EQ(shownTitles, (QStringList{"Data", "Operazione", "Banca", "Fuori Cassa", "Entrate",
+                                        "Uscite", "Entrate", "Uscite", "Cassa", "Banca"}));
+    const int openings = find("Riporti del periodo precedente :");
+    ASSERT_GE(openings, 0);
+    QStringList openingValues = rows[openings].mid(1);
+    openingValues.removeAll(QString());
+    EXPECT_EQ(openingValues, (QStringList{"75.5", "500", "2000"}));
+
+    // One row per entry, as the register holds them; amounts as numbers.
+    auto number = [](double v) { return QString::number(Formats::roundCents(v), 'g', 15); };
+    for (int i = 0; i < r->rowSet().size(); ++i) {
+        const VTTotali::Row &e = r->rowSet().row(i);
+        QStringList cells = rows.value(titles + 2 + i);
+        cells.removeAll(QString());
+        // A date cell reads in the converter's own (American) order: it is a date.
+        QStringList expected{e.Data.toString("MM/dd/yyyy"), e.OperazioneControparte};
+        if (!e.Banca.isEmpty())
+            expected << e.Banca;
+        expected << number(e.FuoriCassa) << number(e.AvereC) << number(e.DareC) << number(e.AvereB)
+                 << number(e.DareB) << number(e.SaldoCassa) << number(e.SaldoBanca);
+        EXPECT_EQ(cells, expected) << i;
+    }
+    EXPECT_EQ(rows.size(), titles + 2 + 12) << "no totals, no page footer";
+}
+
+TEST_F(JournalReportTest, SpreadsheetNamesAndWriteErrors)
+{
+    addMarch(3);
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    struct Case
+    {
+        const char *proposed;
+        const char *answer; // empty: cancelled
+        const char *written;
+    };
+    const Case cases[] = {
+        {"Prima Nota 2010 MARZO", "Prima Nota 2010 MARZO", "Prima Nota 2010 MARZO.xls"},
+        {"Prima Nota 2010 MARZO", "scelto.xls", "scelto.xls.xls"},
+        {"Prima Nota 2010 MARZO", "", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        user->fileDirs.clear();
+        if (*c.answer)
+            user->fileAnswers.enqueue(m_out.filePath(c.answer));
+        click("BEsporta");
+        ASSERT_EQ(user->fileDirs.size(), 1);
+        EXPECT_EQ(QFileInfo(user->fileDirs[0]).fileName(), c.proposed);
+        if (c.written)
+            EXPECT_TRUE(QFile::exists(m_out.filePath(c.written)));
+    }
+    EXPECT_EQ(user->fileQuestions.value(0), "Esporta in XLS");
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files),
+              (QStringList{"Prima Nota 2010 MARZO.xls", "scelto.xls.xls"}));
+
+    // A free period: its two dates with hyphens; an empty selection still exported.
+    typeDate("DEAl", "15032010");
+    typeDate("DEDal", "16032010");
+    QTest::keyClick(child<DateBox>("DEDal"), Qt::Key_Tab);
+    ASSERT_EQ(r->monthText(), "<PERIODO>");
+    typeDate("DEDal", "01032010");
+    QTest::keyClick(child<DateBox>("DEDal"), Qt::Key_Tab);
+    ASSERT_EQ(r->fromText(), "01/03/2010");
+    ASSERT_EQ(r->toText(), "15/03/2010");
+    user->fileDirs.clear();
+    user->fileAnswers.enqueue(m_out.filePath("periodo"));
+    click("BEsporta");
+    ASSERT_EQ(user->fileDirs.size(), 1);
+    EXPECT_EQ(QFileInfo(user->fileDirs[0]).fileName(), "Prima Nota 01-03-2010 - 15-03-2010");
+
+    // A folder that is a file: even root cannot write beneath it.
+    QFile blocker(m_out.filePath("non-cartella"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    user->fileAnswers.enqueue(m_out.filePath("non-cartella/prima nota"));
+    click("BEsporta");
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].startsWith("Impossibile scrivere il file"))
+        << user->errors[0].toStdString();
+    EXPECT_TRUE(user->errors[0].contains("prima nota.xls"));
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files),
+              (QStringList{"non-cartella", "periodo.xls", "Prima Nota 2010 MARZO.xls",
+                           "scelto.xls.xls"}));
+
+    // The empty selection: title and header, no rows.
+    choose(7, 2010);
+    ASSERT_TRUE(r->rowSet().isEmpty());
+    user->fileAnswers.enqueue(m_out.filePath("vuoto"));
+    click("BEsporta");
+    const QList<QStringList> rows = sheetRows(m_out.filePath("vuoto.xls"));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0].value(0), "Prima Nota");
+    EXPECT_EQ(rows.last().value(0), "Riporti del periodo precedente :")
+        << rows.last().join('|').toStdString();
+    bool period = false;
+    for (const QStringList &row : rows)
+        period = period || row.contains("01/07/2010 - 31/07/2010");
+    EXPECT_TRUE(period);
+}
+
+TEST_F(JournalReportTest, MailSendsTheJournalReport)
+{
+    addMarch(6);
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    LocalServer smtp;
+    QString error;
+    ASSERT_TRUE(smtp.start("smtpserver.py", {m_out.path()}, &error)) << error.toStdString();
+    Settings &s = dm->settings();
+    s.setValue("Smtp/Host", "127.0.0.1");
+    s.setValue("Smtp/Port", smtp.port());
+    s.setValue("Smtp/User", "");
+    s.setValue("Smtp/Timeout", "15");
+    s.setValue("Net/ConnectTimeout", "3");
+
+    bool opened = false;
+    onModal<TFMail>(
+        [](TFMail &mail) {
+            mail.addressBox()->setText("consulente@studio.example");
+            QTest::keyClicks(mail.passwordBox(), "Chiave");
+            mail.findChild<QPushButton *>("BInvia")->click();
+        },
+        &opened);
+    click("BInvia");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    QFile f(m_out.filePath("mail-1.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject a =
+        QJsonDocument::fromJson(f.readAll()).object()["attachments"].toArray().at(0).toObject();
+    EXPECT_EQ(a["filename"].toString(), "Prima Nota 2010 MARZO.pdf");
+    const QString attached = a["path"].toString();
+    EXPECT_NE(run("pdfinfo", {attached}).exitCode, 0);
+    const QStringList pages = pdfPages(attached, {"-upw", "chiave"});
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains("Prima Nota"));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("Periodo :\\s+01/03/2010 - 31/03/2010")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("Banca :\\s+Tutte")));
+    EXPECT_TRUE(pages[0].contains("Movimento 6 -"));
+    EXPECT_TRUE(pages[0].contains("MOVIMENTI : 6"));
+    EXPECT_TRUE(pages[0].contains(r->totalBalanceText()));
+}
