@@ -14,7 +14,8 @@ import sys
 RANKS = {
     "crypto": 0,
     "store": 1,
-    "journalcore": 2, "statscore": 2, "net": 2,
+    "journalcore": 2, "net": 2,
+    "statscore": 3,
     "widgets": 3,
     "forms": 4, "reports": 4,
     "registries": 5, "journal": 5, "contacts": 5, "duedates": 5, "stats": 5, "archives": 5,

@@ -184,13 +184,13 @@ protected:
     // The month and year as a user sets them: arrows on the year, keys on the month.
     void choose(int monthIndex, int yearValue)
     {
-        auto *y = child<QSpinBox>("SEAnno");
+        auto *y = child<QSpinBox>("yearBox");
         y->setFocus();
         while (y->value() < yearValue)
             QTest::keyClick(y, Qt::Key_Up);
         while (y->value() > yearValue)
             QTest::keyClick(y, Qt::Key_Down);
-        auto *m = child<QComboBox>("CBMese");
+        auto *m = child<QComboBox>("monthBox");
         m->setFocus();
         while (m->currentIndex() < monthIndex)
             QTest::keyClick(m, Qt::Key_Down);
@@ -315,8 +315,8 @@ TEST_F(JournalReportTest, BankChoiceAndPasswordReachThePdf)
     addMarch(10);
     TFElencoPNota *r = openRegister();
     choose(3, 2010);
-    QTest::mouseClick(child<QRadioButton>("RBSoloBanca"), Qt::LeftButton);
-    auto *bank = child<QComboBox>("CBBanca");
+    QTest::mouseClick(child<QRadioButton>("bankOnlyButton"), Qt::LeftButton);
+    auto *bank = child<QComboBox>("bankBox");
     bank->setFocus();
     QTest::keyClick(bank, Qt::Key_A, Qt::ControlModifier);
     typeText(bank, "UniCredit");
@@ -487,12 +487,12 @@ TEST_F(JournalReportTest, SpreadsheetNamesAndWriteErrors)
               (QStringList{"Prima Nota 2010 MARZO.xls", "scelto.xls.xls"}));
 
     // A free period: its two dates with hyphens; an empty selection still exported.
-    typeDate("DEAl", "15032010");
-    typeDate("DEDal", "16032010");
-    QTest::keyClick(child<DateBox>("DEDal"), Qt::Key_Tab);
+    typeDate("toBox", "15032010");
+    typeDate("fromBox", "16032010");
+    QTest::keyClick(child<DateBox>("fromBox"), Qt::Key_Tab);
     ASSERT_EQ(r->monthText(), "<PERIODO>");
-    typeDate("DEDal", "01032010");
-    QTest::keyClick(child<DateBox>("DEDal"), Qt::Key_Tab);
+    typeDate("fromBox", "01032010");
+    QTest::keyClick(child<DateBox>("fromBox"), Qt::Key_Tab);
     ASSERT_EQ(r->fromText(), "01/03/2010");
     ASSERT_EQ(r->toText(), "15/03/2010");
     user->fileDirs.clear();
