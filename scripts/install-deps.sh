@@ -29,8 +29,9 @@ for arg in "$@"; do
     *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
-# qpdf reads back the PDFs' encryption; clang-format and clang-tidy are CI's checks.
-[ $with_server -eq 1 ] && packages+=(firebird3.0-server libreoffice-calc-nogui qpdf
+# qpdf reads back the PDFs' encryption, openssl makes the SMTP test's certificate;
+# clang-format and clang-tidy are CI's checks.
+[ $with_server -eq 1 ] && packages+=(firebird3.0-server libreoffice-calc-nogui qpdf openssl
                                      clang-format clang-tidy)
 if [ $print_only -eq 1 ]; then
   printf '%s\n' "${packages[@]}"
