@@ -99,9 +99,9 @@ void addHeader(ReportLayout &layout)
 {
     TextStyle grey = body();
     grey.color = Qt::gray;
+    const QString caption = QStringLiteral("Elenco Filtrato per:");
     layout.addBand(Kind::Header, 18.3)
-        .add(
-            ReportItem::textItem({0, 1, 60, 4}, QStringLiteral("Elenco Filtrato per:"), body(true)))
+        .add(ReportItem::textItem({0, 1, 60, 4}, caption, body(true)))
         .add(ReportItem::line({0, 5}, {95, 5}, 0.5, QColor(192, 192, 192), true))
         .add(ReportItem::textItem({0, 6.2, 23.3, 4}, QStringLiteral("Denominazione : "), body()))
         .add(ReportItem::variable({23.3, 6.2, 166.7, 4}, QStringLiteral("Des"), grey))

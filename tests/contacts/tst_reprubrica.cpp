@@ -192,7 +192,7 @@ TEST_F(RepRubricaTest, DigitsSelectionPrintsTutteAndOneBandPerContact)
 TEST_F(RepRubricaTest, BandsFollowEachOtherOverThePagesAndLongNotesGrowTheirs)
 {
     for (int i = 0; i < 12; ++i)
-        addContact(10 + i, QStringLiteral("Bianchi %1").arg(i, 2, 10, QLatin1Char('0')), "Clienti");
+        addContact(10 + i, QString::asprintf("Bianchi %02d", i), "Clienti");
     addContact(30, "Bianchi Amico", "Amici");
     exec(archive(), "UPDATE TRUBRICA SET EXTRA = ? WHERE ID = 12", {kLongNotes});
     showWindow();
