@@ -2,6 +2,7 @@
 
 #include "contacts/contactaddresses.h"
 #include "contacts/contactsfilter.h"
+#include "contacts/reprubrica.h"
 #include "contacts/tfanagrafica.h"
 #include "forms/listpanel.h"
 #include "store/dberror.h"
@@ -26,12 +27,6 @@
 
 namespace {
 
-TFElencoAnagrafiche::Printer &printer()
-{
-    static TFElencoAnagrafiche::Printer p;
-    return p;
-}
-
 void setBoldCaption(QPushButton *button, bool bold)
 {
     QFont f = button->font();
@@ -54,11 +49,6 @@ QToolButton *addressButton(const QString &name, const QString &glyph, const QStr
 }
 
 } // namespace
-
-void TFElencoAnagrafiche::setPrinter(Printer p)
-{
-    printer() = std::move(p);
-}
 
 TFElencoAnagrafiche::TFElencoAnagrafiche(QWidget *parent) : FixedDialog(parent)
 {
@@ -366,10 +356,11 @@ void TFElencoAnagrafiche::nameEdited(const QString &text)
 
 void TFElencoAnagrafiche::BStampaClick()
 {
-    if (DM->TRubrica->isEmpty() || !printer())
+    if (DM->TRubrica->isEmpty())
         return;
     const QString letter = ContactsFilter::current().letterFilter();
-    printer()(this, letter.isEmpty() ? QStringLiteral("Tutte") : letter, m_type->currentText());
+    RepRubrica::preview(this, letter.isEmpty() ? QStringLiteral("Tutte") : letter,
+                        m_type->currentText());
 }
 
 void TFElencoAnagrafiche::openMail(const QString &field)

@@ -4,8 +4,6 @@
 
 #include <QMap>
 
-#include <functional>
-
 class ListPanel;
 class QComboBox;
 class QLineEdit;
@@ -25,12 +23,6 @@ class TFElencoAnagrafiche final : public FixedDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFElencoAnagrafiche)
 public:
-    // Prints the contacts as `DM->TRubrica` lists them now: `des` is the letter
-    // filter ("Tutte" when there is none), `tipo` the type box's text.
-    using Printer = std::function<void(QWidget *parent, const QString &des, const QString &tipo)>;
-    // The printed list of every "Rubrica" window; none installed: "&Stampa" does nothing.
-    static void setPrinter(Printer printer);
-
     explicit TFElencoAnagrafiche(QWidget *parent = nullptr);
 
     ListPanel *contacts() const { return m_contacts; }
@@ -48,6 +40,7 @@ public:
     QPushButton *boldButton() const;
 
 public slots:
+    // The printed list (RepRubrica) of the contacts listed now, in the preview.
     void BStampaClick();
     void applyFilter();
 

@@ -1,5 +1,6 @@
 #include "duedates/tfelencoscadenze.h"
 
+#include "duedates/repscadenze.h"
 #include "duedates/tfscadenze.h"
 #include "forms/listpanel.h"
 #include "store/tableview.h"
@@ -38,12 +39,6 @@ const QColor kNormalGrey(138, 138, 138);
 // enough that the escaped pattern still fits the statement's parameter.
 constexpr int kSearchLimit = 200;
 
-TFElencoScadenze::PrintHandler &defaultPrintHandler()
-{
-    static TFElencoScadenze::PrintHandler handler;
-    return handler;
-}
-
 // A text no due date can contain is refused as it is typed, not searched for.
 class EncodableValidator final : public QValidator
 {
@@ -81,7 +76,6 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    m_print = defaultPrintHandler();
 
     QWidget *top = buildTop();
     buildPanel();
@@ -104,11 +98,6 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     connect(m_from, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     connect(m_to, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     applyFilter();
-}
-
-void TFElencoScadenze::setDefaultPrintHandler(PrintHandler handler)
-{
-    defaultPrintHandler() = std::move(handler);
 }
 
 QWidget *TFElencoScadenze::buildTop()
@@ -310,9 +299,10 @@ TFElencoScadenze::PrintVariables TFElencoScadenze::printVariables() const
 
 void TFElencoScadenze::BStampaClick()
 {
-    if (DM->TScadenze->isEmpty() || !m_print)
+    if (DM->TScadenze->isEmpty())
         return;
-    m_print(this, printVariables());
+    const PrintVariables v = printVariables();
+    RepScadenze::preview(this, v.period, v.filter);
 }
 
 void TFElencoScadenze::showEvent(QShowEvent *event)

@@ -5,8 +5,6 @@
 #include <QDialog>
 #include <QFont>
 
-#include <functional>
-
 class GridFooter;
 class ListPanel;
 class QCheckBox;
@@ -19,8 +17,8 @@ class QPushButton;
 // period, completed ones hidden unless asked for, narrowed by a quick search in the
 // description and the counterpart. Completed rows show grey and struck through,
 // open ones due today or earlier red. "&Nuova Scadenza", "&Modifica" and "&Elimina"
-// follow the list window pattern on a view that commits at once; "&Stampa" hands
-// the report's variables to the print handler. While the window is up its
+// follow the list window pattern on a view that commits at once; "&Stampa" shows
+// the printed list (RepScadenze) of the rows shown. While the window is up its
 // selection replaces whatever the view had; whoever opened it sets its own again.
 // Show it with exec().
 class TFElencoScadenze final : public QDialog
@@ -36,14 +34,8 @@ public:
         QString period;
         QString filter;
     };
-    using PrintHandler = std::function<void(QWidget *parent, const PrintVariables &variables)>;
 
     explicit TFElencoScadenze(QWidget *parent = nullptr);
-
-    // The handler "&Stampa" calls; without one it does nothing. Windows made later
-    // start with the default handler.
-    void setPrintHandler(PrintHandler handler) { m_print = std::move(handler); }
-    static void setDefaultPrintHandler(PrintHandler handler);
 
     ListPanel *panel() const { return m_panel; }
     QLineEdit *quickSearch() const { return m_search; }
@@ -78,7 +70,6 @@ private:
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
     QPushButton *m_printButton = nullptr;
-    PrintHandler m_print;
     QFont m_struckFont;
     int m_completedField = -1;
     int m_dateField = -1;

@@ -9,6 +9,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
+#include "support/previewcatcher.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
@@ -87,6 +88,15 @@ void onCard(std::function<void(TFAnagrafica &)> act, int triesLeft = 200)
     });
 }
 
+// "Des|Tipo" of every printed list the catcher took, in order.
+QStringList printedFilters(const PreviewCatcher &previews)
+{
+    QStringList printed;
+    for (const auto &report : previews.reports)
+        printed << report->variable("Des").toString() + "|" + report->variable("Tipo").toString();
+    return printed;
+}
+
 } // namespace
 
 class ContactsTest : public ArchiveFixture
@@ -101,7 +111,6 @@ protected:
     }
     void TearDown() override
     {
-        TFElencoAnagrafiche::setPrinter({});
         window.reset();
         ArchiveFixture::TearDown();
     }
@@ -290,16 +299,14 @@ TEST_F(ContactsTest, TypeNarrowsTheLetterAndTuttiWidensAgain)
 TEST_F(ContactsTest, DigitsHoldForOneApplicationWhileTheButtonStaysBold)
 {
     openSessionAndShow();
-    QStringList printed;
-    TFElencoAnagrafiche::setPrinter(
-        [&](QWidget *, const QString &des, const QString &tipo) { printed << des + "|" + tipo; });
+    PreviewCatcher previews;
     press("A"); // a letter first: the digits take its place
     EXPECT_EQ(shown(), QStringList{"Alfa Romeo"});
     press("123...");
     EXPECT_EQ(shown(), (QStringList{"0-Zero", "3M Italia", "50 anni", "50%_Sconti"}));
     EXPECT_EQ(bold(), "123...");
     window->printButton()->click();
-    EXPECT_EQ(printed, QStringList{"Tutte|Tutti"});
+    EXPECT_EQ(printedFilters(previews), QStringList{"Tutte|Tutti"});
 
     chooseType("Fornitori"); // the next application drops the digits
     EXPECT_EQ(shown(), (QStringList{"3M Italia", "Alfa Romeo", "rossini srl"}));
@@ -344,24 +351,22 @@ TEST_F(ContactsTest, FilterOutlivesTheWindowWithNoButtonBold)
 TEST_F(ContactsTest, PrintHandsOverTheFilterAndDoesNothingOnAnEmptyList)
 {
     openSessionAndShow();
-    QStringList printed;
-    TFElencoAnagrafiche::setPrinter([&](QWidget *parent, const QString &des, const QString &tipo) {
-        EXPECT_EQ(parent, window.get());
-        printed << des + "|" + tipo;
-    });
+    PreviewCatcher previews;
     window->printButton()->click();
     press("B");
     chooseType("Clienti");
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 2000));
     QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier); // "&Stampa", a moment later
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed.size() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previews.reports.size() == 2; }, 2000));
     typeText(window->nameBox(), "Bar");
     window->printButton()->click();
     typeText(window->nameBox(), "zzz");
     ASSERT_TRUE(shown().isEmpty());
     window->printButton()->click();
-    EXPECT_EQ(printed, (QStringList{"Tutte|Tutti", "B|Clienti", "Bar|Clienti"}));
+    EXPECT_EQ(printedFilters(previews), (QStringList{"Tutte|Tutti", "B|Clienti", "Bar|Clienti"}));
+    for (QWidget *parent : previews.parents)
+        EXPECT_EQ(parent, window.get());
 }
 
 TEST_F(ContactsTest, NewCardAsksTheTypeBeforeTheNameThenCommits)

@@ -6,6 +6,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "support/archivefixture.h"
+#include "support/previewcatcher.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
 #include "widgets/datebox.h"
@@ -342,9 +343,7 @@ TEST_F(ScheduleTest, StartAfterEndListsNothingAndTheButtonsDoNothing)
     addDueDate(1, "Bolletta", kToday, 0, 40);
     openSession();
     TFElencoScadenze *w = openSchedule();
-    int printed = 0;
-    w->setPrintHandler(
-        [&printed](QWidget *, const TFElencoScadenze::PrintVariables &) { ++printed; });
+    PreviewCatcher previews;
     ASSERT_EQ(grid()->rows(), 1);
     w->periodFrom()->setDate(w->periodTo()->date().addDays(1));
     EXPECT_EQ(grid()->rows(), 0);
@@ -359,7 +358,8 @@ TEST_F(ScheduleTest, StartAfterEndListsNothingAndTheButtonsDoNothing)
     w->panel()->deleteButton()->click();
     w->printButton()->click();
     EXPECT_TRUE(user->confirmations.isEmpty());
-    EXPECT_EQ(printed, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(previews.reports.empty());
     EXPECT_EQ(stored("SELECT COUNT(*) FROM TSCADENZE")[0][0].toInt(), 1);
     // A new due date needs no row to start from.
     EXPECT_TRUE(opensWindow([&] { w->panel()->newButton()->click(); }));
@@ -373,23 +373,20 @@ TEST_F(ScheduleTest, PrintHandsThePeriodAndTheSearchText)
     TFElencoScadenze *w = openSchedule();
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
     typeText(w->quickSearch(), QStringLiteral("luce"));
-    QList<TFElencoScadenze::PrintVariables> asked;
-    QWidget *over = nullptr;
-    w->setPrintHandler([&](QWidget *parent, const TFElencoScadenze::PrintVariables &v) {
-        asked << v;
-        over = parent;
+    PreviewCatcher previews([this](ReportPreview &preview) {
         // The report reads the rows the window shows.
+        EXPECT_EQ(preview.laidOut().report->layouts[0].data->rowCount(), 1);
         EXPECT_EQ(dm->TScadenze->rowCount(), 1);
     });
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->isActiveWindow(); }));
     QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
     // A button's letter clicks it a moment later, as the button shows itself pressed.
-    EXPECT_TRUE(QTest::qWaitFor([&asked] { return !asked.isEmpty(); }));
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].period, "01/03/2024 - 31/03/2024");
-    EXPECT_EQ(asked[0].filter, "luce");
-    EXPECT_EQ(over, w);
+    EXPECT_TRUE(QTest::qWaitFor([&previews] { return !previews.reports.empty(); }));
+    ASSERT_EQ(previews.reports.size(), 1u);
+    EXPECT_EQ(previews.reports[0]->variable("Period").toString(), "01/03/2024 - 31/03/2024");
+    EXPECT_EQ(previews.reports[0]->variable("Filtro").toString(), "luce");
+    EXPECT_EQ(previews.parents[0], w);
 }
 
 TEST_F(ScheduleTest, CompletedBoxOfTheGridCannotBeChanged)
