@@ -117,12 +117,22 @@ void addFooter(ReportLayout &layout, const QImage &picture, const QString &webAd
             style(QStringLiteral("Tahoma"), 8, Qt::AlignRight | Qt::AlignVCenter)));
 }
 
-// A full-width rectangle behind the headings of a table.
-ReportBand &addHeader(ReportLayout &layout)
+// The headings of a table on a full-width rectangle; printed once, above the first row.
+ReportBand headerBand(const ReportLayout &layout)
 {
-    const double width = layout.page.printableWidthMm();
-    ReportBand &band = layout.addBand(K::Header, 7);
-    band.add(ReportItem::rect({0, 0.5, width, 6}, 0.5, Qt::black, QColor(0xE8, 0xE8, 0xE8)));
+    ReportBand band;
+    band.kind = K::Header;
+    band.heightMm = 7;
+    band.add(ReportItem::rect({0, 0.5, layout.page.printableWidthMm(), 6}, 0.5, Qt::black,
+                              QColor(0xE8, 0xE8, 0xE8)));
+    return band;
+}
+
+ReportBand rowBand(double heightMm)
+{
+    ReportBand band;
+    band.kind = K::Data;
+    band.heightMm = heightMm;
     return band;
 }
 
@@ -194,8 +204,8 @@ void addMonthlyTable(Report &report, const PageSetup &page, const VTStats &stats
     const double amountPt = qMin(fittingSize(plainAmount, 10, amounts, 29),
                                  fittingSize(style(tahoma, 10, {}, true), 10, saldi, 31));
 
-    ReportBand &header = addHeader(l);
-    ReportBand &row = l.addBand(K::Data, 6);
+    ReportBand header = headerBand(l);
+    ReportBand row = rowBand(6);
     for (const Column &c : columns) {
         const bool first = c.x == 0;
         const Qt::Alignment align = first ? Qt::AlignLeft : Qt::AlignHCenter;
@@ -207,6 +217,8 @@ void addMonthlyTable(Report &report, const PageSetup &page, const VTStats &stats
         row.add(ReportItem::field({c.x, 0, c.width, 6}, QLatin1String(c.field), data,
                                   first ? ValueFormat::Text : ValueFormat::Money));
     }
+    l.bands.push_back(std::move(header));
+    l.bands.push_back(std::move(row));
     addFooter(l, picture, webAddress);
 }
 
@@ -367,11 +379,11 @@ void addSummary(Report &report, const PageSetup &page, const VTRiepilogo &summar
     const TextStyle heading = style(tahoma, 10, Qt::AlignHCenter | Qt::AlignVCenter, true);
     const TextStyle amount = style(tahoma, amountPt, Qt::AlignRight | top);
 
-    ReportBand &header = addHeader(l);
+    ReportBand header = headerBand(l);
     TextStyle first = heading;
     first.alignment = Qt::AlignLeft | Qt::AlignVCenter;
     header.add(ReportItem::textItem({0, 0.5, 35, 6}, QStringLiteral("Descrizione"), first));
-    ReportBand &row = l.addBand(K::Data, 5);
+    ReportBand row = rowBand(5);
     TextStyle description = style(tahoma, kDataPt, Qt::AlignLeft | top);
     description.wrap = true;
     ReportItem name = ReportItem::field({0, 0, 35, 5}, QStringLiteral("Descrizione"), description);
@@ -388,6 +400,8 @@ void addSummary(Report &report, const PageSetup &page, const VTRiepilogo &summar
     total.bold = true;
     row.add(ReportItem::field({kTotalX, 0, kTotalWidth, 5}, QStringLiteral("Totale"), total,
                               ValueFormat::Money));
+    l.bands.push_back(std::move(header));
+    l.bands.push_back(std::move(row));
     addFooter(l, picture, webAddress);
 }
 
