@@ -3,6 +3,7 @@
 #include "reports/reportpreview.h"
 #include "reports/reporttext.h"
 #include "reports/reportunits.h"
+#include "reports/spreadsheetwriter.h"
 #include "stats/statsmoney.h"
 #include "stats/statsreport.h"
 #include "stats/tfstatistiche.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -105,7 +107,8 @@ protected:
             JournalEntry(5, QDate(2024, 6, 5)).fuoriCassa(40).gruppo("Rimborsi"),
             JournalEntry(6, QDate(2024, 9, 9)).cassaAvere(88.8).gruppo(kLongName),
             JournalEntry(7, QDate(2024, 12, 31)).bancaAvere(800).gruppo("Vendite"),
-            JournalEntry(8, QDate(2023, 5, 5)).cassaAvere(10).gruppo("Solo 2023")};
+            JournalEntry(8, QDate(2023, 5, 5)).cassaAvere(10).gruppo("Solo 2023"),
+            JournalEntry(9, QDate(2024, 4, 30)).cassaAvere(15)}; // no category
         // Enough categories for the summary to run over a second sheet.
         for (int i = 1; i <= 40; ++i)
             entries.push_back(
@@ -200,6 +203,14 @@ TEST_F(StatsReportTest, PdfHoldsTheThreePartsWithTheWindowsFigures)
         EXPECT_EQ(rowOf(summary, r.Descrizione), expected) << r.Descrizione.toStdString();
     }
     EXPECT_EQ(rowOf(summary, "Solo 2023").mid(1, 1), QStringList{"€ 0,00"});
+    // Entries without a category: the row with the empty description, April's 15.
+    bool emptyRow = false;
+    for (const QString &line : summary.split(QLatin1Char('\n'))) {
+        const QStringList c = cells(line);
+        emptyRow = emptyRow || (line.startsWith(QLatin1Char(' ')) && c.size() == 13 &&
+                                c.at(3) == "€ 15,00" && c.at(12) == "€ 15,00");
+    }
+    EXPECT_TRUE(emptyRow);
     // The long name breaks inside its column: never whole on one line, each word there.
     EXPECT_FALSE(summary.contains(kLongName));
     for (const QString &word : kLongName.split(QLatin1Char(' ')))
@@ -341,6 +352,37 @@ TEST_F(StatsReportTest, PdfOutlineAndChartInTheReportsColours)
         run(QStringLiteral("pdftoppm"),
             {"-r", "80", "-png", pdf, QDir(shots).filePath(QStringLiteral("statsreport"))});
     }
+}
+
+TEST_F(StatsReportTest, PreviewShowsTheOutlinePrintsAndExports)
+{
+    const auto report = StatsReport::build(StatsReport::figuresOf(*window));
+    ReportPreview preview(report, window.get());
+    ASSERT_EQ(preview.pageCount(), 4);
+    QTreeWidget *outline = preview.outlinePanel();
+    ASSERT_EQ(outline->topLevelItemCount(), 3);
+    EXPECT_EQ(outline->topLevelItem(2)->text(0), "RIEPILOGO 2024");
+
+    // Printing goes through the same pages (a file printer stands in for the device).
+    const QString printed = QDir(folder()).filePath(QStringLiteral("printed.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        preview.print(printer);
+    }
+    const QStringList pages = pagesOf(printed);
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_TRUE(pages[1].contains("GRAFICO STATISTICHE 2024"));
+    EXPECT_TRUE(pages[3].contains("4 di 4"));
+
+    const QString sheet = QDir(folder()).filePath(QStringLiteral("statistiche.xls"));
+    ASSERT_TRUE(SpreadsheetWriter::write(*report, sheet).ok);
+    QFile file(sheet);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    for (const char *text : {"STATISTICHE 2024", "RIEPILOGO 2024", "Entrata Cassa", "Categoria 40"})
+        EXPECT_TRUE(xml.contains(QLatin1String(text))) << text;
 }
 
 // With TACCURO_SHOTS naming a folder, leaves a picture of the preview on the chart's
