@@ -18,15 +18,13 @@
 #include <QSvgRenderer>
 #include <QValueAxis>
 
-#include <cmath>
-
 using namespace Stats;
 
 namespace {
 
 using K = ReportBand::Kind;
 
-// Sheets of the whole report, margins per part.
+// Measures in millimetres.
 constexpr double kTableMargin = 10; // monthly table and chart, every side
 constexpr double kSummarySide = 6;  // summary, left and right (10 above and below)
 constexpr double kChartHeight = 76;
@@ -44,11 +42,6 @@ double cents(Micros m)
 {
     const qint64 c = m >= 0 ? (m + 5000) / 10000 : -((-m + 5000) / 10000);
     return double(c) / 100.0;
-}
-
-QString amountText(Micros m)
-{
-    return moneyText(m);
 }
 
 TextStyle style(const QString &family, double pt, Qt::Alignment align, bool bold = false)
@@ -191,16 +184,16 @@ void addMonthlyTable(Report &report, const PageSetup &page, const VTStats &stats
                               {"Saldo Banca", "SaldoBanca", 215, 30},
                               {"Saldo", "Saldo", 246, 31}};
     const QString tahoma = QStringLiteral("Tahoma");
-    constexpr Qt::Alignment top = Qt::AlignVCenter;
+    constexpr Qt::Alignment middle = Qt::AlignVCenter;
     QStringList amounts;
     for (const VTStatsRow &r : stats.rows)
         for (Micros m : {r.FuoriCassa, r.EntrateCassa, r.UsciteCassa, r.EntrateBanca, r.UsciteBanca,
                          r.SaldoCassa(), r.SaldoBanca()})
-            amounts << amountText(m);
+            amounts << moneyText(m);
     QStringList saldi;
     for (const VTStatsRow &r : stats.rows)
-        saldi << amountText(r.Saldo());
-    const TextStyle plainAmount = style(tahoma, 10, Qt::AlignRight | top);
+        saldi << moneyText(r.Saldo());
+    const TextStyle plainAmount = style(tahoma, 10, Qt::AlignRight | middle);
     const double amountPt = qMin(fittingSize(plainAmount, 10, amounts, 29),
                                  fittingSize(style(tahoma, 10, {}, true), 10, saldi, 31));
 
@@ -210,10 +203,10 @@ void addMonthlyTable(Report &report, const PageSetup &page, const VTStats &stats
         const bool first = c.x == 0;
         const Qt::Alignment align = first ? Qt::AlignLeft : Qt::AlignHCenter;
         header.add(ReportItem::textItem({c.x, 0.5, c.width, 6}, QLatin1String(c.heading),
-                                        style(tahoma, 10, align | top, true)));
+                                        style(tahoma, 10, align | middle, true)));
         const bool bold = qstrcmp(c.field, "Saldo") == 0;
-        TextStyle data = first ? style(tahoma, 10, Qt::AlignLeft | top)
-                               : style(tahoma, amountPt, Qt::AlignRight | top, bold);
+        TextStyle data = first ? style(tahoma, 10, Qt::AlignLeft | middle)
+                               : style(tahoma, amountPt, Qt::AlignRight | middle, bold);
         row.add(ReportItem::field({c.x, 0, c.width, 6}, QLatin1String(c.field), data,
                                   first ? ValueFormat::Text : ValueFormat::Money));
     }
@@ -368,8 +361,8 @@ void addSummary(Report &report, const PageSetup &page, const VTRiepilogo &summar
     QStringList amounts, totals;
     for (const VTRiepilogoRow &r : summary) {
         for (Micros m : r.mesi)
-            amounts << amountText(m);
-        totals << amountText(r.Totale());
+            amounts << moneyText(m);
+        totals << moneyText(r.Totale());
     }
     constexpr double kDataPt = 8;
     const double amountPt =
