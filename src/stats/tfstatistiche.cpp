@@ -1,7 +1,9 @@
 #include "stats/tfstatistiche.h"
 
+#include "reports/reportpreview.h"
 #include "stats/statschart.h"
 #include "stats/statsgrid.h"
+#include "stats/statsreport.h"
 #include "stats/vtriepilogomodel.h"
 #include "stats/vtstatsmodel.h"
 #include "store/tdm.h"
@@ -52,12 +54,6 @@ QPixmap picture(const QString &path, const QSize &size, qreal ratio)
 }
 
 } // namespace
-
-TFStatistiche::Hooks &TFStatistiche::hooks()
-{
-    static Hooks h;
-    return h;
-}
 
 TFStatistiche::TFStatistiche(QWidget *parent, int year)
     : QDialog(parent), m_figures(*DM->TSGenerico),
@@ -231,6 +227,6 @@ void TFStatistiche::showTables()
 
 void TFStatistiche::BStampaClick()
 {
-    if (hooks().stampa)
-        hooks().stampa(*this);
+    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*this)), this);
+    preview.exec();
 }

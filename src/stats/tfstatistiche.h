@@ -5,8 +5,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -27,15 +25,6 @@ class TFStatistiche final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFStatistiche)
 public:
-    // What "&Stampa" runs; left empty, the button does nothing.
-    struct Hooks
-    {
-        // Prints the window's two row sets as they stand, for its year and grouping.
-        std::function<void(TFStatistiche &)> stampa;
-    };
-    // Set once by the program; shared by every statistics window.
-    static Hooks &hooks();
-
     // `year` is the year shown first; 0 (or a year outside the box) takes the current
     // year when the window is shown.
     explicit TFStatistiche(QWidget *parent = nullptr, int year = 0);
@@ -61,6 +50,8 @@ public:
     const YearStatistics &figures() const { return m_figures; }
 
 public slots:
+    // Prints the two row sets as they stand, for the year and grouping shown: the
+    // report opens in its preview, from which it is printed or exported.
     void BStampaClick();
 
 protected:

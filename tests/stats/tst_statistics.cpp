@@ -1,3 +1,4 @@
+#include "reports/reportpreview.h"
 #include "stats/statschart.h"
 #include "stats/statsgrid.h"
 #include "stats/tfstatistiche.h"
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -68,7 +70,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        TFStatistiche::hooks() = {};
         ArchiveFixture::TearDown();
     }
 
@@ -268,22 +269,41 @@ TEST_F(StatisticsWindowTest, ChartSeries)
     EXPECT_DOUBLE_EQ(chart->series()[5]->at(0).y(), 1234.56);
 }
 
-TEST_F(StatisticsWindowTest, PrintButtonRunsTheHookWithTheWindowsFigures)
+TEST_F(StatisticsWindowTest, PrintButtonPreviewsTheReportOfTheWindowsFigures)
 {
-    int calls = 0;
-    TFStatistiche::hooks().stampa = [&](TFStatistiche &w) {
-        ++calls;
-        EXPECT_EQ(w.year(), 2013);
-        EXPECT_EQ(w.stats().rows[0].EntrateCassa, 1234560000);
-        EXPECT_FALSE(w.summary().isEmpty());
-    };
     TFStatistiche &w = open();
     EXPECT_EQ(w.printButton()->shortcut(), QKeySequence(QStringLiteral("Alt+S")));
+    int previews = 0;
+    size_t layouts = 0;
+    QString title;
+    QString january;
+    QWidget *parent = nullptr;
+    // The preview is modal: it is read and closed from the event loop it runs.
+    QTimer::singleShot(0, &w, [&] {
+        auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        ++previews;
+        parent = preview->parentWidget();
+        const Report &report = *preview->laidOut().report;
+        layouts = report.layouts.size();
+        title = report.variable(QStringLiteral("TITOLO1")).toString();
+        const ReportDataSource &rows = *report.layouts[0].data;
+        january = rows.value(0, rows.columnIndex(QStringLiteral("EntrateCassa"))).toString();
+        preview->reject();
+    });
+    // Should the preview not open, nothing waits on it.
+    QTimer::singleShot(10000, &w, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
     QTest::mouseClick(w.printButton(), Qt::LeftButton);
-    EXPECT_EQ(calls, 1);
-    TFStatistiche::hooks() = {};
-    QTest::mouseClick(w.printButton(), Qt::LeftButton); // nothing wired: nothing happens
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(parent, &w);
+    EXPECT_EQ(layouts, 3U);
+    EXPECT_EQ(title, "STATISTICHE 2013");
+    EXPECT_EQ(january, "1234.56");
+    EXPECT_EQ(w.stats().rows[0].EntrateCassa, 1234560000);
 }
 
 // With TACCURO_SHOTS naming a folder, saves a picture of each tab there.
