@@ -96,13 +96,20 @@ void JournalBalances::beforeWrite(const QVector<QVariant> &stored, const QVector
             m_writeIds << id;
     }
     try {
-        for (const CacheEntry &e : m_cache)
-            m_beforeWrite.push_back(
-                JournalDaySums::entriesWithIds(*m_viewTransaction, e.members, m_writeIds));
+        m_beforeWrite = JournalDaySums::entriesWithIds(*m_viewTransaction, cachedMembers(),
+                                                       m_writeIds);
     } catch (const DbError &) {
         return;
     }
     m_tracking = true;
+}
+
+std::vector<RegisterFilter> JournalBalances::cachedMembers() const
+{
+    std::vector<RegisterFilter> members;
+    for (const CacheEntry &e : m_cache)
+        members.push_back(e.members);
+    return members;
 }
 
 void JournalBalances::afterWrite()
@@ -113,11 +120,9 @@ void JournalBalances::afterWrite()
     }
     m_tracking = false;
     try {
-        // All lookups first: a failure leaves every sum as it was, then dropped.
-        std::vector<JournalDaySums::DayFigures> after;
-        for (const CacheEntry &e : m_cache)
-            after.push_back(
-                JournalDaySums::entriesWithIds(*m_viewTransaction, e.members, m_writeIds));
+        // The lookup first: a failure leaves every sum as it was, then dropped.
+        const std::vector<JournalDaySums::DayFigures> after =
+            JournalDaySums::entriesWithIds(*m_viewTransaction, cachedMembers(), m_writeIds);
         for (size_t i = 0; i < m_cache.size(); ++i)
             m_cache[i].sums.apply(m_beforeWrite[i], after[i]);
     } catch (const DbError &) {

@@ -94,6 +94,7 @@ private:
     void onRow(TableView &view, int row);
     void beforeWrite(const QVector<QVariant> &stored, const QVector<QVariant> &next);
     void afterWrite();
+    std::vector<RegisterFilter> cachedMembers() const;
     void onCommitted();
     // Drops the sums when the transaction ran a write they were not moved by.
     void dropIfUnaccounted();

@@ -54,21 +54,41 @@ JournalDaySums::JournalDaySums(Transaction &tr, const RegisterFilter &members)
     });
 }
 
-JournalDaySums::DayFigures JournalDaySums::entriesWithIds(Transaction &tr,
-                                                         const RegisterFilter &members,
-                                                         const QVariantList &ids)
+std::vector<JournalDaySums::DayFigures>
+JournalDaySums::entriesWithIds(Transaction &tr, const std::vector<RegisterFilter> &members,
+                               const QVariantList &ids)
 {
-    DayFigures out;
-    if (ids.isEmpty())
+    std::vector<DayFigures> out(members.size());
+    if (ids.isEmpty() || members.empty())
         return out;
     // Row by row, not grouped: grouping by DATA would walk the DATA index over the
-    // whole journal instead of finding the few rows by their ID.
-    const RegisterFilter::Condition where = members.memberCondition();
+    // whole journal instead of finding the few rows by their ID. Each filter's
+    // condition is one column of the same rows.
+    QStringList meets;
+    QVariantList params;
+    for (const RegisterFilter &f : members) {
+        const RegisterFilter::Condition c = f.memberCondition();
+        meets << QStringLiteral("CASE WHEN (%1) THEN 1 ELSE 0 END").arg(c.sql);
+        params += c.params;
+    }
     const QStringList marks(ids.size(), QStringLiteral("?"));
-    Query q(tr, QStringLiteral("SELECT DATA, %1 FROM TPNOTA WHERE ID IN (%2) AND (%3)")
-                    .arg(amountColumns("%1"), marks.join(QLatin1Char(',')), where.sql));
-    q.bindAll(ids + where.params);
-    readDays(q, [&](qint64 day, const Figures &f) { out[day] += f; });
+    Query q(tr, QStringLiteral("SELECT DATA, %1, %2 FROM TPNOTA WHERE ID IN (%3)")
+                    .arg(amountColumns("%1"), meets.join(QStringLiteral(", ")),
+                         marks.join(QLatin1Char(','))));
+    q.bindAll(params + ids);
+    q.execute();
+    while (q.next()) {
+        const QVariant day = q.value(0);
+        if (day.isNull()) // an entry without a date is before no period start
+            continue;
+        Figures f;
+        f.cash = q.value(1).toLongLong() - q.value(2).toLongLong();
+        f.bank = q.value(3).toLongLong() - q.value(4).toLongLong();
+        f.offCash = q.value(5).toLongLong();
+        for (size_t i = 0; i < members.size(); ++i)
+            if (q.value(6 + int(i)).toInt() == 1)
+                out[i][day.toDate().toJulianDay()] += f;
+    }
     return out;
 }
 

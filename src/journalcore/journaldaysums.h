@@ -26,11 +26,13 @@ public:
     JournalMoney::Figures before(const QDate &day) const;
     int dayCount() const { return int(m_days.size()); }
 
-    // The movements per day of the entries with one of these IDs that meet the
-    // filter's texts and scope, as they stand in the transaction now.
+    // For each filter, the movements per day of the entries with one of these IDs
+    // that meet its texts and scope, as they stand in the transaction now; one
+    // statement for all the filters.
     using DayFigures = std::map<qint64, JournalMoney::Figures>; // by Julian day
-    static DayFigures entriesWithIds(Transaction &tr, const RegisterFilter &members,
-                                     const QVariantList &ids);
+    static std::vector<DayFigures> entriesWithIds(Transaction &tr,
+                                                  const std::vector<RegisterFilter> &members,
+                                                  const QVariantList &ids);
     // Moves the sums by what a write changed: `after` minus `before`, day by day.
     void apply(const DayFigures &before, const DayFigures &after);
 
