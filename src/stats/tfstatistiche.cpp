@@ -8,6 +8,8 @@
 #include "stats/vtstatsmodel.h"
 #include "store/tdm.h"
 
+#include <QScreen>
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QDate>
 #include <QHBoxLayout>
@@ -70,6 +72,13 @@ TFStatistiche::TFStatistiche(QWidget *parent, int year)
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     buildWindow();
+    // Restored, the window still fills most of the screen: a desktop that ignores the
+    // maximised state would otherwise show the tables at their minimum, headings cut.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.size() * 9 / 10);
+        move(area.center() - rect().center());
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
