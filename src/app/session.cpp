@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -84,6 +85,8 @@ bool Session::start()
         m_exitCode = 1;
         return false;
     }
+    // Mailed journals wait there: the owner's only, even when it was made before.
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!m_mainWindow)
         m_mainWindow = new TFMain;
     m_selection = new TFSelDatabase(*this);

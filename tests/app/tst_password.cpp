@@ -275,6 +275,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnusableRowTest,
                                            // the engine's comparison ignores these blanks
                                            "UPDATE TIMPOSTAZIONI SET PSW = PSW || '  '"));
 
+TEST_F(PasswordTest, AnEmptiedPasswordTableLetsTheInitialPasswordInAtTheNextOpening)
+{
+    connectArchive();
+    dm->Database->disconnect();
+    exec(archive(), "DELETE FROM TIMPOSTAZIONI");
+    const QString unholdable = QString::fromUtf8("\u0416\u0416\u0416\u0416");
+    dm->settings().setValue("Password/Initial", unholdable);
+    connectArchive();
+    ASSERT_EQ(user->notices.size(), 1) << "no silent lock-out";
+    EXPECT_TRUE(user->notices[0].contains("Password/Initial")) << user->notices[0];
+    {
+        auto window = shownWindow();
+        EXPECT_FALSE(balloonAppears(*window));
+        for (const QString &password : {unholdable, kInitial}) {
+            enter(*window, password);
+            EXPECT_TRUE(window->isVisible()) << password;
+        }
+    }
+    dm->Database->disconnect();
+
+    dm->settings().setValue("Password/Initial", "2468");
+    connectArchive();
+    auto window = shownWindow();
+    EXPECT_TRUE(balloonAppears(*window));
+    enter(*window, "2468");
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(storedVerifier(), verifierOf("2468"));
+    EXPECT_EQ(user->notices.size(), 1);
+}
+
 TEST_F(PasswordTest, AnArchiveThatCannotAnswerShowsItsErrorAndKeepsTheWindow)
 {
     connectArchive();

@@ -6,6 +6,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
+#include "support/filemode.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,6 +96,28 @@ TEST_F(SessionTest, TheArchiveManagerOpensWhatItPicksOrEndsTheProgram)
             EXPECT_TRUE(dm->archivePath().endsWith("/Prova.TCRDB"));
         session.reset();
         dm->Database->disconnect();
+    }
+}
+
+// Mailed journals wait in the Temp folder: only its owner may look in.
+TEST_F(SessionTest, TheTempFolderIsTheOwnersOnly)
+{
+    const QString temp = dm->tempFolder();
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "made by an older release" : "made now");
+        QDir(temp).removeRecursively();
+        if (existed) {
+            ASSERT_TRUE(QDir().mkpath(temp));
+            QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadOther | QFile::ExeOther);
+        }
+        session = std::make_unique<Session>(*dm);
+        QTimer::singleShot(0, [] {
+            if (QWidget *selection = QApplication::activeModalWidget())
+                selection->close();
+        });
+        EXPECT_FALSE(session->start());
+        EXPECT_EQ(fileMode(temp), 0700);
     }
 }
 
