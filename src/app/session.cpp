@@ -1,11 +1,14 @@
 #include "app/session.h"
 
+#include "app/archivediagnosis.h"
 #include "app/tfmain.h"
 #include "app/tfpassword.h"
 #include "app/tfseldatabase.h"
 #include "app/tfsplashscreen.h"
 #include "app/windownavigator.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
+#include "store/errorlog.h"
 #include "store/tdm.h"
 
 #include <QApplication>
@@ -67,9 +70,15 @@ int Session::exec()
     return m_ended ? m_exitCode : code;
 }
 
-void Session::databaseFailure()
+void Session::databaseFailure(const QString &engineText)
 {
-    m_dm.Notifica(QStringLiteral("Si è verificato un errore nel Database!"));
+    const QString path = m_dm.archivePath();
+    const QString cause =
+        ArchiveDiagnosis::cause(path, !m_dm.percorso().isEmpty(), m_dm.Database->isConnected());
+    ErrorLog(m_dm.programFolder()).append(path, cause, engineText);
+    m_dm.Notifica(QStringLiteral("Si è verificato un errore nel Database!\n\n%1\n\n"
+                                 "Archivio: %2\n\nMessaggio del motore del database:\n%3")
+                      .arg(cause, QDir::toNativeSeparators(path), engineText.trimmed()));
     endProgram(1);
 }
 
@@ -113,14 +122,14 @@ void Session::ApriArchivio(const QString &path, QWidget *asking)
         asking->hide();
     try {
         m_dm.connectArchive(resolved);
-    } catch (const DbError &) {
-        databaseFailure();
+    } catch (const DbError &e) {
+        databaseFailure(e.message());
         return;
     }
     m_dm.upgradeSchema();
     const PasswordAnswer answer = m_passwordGate(m_dm);
     if (answer.failed) {
-        databaseFailure();
+        databaseFailure(answer.error);
         return;
     }
     if (!answer.accepted) {
@@ -137,8 +146,8 @@ void Session::AvviaSessione(bool fromPassword)
 {
     try {
         m_dm.openViews();
-    } catch (const DbError &) {
-        databaseFailure();
+    } catch (const DbError &e) {
+        databaseFailure(e.message());
         return;
     }
     QWidget *splash = TFSplashScreen::create(m_dm.LeggiVersione());

@@ -26,6 +26,7 @@ public:
     {
         bool accepted = false;
         bool failed = false;
+        QString error; // the engine's text when failed
     };
     using PasswordGate = std::function<PasswordAnswer(TDM &)>;
 
@@ -63,7 +64,9 @@ signals:
     void sessionStartedSignal();
 
 private:
-    void databaseFailure();
+    // Tells the user that the archive failed, why, and the engine's own text; keeps
+    // the same in the program folder's error log; ends the program.
+    void databaseFailure(const QString &engineText);
 
     TDM &m_dm;
     std::unique_ptr<WindowNavigator> m_navigator;

@@ -96,7 +96,7 @@ Session::PasswordAnswer TFPassword::ask(TDM &dm)
 {
     TFPassword window(dm);
     const bool accepted = window.exec() == QDialog::Accepted;
-    return {accepted && !window.m_failed, window.m_failed};
+    return {accepted && !window.m_failed, window.m_failed, window.m_error};
 }
 
 void TFPassword::placeWidgets()
@@ -191,9 +191,10 @@ void TFPassword::onEnterClicked()
         }
         try {
             password.change(fresh);
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // The session reports the failure and ends the program.
             m_failed = true;
+            m_error = e.message();
             reject();
             return;
         }

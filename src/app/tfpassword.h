@@ -55,6 +55,7 @@ private:
     TDM &m_dm;
     bool m_changeMode = false;
     bool m_failed = false; // the archive failed while changing the password
+    QString m_error;       // and what the engine said
     QLabel *m_picture;
     QLabel *m_passwordLabel;
     QLineEdit *m_password;

@@ -373,7 +373,14 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
     for (TableView *view : {dm->TPNota, dm->TRubrica, dm->TCliente, dm->TBanche, dm->TDescrizioni,
                             dm->TScadenze, dm->TPred, dm->TOperazioni})
         EXPECT_EQ(view->isOpen(), c.sessionStarts);
-    EXPECT_EQ(user->notices, c.notices);
+    // The database error's first line; the engine's own text comes beneath it.
+    QStringList firstLines;
+    for (const QString &notice : user->notices)
+        firstLines << notice.section('\n', 0, 0);
+    EXPECT_EQ(firstLines, c.notices);
+    if (c.failingUpdate && !user->notices.isEmpty()) {
+        EXPECT_TRUE(user->notices[0].contains("bloccata")) << user->notices[0];
+    }
     EXPECT_EQ(storedVerifier(), verifierOf("9172"));
 }
 

@@ -17,6 +17,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <ostream>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
 // The program's start-up and archive session on real archive files.
 class SessionTest : public ArchiveFixture
 {
@@ -35,8 +41,14 @@ protected:
     }
     void acceptPassword(bool accepted)
     {
-        session->setPasswordGate([accepted](TDM &) { return Session::PasswordAnswer{accepted}; });
+        session->setPasswordGate([accepted](TDM &) {
+            return Session::PasswordAnswer{accepted, false, {}};
+        });
     }
+
+public:
+    using ArchiveFixture::archive;
+    using ArchiveFixture::folder;
     void writePercorso(const QByteArray &text)
     {
         QFile f(QDir(folder()).filePath("percorso.txt"));
@@ -131,14 +143,130 @@ TEST_F(SessionTest, PercorsoWithOneLineIsReportedAndNothingIsOpened)
     EXPECT_TRUE(user->notices[0].contains("percorso.txt"));
 }
 
-TEST_F(SessionTest, MissingArchiveShowsTheDatabaseErrorAndEndsWithFailure)
+struct FailureCase
 {
-    session->ApriArchivio(QDir(folder()).filePath("Database/Archivi/Manca.TCRDB"));
-    EXPECT_EQ(user->notices, QStringList{"Si è verificato un errore nel Database!"});
+    const char *name;
+    // Prepares the failure; returns the path to open, or empty to skip the case.
+    std::function<QString(SessionTest &)> prepare;
+    const char *cause; // a part of the cause the message gives
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FailureTest : public SessionTest, public ::testing::WithParamInterface<FailureCase>
+{
+public:
+    QString archivesFolder() const { return QFileInfo(archive()).path() + "/"; }
+    QString file(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(archivesFolder() + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QByteArray archiveBytes() const
+    {
+        QFile f(archive());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A read-only file system with a copy of the archive, where this machine allows
+    // mounting one; it goes away with the test.
+    QString onReadOnlyMount()
+    {
+        const QString at = QDir(folder()).filePath("sola-lettura");
+        QDir().mkpath(at);
+        if (::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, "size=16m") != 0)
+            return {};
+        m_mounted = at;
+        const QString copy = at + "/Archivio 1.TCRDB";
+        QFile::copy(archive(), copy);
+        if (::mount(nullptr, QFile::encodeName(at).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                    nullptr) != 0)
+            return {};
+        writePercorso((at + "\n" + at + "\n").toUtf8());
+        return copy;
+    }
+    void TearDown() override
+    {
+        SessionTest::TearDown();
+        if (!m_mounted.isEmpty())
+            ::umount2(QFile::encodeName(m_mounted).constData(), MNT_DETACH);
+    }
+
+private:
+    QString m_mounted;
+};
+
+// The first line stays the one users know; beneath it the cause, the archive and the
+// engine's own words, and the same goes into the program folder's log.
+TEST_P(FailureTest, TheDatabaseErrorSaysWhyAndIsLogged)
+{
+    const FailureCase &c = GetParam();
+    const QString path = c.prepare(*this);
+    if (path.isEmpty())
+        GTEST_SKIP() << "this machine cannot make the case";
+    session->ApriArchivio(path);
     EXPECT_TRUE(session->ended());
     EXPECT_NE(session->exitCode(), 0);
     EXPECT_FALSE(session->sessionStarted());
+    ASSERT_EQ(user->notices.size(), 1);
+    const QStringList lines = user->notices[0].split('\n');
+    EXPECT_EQ(lines[0], "Si è verificato un errore nel Database!");
+    EXPECT_TRUE(user->notices[0].contains(QString::fromUtf8(c.cause))) << user->notices[0];
+    EXPECT_TRUE(user->notices[0].contains("Archivio: " + dm->archivePath())) << user->notices[0];
+    const QString engine = user->notices[0].section("Messaggio del motore del database:\n", 1);
+    EXPECT_GT(engine.trimmed().size(), 5) << user->notices[0];
+
+    QFile log(QDir(folder()).filePath("taccuro.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(dm->archivePath())) << logged;
+    EXPECT_TRUE(logged.contains(QString::fromUtf8(c.cause))) << logged;
+    EXPECT_TRUE(logged.contains(engine.section('\n', 0, 0))) << logged;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailureTest,
+    ::testing::Values(
+        FailureCase{"MissingFile",
+                    [](SessionTest &t) {
+                        return QDir(t.folder()).filePath("Database/Archivi/Manca.TCRDB");
+                    },
+                    "Il file dell'archivio non esiste."},
+        FailureCase{"MissingFolderOfPercorso",
+                    [](SessionTest &t) {
+                        t.writePercorso("/non/esiste/archivi\n/non/esiste/archivi\n");
+                        return t.archive();
+                    },
+                    "La cartella \"/non/esiste/archivi\", indicata nella prima riga di "
+                    "\"percorso.txt\""},
+        FailureCase{"ForeignFile",
+                    [](SessionTest &t) {
+                        return static_cast<FailureTest &>(t).file(
+                            "Lettera.TCRDB", QByteArray("Gentile cliente,\n").repeated(400));
+                    },
+                    "Il file non è un archivio di Taccuro"},
+        FailureCase{"TruncatedFile",
+                    [](SessionTest &t) {
+                        auto &f = static_cast<FailureTest &>(t);
+                        return f.file("Troncato.TCRDB", f.archiveBytes().left(40000));
+                    },
+                    "incompleto (troncato)"},
+        FailureCase{"ReadOnlyMount",
+                    [](SessionTest &t) { return static_cast<FailureTest &>(t).onReadOnlyMount(); },
+                    "in sola lettura"},
+        FailureCase{"ReadOnlyFile",
+                    [](SessionTest &t) -> QString {
+                        if (::geteuid() == 0)
+                            return {}; // the administrator writes read-only files
+                        QFile::setPermissions(t.archive(), QFile::ReadOwner);
+                        return t.archive();
+                    },
+                    "Non si ha il permesso di scrivere nel file dell'archivio."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, RefusedPasswordEndsWithoutOpeningViews)
 {

@@ -1,6 +1,7 @@
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
+#include "store/errorlog.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -171,4 +172,28 @@ TEST(ProgramFolderSetUp, WhatItMakesIsTheOwnersOnly)
     QFile::remove(ini);
     Settings(d.path()).setValue("Smtp/Password", "nuova");
     EXPECT_EQ(fileMode(ini), 0600) << "a settings file written anew";
+}
+
+// The log of database errors keeps the latest entries and never grows past its bound.
+TEST(ErrorLogFile, KeepsTheLatestEntriesWithinItsBound)
+{
+    QTemporaryDir d;
+    ErrorLog log(d.path());
+    const QString engine = QString("I/O error during \"open\" operation\n").repeated(40);
+    for (int i = 0; i < 400; ++i)
+        log.append(QString("/archivi/Archivio %1.TCRDB").arg(i), "Il file non esiste.", engine);
+    for (const QString &name : {log.fileName(), log.previousFileName()}) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(QFileInfo(name).size(), ErrorLog::kLimitBytes);
+        EXPECT_GT(QFileInfo(name).size(), 0);
+        EXPECT_EQ(fileMode(name), 0600);
+    }
+    QFile f(log.fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("/archivi/Archivio 399.TCRDB"));
+    EXPECT_TRUE(text.contains("    motore: I/O error during \"open\" operation\n    I/O error"));
+    EXPECT_GT(QFileInfo(log.previousFileName()).size(), ErrorLog::kLimitBytes / 2)
+        << "the file is turned over only when full";
+    EXPECT_FALSE(QFile::exists(log.fileName() + ".2"));
 }
