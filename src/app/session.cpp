@@ -1,11 +1,13 @@
 #include "app/session.h"
 
 #include "app/archivediagnosis.h"
+#include "app/endsignals.h"
 #include "app/tfmain.h"
 #include "app/tfpassword.h"
 #include "app/tfseldatabase.h"
 #include "app/tfsplashscreen.h"
 #include "app/windownavigator.h"
+#include "forms/editorwindow.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/errorlog.h"
@@ -24,8 +26,10 @@ Session *g_session = nullptr;
 
 Session::Session(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_navigator(std::make_unique<WindowNavigator>(*this)),
-      m_passwordGate(&TFPassword::ask)
+      m_passwordGate(&TFPassword::ask), m_endSignals(new EndSignals(this))
 {
+    connect(m_endSignals, &EndSignals::received, this, &Session::endBySignal);
+    m_endSignals->install();
     g_session = this;
     Navigator::install(m_navigator.get());
 }
@@ -60,6 +64,17 @@ void Session::endProgram(int code)
     // request and every later modal loop would end at once.
     if (m_inMainLoop)
         QCoreApplication::exit(code);
+}
+
+void Session::endBySignal()
+{
+    if (m_ended)
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *editor = qobject_cast<EditorWindow *>(w); editor && editor->isVisible())
+            editor->setClean(true);
+    }
+    endProgram(0);
 }
 
 int Session::exec()
@@ -123,9 +138,12 @@ void Session::ApriArchivio(const QString &path, QWidget *asking)
     try {
         m_dm.connectArchive(resolved);
     } catch (const DbError &e) {
+        m_endSignals->install();
         databaseFailure(e.message());
         return;
     }
+    // The engine has just put its own handlers in place of ours.
+    m_endSignals->install();
     m_dm.upgradeSchema();
     const PasswordAnswer answer = m_passwordGate(m_dm);
     if (answer.failed) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class EndSignals;
 class TDM;
 class TFSelDatabase;
 class WindowNavigator;
@@ -49,6 +50,9 @@ public:
 
     // Ends the program: closes every window so the event loops return.
     void endProgram(int code);
+    // SIGTERM, SIGINT or SIGHUP: ends the program as closing the main window does;
+    // no one is there to answer, so what an editor holds unsaved is dropped.
+    void endBySignal();
 
     bool sessionStarted() const { return m_sessionStarted; }
     bool ended() const { return m_ended; }
@@ -70,6 +74,7 @@ private:
 
     TDM &m_dm;
     std::unique_ptr<WindowNavigator> m_navigator;
+    EndSignals *m_endSignals;
     PasswordGate m_passwordGate;
     QPointer<QWidget> m_mainWindow;
     QPointer<TFSelDatabase> m_selection;

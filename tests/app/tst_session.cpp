@@ -1,10 +1,14 @@
 #include "app/session.h"
 #include "app/tfseldatabase.h"
 #include "archives/tfdatabase.h"
+#include "duedates/tfscadenze.h"
+#include "forms/navigator.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
+#include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/filemode.h"
 
@@ -13,10 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
 #include <ostream>
 
@@ -287,3 +293,78 @@ TEST_F(SessionTest, ErrorEscapingAHandlerIsShownAndTheProgramGoesOn)
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(user->errors.size(), 2);
 }
+
+// A desktop logging out, kill or Ctrl+C end the program as closing the main window
+// does, whatever window is up: what was saved stays, what an editor holds unsaved is
+// dropped with no question, and the engine never shuts the connection under the
+// program's feet.
+class EndSignalTest : public SessionTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    // Should the signal be lost, the windows are closed so the test ends anyway.
+    void closeWindowsAfter(int ms)
+    {
+        QTimer::singleShot(ms, session.get(), [this] {
+            if (session->ended())
+                return;
+            ADD_FAILURE() << "the signal did not end the program";
+            session->endProgram(99);
+        });
+    }
+};
+
+TEST_P(EndSignalTest, WhileAnEditorIsOpen)
+{
+    session->ApriArchivio(archive());
+    ASSERT_TRUE(session->sessionStarted());
+    dm->startNewDueDate();
+    dm->TScadenze->setValue("DESCRIZIONE", "Salvata");
+    dm->TScadenze->setValue("DATA", QDate::currentDate());
+    dm->TScadenze->post();
+
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            auto *editor = qobject_cast<TFScadenze *>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            editor->descriptionBox()->setPlainText("Non salvata");
+            typed = true;
+            std::raise(GetParam());
+        });
+        TFScadenze::startNewDueDate();
+        openScreen(Screen::DueDate, session->mainWindow());
+    });
+    closeWindowsAfter(5000);
+    EXPECT_EQ(session->exec(), 0);
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(session->ended());
+    EXPECT_TRUE(!session->mainWindow() || !session->mainWindow()->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(user->closePrompts.isEmpty()) << "no one is there to answer";
+    EXPECT_TRUE(user->notices.isEmpty()) << user->notices.join('\n');
+    // Still connected: the program's own end closes the archive.
+    EXPECT_EQ(Query::scalar(*dm->TSGenerico, "SELECT COUNT(*) FROM TSCADENZE").toInt(), 1);
+    dm->Database->disconnect();
+    EXPECT_EQ(rows(archive(), "SELECT DESCRIZIONE FROM TSCADENZE"),
+              (QList<QVariantList>{{QString("Salvata")}}));
+}
+
+TEST_P(EndSignalTest, WhileTheSelectionIsAsked)
+{
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(qobject_cast<TFSelDatabase *>(QApplication::activeModalWidget()), nullptr);
+        std::raise(GetParam());
+    });
+    closeWindowsAfter(5000);
+    EXPECT_FALSE(session->start());
+    EXPECT_TRUE(session->ended());
+    EXPECT_EQ(session->exitCode(), 0);
+    EXPECT_FALSE(dm->Database->isConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto &info) {
+                             return std::string(info.param == SIGTERM  ? "SIGTERM"
+                                                : info.param == SIGINT ? "SIGINT"
+                                                                       : "SIGHUP");
+                         });
