@@ -8,6 +8,7 @@
 #include "widgets/balloonhint.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -77,6 +78,7 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
     setTabOrder(m_enter, m_change);
 
     m_balloon->setPreferredWidth(200);
+    m_balloon->setUncovered({m_enter, m_change});
     m_balloon->setFadeInMs(500);
     m_warningTimer.setSingleShot(true);
     m_warningTimer.setInterval(1);
@@ -151,6 +153,19 @@ void TFPassword::showInitialWarning()
     m_balloon->showAt(m_password, QStringLiteral("Attenzione"),
                       QStringLiteral("La password di default (%1) non è stata ancora cambiata.")
                           .arg(m_dm.settings().initialPassword()));
+}
+
+void TFPassword::keyPressEvent(QKeyEvent *event)
+{
+    // Escape pressed to dismiss the warning must not close the window, which would
+    // end the program.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        m_balloon->isShown()) {
+        closeBalloon();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFPassword::mousePressEvent(QMouseEvent *event)
