@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -195,15 +196,37 @@ public:
         writePercorso((at + "\n" + at + "\n").toUtf8());
         return copy;
     }
+    // Another program with the archive attached through its own embedded engine, as
+    // a second copy of Taccuro or a backup tool would have it; it lets go at the end.
+    QString heldByAnotherProgram()
+    {
+        m_holder.start(QStringLiteral(ARCHIVE_HOLDER), {archive(), "tallowfin"});
+        const bool ready =
+            m_holder.waitForStarted(10000) &&
+            QTest::qWaitFor(
+                [this] {
+                    return m_holder.canReadLine() || m_holder.state() == QProcess::NotRunning;
+                },
+                20000) &&
+            m_holder.readLine().trimmed() == "ready";
+        EXPECT_TRUE(ready) << m_holder.readAllStandardError().toStdString();
+        return archive();
+    }
     void TearDown() override
     {
         SessionTest::TearDown();
+        if (m_holder.state() != QProcess::NotRunning) {
+            m_holder.closeWriteChannel();
+            if (!m_holder.waitForFinished(10000))
+                m_holder.kill();
+        }
         if (!m_mounted.isEmpty())
             ::umount2(QFile::encodeName(m_mounted).constData(), MNT_DETACH);
     }
 
 private:
     QString m_mounted;
+    QProcess m_holder;
 };
 
 // The first line stays the one users know; beneath it the cause, the archive and the
@@ -261,6 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
                         return f.file("Troncato.TCRDB", f.archiveBytes().left(40000));
                     },
                     "incompleto (troncato)"},
+        FailureCase{
+            "HeldByAnotherProgram",
+            [](SessionTest &t) { return static_cast<FailureTest &>(t).heldByAnotherProgram(); },
+            "L'archivio è aperto da un altro programma"},
         FailureCase{"ReadOnlyMount",
                     [](SessionTest &t) { return static_cast<FailureTest &>(t).onReadOnlyMount(); },
                     "in sola lettura"},
