@@ -1,6 +1,7 @@
 #include "support/modalguard.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QWidget>
 
 #include <iostream>
@@ -55,7 +56,9 @@ void ModalGuard::OnTestStart(const ::testing::TestInfo &)
 
 void ModalGuard::OnTestPartResult(const ::testing::TestPartResult &result)
 {
-    if (result.failed() && !m_afterFailure.isActive())
+    // Windows live on the main thread; a check failing on another one has none open.
+    if (result.failed() && QThread::currentThread() == qApp->thread() &&
+        !m_afterFailure.isActive())
         m_afterFailure.start();
 }
 
