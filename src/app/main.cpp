@@ -6,11 +6,16 @@
 #include "store/settings.h"
 #include "store/tdm.h"
 
+#include <QIcon>
+
 // The program: lays out its folder, then hands over to the session, which asks for
 // the archive and its password and shows the main window until the program ends.
 int main(int argc, char **argv)
 {
     GuardedApplication app(argc, argv);
+    // The same picture and name as the installed menu entry.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/taccuro.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("taccuro"));
     const QString folder = ProgramFolder::resolve(app.arguments());
     auto dialogs = std::make_shared<QtDialogs>();
     try {

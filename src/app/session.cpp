@@ -1,18 +1,24 @@
 #include "app/session.h"
 
+#include "app/archivediagnosis.h"
+#include "app/endsignals.h"
 #include "app/tfmain.h"
 #include "app/tfpassword.h"
 #include "app/tfseldatabase.h"
 #include "app/tfsplashscreen.h"
 #include "app/updateservice.h"
 #include "app/windownavigator.h"
+#include "forms/editorwindow.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
+#include "store/errorlog.h"
 #include "store/tdm.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -21,8 +27,10 @@ Session *g_session = nullptr;
 
 Session::Session(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_navigator(std::make_unique<WindowNavigator>(*this)),
-      m_passwordGate(&TFPassword::ask)
+      m_passwordGate(&TFPassword::ask), m_endSignals(new EndSignals(this))
 {
+    connect(m_endSignals, &EndSignals::received, this, &Session::endBySignal);
+    m_endSignals->install();
     g_session = this;
     Navigator::install(m_navigator.get());
 }
@@ -59,6 +67,17 @@ void Session::endProgram(int code)
         QCoreApplication::exit(code);
 }
 
+void Session::endBySignal()
+{
+    if (m_ended)
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *editor = qobject_cast<EditorWindow *>(w); editor && editor->isVisible())
+            editor->setClean(true);
+    }
+    endProgram(0);
+}
+
 int Session::exec()
 {
     m_inMainLoop = true;
@@ -67,9 +86,15 @@ int Session::exec()
     return m_ended ? m_exitCode : code;
 }
 
-void Session::databaseFailure()
+void Session::databaseFailure(const QString &engineText)
 {
-    m_dm.Notifica(QStringLiteral("Si è verificato un errore nel Database!"));
+    const QString path = m_dm.archivePath();
+    const QString cause =
+        ArchiveDiagnosis::cause(path, !m_dm.percorso().isEmpty(), m_dm.Database->isConnected());
+    ErrorLog(m_dm.programFolder()).append(path, cause, engineText);
+    m_dm.Notifica(QStringLiteral("Si è verificato un errore nel Database!\n\n%1\n\n"
+                                 "Archivio: %2\n\nMessaggio del motore del database:\n%3")
+                      .arg(cause, QDir::toNativeSeparators(path), engineText.trimmed()));
     endProgram(1);
 }
 
@@ -85,6 +110,8 @@ bool Session::start()
         m_exitCode = 1;
         return false;
     }
+    // Mailed journals wait there: the owner's only, even when it was made before.
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!m_mainWindow)
         m_mainWindow = new TFMain;
     m_selection = new TFSelDatabase(*this);
@@ -111,14 +138,17 @@ void Session::ApriArchivio(const QString &path, QWidget *asking)
         asking->hide();
     try {
         m_dm.connectArchive(resolved);
-    } catch (const DbError &) {
-        databaseFailure();
+    } catch (const DbError &e) {
+        m_endSignals->install();
+        databaseFailure(e.message());
         return;
     }
+    // The engine has just put its own handlers in place of ours.
+    m_endSignals->install();
     m_dm.upgradeSchema();
     const PasswordAnswer answer = m_passwordGate(m_dm);
     if (answer.failed) {
-        databaseFailure();
+        databaseFailure(answer.error);
         return;
     }
     if (!answer.accepted) {
@@ -135,8 +165,8 @@ void Session::AvviaSessione(bool fromPassword)
 {
     try {
         m_dm.openViews();
-    } catch (const DbError &) {
-        databaseFailure();
+    } catch (const DbError &e) {
+        databaseFailure(e.message());
         return;
     }
     QWidget *splash = TFSplashScreen::create(m_dm.LeggiVersione());

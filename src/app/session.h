@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class EndSignals;
 class TDM;
 class TFSelDatabase;
 class WindowNavigator;
@@ -26,6 +27,7 @@ public:
     {
         bool accepted = false;
         bool failed = false;
+        QString error; // the engine's text when failed
     };
     using PasswordGate = std::function<PasswordAnswer(TDM &)>;
 
@@ -48,6 +50,9 @@ public:
 
     // Ends the program: closes every window so the event loops return.
     void endProgram(int code);
+    // SIGTERM, SIGINT or SIGHUP: ends the program as closing the main window does;
+    // no one is there to answer, so what an editor holds unsaved is dropped.
+    void endBySignal();
 
     bool sessionStarted() const { return m_sessionStarted; }
     bool ended() const { return m_ended; }
@@ -63,10 +68,13 @@ signals:
     void sessionStartedSignal();
 
 private:
-    void databaseFailure();
+    // Tells the user that the archive failed, why, and the engine's own text; keeps
+    // the same in the program folder's error log; ends the program.
+    void databaseFailure(const QString &engineText);
 
     TDM &m_dm;
     std::unique_ptr<WindowNavigator> m_navigator;
+    EndSignals *m_endSignals;
     PasswordGate m_passwordGate;
     QPointer<QWidget> m_mainWindow;
     QPointer<TFSelDatabase> m_selection;

@@ -2,16 +2,17 @@
 
 #include "app/session.h"
 #include "forms/navigator.h"
-#include "widgets/guardedapplication.h"
 #include "store/dberror.h"
-#include "widgets/formats.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
+#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
+#include "widgets/guardedapplication.h"
 #include "widgets/picturebutton.h"
+#include "widgets/rowcolourdelegate.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -169,6 +170,8 @@ void TFMain::buildReminderGrid()
         return {};
     });
     model->setCheckHandler([this](int row, bool checked) { DBGScadenzeTicked(row, checked); });
+    // With one reminder it is always the current row: its red must show there too.
+    m_grid->setItemDelegate(new RowColourDelegate(m_grid));
 
     m_footer = new GridFooter(m_grid, this);
     m_footer->setFont(small);

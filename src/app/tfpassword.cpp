@@ -8,6 +8,7 @@
 #include "widgets/balloonhint.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -77,6 +78,7 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
     setTabOrder(m_enter, m_change);
 
     m_balloon->setPreferredWidth(200);
+    m_balloon->setUncovered({m_enter, m_change});
     m_balloon->setFadeInMs(500);
     m_warningTimer.setSingleShot(true);
     m_warningTimer.setInterval(1);
@@ -96,7 +98,7 @@ Session::PasswordAnswer TFPassword::ask(TDM &dm)
 {
     TFPassword window(dm);
     const bool accepted = window.exec() == QDialog::Accepted;
-    return {accepted && !window.m_failed, window.m_failed};
+    return {accepted && !window.m_failed, window.m_failed, window.m_error};
 }
 
 void TFPassword::placeWidgets()
@@ -153,6 +155,19 @@ void TFPassword::showInitialWarning()
                           .arg(m_dm.settings().initialPassword()));
 }
 
+void TFPassword::keyPressEvent(QKeyEvent *event)
+{
+    // Escape pressed to dismiss the warning must not close the window, which would
+    // end the program.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        m_balloon->isShown()) {
+        closeBalloon();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TFPassword::mousePressEvent(QMouseEvent *event)
 {
     closeBalloon();
@@ -191,9 +206,10 @@ void TFPassword::onEnterClicked()
         }
         try {
             password.change(fresh);
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // The session reports the failure and ends the program.
             m_failed = true;
+            m_error = e.message();
             reject();
             return;
         }

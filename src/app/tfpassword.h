@@ -39,6 +39,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -55,6 +56,7 @@ private:
     TDM &m_dm;
     bool m_changeMode = false;
     bool m_failed = false; // the archive failed while changing the password
+    QString m_error;       // and what the engine said
     QLabel *m_picture;
     QLabel *m_passwordLabel;
     QLineEdit *m_password;

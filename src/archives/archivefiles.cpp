@@ -258,7 +258,9 @@ Outcome copy(const QString &from, const QString &to)
         return Outcome::Failed;
     if (!copyBytes(source.fd(), int(part.handle())))
         return Outcome::Failed;
-    part.setPermissions(QFile(from).permissions());
+    // A copy is the owner's only, whatever the source's mode (a template installed
+    // readable by all, a backup from another machine).
+    part.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     part.close();
     const Outcome moved = renameNoReplace(part.fileName(), to);
     if (moved == Outcome::Done)

@@ -14,6 +14,10 @@
 
 namespace {
 
+// Archives and the template are their owner's only, like every file of the folder
+// that holds the user's data.
+constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+
 QStringList scriptStatements()
 {
     QFile f(QStringLiteral(":/sql/template.sql"));
@@ -88,6 +92,7 @@ void buildTemplate(const QString &path, const QString &user, const QString &pass
         QFile::remove(building);
         throw DbError(QStringLiteral("Impossibile creare l'archivio modello %1.").arg(path));
     }
+    QFile::setPermissions(path, kPrivateFile);
 }
 
 void setUp(const QString &folder, const QString &user, const QString &password)
@@ -102,7 +107,7 @@ void setUp(const QString &folder, const QString &user, const QString &password)
     const QString first = archivesFolder(folder) + QStringLiteral("Archivio 1.TCRDB");
     if (!QFile::exists(first) && !QFile::copy(tmpl, first))
         throw DbError(QStringLiteral("Impossibile creare l'archivio %1.").arg(first));
-    QFile::setPermissions(first, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(first, kPrivateFile);
 }
 
 } // namespace ProgramFolder

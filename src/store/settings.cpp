@@ -1,6 +1,7 @@
 #include "store/settings.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -53,7 +54,15 @@ void Settings::writeDefaults()
     for (const Default &d : kDefaults)
         if (!m_settings.contains(QLatin1String(d.key)))
             m_settings.setValue(QLatin1String(d.key), QString::fromUtf8(d.value));
+    sync();
+}
+
+void Settings::sync()
+{
     m_settings.sync();
+    // The file holds the engine's and the mail server's passwords: its owner's only.
+    // Set after every write, since the settings are saved through a new file.
+    QFile::setPermissions(m_settings.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QVariant Settings::value(const QString &key) const
@@ -64,7 +73,7 @@ QVariant Settings::value(const QString &key) const
 void Settings::setValue(const QString &key, const QVariant &value)
 {
     m_settings.setValue(key, value);
-    m_settings.sync();
+    sync();
 }
 
 QString Settings::version() const { return m_settings.value(QStringLiteral("Version")).toString(); }

@@ -41,5 +41,7 @@ public:
     void setValue(const QString &key, const QVariant &value);
 
 private:
+    void sync();
+
     mutable QSettings m_settings;
 };

@@ -292,15 +292,12 @@ void TDM::upgradeSchema()
     step([&] {
         run(QStringLiteral("CREATE TABLE TDEF (ID VARCHAR(10), TDESCRIZIONI VARCHAR(255))"));
     });
-    step([&] {
-        run(QStringLiteral("CREATE TABLE TIMPOSTAZIONI (ID INTEGER,PSW VARCHAR(250))"));
-        TSDatabase->commit(); // the table must exist before its first row goes in
-        const QByteArray initial = Win1252::encode(m_settings->initialPassword());
-        const std::string verifier =
-            passwordVerifier(std::string_view(initial.constData(), size_t(initial.size())));
-        run(QStringLiteral("INSERT INTO TIMPOSTAZIONI (ID, PSW) VALUES (1, '%1')")
-                .arg(QString::fromStdString(verifier)));
-    });
+    step([&] { run(QStringLiteral("CREATE TABLE TIMPOSTAZIONI (ID INTEGER,PSW VARCHAR(250))")); });
+    // The password row is a step of its own, taken at every opening: the engine lets no
+    // row into a table before its creation is committed, and an opening that stopped
+    // between the two (a crash, an initial password the archive cannot hold) would
+    // otherwise leave an archive that accepts no password for ever.
+    step([&] { addPasswordRow(); });
     step([&] {
         run(QStringLiteral("CREATE TABLE TOPERAZIONI (ID INTEGER,OPERAZIONE  VARCHAR(255));"));
     });
@@ -309,6 +306,29 @@ void TDM::upgradeSchema()
     // indexes let them be read without sorting the whole journal.
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
+}
+
+void TDM::addPasswordRow()
+{
+    if (Query::scalar(*TSDatabase, QStringLiteral("SELECT COUNT(*) FROM TIMPOSTAZIONI")).toInt() !=
+        0)
+        return;
+    QByteArray initial;
+    try {
+        initial = Win1252::encode(m_settings->initialPassword());
+    } catch (const EncodingError &e) {
+        // Without its row the archive would refuse every password with no word why.
+        Notifica(QStringLiteral("L'archivio non ha ancora una password e la password iniziale "
+                                "impostata (\"Password/Initial\" in %1) non può essere usata: "
+                                "%2\nNessuna password sarà accettata: correggere "
+                                "l'impostazione e riaprire l'archivio.")
+                     .arg(QDir::toNativeSeparators(m_settings->fileName()), e.message()));
+        throw;
+    }
+    const std::string verifier =
+        passwordVerifier(std::string_view(initial.constData(), size_t(initial.size())));
+    Query::run(*TSDatabase, QStringLiteral("INSERT INTO TIMPOSTAZIONI (ID, PSW) VALUES (1, ?)"),
+               {QString::fromStdString(verifier)});
 }
 
 void TDM::connectArchive(const QString &path)

@@ -89,6 +89,9 @@ private:
     // The count statement gives TOT, then exactly that many rows of the list
     // statement, first column, in order.
     QStringList fetchNames(const QString &countSql, const QString &listSql);
+    // Gives an empty TIMPOSTAZIONI its row: ID 1 with the initial password's verifier.
+    // An initial password the archive cannot hold is reported and adds nothing.
+    void addPasswordRow();
 
     QString m_folder;
     std::shared_ptr<UserDialogs> m_dialogs;

@@ -54,29 +54,73 @@ QString BalloonHint::title() const { return m_title->text(); }
 
 QString BalloonHint::text() const { return m_text->text(); }
 
-void BalloonHint::showAt(QWidget *target, const QString &title, const QString &text)
+void BalloonHint::setUncovered(const QList<QWidget *> &widgets)
 {
-    m_target = target;
-    m_title->setText(title);
-    m_text->setText(text);
+    m_uncovered.clear();
+    for (QWidget *w : widgets)
+        m_uncovered << QPointer<QWidget>(w);
+}
+
+bool BalloonHint::coversAny(const QRect &global) const
+{
+    for (const QPointer<QWidget> &w : m_uncovered) {
+        if (w && w->isVisible() && QRect(w->mapToGlobal(QPoint()), w->size()).intersects(global))
+            return true;
+    }
+    return false;
+}
+
+void BalloonHint::setTailOnTop(bool onTop)
+{
+    m_tailOnTop = onTop;
+    layout()->setContentsMargins(kMargin + 2, kMargin + (onTop ? kTail : 0), kMargin + 2,
+                                 kMargin + (onTop ? 0 : kTail));
     setFixedWidth(m_preferredWidth);
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
                                                      : layout()->totalSizeHint().height();
     setFixedHeight(height);
     // A mask, not a translucent background: it needs no compositing window manager.
     setMask(QRegion(bubblePath().toFillPolygon().toPolygon(), Qt::WindingFill));
+}
 
-    // The tail points at the lower part of the target, a little in from its left edge.
-    QPoint tip = target ? target->mapToGlobal(QPoint(qMin(24, target->width() / 2),
-                                                     target->height() - 4))
-                        : QPoint();
-    QPoint topLeft(tip.x() - kTailOffset, tip.y());
-    if (const QScreen *screen = target ? target->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - width())));
-        topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - height)));
+void BalloonHint::showAt(QWidget *target, const QString &title, const QString &text)
+{
+    m_target = target;
+    m_title->setText(title);
+    m_text->setText(text);
+
+    // The tail points at the target a little in from its left edge: at its lower part
+    // from below, at its upper part from above.
+    const QScreen *screen = target ? target->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // Below the target, above it, or (with no room above) below everything to leave
+    // uncovered, the tail still rising towards the target.
+    int lowest = 0;
+    for (const QPointer<QWidget> &w : m_uncovered) {
+        if (w && w->isVisible())
+            lowest = qMax(lowest, w->mapToGlobal(QPoint(0, w->height())).y());
     }
-    move(topLeft);
+    const auto placed = [&](bool below, int floor = 0) {
+        setTailOnTop(below);
+        const int x = qMin(24, target ? target->width() / 2 : 0);
+        const QPoint tip =
+            target ? target->mapToGlobal(QPoint(x, below ? target->height() - 4 : 4)) : QPoint();
+        QPoint topLeft(tip.x() - kTailOffset, below ? qMax(tip.y(), floor) : tip.y() - height());
+        if (screen) {
+            topLeft.setX(
+                qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - width())));
+            topLeft.setY(
+                qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - height())));
+        }
+        return QRect(topLeft, size());
+    };
+    QRect where = placed(true);
+    if (coversAny(where)) {
+        where = placed(false);
+        if (coversAny(where))
+            where = placed(true, lowest + 1);
+    }
+    move(where.topLeft());
 
     if (m_fadeInMs > 0) {
         setWindowOpacity(0.0);
@@ -92,13 +136,20 @@ void BalloonHint::showAt(QWidget *target, const QString &title, const QString &t
 
 QPainterPath BalloonHint::bubblePath() const
 {
-    const QRectF body = QRectF(rect()).adjusted(0.5, kTail + 0.5, -0.5, -0.5);
+    const QRectF body = m_tailOnTop ? QRectF(rect()).adjusted(0.5, kTail + 0.5, -0.5, -0.5)
+                                    : QRectF(rect()).adjusted(0.5, 0.5, -0.5, -kTail - 0.5);
     QPainterPath bubble;
     bubble.addRoundedRect(body, kRadius, kRadius);
     QPainterPath tail;
-    tail.moveTo(kTailOffset, 0.5);
-    tail.lineTo(kTailOffset - 2, body.top() + 1);
-    tail.lineTo(kTailOffset + 14, body.top() + 1);
+    if (m_tailOnTop) {
+        tail.moveTo(kTailOffset, 0.5);
+        tail.lineTo(kTailOffset - 2, body.top() + 1);
+        tail.lineTo(kTailOffset + 14, body.top() + 1);
+    } else {
+        tail.moveTo(kTailOffset, height() - 0.5);
+        tail.lineTo(kTailOffset - 2, body.bottom() - 1);
+        tail.lineTo(kTailOffset + 14, body.bottom() - 1);
+    }
     tail.closeSubpath();
     return bubble.united(tail);
 }

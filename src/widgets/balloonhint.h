@@ -23,6 +23,11 @@ public:
     // How long the hint takes to fade in; 0 shows it at once.
     void setFadeInMs(int ms) { m_fadeInMs = ms; }
 
+    // Widgets the hint must leave uncovered (the buttons the user will press next):
+    // it goes below its target, or above when below would cover one of them or leave
+    // the screen.
+    void setUncovered(const QList<QWidget *> &widgets);
+
     void showAt(QWidget *target, const QString &title, const QString &text);
     bool isShown() const { return isVisible(); }
     QString title() const;
@@ -35,11 +40,16 @@ protected:
 
 private:
     QPainterPath bubblePath() const;
+    // Lays the hint out with its tail above (pointing up) or below, for the width.
+    void setTailOnTop(bool onTop);
+    bool coversAny(const QRect &global) const;
 
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_text;
     QPointer<QWidget> m_target;
+    QList<QPointer<QWidget>> m_uncovered;
+    bool m_tailOnTop = true;
     int m_preferredWidth = 200;
     int m_fadeInMs = 0;
 };

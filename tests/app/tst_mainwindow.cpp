@@ -161,6 +161,45 @@ TEST_F(MainWindowTest, ListsTheOpenDueDatesUpToTomorrowAndRedsThoseAlreadyDue)
     EXPECT_EQ(window->reminderFooter()->text(3), "€ 31,50");
 }
 
+// The current row is drawn in the row's own colour: with one reminder the user would
+// otherwise never see its red.
+TEST_F(MainWindowTest, TheCurrentRowKeepsTheRedOfADueDateAlreadyDue)
+{
+    addDueDate("Affitto scaduto da pagare", kToday, 0, 10.5);
+    addDueDate("Bolletta di domani da pagare", kToday.addDays(1), 0, 7);
+    auto window = shownWindow();
+    activate(window.get());
+    DataGrid *grid = window->reminderGrid();
+    ASSERT_EQ(grid->rows(), 2);
+    grid->setFocus();
+    const auto redPixels = [&](int row) {
+        const QImage image = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualRect(grid->model()->index(row, 2));
+        int red = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 170 && c.green() < 90 && c.blue() < 90;
+            }
+        return red;
+    };
+    const auto drawnSelected = [&](int row) {
+        const QImage image = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualRect(grid->model()->index(row, 2));
+        return image.pixelColor(cell.right() - 2, cell.center().y()) !=
+               grid->palette().color(QPalette::Base);
+    };
+    for (const int current : {0, 1}) {
+        SCOPED_TRACE(current);
+        grid->setCurrentIndex(grid->model()->index(current, 2));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(drawnSelected(current));
+        EXPECT_FALSE(drawnSelected(1 - current));
+        EXPECT_GT(redPixels(0), 10) << "the overdue row is red, current or not";
+        EXPECT_EQ(redPixels(1), 0);
+    }
+}
+
 TEST_F(MainWindowTest, TheListFollowsTheClockWhenTheWindowBecomesActiveAgain)
 {
     addDueDate("Dopodomani", kToday.addDays(2));

@@ -13,9 +13,11 @@
 #include "widgets/balloonhint.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -140,6 +142,43 @@ TEST_P(InitialPasswordTest, FreshArchiveAcceptsItAndWarnsUntilChanged)
 
 INSTANTIATE_TEST_SUITE_P(DefaultAndConfigured, InitialPasswordTest,
                          ::testing::Values("9172", "5050"));
+
+// The warning leaves both buttons free wherever the window is, and Escape pressed to
+// dismiss it closes it alone: the window (whose closing ends the program) stays.
+TEST_F(PasswordTest, TheWarningCoversNeitherButtonAndEscapeClosesOnlyIt)
+{
+    connectArchive();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::pair<const char *, QPoint> places[] = {
+        {"centred", {}},
+        {"at the top of the screen", screen.topLeft() + QPoint(40, 0)},
+        {"at the bottom of the screen", QPoint(screen.left() + 40, screen.bottom() - 130)},
+    };
+    const auto globalRect = [](const QWidget *w) {
+        return QRect(w->mapToGlobal(QPoint()), w->size());
+    };
+    for (const auto &[name, at] : places) {
+        SCOPED_TRACE(name);
+        TFPassword window(*dm);
+        if (!at.isNull())
+            window.move(at);
+        window.show();
+        ASSERT_TRUE(balloonAppears(window));
+        const QRect balloon = window.balloon()->geometry();
+        for (const QWidget *button : {static_cast<QWidget *>(window.enterButton()),
+                                      static_cast<QWidget *>(window.changeButton())})
+            EXPECT_FALSE(balloon.intersects(globalRect(button))) << button->objectName();
+        const QRect box = globalRect(window.passwordBox());
+        EXPECT_TRUE(balloon.left() < box.left() + 24 && box.left() + 24 < balloon.right())
+            << "it still points at the password box";
+
+        QTest::keyClick(window.passwordBox(), Qt::Key_Escape);
+        EXPECT_FALSE(window.balloon()->isShown());
+        EXPECT_TRUE(window.isVisible());
+        QTest::keyClick(window.passwordBox(), Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible()) << "without the warning Escape closes the window";
+    }
+}
 
 struct RefusedCase
 {
@@ -275,6 +314,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnusableRowTest,
                                            // the engine's comparison ignores these blanks
                                            "UPDATE TIMPOSTAZIONI SET PSW = PSW || '  '"));
 
+TEST_F(PasswordTest, AnEmptiedPasswordTableLetsTheInitialPasswordInAtTheNextOpening)
+{
+    connectArchive();
+    dm->Database->disconnect();
+    exec(archive(), "DELETE FROM TIMPOSTAZIONI");
+    const QString unholdable = QString::fromUtf8("\u0416\u0416\u0416\u0416");
+    dm->settings().setValue("Password/Initial", unholdable);
+    connectArchive();
+    ASSERT_EQ(user->notices.size(), 1) << "no silent lock-out";
+    EXPECT_TRUE(user->notices[0].contains("Password/Initial")) << user->notices[0];
+    {
+        auto window = shownWindow();
+        EXPECT_FALSE(balloonAppears(*window));
+        for (const QString &password : {unholdable, kInitial}) {
+            enter(*window, password);
+            EXPECT_TRUE(window->isVisible()) << password;
+        }
+    }
+    dm->Database->disconnect();
+
+    dm->settings().setValue("Password/Initial", "2468");
+    connectArchive();
+    auto window = shownWindow();
+    EXPECT_TRUE(balloonAppears(*window));
+    enter(*window, "2468");
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(storedVerifier(), verifierOf("2468"));
+    EXPECT_EQ(user->notices.size(), 1);
+}
+
 TEST_F(PasswordTest, AnArchiveThatCannotAnswerShowsItsErrorAndKeepsTheWindow)
 {
     connectArchive();
@@ -343,7 +412,14 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
     for (TableView *view : {dm->TPNota, dm->TRubrica, dm->TCliente, dm->TBanche, dm->TDescrizioni,
                             dm->TScadenze, dm->TPred, dm->TOperazioni})
         EXPECT_EQ(view->isOpen(), c.sessionStarts);
-    EXPECT_EQ(user->notices, c.notices);
+    // The database error's first line; the engine's own text comes beneath it.
+    QStringList firstLines;
+    for (const QString &notice : user->notices)
+        firstLines << notice.section('\n', 0, 0);
+    EXPECT_EQ(firstLines, c.notices);
+    if (c.failingUpdate && !user->notices.isEmpty()) {
+        EXPECT_TRUE(user->notices[0].contains("bloccata")) << user->notices[0];
+    }
     EXPECT_EQ(storedVerifier(), verifierOf("9172"));
 }
 

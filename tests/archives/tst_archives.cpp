@@ -14,6 +14,7 @@
 #include "store/transaction.h"
 #include "store/win1252.h"
 #include "support/archivefixture.h"
+#include "support/filemode.h"
 #include "support/typing.h"
 
 #include <QApplication>
@@ -263,6 +264,9 @@ TEST_F(ArchivesTest, EveryActionOnTheSelectionAsksForOne)
 
 TEST_F(ArchivesTest, NewChecksTheNameThenCopiesTheTemplate)
 {
+    // A template readable by all (as a package installs it) gives a private archive.
+    QFile::setPermissions(ProgramFolder::templatePath(folder()),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     TFDatabase &m = open();
     withNameDialog([&] { m.BNuovo()->click(); },
                    [&](TFEditDB &d) {
@@ -277,6 +281,7 @@ TEST_F(ArchivesTest, NewChecksTheNameThenCopiesTheTemplate)
     EXPECT_EQ(user->errors, QStringList{QStringLiteral("Creazione archivio completata!")});
     const QString made = archives + QStringLiteral("Prova.TCRDB");
     EXPECT_EQ(bytesOf(made), bytesOf(ProgramFolder::templatePath(folder())));
+    EXPECT_EQ(fileMode(made), 0600);
     EXPECT_TRUE(m.listedArchives().contains(QStringLiteral("Prova.TCRDB")));
     EXPECT_EQ(QDir(archives).entryList(QDir::Files | QDir::Hidden).size(), 2)
         << "no temporary file is left";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/report.h"
+#include "support/printers.h"
 
 #include <QDate>
 #include <QProcess>

@@ -1,12 +1,15 @@
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
+#include "store/errorlog.h"
 #include "store/programfolder.h"
 #include "store/query.h"
+#include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "support/archivefixture.h"
+#include "support/filemode.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +56,32 @@ TEST_F(DataModuleTest, FirstOpeningAddsTheMissingTablesAndLaterOnesChangeNothing
     }
     EXPECT_EQ(rows(old, "SELECT ID, PSW FROM TIMPOSTAZIONI"),
               (QList<QVariantList>{{1, QString("cambiata")}}));
+}
+
+// A table left empty (an opening that stopped between the table and its row, or an
+// initial password the archive cannot hold) gets its row at the next opening that can.
+TEST_F(DataModuleTest, AnEmptyPasswordTableGetsItsRowAtTheNextOpening)
+{
+    auto open = [&] {
+        dm->Database->connect(archive(), "SYSDBA", "tallowfin");
+        dm->upgradeSchema();
+        dm->Database->disconnect();
+    };
+    open();
+    exec(archive(), "DELETE FROM TIMPOSTAZIONI");
+    dm->settings().setValue("Password/Initial", QString::fromUtf8("91\u04167\u0416"));
+    open();
+    EXPECT_TRUE(rows(archive(), "SELECT ID, PSW FROM TIMPOSTAZIONI").isEmpty());
+    ASSERT_EQ(user->notices.size(), 1) << "the user is told why no password will do";
+    EXPECT_TRUE(user->notices[0].contains("Password/Initial")) << user->notices[0];
+    EXPECT_TRUE(user->notices[0].contains(QString::fromUtf8("\u0416"))) << user->notices[0];
+
+    dm->settings().setValue("Password/Initial", "2468");
+    for (int i = 0; i < 2; ++i)
+        open();
+    EXPECT_EQ(rows(archive(), "SELECT ID, PSW FROM TIMPOSTAZIONI"),
+              (QList<QVariantList>{{1, QString::fromStdString(passwordVerifier("2468"))}}));
+    EXPECT_EQ(user->notices.size(), 1);
 }
 
 TEST_F(DataModuleTest, PercorsoLine1DecidesTheFolder)
@@ -133,4 +162,56 @@ TEST(ProgramFolderSetUp, NeverOverwritesAnArchive)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("mio"));
     EXPECT_TRUE(QFile::exists(d.filePath("taccuro.ini")));
+}
+
+// The settings hold the engine's and the mail server's passwords and the archives the
+// user's books: nobody but their owner reads them, even files made by an older release.
+TEST(ProgramFolderSetUp, WhatItMakesIsTheOwnersOnly)
+{
+    QTemporaryDir d;
+    QDir().mkpath(d.filePath("Database/Archivi"));
+    const QString tmpl = ProgramFolder::templatePath(d.path());
+    QFile::copy(cachedTemplate(), tmpl);
+    QFile::setPermissions(tmpl, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::ReadOther); // as a package would install it
+    const QString ini = d.filePath("taccuro.ini");
+    {
+        QFile old(ini);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("[Smtp]\nPassword=segreta\n");
+    }
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+
+    ProgramFolder::setUp(d.path(), "SYSDBA", "tallowfin");
+    EXPECT_EQ(fileMode(ini), 0600);
+    EXPECT_EQ(fileMode(ProgramFolder::archivesFolder(d.path()) + "Archivio 1.TCRDB"), 0600);
+    EXPECT_EQ(fileMode(cachedTemplate()), 0600) << "a template built here";
+
+    QFile::remove(ini);
+    Settings(d.path()).setValue("Smtp/Password", "nuova");
+    EXPECT_EQ(fileMode(ini), 0600) << "a settings file written anew";
+}
+
+// The log of database errors keeps the latest entries and never grows past its bound.
+TEST(ErrorLogFile, KeepsTheLatestEntriesWithinItsBound)
+{
+    QTemporaryDir d;
+    ErrorLog log(d.path());
+    const QString engine = QString("I/O error during \"open\" operation\n").repeated(40);
+    for (int i = 0; i < 400; ++i)
+        log.append(QString("/archivi/Archivio %1.TCRDB").arg(i), "Il file non esiste.", engine);
+    for (const QString &name : {log.fileName(), log.previousFileName()}) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(QFileInfo(name).size(), ErrorLog::kLimitBytes);
+        EXPECT_GT(QFileInfo(name).size(), 0);
+        EXPECT_EQ(fileMode(name), 0600);
+    }
+    QFile f(log.fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("/archivi/Archivio 399.TCRDB"));
+    EXPECT_TRUE(text.contains("    motore: I/O error during \"open\" operation\n    I/O error"));
+    EXPECT_GT(QFileInfo(log.previousFileName()).size(), ErrorLog::kLimitBytes / 2)
+        << "the file is turned over only when full";
+    EXPECT_FALSE(QFile::exists(log.fileName() + ".2"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/printers.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>

@@ -1,3 +1,4 @@
+#include "support/printers.h"
 #include "widgets/formats.h"
 
 #include <QLocale>

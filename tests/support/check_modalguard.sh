@@ -1,0 +1,22 @@
+#!/bin/bash
+# Runs the probe's failing window tests with a short watchdog: the run must end well
+# within its bound, report the three failures, and still pass the sound test.
+set -u
+probe=$1
+out=$(mktemp /tmp/taccuro-modalguard-XXXXXX)
+trap 'rm -f "$out"' EXIT
+start=$(date +%s)
+TACCURO_TEST_WATCHDOG_S=3 timeout 60 "$probe" > "$out" 2>&1
+code=$?
+elapsed=$(( $(date +%s) - start ))
+fail() { cat "$out"; echo "FAIL: $*" >&2; exit 1; }
+[ "$code" -ne 124 ] || fail "the probe hung until the time-out"
+[ "$code" -ne 0 ] || fail "the probe's failures were not reported"
+[ "$elapsed" -le 20 ] || fail "the probe took $elapsed s"
+for t in FailsInsideTheStepThatClosesTheWindow FailsWithTwoWindowsOpen NeverClosesItsWindow; do
+    grep -q "^\[  FAILED  \] ModalGuardProbe.$t " "$out" || fail "$t did not fail"
+done
+grep -q "more than 3 s" "$out" || fail "the watchdog did not say why"
+grep -q "^\[       OK \] ModalGuardProbe.ZzzASoundTestAfterwards" "$out" ||
+    fail "the sound test did not pass after the others"
+echo "failing window tests ended in $elapsed s"
