@@ -360,7 +360,7 @@ TEST_F(UpdateTest, TheSessionStartsAfterAServerThatNeverAnswers)
     s.setValue("Net/TransferTimeout", "1.5");
     Session session(*dm);
     session.setSplashHoldMs(0);
-    session.setPasswordGate([](TDM &) { return Session::PasswordAnswer{true}; });
+    session.setPasswordGate([](TDM &) { return Session::PasswordAnswer{true, false, {}}; });
     QElapsedTimer clock;
     clock.start();
     session.ApriArchivio(archive());
