@@ -11,6 +11,7 @@
 #include "support/archivefixture.h"
 #include "support/previewcatcher.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
 
@@ -117,8 +118,7 @@ protected:
     void showWindow()
     {
         window = std::make_unique<TFElencoAnagrafiche>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showExposed(window.get()));
     }
     void reopenWindow()
     {

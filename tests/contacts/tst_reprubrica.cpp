@@ -13,6 +13,7 @@
 #include "support/archivefixture.h"
 #include "support/previewcatcher.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/datagrid.h"
 
 #include <QComboBox>
@@ -112,8 +113,7 @@ protected:
     {
         openSession();
         window = std::make_unique<TFElencoAnagrafiche>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showExposed(window.get()));
     }
     QStringList shown() const
     {

@@ -13,6 +13,7 @@
 #include "support/archivefixture.h"
 #include "support/localserver.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/datebox.h"
 #include "widgets/formats.h"
 
@@ -168,18 +169,11 @@ protected:
     TFElencoPNota *openRegister()
     {
         m_register = std::make_unique<TFElencoPNota>();
-        m_register->show();
-        m_register->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_register.get()));
+        EXPECT_TRUE(showActive(m_register.get()));
         return m_register.get();
     }
 
-    template <class T> T *child(const char *name) const
-    {
-        T *w = m_register->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T *child(const char *name) const { return ::child<T>(*m_register, name); }
 
     // The month and year as a user sets them: arrows on the year, keys on the month.
     void choose(int monthIndex, int yearValue)
