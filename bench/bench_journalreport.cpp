@@ -12,7 +12,6 @@
 #include "reports/reportunits.h"
 #include "widgets/formats.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgRenderer>
@@ -216,7 +215,6 @@ int main(int argc, char **argv)
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-jreport",
                                         BenchSupport::Application::Platform::OffscreenUnlessSet);
     const QString &folder = app.folder();
-    QDir().mkpath(folder);
     const int entries = 10000;
     const JournalReport report(registerState(entries));
 

@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <tuple>
 #include <vector>
 
@@ -37,54 +36,16 @@ const QDate kLastDay(2024, 12, 31);
 // mostly cash or bank movements with cents, a few off-cash amounts, some NULLs.
 void fillJournal(const QString &archive, const Settings &settings)
 {
-    static const char *const kCategories[] = {
-        "Acquisti",        "Affitti", "Carburante",     "Compensi",
-        "Imposte e tasse", "Incassi", "Spese bancarie", "Spese generali",
-        "Stipendi",        "Utenze",  "Varie"};
-    static const char *const kBanks[] = {"Banca Intesa", "UniCredit", "BPER Banca", "Banco BPM",
-                                         "Poste Italiane"};
     static const char *const kOperations[] = {
         "Incasso fattura",      "Pagamento fornitore", "Acquisto materiale",  "Rifornimento",
         "Bolletta luce",        "Bolletta gas",        "Canone affitto",      "F24 imposte",
         "Commissioni bancarie", "Stipendio",           "Versamento contanti", "Prelievo"};
-    const QStringList counterparts = BenchSupport::counterparts();
-
-    std::mt19937 rng(20240501);
-    auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-    auto cents = [&](int maxEuro) { return (pick(maxEuro * 100) + 1) / 100.0; };
-    const int days = int(kFirstDay.daysTo(kLastDay)) + 1;
-    const QVariant null;
-    BenchSupport::bulkInsert(
-        archive, settings,
-        QStringLiteral("INSERT INTO TPNOTA (DESCRIZIONE, CONTROPARTE, BANCA, CASSAAVERE, "
-                       "CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, ID, FUORICASSA, GRUPPO) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        kEntries, [&](int i) {
-            const QDate day = kFirstDay.addDays(qint64(i) * days / kEntries);
-            QVariant ca, cd, ba, bd, fc;
-            const int kind = pick(20);
-            if (kind < 6)
-                ca = cents(800);
-            else if (kind < 12)
-                cd = cents(300);
-            else if (kind < 15)
-                ba = cents(5000);
-            else if (kind < 19)
-                bd = cents(2000);
-            else
-                fc = cents(500);
-            if (pick(4) == 0) // many entries write an explicit 0 in the other columns
-                (ca.isNull() ? ca : cd) = 0.0;
-            const bool banked = !ba.isNull() || !bd.isNull();
-            const QString operation = QString::fromLatin1(kOperations[pick(12)]) +
-                                      QStringLiteral(" n. ") + QString::number(pick(999) + 1);
-            const QVariant party =
-                pick(10) == 0 ? null : QVariant(counterparts[pick(counterparts.size())]);
-            const QVariant bank = banked ? QVariant(QString::fromLatin1(kBanks[pick(5)])) : null;
-            const QString category = QString::fromLatin1(kCategories[pick(11)]);
-            return QVariantList{operation, party, bank, ca,    cd, ba,
-                                bd,        day,   null, i + 1, fc, category};
-        });
+    BenchSupport::fillJournal(archive, settings, 20240501, kEntries, kFirstDay, kLastDay,
+                              BenchSupport::counterparts(),
+                              [](int, const BenchSupport::Pick &pick) {
+                                  return QString::fromLatin1(kOperations[pick(12)]) +
+                                         QStringLiteral(" n. ") + QString::number(pick(999) + 1);
+                              });
 }
 
 // A row of the register's row set, filled the way the register fills it.

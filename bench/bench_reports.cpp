@@ -15,7 +15,6 @@
 #include "reports/spreadsheetwriter.h"
 #include "widgets/formats.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -260,7 +259,6 @@ int main(int argc, char **argv)
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-reports",
                                         BenchSupport::Application::Platform::OffscreenUnlessSet);
     const QString &folder = app.folder();
-    QDir().mkpath(folder);
     const int reportRows = 10000;
     const int sheetRows = 200000;
 

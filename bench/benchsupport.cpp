@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 namespace BenchSupport {
 
@@ -135,6 +136,54 @@ void bulkInsert(const QString &archive, const Settings &settings, const QString 
     db.disconnect();
 }
 
+void fillJournal(const QString &archive, const Settings &settings, unsigned seed, int count,
+                 const QDate &first, const QDate &last, const QStringList &counterparts,
+                 const std::function<QString(int, const Pick &)> &describe)
+{
+    static const char *const kCategories[] = {
+        "Acquisti",        "Affitti", "Carburante",     "Compensi",
+        "Imposte e tasse", "Incassi", "Spese bancarie", "Spese generali",
+        "Stipendi",        "Utenze",  "Varie"};
+    static const char *const kBanks[] = {"Banca Intesa", "UniCredit", "BPER Banca", "Banco BPM",
+                                         "Poste Italiane"};
+    std::mt19937 rng(seed);
+    const Pick pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    auto cents = [&](int maxEuro) { return (pick(maxEuro * 100) + 1) / 100.0; };
+    const int days = int(first.daysTo(last)) + 1;
+    const QVariant null;
+    bulkInsert(
+        archive, settings,
+        QStringLiteral("INSERT INTO TPNOTA (DESCRIZIONE, CONTROPARTE, BANCA, CASSAAVERE, "
+                       "CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, ID, FUORICASSA, GRUPPO) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        count, [&](int i) {
+            const QDate day = first.addDays(qint64(i) * days / count);
+            QVariant ca, cd, ba, bd, fc;
+            const int kind = pick(20);
+            if (kind < 6)
+                ca = cents(800);
+            else if (kind < 12)
+                cd = cents(300);
+            else if (kind < 15)
+                ba = cents(5000);
+            else if (kind < 19)
+                bd = cents(2000);
+            else
+                fc = cents(500);
+            if (pick(4) == 0) // many entries write an explicit 0 in the other columns
+                (ca.isNull() ? ca : cd) = 0.0;
+            const bool banked = !ba.isNull() || !bd.isNull();
+            // The draws stay in this order, so a seed keeps making the same journal.
+            const QString description = describe(i, pick);
+            const QVariant party =
+                pick(10) == 0 ? null : QVariant(counterparts[pick(counterparts.size())]);
+            const QVariant bank = banked ? QVariant(QString::fromLatin1(kBanks[pick(5)])) : null;
+            const QString category = QString::fromLatin1(kCategories[pick(11)]);
+            return QVariantList{description, party, bank, ca,    cd, ba,
+                                bd,          day,   null, i + 1, fc, category};
+        });
+}
+
 std::unique_ptr<TDM> openArchive(const QString &folder)
 {
     auto dm = std::make_unique<TDM>(folder, std::make_shared<ScriptedDialogs>());
@@ -154,6 +203,7 @@ Application::Application(int &argc, char **argv, const char *defaultFolder, Plat
         qputenv("QT_QPA_PLATFORM", "offscreen");
     m_app = std::make_unique<QApplication>(argc, argv);
     m_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLocal8Bit(defaultFolder);
+    QDir().mkpath(m_folder);
 }
 
 Application::~Application() = default;

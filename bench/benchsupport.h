@@ -4,6 +4,7 @@
 // figure line with its ratio, the archive made once in the bench's folder, and the
 // start of main(). Each bench keeps its own data and its own figures.
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -68,12 +69,25 @@ void ensureArchive(const QString &folder, const QString &marker, const QString &
 void bulkInsert(const QString &archive, const Settings &settings, const QString &sql, int count,
                 const std::function<QVariantList(int)> &row);
 
+// A draw from 0 to n - 1 of a bench's seeded generator.
+using Pick = std::function<int(int)>;
+
+// Fills the journal of `archive` with `count` entries from `first` to `last`, in date
+// order, IDs in creation order, as years of real use leave them: mostly cash or bank
+// movements with cents, a few off-cash amounts, many with an explicit 0 in the other
+// cash column, one in ten without a counterpart, eleven categories. `seed` fixes the
+// draw; `describe(i, pick)` gives the i-th entry's description.
+void fillJournal(const QString &archive, const Settings &settings, unsigned seed, int count,
+                 const QDate &first, const QDate &last, const QStringList &counterparts,
+                 const std::function<QString(int, const Pick &)> &describe);
+
 // The data module with every view open on "Archivio 1" of `folder`, as a session has
 // it; null, with the reason on stderr, when the archive does not open.
 std::unique_ptr<TDM> openArchive(const QString &folder);
 
-// The application of a bench: offscreen (unless `keepPlatform` and the caller named
-// one), and its folder, the first argument or `defaultFolder`.
+// The application of a bench: offscreen (or, with OffscreenUnlessSet, the platform
+// the caller named), and its folder, the first argument or `defaultFolder`, made
+// when missing.
 class Application
 {
 public:
