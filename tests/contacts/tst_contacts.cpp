@@ -126,14 +126,7 @@ protected:
         showWindow();
     }
     // The names the grid lists, in its order.
-    QStringList shown() const
-    {
-        QStringList names;
-        QAbstractItemModel *m = window->contacts()->grid()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            names << m->data(m->index(r, 0)).toString();
-        return names;
-    }
+    QStringList shown() const { return columnTexts(window->contacts()->grid()->model()); }
     QString footer() const { return window->contacts()->footer()->text(0); }
     void press(const char *caption)
     {

@@ -73,14 +73,7 @@ protected:
         window = std::make_unique<TFElencoAnagrafiche>();
         ASSERT_TRUE(showExposed(window.get()));
     }
-    QStringList shown() const
-    {
-        QStringList names;
-        QAbstractItemModel *m = window->contacts()->grid()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            names << m->data(m->index(r, 0)).toString();
-        return names;
-    }
+    QStringList shown() const { return columnTexts(window->contacts()->grid()->model()); }
     // Prints from the window and hands back the report its preview showed.
     std::shared_ptr<const Report> print()
     {

@@ -249,15 +249,7 @@ TEST_F(JournalReportTest, ThreePagePdfShowsEveryBandWhereItBelongs)
         "SALDO TOTALE :\\s+" + QRegularExpression::escape(r->totalBalanceText()))));
 
     // Every font embedded; the document's properties; not encrypted.
-    const PdfTools::Run fonts = PdfTools::run("pdffonts", {path});
-    ASSERT_EQ(fonts.exitCode, 0);
-    const QStringList lines = fonts.out.split('\n', Qt::SkipEmptyParts).mid(2);
-    ASSERT_FALSE(lines.isEmpty());
-    for (const QString &line : lines) {
-        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
-        ASSERT_GE(cols.size(), 6);
-        EXPECT_EQ(cols.at(cols.size() - 5), "yes") << line.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(PdfTools::checkFontsEmbedded(path));
     const PdfTools::Run info = PdfTools::run("pdfinfo", {path});
     ASSERT_EQ(info.exitCode, 0);
     EXPECT_TRUE(info.out.contains(QRegularExpression("Author:\\s+Taccuro\n")));

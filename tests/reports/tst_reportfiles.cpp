@@ -72,15 +72,7 @@ TEST_F(ReportFiles, PdfShowsEachBandWhereItBelongs)
     EXPECT_TRUE(all.simplified().contains("fa crescere la riga"));
 
     // Every font is embedded.
-    const PdfTools::Run fonts = PdfTools::run("pdffonts", {path});
-    ASSERT_EQ(fonts.exitCode, 0);
-    const QStringList lines = fonts.out.split('\n', Qt::SkipEmptyParts).mid(2);
-    ASSERT_FALSE(lines.isEmpty());
-    for (const QString &line : lines) {
-        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
-        ASSERT_GE(cols.size(), 6);
-        EXPECT_EQ(cols.at(cols.size() - 5), "yes") << line.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(PdfTools::checkFontsEmbedded(path));
 
     // The document's properties; not encrypted, no outline.
     const PdfTools::Run info = PdfTools::run("pdfinfo", {path});

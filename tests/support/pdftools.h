@@ -68,6 +68,21 @@ inline QStringList layoutPages(const QString &pdf, const QStringList &extra = {}
     return pages;
 }
 
+// Every font of the PDF embedded, as pdffonts lists them (its "emb" column). Call it
+// as ASSERT_NO_FATAL_FAILURE(PdfTools::checkFontsEmbedded(pdf)).
+inline void checkFontsEmbedded(const QString &pdf)
+{
+    const Run fonts = run(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_EQ(fonts.exitCode, 0);
+    const QStringList lines = fonts.out.split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+        ASSERT_GE(cols.size(), 6);
+        EXPECT_EQ(cols.at(cols.size() - 5), "yes") << line.toStdString();
+    }
+}
+
 // layoutPages() with the blanks and line ends of each page folded to one blank.
 inline QStringList foldedPages(const QString &pdf)
 {

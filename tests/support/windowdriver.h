@@ -6,6 +6,7 @@
 #include "forms/texteditorwindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -67,6 +68,15 @@ template <class T> T *child(const QWidget &window, const char *name)
     T *w = window.findChild<T *>(QLatin1String(name));
     EXPECT_NE(w, nullptr) << name << " in " << window.windowTitle().toStdString();
     return w;
+}
+
+// The texts of a column of the model, top to bottom, as a grid shows them.
+inline QStringList columnTexts(const QAbstractItemModel *model, int column = 0)
+{
+    QStringList texts;
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->data(model->index(r, column)).toString();
+    return texts;
 }
 
 // The button of `window` that shows `caption`, as the user reads it.
