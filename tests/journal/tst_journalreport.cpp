@@ -286,15 +286,7 @@ TEST_F(JournalReportTest, BankChoiceAndPasswordReachThePdf)
     EXPECT_TRUE(pages[0].contains("1 di 1"));
     EXPECT_TRUE(pages[0].contains("MOVIMENTI : 5"));
 
-    const PdfTools::Run enc =
-        PdfTools::run("qpdf", {"--show-encryption", "--password=segreto", path});
-    ASSERT_EQ(enc.exitCode, 0) << enc.err.toStdString();
-    const std::string shown = enc.out.toStdString();
-    EXPECT_TRUE(enc.out.contains("R = 3")) << shown;
-    EXPECT_TRUE(enc.out.contains("print high resolution: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify other: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
+    ASSERT_NO_FATAL_FAILURE(PdfTools::checkEncryption(path, "segreto"));
     const PdfTools::Run json =
         PdfTools::run("qpdf", {"--json", "--json-key=encrypt", "--password=segreto", path});
     EXPECT_TRUE(json.out.contains(QRegularExpression("\"bits\":\\s*128")))

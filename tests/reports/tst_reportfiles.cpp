@@ -106,15 +106,7 @@ TEST_F(ReportFiles, PasswordEncryptsWithRevisionThreeAndTheFourPermissions)
     EXPECT_TRUE(ok.out.contains(QRegularExpression("Author:\\s+Taccuro\n")));
     EXPECT_TRUE(PdfTools::text(path, {"-upw", options.userPassword}).contains("Registro di prova"));
 
-    const PdfTools::Run enc =
-        PdfTools::run("qpdf", {"--show-encryption", "--password=" + options.userPassword, path});
-    ASSERT_EQ(enc.exitCode, 0) << enc.err.toStdString();
-    const std::string shown = enc.out.toStdString();
-    EXPECT_TRUE(enc.out.contains("R = 3")) << shown;
-    EXPECT_TRUE(enc.out.contains("print high resolution: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify other: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
+    ASSERT_NO_FATAL_FAILURE(PdfTools::checkEncryption(path, options.userPassword));
     // 128-bit: the key is 16 bytes, shown as 32 hex digits.
     const PdfTools::Run key = PdfTools::run("qpdf", {"--show-encryption-key", "--show-encryption",
                                                      "--password=" + options.userPassword, path});

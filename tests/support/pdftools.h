@@ -83,6 +83,22 @@ inline void checkFontsEmbedded(const QString &pdf)
     }
 }
 
+// The PDF encrypted as the program encrypts it, read with `password`: revision 3 with
+// the four permissions it grants (printing at high resolution, changes, copying,
+// annotations). Call it as ASSERT_NO_FATAL_FAILURE(PdfTools::checkEncryption(...)).
+inline void checkEncryption(const QString &pdf, const QString &password)
+{
+    const Run enc =
+        run(QStringLiteral("qpdf"), {"--show-encryption", "--password=" + password, pdf});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err.toStdString();
+    const std::string shown = enc.out.toStdString();
+    EXPECT_TRUE(enc.out.contains("R = 3")) << shown;
+    EXPECT_TRUE(enc.out.contains("print high resolution: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("modify other: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
+    EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
+}
+
 // layoutPages() with the blanks and line ends of each page folded to one blank.
 inline QStringList foldedPages(const QString &pdf)
 {
