@@ -6,32 +6,22 @@
 //
 //   bench_contacts [folder]   (default /tmp/taccuro-bench-contacts; the archive is kept)
 
+#include "benchsupport.h"
 #include "contacts/contactsfilter.h"
 #include "contacts/tfanagrafica.h"
 #include "contacts/tfelencoanagrafiche.h"
 #include "forms/listpanel.h"
-#include "store/archiveconnection.h"
-#include "store/programfolder.h"
 #include "store/query.h"
-#include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
-#include "store/transaction.h"
-#include "store/dberror.h"
-#include "support/archivefixture.h"
-#include "support/scripteddialogs.h"
 #include "widgets/datagrid.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -39,13 +29,11 @@
 
 namespace {
 
+using BenchSupport::median;
+using BenchSupport::msSince;
+
 constexpr int kContacts = 10000;
 constexpr int kRounds = 15;
-
-QString archiveOf(const QString &folder)
-{
-    return ProgramFolder::archivesFolder(folder) + QStringLiteral("Archivio 1.TCRDB");
-}
 
 // People and firms as an office's address book holds them: surnames with first
 // names, firms with their legal form, a few names beginning with a digit or an
@@ -70,20 +58,17 @@ void fillContacts(const QString &archive, const Settings &settings)
     static const char *const kProvinces[] = {"MI", "RM", "TO", "NA", "BO", "FI", "GE", "VR"};
     const QStringList types = TFAnagrafica::types();
 
-    ArchiveConnection db;
-    db.connect(archive, settings.adminUser(), settings.adminPassword());
-    {
-        Transaction tr(db, {}, QStringLiteral("fill"));
-        Query ins(tr, QStringLiteral(
-                          "INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, CITTA, PROVINCIA, "
-                          "CAP, TELLAVORO, TELCASA, FAX, CEL1, CEL2, EMAIL1, EMAIL2, "
-                          "INSTANTMESSENGER, EXTRA, WEB, TIPO) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        std::mt19937 rng(20240611);
-        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        auto phone = [&] { return QStringLiteral("0%1 %2").arg(pick(90) + 10).arg(pick(999999)); };
-        const QVariant null;
-        for (int i = 0; i < kContacts; ++i) {
+    std::mt19937 rng(20240611);
+    auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    auto phone = [&] { return QStringLiteral("0%1 %2").arg(pick(90) + 10).arg(pick(999999)); };
+    const QVariant null;
+    BenchSupport::bulkInsert(
+        archive, settings,
+        QStringLiteral("INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, CITTA, PROVINCIA, "
+                       "CAP, TELLAVORO, TELCASA, FAX, CEL1, CEL2, EMAIL1, EMAIL2, "
+                       "INSTANTMESSENGER, EXTRA, WEB, TIPO) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        kContacts, [&](int i) {
             const QString surname = QString::fromUtf8(kSurnames[pick(std::size(kSurnames))]);
             QString name;
             switch (pick(10)) {
@@ -101,55 +86,34 @@ void fillContacts(const QString &archive, const Settings &settings)
             const int town = pick(8);
             const QString mail = surname.toLower().remove(QLatin1Char('\'')) +
                                  QStringLiteral("%1@esempio.it").arg(i);
-            ins.bindAll({i + 1, name, QStringLiteral("Via Roma %1").arg(pick(200) + 1),
-                         QString::fromLatin1(kTowns[town]), QString::fromLatin1(kProvinces[town]),
-                         QStringLiteral("%1").arg(10000 + pick(89999)), phone(), phone(),
-                         pick(3) ? null : QVariant(phone()), phone(), null, mail,
-                         pick(4) ? null : QVariant(mail), null,
-                         pick(5) ? null
-                                 : QVariant(QStringLiteral("Cliente dal 2010.\nPaga a 60 "
-                                                           "giorni.")),
-                         pick(3) ? null : QVariant(QStringLiteral("www.esempio%1.it").arg(i)),
-                         pick(40) ? QVariant(types[pick(6)]) : null});
-            ins.execute();
-        }
-        tr.commit();
-    }
-    db.disconnect();
-}
-
-void ensureArchive(const QString &folder)
-{
-    const QString marker = QDir(folder).filePath(QStringLiteral("contacts-%1.ok").arg(kContacts));
-    if (QFile::exists(marker) && QFile::exists(archiveOf(folder)))
-        return;
-    QDir().mkpath(folder);
-    QFile::remove(archiveOf(folder));
-    const Settings settings(folder);
-    ProgramFolder::setUp(folder, settings.adminUser(), settings.adminPassword());
-    std::printf("making %d contacts in %s ...\n", kContacts, qPrintable(archiveOf(folder)));
-    std::fflush(stdout);
-    fillContacts(archiveOf(folder), settings);
-    QFile f(marker);
-    f.open(QIODevice::WriteOnly);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+            return QVariantList{i + 1,
+                                name,
+                                QStringLiteral("Via Roma %1").arg(pick(200) + 1),
+                                QString::fromLatin1(kTowns[town]),
+                                QString::fromLatin1(kProvinces[town]),
+                                QStringLiteral("%1").arg(10000 + pick(89999)),
+                                phone(),
+                                phone(),
+                                pick(3) ? null : QVariant(phone()),
+                                phone(),
+                                null,
+                                mail,
+                                pick(4) ? null : QVariant(mail),
+                                null,
+                                pick(5) ? null
+                                        : QVariant(QStringLiteral("Cliente dal 2010.\nPaga a 60 "
+                                                                  "giorni.")),
+                                pick(3) ? null
+                                        : QVariant(QStringLiteral("www.esempio%1.it").arg(i)),
+                                pick(40) ? QVariant(types[pick(6)]) : null};
+        });
 }
 
 void line(const char *what, double ms, double baseMs, int rows)
 {
-    std::printf("%-40s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (median of %d, ~%d rows)\n", what,
-                ms, baseMs, ms / baseMs, kRounds, rows);
+    BenchSupport::printFigure(what, ms, baseMs,
+                              QStringLiteral("  (median of %1, ~%2 rows)").arg(kRounds).arg(rows),
+                              {40, 8, 8});
 }
 
 class Bench
@@ -248,20 +212,14 @@ ContactsFilter::Condition plain(const QString &prefix, const QString &type)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/taccuro-bench-contacts");
-    ensureArchive(folder);
-
-    TDM dm(folder, std::make_shared<ScriptedDialogs>());
-    try {
-        openAllViews(dm, archiveOf(folder));
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
-                     qPrintable(e.message()));
+    const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-contacts");
+    const QString &folder = app.folder();
+    BenchSupport::ensureArchive(folder, QStringLiteral("contacts-%1.ok").arg(kContacts),
+                                QStringLiteral("%1 contacts").arg(kContacts), fillContacts);
+    const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
+    if (!opened)
         return 1;
-    }
+    TDM &dm = *opened;
 
     QElapsedTimer opening;
     opening.start();

@@ -6,29 +6,19 @@
 //
 //   bench_duedates [folder]   (default /tmp/taccuro-bench-duedates; the archive is kept)
 
+#include "benchsupport.h"
 #include "duedates/schedulefilter.h"
 #include "duedates/tfelencoscadenze.h"
-#include "store/archiveconnection.h"
-#include "store/programfolder.h"
 #include "store/query.h"
-#include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
-#include "store/transaction.h"
-#include "store/dberror.h"
-#include "support/archivefixture.h"
-#include "support/scripteddialogs.h"
 #include "support/typing.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -36,14 +26,12 @@
 
 namespace {
 
+using BenchSupport::median;
+using BenchSupport::msSince;
+
 constexpr int kDueDates = 20000;
 const QDate kFirstDay(2020, 1, 1);
 const QDate kLastDay(2029, 12, 31);
-
-QString archiveOf(const QString &folder)
-{
-    return ProgramFolder::archivesFolder(folder) + QStringLiteral("Archivio 1.TCRDB");
-}
 
 // Due dates in no particular order of entry, as a schedule grows: bills, taxes,
 // instalments, most of the past ones completed, a counterpart on most.
@@ -53,65 +41,24 @@ void fillSchedule(const QString &archive, const Settings &settings)
         "Bolletta luce", "Bolletta gas",      "Canone affitto",  "F24 imposte",
         "Rata leasing",  "Fattura fornitore", "Stipendi",        "Contributi INPS",
         "Assicurazione", "Rinnovo dominio",   "IVA trimestrale", "Manutenzione caldaia"};
-    QStringList counterparts;
-    const char *const names[] = {"Rossi",   "Bianchi", "Verdi",  "Esposito", "Romano",
-                                 "Colombo", "Ricci",   "Marino", "Greco",    "Bruno"};
-    const char *const kinds[] = {"S.r.l.", "S.p.A.", "& C. s.n.c.", "Caffè"};
-    for (const char *n : names)
-        for (const char *k : kinds)
-            counterparts << QString::fromUtf8(k) + QLatin1Char(' ') + QLatin1String(n);
-
-    ArchiveConnection db;
-    db.connect(archive, settings.adminUser(), settings.adminPassword());
-    {
-        Transaction tr(db, {}, QStringLiteral("fill"));
-        Query ins(tr, QStringLiteral("INSERT INTO TSCADENZE (ID, DESCRIZIONE, CONTROPARTE, "
-                                     "DATA, COMPLETATO, IMPORTO) VALUES (?, ?, ?, ?, ?, ?)"));
-        std::mt19937 rng(20240601);
-        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        const int days = int(kFirstDay.daysTo(kLastDay)) + 1;
-        const QDate today = QDate::currentDate();
-        for (int i = 0; i < kDueDates; ++i) {
+    const QStringList counterparts = BenchSupport::counterparts();
+    std::mt19937 rng(20240601);
+    auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    const int days = int(kFirstDay.daysTo(kLastDay)) + 1;
+    const QDate today = QDate::currentDate();
+    BenchSupport::bulkInsert(
+        archive, settings,
+        QStringLiteral("INSERT INTO TSCADENZE (ID, DESCRIZIONE, CONTROPARTE, "
+                       "DATA, COMPLETATO, IMPORTO) VALUES (?, ?, ?, ?, ?, ?)"),
+        kDueDates, [&](int i) {
             const QDate day = kFirstDay.addDays(pick(days));
             const QString what = QString::fromLatin1(kWhat[pick(12)]) + QStringLiteral(" n. ") +
                                  QString::number(pick(999) + 1);
             const QVariant party =
                 pick(8) == 0 ? QVariant() : QVariant(counterparts[pick(counterparts.size())]);
             const int done = day < today ? (pick(10) < 9 ? 1 : 0) : 0;
-            ins.bindAll({i + 1, what, party, day, done, (pick(300000) + 1) / 100.0});
-            ins.execute();
-        }
-        tr.commit();
-    }
-    db.disconnect();
-}
-
-void ensureArchive(const QString &folder)
-{
-    const QString marker = QDir(folder).filePath(QStringLiteral("duedates-%1.done").arg(kDueDates));
-    if (QFile::exists(marker) && QFile::exists(archiveOf(folder)))
-        return;
-    QDir().mkpath(folder);
-    QFile::remove(archiveOf(folder));
-    const Settings settings(folder);
-    ProgramFolder::setUp(folder, settings.adminUser(), settings.adminPassword());
-    std::printf("making %d due dates in %s ...\n", kDueDates, qPrintable(archiveOf(folder)));
-    std::fflush(stdout);
-    fillSchedule(archiveOf(folder), settings);
-    QFile f(marker);
-    f.open(QIODevice::WriteOnly);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+            return QVariantList{i + 1, what, party, day, done, (pick(300000) + 1) / 100.0};
+        });
 }
 
 // The baseline: the rows the window shows, read with one plain statement, every
@@ -161,30 +108,24 @@ void line(const char *what, const Timing &t, int rows)
     const double refresh = median(t.refresh);
     const double paint = median(t.paint);
     const double base = median(t.base);
-    std::printf("%-46s %7.2f ms  baseline %7.2f ms  ratio %5.2f   with repaint %7.2f ms  "
-                "ratio %5.2f  (%d rows)\n",
-                what, refresh, base, refresh / base, refresh + paint, (refresh + paint) / base,
-                rows);
+    BenchSupport::printFigure(what, refresh, base,
+                              QString::asprintf("   with repaint %7.2f ms  ratio %5.2f  (%d rows)",
+                                                refresh + paint, (refresh + paint) / base, rows),
+                              {46, 7, 7});
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/taccuro-bench-duedates");
-    ensureArchive(folder);
-
-    TDM dm(folder, std::make_shared<ScriptedDialogs>());
-    try {
-        openAllViews(dm, archiveOf(folder));
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
-                     qPrintable(e.message()));
+    const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-duedates");
+    const QString &folder = app.folder();
+    BenchSupport::ensureArchive(folder, QStringLiteral("duedates-%1.done").arg(kDueDates),
+                                QStringLiteral("%1 due dates").arg(kDueDates), fillSchedule);
+    const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
+    if (!opened)
         return 1;
-    }
+    TDM &dm = *opened;
 
     TFElencoScadenze window;
     window.show();

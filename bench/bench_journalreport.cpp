@@ -6,17 +6,12 @@
 //
 //   bench_journalreport [folder]   (default /tmp/taccuro-bench-jreport)
 
+#include "benchsupport.h"
 #include "journal/journalreport.h"
 #include "reports/pdfwriter.h"
-#include "reports/reportlayouter.h"
-#include "reports/reportpreview.h"
 #include "reports/reportunits.h"
 #include "widgets/formats.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgRenderer>
@@ -24,6 +19,8 @@
 #include <cstdio>
 
 namespace {
+
+using BenchSupport::seconds;
 
 const char *const kOperations[] = {"Incasso fattura", "Pagamento fornitore", "Bolletta luce",
                                    "Canone affitto",  "F24 imposte",         "Commissioni",
@@ -211,24 +208,13 @@ int baselinePdf(const QString &path, const JournalReport::State &s)
     return pages;
 }
 
-template <typename F> double seconds(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/taccuro-bench-jreport");
-    QDir().mkpath(folder);
+    const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-jreport",
+                                        BenchSupport::Application::Platform::OffscreenUnlessSet);
+    const QString &folder = app.folder();
     const int entries = 10000;
     const JournalReport report(registerState(entries));
 
@@ -236,44 +222,24 @@ int main(int argc, char **argv)
     JournalReport(registerState(50)).writePdf(folder + "/warm.pdf");
     baselinePdf(folder + "/warm-base.pdf", registerState(50));
 
-    int pages = 0;
-    double layoutTime = 0;
-    const double engine = seconds([&] {
-        QElapsedTimer t;
-        t.start();
-        const LaidOutReport laid = ReportLayouter::layout(report.journal());
-        layoutTime = t.nsecsElapsed() / 1e9;
-        pages = laid.pageCount();
-        PdfWriter::write(laid, folder + "/engine.pdf");
-    });
+    const BenchSupport::EngineRun engine =
+        BenchSupport::timeEnginePdf([&] { return report.journal(); }, folder + "/engine.pdf");
     int basePages = 0;
     const double base =
         seconds([&] { basePages = baselinePdf(folder + "/baseline.pdf", report.state()); });
     std::printf("Journal report PDF of %d entries: engine %.3f s (layout %.3f s, %d pages), "
                 "baseline %.3f s (%d pages), ratio %.2f (target <= 2)\n",
-                entries, engine, layoutTime, pages, base, basePages, engine / base);
-    std::printf("  sizes: engine %lld KB, baseline %lld KB\n",
-                QFileInfo(folder + "/engine.pdf").size() / 1024,
-                QFileInfo(folder + "/baseline.pdf").size() / 1024);
+                entries, engine.seconds, engine.layoutSeconds, engine.pages, base, basePages,
+                engine.seconds / base);
+    BenchSupport::printPdfSizes(folder);
 
     // The preview as "&Stampa" opens it: from the report's state to its first page
     // painted on the screen.
-    double firstPage = 0;
-    double repaint = 0;
-    {
-        QElapsedTimer t;
-        t.start();
-        ReportPreview preview(report.journal());
-        preview.resize(1200, 800);
-        preview.show();
-        QWidget *view = preview.findChild<QWidget *>("pageView");
-        view->repaint();
-        QApplication::processEvents();
-        firstPage = t.nsecsElapsed() / 1e9;
-        repaint = seconds([&] { view->repaint(); });
-        std::printf("Preview of %d entries (%d pages): first page shown after %.3f s, ratio "
-                    "%.2f of the 1 s target; a page repaint %.4f s\n",
-                    entries, preview.pageCount(), firstPage, firstPage / 1.0, repaint);
-    }
+    const BenchSupport::PreviewRun preview =
+        BenchSupport::timePreview([&] { return report.journal(); });
+    std::printf("Preview of %d entries (%d pages): first page shown after %.3f s, ratio "
+                "%.2f of the 1 s target; a page repaint %.4f s\n",
+                entries, preview.pages, preview.firstPage, preview.firstPage / 1.0,
+                preview.repaint);
     return 0;
 }

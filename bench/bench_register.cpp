@@ -4,161 +4,49 @@
 //
 //   bench_register [folder]   (default /tmp/taccuro-bench; the archive is kept there)
 
+#include "benchsupport.h"
 #include "journalcore/journalbalances.h"
 #include "journalcore/registerfilter.h"
-#include "store/archiveconnection.h"
-#include "store/dberror.h"
-#include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "support/archivefixture.h"
-#include "support/scripteddialogs.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <tuple>
 #include <vector>
 
 namespace {
 
+using BenchSupport::archiveOf;
+using BenchSupport::median;
+using BenchSupport::msSince;
+using BenchSupport::PeakMemory::mb;
+
 constexpr int kEntries = 200000;
 const QDate kFirstDay(2005, 1, 1);
 const QDate kLastDay(2024, 12, 31);
-
-QString archiveOf(const QString &folder)
-{
-    return ProgramFolder::archivesFolder(folder) + QStringLiteral("Archivio 1.TCRDB");
-}
 
 // Entries in date order, IDs in creation order, as years of real use leave them:
 // mostly cash or bank movements with cents, a few off-cash amounts, some NULLs.
 void fillJournal(const QString &archive, const Settings &settings)
 {
-    static const char *const kCategories[] = {
-        "Acquisti",        "Affitti", "Carburante",     "Compensi",
-        "Imposte e tasse", "Incassi", "Spese bancarie", "Spese generali",
-        "Stipendi",        "Utenze",  "Varie"};
-    static const char *const kBanks[] = {"Banca Intesa", "UniCredit", "BPER Banca", "Banco BPM",
-                                         "Poste Italiane"};
     static const char *const kOperations[] = {
         "Incasso fattura",      "Pagamento fornitore", "Acquisto materiale",  "Rifornimento",
         "Bolletta luce",        "Bolletta gas",        "Canone affitto",      "F24 imposte",
         "Commissioni bancarie", "Stipendio",           "Versamento contanti", "Prelievo"};
-    QStringList counterparts;
-    const char *const names[] = {"Rossi",   "Bianchi", "Verdi",  "Esposito", "Romano",
-                                 "Colombo", "Ricci",   "Marino", "Greco",    "Bruno"};
-    const char *const kinds[] = {"S.r.l.", "S.p.A.", "& C. s.n.c.", "Caffè"};
-    for (const char *n : names)
-        for (const char *k : kinds)
-            counterparts << QString::fromUtf8(k) + QLatin1Char(' ') + QLatin1String(n);
-
-    ArchiveConnection db;
-    db.connect(archive, settings.adminUser(), settings.adminPassword());
-    {
-        Transaction tr(db, {}, QStringLiteral("fill"));
-        Query ins(tr, QStringLiteral(
-                          "INSERT INTO TPNOTA (DESCRIZIONE, CONTROPARTE, BANCA, CASSAAVERE, "
-                          "CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, ID, FUORICASSA, GRUPPO) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        std::mt19937 rng(20240501);
-        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        auto cents = [&](int maxEuro) { return (pick(maxEuro * 100) + 1) / 100.0; };
-        const int days = int(kFirstDay.daysTo(kLastDay)) + 1;
-        const QVariant null;
-        for (int i = 0; i < kEntries; ++i) {
-            const QDate day = kFirstDay.addDays(qint64(i) * days / kEntries);
-            QVariant ca, cd, ba, bd, fc;
-            const int kind = pick(20);
-            if (kind < 6)
-                ca = cents(800);
-            else if (kind < 12)
-                cd = cents(300);
-            else if (kind < 15)
-                ba = cents(5000);
-            else if (kind < 19)
-                bd = cents(2000);
-            else
-                fc = cents(500);
-            if (pick(4) == 0) // many entries write an explicit 0 in the other columns
-                (ca.isNull() ? ca : cd) = 0.0;
-            const bool banked = !ba.isNull() || !bd.isNull();
-            const QString operation = QString::fromLatin1(kOperations[pick(12)]) +
-                                      QStringLiteral(" n. ") + QString::number(pick(999) + 1);
-            const QVariant party =
-                pick(10) == 0 ? null : QVariant(counterparts[pick(counterparts.size())]);
-            const QVariant bank = banked ? QVariant(QString::fromLatin1(kBanks[pick(5)])) : null;
-            const QString category = QString::fromLatin1(kCategories[pick(11)]);
-            ins.bindAll({operation, party, bank, ca, cd, ba, bd, day, null, i + 1, fc, category});
-            ins.execute();
-        }
-        tr.commit();
-    }
-    db.disconnect();
+    BenchSupport::fillJournal(archive, settings, 20240501, kEntries, kFirstDay, kLastDay,
+                              BenchSupport::counterparts(),
+                              [](int, const BenchSupport::Pick &pick) {
+                                  return QString::fromLatin1(kOperations[pick(12)]) +
+                                         QStringLiteral(" n. ") + QString::number(pick(999) + 1);
+                              });
 }
-
-// Makes the archive once; a marker says the filling ran to its end.
-void ensureArchive(const QString &folder)
-{
-    const QString marker = QDir(folder).filePath(QStringLiteral("journal-%1.done").arg(kEntries));
-    if (QFile::exists(marker) && QFile::exists(archiveOf(folder)))
-        return;
-    QDir().mkpath(folder);
-    QFile::remove(archiveOf(folder));
-    const Settings settings(folder);
-    ProgramFolder::setUp(folder, settings.adminUser(), settings.adminPassword());
-    std::printf("making %d entries in %s ...\n", kEntries, qPrintable(archiveOf(folder)));
-    std::fflush(stdout);
-    QElapsedTimer t;
-    t.start();
-    fillJournal(archiveOf(folder), settings);
-    std::printf("  done in %.1f s\n", t.elapsed() / 1000.0);
-    QFile f(marker);
-    f.open(QIODevice::WriteOnly);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Peak resident memory of the process in MB; reset() starts a new peak.
-struct PeakMemory
-{
-    static void reset()
-    {
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("5");
-    }
-    static double mb(const char *key)
-    {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith(key))
-                return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
-        return 0;
-    }
-};
 
 // A row of the register's row set, filled the way the register fills it.
 struct RegisterRow
@@ -309,28 +197,21 @@ private:
 
 void line(const char *what, double ms, double baseMs, int rows)
 {
-    std::printf("%-46s %9.2f ms  baseline %8.2f ms  ratio %5.2f  (%d rows)\n", what, ms, baseMs,
-                ms / baseMs, rows);
+    BenchSupport::printFigure(what, ms, baseMs, QStringLiteral("  (%1 rows)").arg(rows));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/taccuro-bench");
-    ensureArchive(folder);
-
-    TDM dm(folder, std::make_shared<ScriptedDialogs>());
-    try {
-        openAllViews(dm, archiveOf(folder));
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
-                     qPrintable(e.message()));
+    const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench");
+    const QString &folder = app.folder();
+    BenchSupport::ensureArchive(folder, QStringLiteral("journal-%1.done").arg(kEntries),
+                                QStringLiteral("%1 entries").arg(kEntries), fillJournal);
+    const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
+    if (!opened)
         return 1;
-    }
+    TDM &dm = *opened;
     Bench bench(dm);
     std::vector<RegisterFilter> months;
     for (int m = 1; m <= 12; ++m) {
@@ -388,14 +269,14 @@ int main(int argc, char **argv)
     all.periodStart = kFirstDay;
     all.periodEnd = kLastDay;
     bench.refresh(months[0]);
-    const double rssBefore = PeakMemory::mb("VmRSS:");
-    PeakMemory::reset();
+    const double rssBefore = mb("VmRSS:");
+    BenchSupport::PeakMemory::reset();
     std::vector<double> whole, wholeBase;
     for (int i = 0; i < 5; ++i) {
         whole.push_back(bench.refresh(all));
         wholeBase.push_back(bench.fetch(all, &rows));
     }
-    const double peak = PeakMemory::mb("VmHWM:");
+    const double peak = mb("VmHWM:");
     line("whole journal", median(whole), median(wholeBase), rows);
     std::printf("%-46s %9.0f MB  (resident before: %.0f MB)\n", "  peak resident memory", peak,
                 rssBefore);
@@ -424,14 +305,14 @@ int main(int argc, char **argv)
     }
     for (int i = 0; i < 7; ++i) {
         removes.push_back(bench.remove(december, firstId + i));
-        removeBase.push_back(bench.plainWrite(QStringLiteral("DELETE FROM TPNOTA WHERE ID = ?"),
-                                              {plainId + i}));
+        removeBase.push_back(
+            bench.plainWrite(QStringLiteral("DELETE FROM TPNOTA WHERE ID = ?"), {plainId + i}));
     }
     line("save a new entry (post, commit, refresh)", median(saves), median(saveBase), 1);
-    line("change date and amounts (post, commit, refresh)", median(changes), median(changeBase),
-         1);
+    line("change date and amounts (post, commit, refresh)", median(changes), median(changeBase), 1);
     line("delete an entry (delete, commit, refresh)", median(removes), median(removeBase), 1);
-    std::printf("%-46s %9d\n", "  grouped passes over the journal, in all", bench.balances().passCount());
+    std::printf("%-46s %9d\n", "  grouped passes over the journal, in all",
+                bench.balances().passCount());
     // Anything left of the writes goes, so the archive stays as it was made (in a new
     // snapshot: the plain deletes were committed after the view's last one).
     dm.TSTPNota->commit();

@@ -8,16 +8,13 @@
 //
 //   bench_reports [folder]   (default /tmp/taccuro-bench-reports)
 
+#include "benchsupport.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportlayouter.h"
-#include "reports/reportpreview.h"
 #include "reports/reportunits.h"
 #include "reports/spreadsheetwriter.h"
 #include "widgets/formats.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -27,6 +24,8 @@
 #include <cstdio>
 
 namespace {
+
+using BenchSupport::seconds;
 
 const QStringList kColumns{"Data",       "OperazioneControparte",
                            "Banca",      "FuoriCassa",
@@ -253,55 +252,26 @@ void baselineSheet(const QString &path, int rows)
     x.writeEndDocument();
 }
 
-long statusKb(const char *key)
-{
-    QFile f("/proc/self/status");
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Starts the peak afresh at the present size (Linux: clear_refs 5).
-void resetPeak()
-{
-    QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-template <typename F> double seconds(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/taccuro-bench-reports");
-    QDir().mkpath(folder);
+    const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-reports",
+                                        BenchSupport::Application::Platform::OffscreenUnlessSet);
+    const QString &folder = app.folder();
     const int reportRows = 10000;
     const int sheetRows = 200000;
 
     const auto sheetReport = journalShaped(sheetRows, true);
-    resetPeak();
-    const long rssBefore = statusKb("VmRSS:");
+    BenchSupport::PeakMemory::reset();
+    const long rssBefore = BenchSupport::PeakMemory::kb("VmRSS:");
     const double sheet =
         seconds([&] { SpreadsheetWriter::write(*sheetReport, folder + "/engine.xls"); });
-    const long peakAdded = statusKb("VmHWM:") - rssBefore;
-    resetPeak();
-    const long rssBase = statusKb("VmRSS:");
+    const long peakAdded = BenchSupport::PeakMemory::kb("VmHWM:") - rssBefore;
+    BenchSupport::PeakMemory::reset();
+    const long rssBase = BenchSupport::PeakMemory::kb("VmRSS:");
     const double sheetBase = seconds([&] { baselineSheet(folder + "/baseline.xls", sheetRows); });
-    const long peakBase = statusKb("VmHWM:") - rssBase;
+    const long peakBase = BenchSupport::PeakMemory::kb("VmHWM:") - rssBase;
     std::printf("Spreadsheet of %d rows: engine %.3f s, baseline %.3f s, ratio %.2f "
                 "(target <= 2)\n",
                 sheetRows, sheet, sheetBase, sheet / sheetBase);
@@ -316,41 +286,20 @@ int main(int argc, char **argv)
     PdfWriter::write(journalShaped(50, false), folder + "/warm.pdf");
     baselinePdf(folder + "/warm-base.pdf", 50);
 
-    int pages = 0;
-    double layoutTime = 0;
-    const double engine = seconds([&] {
-        QElapsedTimer t;
-        t.start();
-        const LaidOutReport laid = ReportLayouter::layout(journalShaped(reportRows, false));
-        layoutTime = t.nsecsElapsed() / 1e9;
-        pages = laid.pageCount();
-        PdfWriter::write(laid, folder + "/engine.pdf");
-    });
+    const BenchSupport::EngineRun engine = BenchSupport::timeEnginePdf(
+        [&] { return journalShaped(reportRows, false); }, folder + "/engine.pdf");
     const double base = seconds([&] { baselinePdf(folder + "/baseline.pdf", reportRows); });
     std::printf("PDF of %d rows (%d pages): engine %.3f s (layout %.3f s), baseline %.3f s, "
                 "ratio %.2f (target <= 2)\n",
-                reportRows, pages, engine, layoutTime, base, engine / base);
-    std::printf("  sizes: engine %lld KB, baseline %lld KB\n",
-                QFileInfo(folder + "/engine.pdf").size() / 1024,
-                QFileInfo(folder + "/baseline.pdf").size() / 1024);
+                reportRows, engine.pages, engine.seconds, engine.layoutSeconds, base,
+                engine.seconds / base);
+    BenchSupport::printPdfSizes(folder);
 
-    const auto previewReport = journalShaped(reportRows, false);
-    double firstPage = 0;
-    double onePage = 0;
-    {
-        QElapsedTimer t;
-        t.start();
-        ReportPreview preview(previewReport);
-        preview.resize(1200, 800);
-        preview.show();
-        QWidget *view = preview.findChild<QWidget *>("pageView");
-        view->repaint();
-        QApplication::processEvents();
-        firstPage = t.nsecsElapsed() / 1e9;
-        onePage = seconds([&] { view->repaint(); });
-    }
+    const std::shared_ptr<const Report> previewReport = journalShaped(reportRows, false);
+    const BenchSupport::PreviewRun preview =
+        BenchSupport::timePreview([&] { return previewReport; });
     std::printf("Preview of %d rows, first page shown after %.3f s (target <= 1 s, ratio "
                 "%.2f); a page repaint %.4f s\n",
-                reportRows, firstPage, firstPage / 1.0, onePage);
+                reportRows, preview.firstPage, preview.firstPage / 1.0, preview.repaint);
     return 0;
 }

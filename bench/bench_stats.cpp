@@ -5,43 +5,29 @@
 //
 //   bench_stats [folder]   (default /tmp/taccuro-bench-stats; the archive is kept there)
 
+#include "benchsupport.h"
 #include "stats/tfstatistiche.h"
 #include "statscore/yearstatistics.h"
-#include "store/archiveconnection.h"
-#include "store/programfolder.h"
 #include "store/query.h"
-#include "store/settings.h"
 #include "store/tdm.h"
-#include "store/transaction.h"
-#include "store/dberror.h"
-#include "support/archivefixture.h"
-#include "support/scripteddialogs.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace {
+
+using BenchSupport::median;
+using BenchSupport::timedMs;
 
 constexpr int kEntries = 200000;
 constexpr int kCounterparts = 500;
 const QDate kFirstDay(2005, 1, 1);
 const QDate kLastDay(2024, 12, 31);
-
-QString archiveOf(const QString &folder)
-{
-    return ProgramFolder::archivesFolder(folder) + QStringLiteral("Archivio 1.TCRDB");
-}
 
 // 500 counterpart names, some with an apostrophe, and eleven categories.
 QStringList counterpartNames()
@@ -67,96 +53,10 @@ QStringList counterpartNames()
 // cents, a few off-cash amounts, one in ten without a counterpart.
 void fillJournal(const QString &archive, const Settings &settings)
 {
-    static const char *const kCategories[] = {
-        "Acquisti",        "Affitti", "Carburante",     "Compensi",
-        "Imposte e tasse", "Incassi", "Spese bancarie", "Spese generali",
-        "Stipendi",        "Utenze",  "Varie"};
-    static const char *const kBanks[] = {"Banca Intesa", "UniCredit", "BPER Banca", "Banco BPM",
-                                         "Poste Italiane"};
-    const QStringList counterparts = counterpartNames();
-
-    ArchiveConnection db;
-    db.connect(archive, settings.adminUser(), settings.adminPassword());
-    {
-        Transaction tr(db, {}, QStringLiteral("fill"));
-        Query ins(tr, QStringLiteral(
-                          "INSERT INTO TPNOTA (DESCRIZIONE, CONTROPARTE, BANCA, CASSAAVERE, "
-                          "CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, ID, FUORICASSA, GRUPPO) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        std::mt19937 rng(20240502);
-        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-        auto cents = [&](int maxEuro) { return (pick(maxEuro * 100) + 1) / 100.0; };
-        const int days = int(kFirstDay.daysTo(kLastDay)) + 1;
-        const QVariant null;
-        for (int i = 0; i < kEntries; ++i) {
-            const QDate day = kFirstDay.addDays(qint64(i) * days / kEntries);
-            QVariant ca, cd, ba, bd, fc;
-            const int kind = pick(20);
-            if (kind < 6)
-                ca = cents(800);
-            else if (kind < 12)
-                cd = cents(300);
-            else if (kind < 15)
-                ba = cents(5000);
-            else if (kind < 19)
-                bd = cents(2000);
-            else
-                fc = cents(500);
-            if (pick(4) == 0)
-                (ca.isNull() ? ca : cd) = 0.0;
-            const bool banked = !ba.isNull() || !bd.isNull();
-            const QVariant party =
-                pick(10) == 0 ? null : QVariant(counterparts[pick(counterparts.size())]);
-            const QVariant bank = banked ? QVariant(QString::fromLatin1(kBanks[pick(5)])) : null;
-            const QString category = QString::fromLatin1(kCategories[pick(11)]);
-            ins.bindAll({QStringLiteral("Movimento n. %1").arg(i + 1), party, bank, ca, cd, ba, bd,
-                         day, null, i + 1, fc, category});
-            ins.execute();
-        }
-        tr.commit();
-    }
-    db.disconnect();
-}
-
-// Makes the archive once; a marker says the filling ran to its end.
-void ensureArchive(const QString &folder)
-{
-    const QString marker = QDir(folder).filePath(
-        QStringLiteral("journal-%1-%2.done").arg(kEntries).arg(kCounterparts));
-    if (QFile::exists(marker) && QFile::exists(archiveOf(folder)))
-        return;
-    QDir().mkpath(folder);
-    QFile::remove(archiveOf(folder));
-    const Settings settings(folder);
-    ProgramFolder::setUp(folder, settings.adminUser(), settings.adminPassword());
-    std::printf("making %d entries in %s ...\n", kEntries, qPrintable(archiveOf(folder)));
-    std::fflush(stdout);
-    QElapsedTimer t;
-    t.start();
-    fillJournal(archiveOf(folder), settings);
-    std::printf("  done in %.1f s\n", t.elapsed() / 1000.0);
-    QFile f(marker);
-    f.open(QIODevice::WriteOnly);
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double timed(const std::function<void()> &step)
-{
-    QElapsedTimer t;
-    t.start();
-    step();
-    return msSince(t);
+    BenchSupport::fillJournal(archive, settings, 20240502, kEntries, kFirstDay, kLastDay,
+                              counterpartNames(), [](int i, const BenchSupport::Pick &) {
+                                  return QStringLiteral("Movimento n. %1").arg(i + 1);
+                              });
 }
 
 // The baselines: the year's entries read once in one plain statement grouped by
@@ -166,7 +66,7 @@ double plainPass(TDM &dm, int year, const QString &column = QString())
 {
     const QString by = column.isEmpty() ? QStringLiteral("EXTRACT(MONTH FROM DATA)")
                                         : column + QStringLiteral(", EXTRACT(MONTH FROM DATA)");
-    return timed([&] {
+    return timedMs([&] {
         Query q(*dm.TSGenerico,
                 QStringLiteral("SELECT %1, SUM(CASSAAVERE), SUM(CASSADARE), SUM(BANCAAVERE), "
                                "SUM(BANCADARE), SUM(FUORICASSA) FROM TPNOTA "
@@ -198,20 +98,15 @@ void line(const char *what, const Figure &f)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/taccuro-bench-stats");
-    ensureArchive(folder);
-
-    TDM dm(folder, std::make_shared<ScriptedDialogs>());
-    try {
-        openAllViews(dm, archiveOf(folder));
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
-                     qPrintable(e.message()));
+    const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-stats");
+    const QString &folder = app.folder();
+    BenchSupport::ensureArchive(
+        folder, QStringLiteral("journal-%1-%2.done").arg(kEntries).arg(kCounterparts),
+        QStringLiteral("%1 entries").arg(kEntries), fillJournal);
+    const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
+    if (!opened)
         return 1;
-    }
+    TDM &dm = *opened;
     const int year = 2023;
     const int yearRows =
         Query::scalar(*dm.TSGenerico,
@@ -225,7 +120,7 @@ int main(int argc, char **argv)
     const QString categories = YearStatistics::column(Stats::Grouping::Categoria);
     const QString counterparts = YearStatistics::column(Stats::Grouping::Controparte);
     auto measure = [&](Figure &f, int y, const QString &column, const std::function<void()> &s) {
-        f.step.push_back(timed(s));
+        f.step.push_back(timedMs(s));
         f.month.push_back(plainPass(dm, y));
         f.value.push_back(plainPass(dm, y, column));
     };

@@ -3,22 +3,19 @@
 #include "app/tfupdate.h"
 #include "net/httpclient.h"
 #include "net/netoptions.h"
+#include "net/offthread.h"
 #include "store/dberror.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QUrl>
 
-#include <atomic>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -95,25 +92,6 @@ void runNetwork(NetworkPart &p)
         return;
     }
     p.downloaded = true;
-}
-
-// Runs `work` on a thread of its own and waits for it with an event loop, so the
-// windows of this thread (the splash screen) stay painted; user input waits.
-template <typename Work> void runOffThread(Work work)
-{
-    std::atomic<bool> done{false};
-    QEventLoop loop;
-    std::thread worker([&] {
-        work();
-        done = true;
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    // The quit posted to the loop may still be queued; let it go with the loop.
-    QCoreApplication::removePostedEvents(&loop);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 #include "contacts/reprubrica.h"
 
 #include "reports/report.h"
+#include "reports/reportlogo.h"
 #include "reports/reportpreview.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
-
-#include <QPainter>
-#include <QSvgRenderer>
 
 namespace {
 
@@ -35,22 +33,6 @@ TextStyle body(bool bold = false)
     s.pointSize = 8;
     s.bold = bold;
     return s;
-}
-
-// The program's logo at the left of a `mm`-sized strip, drawn once per report.
-QImage logoStrip(const QSizeF &mm)
-{
-    constexpr double dotsPerMm = 600 / 25.4;
-    QImage image((mm * dotsPerMm).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer logo(QStringLiteral(":/pictures/logo.svg"));
-    if (logo.isValid()) {
-        const QSizeF box = logo.viewBoxF().size();
-        const double scale = image.height() / box.height();
-        QPainter p(&image);
-        logo.render(&p, QRectF(0, 0, box.width() * scale, image.height()));
-    }
-    return image;
 }
 
 QString text(const TableView &view, int row, int field)
@@ -153,7 +135,7 @@ void addPageFooter(ReportLayout &layout)
     TextStyle right = body();
     right.alignment = Qt::AlignRight | Qt::AlignTop;
     layout.addBand(Kind::PageFooter, 6)
-        .add(ReportItem::pictureItem({0, 1.5, 25, 3}, logoStrip({25, 3})))
+        .add(ReportItem::pictureItem({0, 1.5, 25, 3}, ReportLogo::strip({25, 3})))
         .add(ReportItem::textItem({60, 1, 70, 4}, QStringLiteral("[Page#] di [TotalPages#]"),
                                   centre))
         .add(ReportItem::textItem({164, 1, kWidth - 164, 4}, QStringLiteral("[Date]"), right));

@@ -1,6 +1,7 @@
 #include "duedates/repscadenze.h"
 
 #include "reports/report.h"
+#include "reports/reportlogo.h"
 #include "reports/reportpreview.h"
 #include "reports/reportunits.h"
 #include "store/settings.h"
@@ -9,7 +10,6 @@
 #include "widgets/formats.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace {
 
@@ -35,22 +35,6 @@ TextStyle aligned(TextStyle s, Qt::Alignment horizontal)
 {
     s.alignment = horizontal | Qt::AlignTop;
     return s;
-}
-
-// The program's logo at the left of a `mm`-sized strip, drawn once per report.
-QImage logoStrip(const QSizeF &mm)
-{
-    constexpr double dotsPerMm = 600 / 25.4;
-    QImage image((mm * dotsPerMm).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer logo(QStringLiteral(":/pictures/logo.svg"));
-    if (logo.isValid()) {
-        const QSizeF box = logo.viewBoxF().size();
-        const double scale = image.height() / box.height();
-        QPainter p(&image);
-        logo.render(&p, QRectF(0, 0, box.width() * scale, image.height()));
-    }
-    return image;
 }
 
 std::shared_ptr<TableDataSource> rowsOf(const TableView &view, double *total)
@@ -147,7 +131,7 @@ void addPageFooter(ReportLayout &layout)
     link.underline = true;
     link.color = QColor(0, 0, 160);
     layout.addBand(Kind::PageFooter, 10)
-        .add(ReportItem::pictureItem({0, 3, 25, 3}, logoStrip({25, 3})))
+        .add(ReportItem::pictureItem({0, 3, 25, 3}, ReportLogo::strip({25, 3})))
         .add(ReportItem::variable({25, 2.5, 80, 5}, QStringLiteral("WebSite"), link))
         .add(ReportItem::textItem({108, 2.5, 61, 5},
                                   QStringLiteral("Pagina [<Page#>] Di "

@@ -1,15 +1,16 @@
 #include "journal/tfmail.h"
 
 #include "net/netoptions.h"
+#include "net/offthread.h"
 #include "net/smtpsender.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,9 +20,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -208,10 +206,8 @@ QString TFMail::send()
     // The transfer runs on a thread of its own; this one keeps the window painted and
     // moves the gauge as the bytes go out. The inputs are disabled meanwhile.
     QObject relay;
-    QEventLoop loop;
     SmtpSender::Result result;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
+    runOffThread([&] {
         result = sender.send(message, [&relay, this](qint64 sent, qint64 total) {
             QMetaObject::invokeMethod(
                 &relay,
@@ -223,13 +219,7 @@ QString TFMail::send()
                 },
                 Qt::QueuedConnection);
         });
-        done = true;
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
     // The last progress reports still queued.
     QCoreApplication::sendPostedEvents(&relay);
     return result.ok ? QString() : result.error;

@@ -1,6 +1,7 @@
 #include "stats/statsreport.h"
 
 #include "reports/report.h"
+#include "reports/reportlogo.h"
 #include "reports/reporttext.h"
 #include "reports/reportunits.h"
 #include "stats/statsmoney.h"
@@ -15,7 +16,6 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QValueAxis>
 
 using namespace Stats;
@@ -68,21 +68,6 @@ double fittingSize(TextStyle s, double pt, const QStringList &texts, double widt
             return size;
     }
     return kSmallestPt;
-}
-
-QImage footerPicture()
-{
-    // 25 by 3 mm at 300 dpi; the logo keeps its proportions at the left.
-    QImage image(295, 35, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer logo(QStringLiteral(":/pictures/logo.svg"));
-    if (logo.isValid()) {
-        const QSizeF box = logo.viewBoxF().size();
-        const double h = image.height();
-        QPainter p(&image);
-        logo.render(&p, QRectF(0, 0, box.width() * h / box.height(), h));
-    }
-    return image;
 }
 
 void addTitle(ReportLayout &layout, const QString &variable)
@@ -430,7 +415,7 @@ std::shared_ptr<Report> build(const Figures &figures)
     PageSetup summaryPage = page;
     summaryPage.marginsMm = {kSummarySide, kTableMargin, kSummarySide, kTableMargin};
 
-    const QImage picture = footerPicture();
+    const QImage picture = ReportLogo::strip({25, 3}, 300); // 295 by 35 dots
     addMonthlyTable(*report, page, figures.stats, picture, figures.webAddress);
     addChart(*report, page, figures.stats, picture, figures.webAddress);
     addSummary(*report, summaryPage, figures.summary, picture, figures.webAddress);

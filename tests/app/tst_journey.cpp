@@ -15,6 +15,7 @@
 #include "app/tfseldatabase.h"
 #include "support/printers.h"
 #include "support/archivefixture.h"
+#include "support/windowdriver.h"
 #include "widgets/picturebutton.h"
 
 #include <QAbstractButton>
@@ -35,94 +36,6 @@
 // Readable failures: strings as text, not as arrays of characters.
 namespace {
 
-constexpr int kWindowTimeoutMs = 5000;
-
-// Takes a modal window down so that the step blocked in its exec() returns.
-void forceClose(QWidget *window)
-{
-    if (!window)
-        return;
-    if (auto *editor = qobject_cast<EditorWindow *>(window)) {
-        editor->setClean(true); // no "Salvare prima di uscire?" in the way
-        editor->BAnnullaClick();
-    } else if (auto *dialog = qobject_cast<QDialog *>(window)) {
-        dialog->reject();
-    } else {
-        window->hide();
-    }
-}
-
-// Performs `step`, which opens the modal window titled `title`, and runs `act` on
-// that window once it is up and active. The action must leave the window closed.
-// Bounded: a window that does not come up within a few seconds fails the test, and
-// whatever modal window then blocks the step is closed so the test never hangs; a
-// window the action leaves open fails the test too and is closed.
-void throughWindow(const QString &title, const std::function<void()> &step,
-                   const std::function<void(QWidget &)> &act)
-{
-    bool stepRunning = true;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *up = QApplication::activeModalWidget();
-        if (up && up->isVisible() && up->windowTitle() == title) {
-            poll.stop();
-            QPointer<QWidget> alive(up);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(up)) << title.toStdString();
-            act(*up);
-            if (alive && alive->isVisible()) {
-                ADD_FAILURE() << "the window \"" << title.toStdString() << "\" was left open";
-                forceClose(alive);
-            }
-            return;
-        }
-        if (clock.elapsed() < kWindowTimeoutMs)
-            return;
-        poll.stop();
-        ADD_FAILURE() << "no window \"" << title.toStdString() << "\" within " << kWindowTimeoutMs
-                      << " ms; up instead: "
-                      << (up ? '"' + up->windowTitle().toStdString() + '"' : "nothing");
-        if (stepRunning)
-            forceClose(up);
-    });
-    poll.start();
-    step();
-    stepRunning = false;
-    // A step may also open its window a moment after it returns.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !poll.isActive(); }, kWindowTimeoutMs + 1000));
-}
-
-// The button of `window` that shows `caption`, as the user reads it.
-QAbstractButton *buttonCaptioned(const QWidget &window, const QString &caption)
-{
-    for (QAbstractButton *b : window.findChildren<QAbstractButton *>())
-        if (b->text() == caption && b->isVisible())
-            return b;
-    ADD_FAILURE() << "no button \"" << caption.toStdString() << "\" in \""
-                  << window.windowTitle().toStdString() << '"';
-    return nullptr;
-}
-
-void click(QWidget *widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-}
-
-void clickButton(const QWidget &window, const QString &caption)
-{
-    click(buttonCaptioned(window, caption));
-}
-
-// A key as the user presses it: to whatever has the focus in the window.
-void press(QWidget &window, Qt::Key key)
-{
-    QWidget *target = window.focusWidget() ? window.focusWidget() : &window;
-    QTest::keyClick(target, key);
-}
-
 // The titles of the top-level windows on screen (a frameless one shows its class).
 QStringList visibleWindows()
 {
@@ -132,13 +45,6 @@ QStringList visibleWindows()
             out << (w->windowTitle().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                : w->windowTitle());
     return out;
-}
-
-template <class T> T *child(const QWidget &window, const char *name)
-{
-    T *w = window.findChild<T *>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name << " in " << window.windowTitle().toStdString();
-    return w;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "support/localserver.h"
+#include "support/windowdriver.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -407,8 +408,7 @@ TEST_F(UpdateTest, TheDialogShowsTheQuestionAndTheMakersLink)
 {
     begin();
     TFUpdate dialog("http://127.0.0.1/setup.exe", [] {});
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(showExposed(&dialog));
     EXPECT_EQ(dialog.windowTitle(), "Aggiornamento");
     EXPECT_EQ(dialog.size(), QSize(288, 126));
     QStringList texts;

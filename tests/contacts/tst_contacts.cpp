@@ -11,6 +11,7 @@
 #include "support/archivefixture.h"
 #include "support/previewcatcher.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
 
@@ -117,8 +118,7 @@ protected:
     void showWindow()
     {
         window = std::make_unique<TFElencoAnagrafiche>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showExposed(window.get()));
     }
     void reopenWindow()
     {
@@ -126,14 +126,7 @@ protected:
         showWindow();
     }
     // The names the grid lists, in its order.
-    QStringList shown() const
-    {
-        QStringList names;
-        QAbstractItemModel *m = window->contacts()->grid()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            names << m->data(m->index(r, 0)).toString();
-        return names;
-    }
+    QStringList shown() const { return columnTexts(window->contacts()->grid()->model()); }
     QString footer() const { return window->contacts()->footer()->text(0); }
     void press(const char *caption)
     {

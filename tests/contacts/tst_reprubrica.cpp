@@ -11,8 +11,10 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
+#include "support/pdftools.h"
 #include "support/previewcatcher.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/datagrid.h"
 
 #include <QComboBox>
@@ -20,55 +22,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-// A program of the test machine, killed after a minute; its standard output.
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        ADD_FAILURE() << program.toStdString() << " did not run";
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The pages' texts as pdftotext lays them out, blanks and line ends each folded
-// to one blank.
-QStringList pageTexts(const QString &pdf)
-{
-    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString &page : pages)
-        page = page.simplified();
-    return pages;
-}
-
-// Page 1 as pdftoppm draws it; kept in TACCURO_SCREENSHOTS when that names a folder.
-QImage firstPage(const QString &pdf, const QString &name, int dpi)
-{
-    const QString prefix = QFileInfo(pdf).absolutePath() + "/" + name;
-    run("pdftoppm",
-        {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile", "-png", pdf, prefix});
-    const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS");
-    if (!shots.isEmpty()) {
-        QDir().mkpath(shots);
-        QFile::remove(shots + "/" + name + ".png");
-        QFile::copy(prefix + ".png", shots + "/" + name + ".png");
-    }
-    return QImage(prefix + ".png");
-}
 
 const QString kLongNotes =
     QStringLiteral("Ritira la merce il martedi, consegna solo al mattino. Chiedere di Giulia in "
@@ -112,17 +71,9 @@ protected:
     {
         openSession();
         window = std::make_unique<TFElencoAnagrafiche>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showExposed(window.get()));
     }
-    QStringList shown() const
-    {
-        QStringList names;
-        QAbstractItemModel *m = window->contacts()->grid()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            names << m->data(m->index(r, 0)).toString();
-        return names;
-    }
+    QStringList shown() const { return columnTexts(window->contacts()->grid()->model()); }
     // Prints from the window and hands back the report its preview showed.
     std::shared_ptr<const Report> print()
     {
@@ -159,7 +110,7 @@ TEST_F(RepRubricaTest, DigitsSelectionPrintsTutteAndOneBandPerContact)
     EXPECT_EQ(layout.page.sizeMm(), QSizeF(210, 297));
     EXPECT_EQ(layout.data->rowCount(), 2);
 
-    const QStringList pages = pageTexts(pdf(report, "digits.pdf"));
+    const QStringList pages = PdfTools::foldedPages(pdf(report, "digits.pdf"));
     ASSERT_EQ(pages.size(), 1);
     const QString &text = pages[0];
     for (const char *expected :
@@ -178,7 +129,7 @@ TEST_F(RepRubricaTest, DigitsSelectionPrintsTutteAndOneBandPerContact)
 
     // Page 1 as printed: the beige heading of the first contact where it belongs.
     const int dpi = 100;
-    const QImage page = firstPage(pdf(report, "digits.pdf"), "reprubrica-digits", dpi);
+    const QImage page = PdfTools::pageImage(pdf(report, "digits.pdf"), 1, "reprubrica-digits", dpi);
     ASSERT_FALSE(page.isNull());
     EXPECT_EQ(page.width(), qRound(210 / 25.4 * dpi));
     const double headingTopMm = 10 + 10 + 18.3; // margin, title, filter header
@@ -244,7 +195,7 @@ TEST_F(RepRubricaTest, BandsFollowEachOtherOverThePagesAndLongNotesGrowTheirs)
     EXPECT_NEAR(tops[1][0], 10, 0.01);
     EXPECT_EQ(tops[1].size() + tops[2].size(), 7u);
 
-    const QStringList pages = pageTexts(pdf(report, "prefix.pdf"));
+    const QStringList pages = PdfTools::foldedPages(pdf(report, "prefix.pdf"));
     ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains("Denominazione : bia Tipologia : Clienti"));
     EXPECT_TRUE(pages[0].contains("fineNote")); // the notes' last word
@@ -253,7 +204,7 @@ TEST_F(RepRubricaTest, BandsFollowEachOtherOverThePagesAndLongNotesGrowTheirs)
     // The title and the filter once, on the first page.
     EXPECT_FALSE(pages[1].contains("Elenco Filtrato per:"));
     EXPECT_FALSE(pages.join(' ').contains("Bianchi Amico"));
-    firstPage(pdf(report, "prefix.pdf"), "reprubrica-prefix", 100);
+    PdfTools::pageImage(pdf(report, "prefix.pdf"), 1, "reprubrica-prefix", 100);
 }
 
 // Printing nothing: the button does nothing while the list is empty.

@@ -12,6 +12,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
+#include "support/pdftools.h"
 #include "support/previewcatcher.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
@@ -24,56 +25,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        ADD_FAILURE() << program.toStdString() << " did not run";
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The pages' texts as pdftotext lays them out, blanks and line ends each folded
-// to one blank.
-QStringList pageTexts(const QString &pdf)
-{
-    QStringList pages = run("pdftotext", {"-layout", pdf, "-"}).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString &page : pages)
-        page = page.simplified();
-    return pages;
-}
-
-// Page `page` (1-based) as pdftoppm draws it; kept in TACCURO_SCREENSHOTS
-// when that names a folder.
-QImage pageImage(const QString &pdf, int page, const QString &name, int dpi)
-{
-    const QString prefix = QFileInfo(pdf).absolutePath() + "/" + name;
-    const QString n = QString::number(page);
-    run("pdftoppm",
-        {"-r", QString::number(dpi), "-f", n, "-l", n, "-singlefile", "-png", pdf, prefix});
-    const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS");
-    if (!shots.isEmpty()) {
-        QDir().mkpath(shots);
-        QFile::remove(shots + "/" + name + ".png");
-        QFile::copy(prefix + ".png", shots + "/" + name + ".png");
-    }
-    return QImage(prefix + ".png");
-}
 
 // The darkest grey level within `radius` pixels of `at`.
 int darkest(const QImage &image, QPoint at, int radius)
@@ -178,7 +135,7 @@ TEST_F(RepScadenzeTest, PrintsTheRowsShownWithBoxesTotalAndPageNumbers)
     ASSERT_EQ(layout.data->rowCount(), 30);
 
     const QString file = pdf(report, "schedule.pdf");
-    const QStringList pages = pageTexts(file);
+    const QStringList pages = PdfTools::foldedPages(file);
     ASSERT_EQ(pages.size(), 2);
     const QString all = pages.join(' ');
     EXPECT_TRUE(pages[0].startsWith("Elenco Scadenze Periodo : 01/03/2024 - 31/03/2024 "
@@ -214,7 +171,7 @@ TEST_F(RepScadenzeTest, PrintsTheRowsShownWithBoxesTotalAndPageNumbers)
     int crossed = 0;
     for (int p = 0; p < 2; ++p) {
         const QImage image =
-            pageImage(file, p + 1, QStringLiteral("repscadenze-%1").arg(p + 1), dpi);
+            PdfTools::pageImage(file, p + 1, QStringLiteral("repscadenze-%1").arg(p + 1), dpi);
         ASSERT_FALSE(image.isNull());
         for (const PlacedItem &placed : laid.pages[p].items) {
             if (placed.item->kind != ReportItem::Kind::Custom)
@@ -277,7 +234,7 @@ TEST_F(RepScadenzeTest, LongDescriptionGrowsItsRow)
     EXPECT_GT(tops[2] - tops[1], 7 + 3);
     EXPECT_GE(ruleOfGrown, descriptionBottom - 0.01);
     EXPECT_NEAR(tops[2] - ruleOfGrown, 2, 0.01);
-    const QString text = pageTexts(pdf(report, "grown.pdf")).value(0);
+    const QString text = PdfTools::foldedPages(pdf(report, "grown.pdf")).value(0);
     EXPECT_TRUE(text.contains("Filtro : Data")); // an empty search prints nothing
     EXPECT_TRUE(text.contains("ultimaParola"));
     EXPECT_TRUE(text.contains("Totale Scadenze: " + Formats::money(60)));

@@ -7,7 +7,9 @@
 #include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/previewcatcher.h"
+#include "support/recordingnavigator.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/datagrid.h"
 #include "widgets/datebox.h"
 #include "widgets/formats.h"
@@ -37,81 +39,11 @@ using Answer = UserDialogs::CloseAnswer;
 
 const QDate kToday = QDate::currentDate();
 
-// Acts on the due-date editor the next step opens, inside its modal loop. Should the
-// action leave it open, the test fails and the editor is closed so the step returns.
-void onEditor(std::function<void(TFScadenze &)> act, int triesLeft = 200)
-{
-    QTimer::singleShot(triesLeft == 200 ? 0 : 10, qApp, [act = std::move(act), triesLeft] {
-        auto *editor = qobject_cast<TFScadenze *>(QApplication::activeModalWidget());
-        if (!editor) {
-            if (triesLeft > 0)
-                onEditor(act, triesLeft - 1);
-            else
-                ADD_FAILURE() << "no due-date editor opened";
-            return;
-        }
-        QPointer<TFScadenze> alive(editor);
-        // Short-cuts reach only the active window.
-        editor->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([editor] { return editor->isActiveWindow(); }, 2000));
-        act(*editor);
-        if (alive && alive->isVisible()) {
-            ADD_FAILURE() << "the editor was left open";
-            alive->setClean(true);
-            alive->BAnnullaClick();
-        }
-    });
-}
-
-// True when the step opened a modal window (which is then closed again).
-bool opensWindow(const std::function<void()> &step)
-{
-    bool opened = false;
-    QTimer::singleShot(0, qApp, [&opened] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        opened = true;
-        if (auto *editor = qobject_cast<EditorWindow *>(w)) {
-            editor->setClean(true);
-            editor->BAnnullaClick();
-        } else {
-            w->hide();
-        }
-    });
-    step();
-    QCoreApplication::processEvents();
-    return opened;
-}
-
 void clearBox(QWidget *box)
 {
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
 }
-
-// Records what a window asked the navigator for, and can act in the opened window's
-// place (the contacts registry adding a name, say).
-class RecordingNavigator final : public Navigator
-{
-public:
-    RecordingNavigator() : m_previous(Navigator::install(this)) {}
-    ~RecordingNavigator() override { Navigator::install(m_previous); }
-    void open(Screen screen, QWidget *parent, const QVariant &) override
-    {
-        screens << screen;
-        parents << parent;
-        if (during)
-            during();
-    }
-
-    QList<Screen> screens;
-    QList<QWidget *> parents;
-    std::function<void()> during;
-
-private:
-    Navigator *m_previous;
-};
 
 } // namespace
 
@@ -144,9 +76,7 @@ protected:
     {
         m_window.reset();
         m_window = std::make_unique<TFElencoScadenze>();
-        m_window->show();
-        m_window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        EXPECT_TRUE(showActive(m_window.get()));
         return m_window.get();
     }
 
@@ -428,7 +358,7 @@ TEST_F(ScheduleTest, NewDueDateStartsOpenOnTodayAndChecksDateBeforeDescription)
     TFElencoScadenze *w = openSchedule();
     const int shownBefore = grid()->rows();
 
-    onEditor([&](TFScadenze &e) {
+    onEditor<TFScadenze>([&](TFScadenze &e) {
         EXPECT_EQ(e.windowTitle(), "Scadenze");
         EXPECT_EQ(e.minimumSize(), e.maximumSize());
         EXPECT_EQ(QApplication::focusWidget(), e.dateBox());
@@ -493,7 +423,7 @@ TEST_F(ScheduleTest, EscapeAfterAChangeAsksAndNoLeavesNothingBehind)
     openSession();
     TFElencoScadenze *w = openSchedule();
     user->closeAnswers.enqueue(Answer::No);
-    onEditor([&](TFScadenze &e) {
+    onEditor<TFScadenze>([&](TFScadenze &e) {
         typeText(e.descriptionBox(), QStringLiteral("Da non salvare"));
         QTest::keyClick(&e, Qt::Key_Escape);
     });
@@ -516,7 +446,7 @@ TEST_F(ScheduleTest, ChangeAndDeleteWorkOnTheCurrentRow)
     ASSERT_EQ(dm->TScadenze->value("DESCRIZIONE").toString(), "Seconda");
 
     // Enter in the grid changes the row; ticking "Completato" is saved as 1.
-    onEditor([&](TFScadenze &e) {
+    onEditor<TFScadenze>([&](TFScadenze &e) {
         EXPECT_EQ(dm->TScadenze->state(), TableView::State::Edit);
         EXPECT_EQ(e.descriptionBox()->toPlainText(), "Seconda");
         e.completedBox()->click();
@@ -575,8 +505,7 @@ TEST_F(ScheduleTest, ContactsButtonOpensTheRegistryAndReloadsTheNames)
     addDueDate(1, "Fattura", kToday, 0, 0, QStringLiteral("Scritto a mano"));
     openSession();
     ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
-    RecordingNavigator navigator;
-    navigator.during = [this] {
+    RecordingNavigator navigator([this](Screen, QWidget *, const QVariant &) {
         TableView &contacts = *dm->TRubrica;
         contacts.append();
         contacts.setValue("ID", dm->ProssimoID("TRUBRICA"));
@@ -584,14 +513,14 @@ TEST_F(ScheduleTest, ContactsButtonOpensTheRegistryAndReloadsTheNames)
         contacts.post();
         contacts.applyUpdates();
         dm->TSTRubrica->commit();
-    };
+    });
     TFScadenze e;
     e.show();
     EXPECT_EQ(e.counterpartBox()->count(), 1);
     EXPECT_EQ(e.contactsButton()->focusPolicy(), Qt::NoFocus);
     QTest::mouseClick(e.contactsButton(), Qt::LeftButton);
-    ASSERT_EQ(navigator.screens.size(), 1);
-    EXPECT_EQ(navigator.screens[0], Screen::Contacts);
+    ASSERT_EQ(navigator.opened.size(), 1);
+    EXPECT_EQ(navigator.opened[0], Screen::Contacts);
     EXPECT_EQ(navigator.parents[0], &e);
     EXPECT_NE(e.counterpartBox()->findText("Aaron Verdi"), -1);
     EXPECT_NE(e.counterpartBox()->findText("Bianchi"), -1);

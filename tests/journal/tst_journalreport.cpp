@@ -12,7 +12,9 @@
 #include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/localserver.h"
+#include "support/pdftools.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/datebox.h"
 #include "widgets/formats.h"
 
@@ -24,7 +26,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -40,39 +41,6 @@
 #include <ostream>
 
 namespace {
-
-struct Command
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// A command of the test machine, killed after `seconds`.
-Command run(const QString &program, const QStringList &args, int seconds = 60)
-{
-    QProcess p;
-    p.start(program, args);
-    Command r;
-    if (!p.waitForStarted(10000))
-        return r;
-    if (!p.waitForFinished(seconds * 1000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QStringList pdfPages(const QString &path, const QStringList &extra = {})
-{
-    const Command r = run("pdftotext", extra + QStringList{"-layout", path, "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return r.out.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -168,18 +136,11 @@ protected:
     TFElencoPNota *openRegister()
     {
         m_register = std::make_unique<TFElencoPNota>();
-        m_register->show();
-        m_register->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_register.get()));
+        EXPECT_TRUE(showActive(m_register.get()));
         return m_register.get();
     }
 
-    template <class T> T *child(const char *name) const
-    {
-        T *w = m_register->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T *child(const char *name) const { return ::child<T>(*m_register, name); }
 
     // The month and year as a user sets them: arrows on the year, keys on the month.
     void choose(int monthIndex, int yearValue)
@@ -210,14 +171,10 @@ protected:
     // amount reads as a bare number only when the cell holds a number.
     QList<QStringList> sheetRows(const QString &path)
     {
-        const QString profile = QUrl::fromLocalFile(m_out.filePath("lo-profile")).toString();
         const QString out = m_out.filePath("csv");
-        const Command csv =
-            run("soffice",
-                {"-env:UserInstallation=" + profile, "--headless", "--convert-to",
-                 "csv:Text - txt - csv (StarCalc):59,34,76,1,,1033,false,true,false", "--outdir",
-                 out, path},
-                180);
+        const PdfTools::Run csv = PdfTools::officeConvert(
+            path, "csv:Text - txt - csv (StarCalc):59,34,76,1,,1033,false,true,false", out,
+            m_out.filePath("lo-profile"));
         EXPECT_EQ(csv.exitCode, 0) << csv.err.toStdString();
         const QString name = QFileInfo(path).completeBaseName() + ".csv";
         QList<QStringList> rows;
@@ -244,7 +201,7 @@ TEST_F(JournalReportTest, ThreePagePdfShowsEveryBandWhereItBelongs)
     if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
         QFile::copy(path, shots + "/journal-3pages.pdf");
 
-    const QStringList pages = pdfPages(path);
+    const QStringList pages = PdfTools::layoutPages(path);
     ASSERT_EQ(pages.size(), 3);
     const QString all = pages.join(QString());
     EXPECT_EQ(all.count("Prima Nota"), 1);
@@ -292,22 +249,15 @@ TEST_F(JournalReportTest, ThreePagePdfShowsEveryBandWhereItBelongs)
         "SALDO TOTALE :\\s+" + QRegularExpression::escape(r->totalBalanceText()))));
 
     // Every font embedded; the document's properties; not encrypted.
-    const Command fonts = run("pdffonts", {path});
-    ASSERT_EQ(fonts.exitCode, 0);
-    const QStringList lines = fonts.out.split('\n', Qt::SkipEmptyParts).mid(2);
-    ASSERT_FALSE(lines.isEmpty());
-    for (const QString &line : lines) {
-        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
-        ASSERT_GE(cols.size(), 6);
-        EXPECT_EQ(cols.at(cols.size() - 5), "yes") << line.toStdString();
-    }
-    const Command info = run("pdfinfo", {path});
+    ASSERT_NO_FATAL_FAILURE(PdfTools::checkFontsEmbedded(path));
+    const PdfTools::Run info = PdfTools::run("pdfinfo", {path});
     ASSERT_EQ(info.exitCode, 0);
     EXPECT_TRUE(info.out.contains(QRegularExpression("Author:\\s+Taccuro\n")));
     EXPECT_TRUE(info.out.contains(QRegularExpression("Encrypted:\\s+no")));
     EXPECT_TRUE(info.out.contains(QRegularExpression("Page size:\\s+842 x 595 pts \\(A4\\)")))
         << info.out.toStdString();
-    EXPECT_TRUE(run("qpdf", {"--show-encryption", path}).out.contains("File is not encrypted"));
+    EXPECT_TRUE(
+        PdfTools::run("qpdf", {"--show-encryption", path}).out.contains("File is not encrypted"));
 }
 
 TEST_F(JournalReportTest, BankChoiceAndPasswordReachThePdf)
@@ -326,25 +276,19 @@ TEST_F(JournalReportTest, BankChoiceAndPasswordReachThePdf)
 
     const QString path = m_out.filePath("protetto.pdf");
     ASSERT_TRUE(JournalReport(*r).writePdf(path, "segreto").ok);
-    EXPECT_NE(run("pdfinfo", {path}).exitCode, 0);
-    EXPECT_NE(run("pdfinfo", {"-upw", "sbagliata", path}).exitCode, 0);
-    ASSERT_EQ(run("pdfinfo", {"-upw", "segreto", path}).exitCode, 0);
-    const QStringList pages = pdfPages(path, {"-upw", "segreto"});
+    EXPECT_NE(PdfTools::run("pdfinfo", {path}).exitCode, 0);
+    EXPECT_NE(PdfTools::run("pdfinfo", {"-upw", "sbagliata", path}).exitCode, 0);
+    ASSERT_EQ(PdfTools::run("pdfinfo", {"-upw", "segreto", path}).exitCode, 0);
+    const QStringList pages = PdfTools::layoutPages(path, {"-upw", "segreto"});
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QRegularExpression("Banca :\\s+UniCredit")));
     EXPECT_FALSE(pages[0].contains("Tutte"));
     EXPECT_TRUE(pages[0].contains("1 di 1"));
     EXPECT_TRUE(pages[0].contains("MOVIMENTI : 5"));
 
-    const Command enc = run("qpdf", {"--show-encryption", "--password=segreto", path});
-    ASSERT_EQ(enc.exitCode, 0) << enc.err.toStdString();
-    const std::string shown = enc.out.toStdString();
-    EXPECT_TRUE(enc.out.contains("R = 3")) << shown;
-    EXPECT_TRUE(enc.out.contains("print high resolution: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify other: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
-    const Command json = run("qpdf", {"--json", "--json-key=encrypt", "--password=segreto", path});
+    ASSERT_NO_FATAL_FAILURE(PdfTools::checkEncryption(path, "segreto"));
+    const PdfTools::Run json =
+        PdfTools::run("qpdf", {"--json", "--json-key=encrypt", "--password=segreto", path});
     EXPECT_TRUE(json.out.contains(QRegularExpression("\"bits\":\\s*128")))
         << json.out.toStdString();
 }
@@ -563,8 +507,8 @@ TEST_F(JournalReportTest, MailSendsTheJournalReport)
         QJsonDocument::fromJson(f.readAll()).object()["attachments"].toArray().at(0).toObject();
     EXPECT_EQ(a["filename"].toString(), "Prima Nota 2010 MARZO.pdf");
     const QString attached = a["path"].toString();
-    EXPECT_NE(run("pdfinfo", {attached}).exitCode, 0);
-    const QStringList pages = pdfPages(attached, {"-upw", "chiave"});
+    EXPECT_NE(PdfTools::run("pdfinfo", {attached}).exitCode, 0);
+    const QStringList pages = PdfTools::layoutPages(attached, {"-upw", "chiave"});
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains("Prima Nota"));
     EXPECT_TRUE(pages[0].contains(QRegularExpression("Periodo :\\s+01/03/2010 - 31/03/2010")));

@@ -5,6 +5,7 @@
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "support/localserver.h"
+#include "support/windowdriver.h"
 
 #include <QApplication>
 #include <QDate>
@@ -148,8 +149,7 @@ protected:
     {
         Sent sent;
         TFMail window(std::move(writer), kName);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(showExposed(&window));
         window.addressBox()->clear();
         QTest::keyClicks(window.addressBox(), address);
         QTest::keyClicks(window.passwordBox(), typedPassword);
@@ -183,9 +183,7 @@ protected:
     // was asked for recorded.
     TFMail::PdfWriter journalWriter(QStringList *passwords)
     {
-        m_register = std::make_unique<TFElencoPNota>();
-        m_register->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_register.get()));
+        m_register = shownWindow<TFElencoPNota>();
         return [writer = JournalReport::pdfWriter(*m_register),
                 passwords](const QString &path, const QString &password) {
             *passwords << password;

@@ -41,9 +41,7 @@ class CategoriesTest : public ArchiveFixture
 protected:
     TFElencoDescrizioni &showWindow(bool pickMode = false)
     {
-        window = std::make_unique<TFElencoDescrizioni>(nullptr, pickMode);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window = shownWindow<TFElencoDescrizioni>(nullptr, pickMode);
         return *window;
     }
     void TearDown() override

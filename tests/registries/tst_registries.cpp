@@ -107,8 +107,7 @@ protected:
             exec(archive(), sql);
         openSession();
         window.reset(GetParam().open(panel));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showExposed(window.get()));
     }
     void TearDown() override
     {

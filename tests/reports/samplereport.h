@@ -4,7 +4,6 @@
 #include "support/printers.h"
 
 #include <QDate>
-#include <QProcess>
 #include <QStringList>
 
 #include <memory>
@@ -107,32 +106,6 @@ inline std::shared_ptr<Report> report(int count = 120, bool outline = false)
         total += l.data->value(i, 2).toDouble();
     r->setVariable(QStringLiteral("TotMov"), count);
     r->setVariable(QStringLiteral("Totale"), total);
-    return r;
-}
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// A command of the test machine, killed after `seconds`.
-inline Run run(const QString &program, const QStringList &args, int seconds = 60)
-{
-    QProcess p;
-    p.start(program, args);
-    Run r;
-    if (!p.waitForStarted(10000))
-        return r;
-    if (!p.waitForFinished(seconds * 1000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include "reports/reportlayouter.h"
 #include "reports/spreadsheetwriter.h"
 #include "samplereport.h"
+#include "support/pdftools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,13 +22,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString pdfText(const QString &path, const QStringList &extra = {})
-{
-    const Sample::Run r = Sample::run("pdftotext", extra + QStringList{path, "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return r.out;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -57,7 +51,7 @@ TEST_F(ReportFiles, PdfShowsEachBandWhereItBelongs)
     const QString path = file("registro.pdf");
     ASSERT_TRUE(PdfWriter::write(laid, path).ok);
 
-    const QStringList pages = pdfText(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    const QStringList pages = PdfTools::text(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 3);
     const QString all = pages.join(QString());
     EXPECT_EQ(all.count("Registro di prova"), 1);
@@ -78,18 +72,10 @@ TEST_F(ReportFiles, PdfShowsEachBandWhereItBelongs)
     EXPECT_TRUE(all.simplified().contains("fa crescere la riga"));
 
     // Every font is embedded.
-    const Sample::Run fonts = Sample::run("pdffonts", {path});
-    ASSERT_EQ(fonts.exitCode, 0);
-    const QStringList lines = fonts.out.split('\n', Qt::SkipEmptyParts).mid(2);
-    ASSERT_FALSE(lines.isEmpty());
-    for (const QString &line : lines) {
-        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
-        ASSERT_GE(cols.size(), 6);
-        EXPECT_EQ(cols.at(cols.size() - 5), "yes") << line.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(PdfTools::checkFontsEmbedded(path));
 
     // The document's properties; not encrypted, no outline.
-    const Sample::Run info = Sample::run("pdfinfo", {path});
+    const PdfTools::Run info = PdfTools::run("pdfinfo", {path});
     ASSERT_EQ(info.exitCode, 0);
     EXPECT_TRUE(info.out.contains(QRegularExpression("Author:\\s+Taccuro\n")));
     EXPECT_TRUE(info.out.contains(QRegularExpression("Subject:\\s+Taccuro\n")));
@@ -98,9 +84,9 @@ TEST_F(ReportFiles, PdfShowsEachBandWhereItBelongs)
     EXPECT_TRUE(info.out.contains(QRegularExpression("Pages:\\s+3\n")));
     EXPECT_TRUE(info.out.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)")))
         << info.out.toStdString();
-    const Sample::Run enc = Sample::run("qpdf", {"--show-encryption", path});
+    const PdfTools::Run enc = PdfTools::run("qpdf", {"--show-encryption", path});
     EXPECT_TRUE(enc.out.contains("File is not encrypted")) << enc.out.toStdString();
-    const Sample::Run json = Sample::run("qpdf", {"--json", "--json-key=outlines", path});
+    const PdfTools::Run json = PdfTools::run("qpdf", {"--json", "--json-key=outlines", path});
     EXPECT_TRUE(json.out.contains(QRegularExpression("\"outlines\":\\s*\\[\\]")))
         << json.out.toStdString();
 }
@@ -112,31 +98,23 @@ TEST_F(ReportFiles, PasswordEncryptsWithRevisionThreeAndTheFourPermissions)
     options.userPassword = QStringLiteral("segreto è");
     ASSERT_TRUE(PdfWriter::write(Sample::report(20), path, options).ok);
 
-    EXPECT_NE(Sample::run("pdfinfo", {path}).exitCode, 0);
-    EXPECT_NE(Sample::run("pdfinfo", {"-upw", "sbagliata", path}).exitCode, 0);
-    const Sample::Run ok = Sample::run("pdfinfo", {"-upw", options.userPassword, path});
+    EXPECT_NE(PdfTools::run("pdfinfo", {path}).exitCode, 0);
+    EXPECT_NE(PdfTools::run("pdfinfo", {"-upw", "sbagliata", path}).exitCode, 0);
+    const PdfTools::Run ok = PdfTools::run("pdfinfo", {"-upw", options.userPassword, path});
     ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
     EXPECT_TRUE(ok.out.contains(QRegularExpression("Encrypted:\\s+yes")));
     EXPECT_TRUE(ok.out.contains(QRegularExpression("Author:\\s+Taccuro\n")));
-    EXPECT_TRUE(pdfText(path, {"-upw", options.userPassword}).contains("Registro di prova"));
+    EXPECT_TRUE(PdfTools::text(path, {"-upw", options.userPassword}).contains("Registro di prova"));
 
-    const Sample::Run enc =
-        Sample::run("qpdf", {"--show-encryption", "--password=" + options.userPassword, path});
-    ASSERT_EQ(enc.exitCode, 0) << enc.err.toStdString();
-    const std::string shown = enc.out.toStdString();
-    EXPECT_TRUE(enc.out.contains("R = 3")) << shown;
-    EXPECT_TRUE(enc.out.contains("print high resolution: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify other: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
+    ASSERT_NO_FATAL_FAILURE(PdfTools::checkEncryption(path, options.userPassword));
     // 128-bit: the key is 16 bytes, shown as 32 hex digits.
-    const Sample::Run key = Sample::run("qpdf", {"--show-encryption-key", "--show-encryption",
-                                                 "--password=" + options.userPassword, path});
+    const PdfTools::Run key = PdfTools::run("qpdf", {"--show-encryption-key", "--show-encryption",
+                                                     "--password=" + options.userPassword, path});
     const QRegularExpressionMatch m =
         QRegularExpression("Encryption key = ([0-9a-f]+)").match(key.out);
     ASSERT_TRUE(m.hasMatch()) << key.out.toStdString();
     EXPECT_EQ(m.captured(1).size(), 32);
-    const Sample::Run json = Sample::run(
+    const PdfTools::Run json = PdfTools::run(
         "qpdf", {"--json", "--json-key=encrypt", "--password=" + options.userPassword, path});
     EXPECT_TRUE(json.out.contains(QRegularExpression("\"bits\":\\s*128")))
         << json.out.toStdString();
@@ -148,9 +126,9 @@ TEST_F(ReportFiles, OutlineOnlyWhenTheReportHasOne)
     auto report = Sample::report(120, true);
     ASSERT_TRUE(report->hasOutline());
     ASSERT_TRUE(PdfWriter::write(report, path).ok);
-    const Sample::Run json = Sample::run("qpdf", {"--json", "--json-key=outlines", path});
+    const PdfTools::Run json = PdfTools::run("qpdf", {"--json", "--json-key=outlines", path});
     EXPECT_TRUE(json.out.contains("\"title\": \"Registro\"")) << json.out.toStdString();
-    EXPECT_TRUE(Sample::run("pdfinfo", {path}).exitCode == 0);
+    EXPECT_TRUE(PdfTools::run("pdfinfo", {path}).exitCode == 0);
 }
 
 TEST_F(ReportFiles, FailedWriteLeavesNoFileAndTellsWhy)
@@ -230,13 +208,10 @@ TEST_F(ReportFiles, SpreadsheetReadsBackInLibreOffice)
     EXPECT_TRUE(xml.contains("<Data ss:Type=\"Number\">1234.56</Data>"));
     EXPECT_TRUE(xml.contains("<Data ss:Type=\"DateTime\">2024-03-01T00:00:00.000</Data>"));
 
-    const QString profile = QUrl::fromLocalFile(file("lo-profile")).toString();
+    const QString profile = file("lo-profile");
     const QString out = file("out");
     // Flat OpenDocument keeps each cell's type: numbers stay numbers, dates dates.
-    const Sample::Run conv = Sample::run("soffice",
-                                         {"-env:UserInstallation=" + profile, "--headless",
-                                          "--convert-to", "fods", "--outdir", out, path},
-                                         180);
+    const PdfTools::Run conv = PdfTools::officeConvert(path, "fods", out, profile);
     ASSERT_EQ(conv.exitCode, 0) << conv.err.toStdString();
     const QString fods = QString::fromUtf8(readAll(out + "/registro.fods"));
     ASSERT_FALSE(fods.isEmpty()) << conv.out.toStdString() << conv.err.toStdString();
@@ -249,11 +224,8 @@ TEST_F(ReportFiles, SpreadsheetReadsBackInLibreOffice)
     EXPECT_TRUE(fods.contains("fo:background-color=\"#e1dfd5\""));
 
     // As text: the same rows, the amounts in their two-decimal style.
-    const Sample::Run csv = Sample::run(
-        "soffice",
-        {"-env:UserInstallation=" + profile, "--headless", "--convert-to",
-         "csv:Text - txt - csv (StarCalc):59,34,76,1,,1040,false,true,true", "--outdir", out, path},
-        180);
+    const PdfTools::Run csv = PdfTools::officeConvert(
+        path, "csv:Text - txt - csv (StarCalc):59,34,76,1,,1040,false,true,true", out, profile);
     ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
     const QStringList rows =
         QString::fromUtf8(readAll(out + "/registro.csv")).split('\n', Qt::SkipEmptyParts);

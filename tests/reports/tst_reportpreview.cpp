@@ -7,6 +7,7 @@
 #include "reports/reportunits.h"
 #include "samplereport.h"
 #include "store/tdm.h"
+#include "support/pdftools.h"
 #include "support/scripteddialogs.h"
 
 #include <QAction>
@@ -170,8 +171,8 @@ TEST_F(Preview, PrintoutAndPdfShowTheSamePages)
     printer.setOutputFileName(file("stampa.pdf"));
     preview.print(printer);
     ASSERT_TRUE(PdfWriter::write(preview.laidOut(), file("export.pdf")).ok);
-    const Sample::Run printed = Sample::run("pdftotext", {"-layout", file("stampa.pdf"), "-"});
-    const Sample::Run exported = Sample::run("pdftotext", {"-layout", file("export.pdf"), "-"});
+    const PdfTools::Run printed = PdfTools::run("pdftotext", {"-layout", file("stampa.pdf"), "-"});
+    const PdfTools::Run exported = PdfTools::run("pdftotext", {"-layout", file("export.pdf"), "-"});
     ASSERT_EQ(printed.exitCode, 0);
     EXPECT_EQ(printed.out.count('\f'), 3);
     EXPECT_EQ(printed.out, exported.out);

@@ -9,6 +9,7 @@
 #include "stats/tfstatistiche.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
+#include "support/pdftools.h"
 
 #include "statscore/journalentries.h"
 
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
@@ -33,42 +33,6 @@ namespace {
 const QString kLongName =
     QStringLiteral("Manutenzione straordinaria degli impianti elettrici e idraulici del "
                    "magazzino di via dell'Industria");
-
-struct Command
-{
-    int exitCode = -1;
-    QByteArray out;
-};
-
-// A command of the test machine, killed after a minute.
-Command run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    Command r;
-    if (!p.waitForStarted(10000))
-        return r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    return r;
-}
-
-// The text of each page of a PDF file, laid out as on the page.
-QStringList pagesOf(const QString &pdf)
-{
-    const Command r = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, "-"});
-    if (r.exitCode != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(r.out).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
 
 // The cells of a line of laid-out text: runs parted by two blanks or more.
 QStringList cells(const QString &line)
@@ -145,7 +109,7 @@ TEST_F(StatsReportTest, PdfHoldsTheThreePartsWithTheWindowsFigures)
     ASSERT_EQ(figures.year, 2024);
     EXPECT_EQ(figures.webAddress, "https://www.taccuro.it");
     const QString pdf = writePdf(StatsReport::build(figures));
-    const QStringList pages = pagesOf(pdf);
+    const QStringList pages = PdfTools::layoutPages(pdf);
     // The table, the chart and the summary's two sheets.
     ASSERT_EQ(pages.size(), 4);
     for (int p = 0; p < pages.size(); ++p) {
@@ -301,9 +265,11 @@ TEST_F(StatsReportTest, PdfOutlineAndChartInTheReportsColours)
     const QString pdf = writePdf(StatsReport::build(StatsReport::figuresOf(*window)));
 
     // The file's own outline, as a reader shows it.
-    const Command json = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), pdf});
+    const PdfTools::Run json =
+        PdfTools::run(QStringLiteral("qpdf"), {QStringLiteral("--json"), pdf});
     ASSERT_EQ(json.exitCode, 0);
-    const QJsonArray outlines = QJsonDocument::fromJson(json.out).object()["outlines"].toArray();
+    const QJsonArray outlines =
+        QJsonDocument::fromJson(json.out.toUtf8()).object()["outlines"].toArray();
     QStringList titles;
     for (const QJsonValue &o : outlines)
         titles << o.toObject()["title"].toString();
@@ -312,8 +278,8 @@ TEST_F(StatsReportTest, PdfOutlineAndChartInTheReportsColours)
 
     // The chart's page drawn: its lines are there, in the report's colours.
     const QString prefix = QDir(folder()).filePath(QStringLiteral("chart"));
-    ASSERT_EQ(run(QStringLiteral("pdftoppm"),
-                  {"-r", "150", "-f", "2", "-l", "2", "-png", "-singlefile", pdf, prefix})
+    ASSERT_EQ(PdfTools::run(QStringLiteral("pdftoppm"),
+                            {"-r", "150", "-f", "2", "-l", "2", "-png", "-singlefile", pdf, prefix})
                   .exitCode,
               0);
     const QImage page(prefix + QStringLiteral(".png"));
@@ -349,7 +315,8 @@ TEST_F(StatsReportTest, PdfOutlineAndChartInTheReportsColours)
         QDir().mkpath(shots);
         QFile::remove(QDir(shots).filePath(QStringLiteral("statsreport.pdf")));
         QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("statsreport.pdf")));
-        run(QStringLiteral("pdftoppm"),
+        PdfTools::run(
+            QStringLiteral("pdftoppm"),
             {"-r", "80", "-png", pdf, QDir(shots).filePath(QStringLiteral("statsreport"))});
     }
 }
@@ -371,7 +338,7 @@ TEST_F(StatsReportTest, PreviewShowsTheOutlinePrintsAndExports)
         printer.setOutputFileName(printed);
         preview.print(printer);
     }
-    const QStringList pages = pagesOf(printed);
+    const QStringList pages = PdfTools::layoutPages(printed);
     ASSERT_EQ(pages.size(), 4);
     EXPECT_TRUE(pages[1].contains("GRAFICO STATISTICHE 2024"));
     EXPECT_TRUE(pages[3].contains("4 di 4"));

@@ -1,0 +1,249 @@
+#include "benchsupport.h"
+
+#include "reports/pdfwriter.h"
+#include "reports/reportlayouter.h"
+#include "reports/reportpreview.h"
+#include "store/archiveconnection.h"
+#include "store/dberror.h"
+#include "store/programfolder.h"
+#include "store/query.h"
+#include "store/settings.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/archivefixture.h"
+#include "support/scripteddialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace BenchSupport {
+
+double msSince(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double timedMs(const std::function<void()> &step)
+{
+    QElapsedTimer t;
+    t.start();
+    step();
+    return msSince(t);
+}
+
+double seconds(const std::function<void()> &step)
+{
+    QElapsedTimer t;
+    t.start();
+    step();
+    return t.nsecsElapsed() / 1e9;
+}
+
+namespace PeakMemory {
+
+void reset()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+long kb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+} // namespace PeakMemory
+
+void printFigure(const char *what, double ms, double baseMs, const QString &tail,
+                 FigureWidths widths)
+{
+    std::printf("%-*s %*.2f ms  baseline %*.2f ms  ratio %5.2f%s\n", widths.name, what, widths.ms,
+                ms, widths.base, baseMs, ms / baseMs, qPrintable(tail));
+}
+
+QStringList counterparts()
+{
+    const char *const names[] = {"Rossi",   "Bianchi", "Verdi",  "Esposito", "Romano",
+                                 "Colombo", "Ricci",   "Marino", "Greco",    "Bruno"};
+    const char *const kinds[] = {"S.r.l.", "S.p.A.", "& C. s.n.c.", "Caffè"};
+    QStringList out;
+    for (const char *n : names)
+        for (const char *k : kinds)
+            out << QString::fromUtf8(k) + QLatin1Char(' ') + QLatin1String(n);
+    return out;
+}
+
+QString archiveOf(const QString &folder)
+{
+    return ProgramFolder::archivesFolder(folder) + QStringLiteral("Archivio 1.TCRDB");
+}
+
+void ensureArchive(const QString &folder, const QString &marker, const QString &making,
+                   const std::function<void(const QString &, const Settings &)> &fill)
+{
+    const QString done = QDir(folder).filePath(marker);
+    const QString archive = archiveOf(folder);
+    if (QFile::exists(done) && QFile::exists(archive))
+        return;
+    QDir().mkpath(folder);
+    QFile::remove(archive);
+    const Settings settings(folder);
+    ProgramFolder::setUp(folder, settings.adminUser(), settings.adminPassword());
+    std::printf("making %s in %s ...\n", qPrintable(making), qPrintable(archive));
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    fill(archive, settings);
+    std::printf("  done in %.1f s\n", t.elapsed() / 1000.0);
+    QFile f(done);
+    f.open(QIODevice::WriteOnly);
+}
+
+void bulkInsert(const QString &archive, const Settings &settings, const QString &sql, int count,
+                const std::function<QVariantList(int)> &row)
+{
+    ArchiveConnection db;
+    db.connect(archive, settings.adminUser(), settings.adminPassword());
+    {
+        Transaction tr(db, {}, QStringLiteral("fill"));
+        Query ins(tr, sql);
+        for (int i = 0; i < count; ++i) {
+            ins.bindAll(row(i));
+            ins.execute();
+        }
+        tr.commit();
+    }
+    db.disconnect();
+}
+
+void fillJournal(const QString &archive, const Settings &settings, unsigned seed, int count,
+                 const QDate &first, const QDate &last, const QStringList &counterparts,
+                 const std::function<QString(int, const Pick &)> &describe)
+{
+    static const char *const kCategories[] = {
+        "Acquisti",        "Affitti", "Carburante",     "Compensi",
+        "Imposte e tasse", "Incassi", "Spese bancarie", "Spese generali",
+        "Stipendi",        "Utenze",  "Varie"};
+    static const char *const kBanks[] = {"Banca Intesa", "UniCredit", "BPER Banca", "Banco BPM",
+                                         "Poste Italiane"};
+    std::mt19937 rng(seed);
+    const Pick pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    auto cents = [&](int maxEuro) { return (pick(maxEuro * 100) + 1) / 100.0; };
+    const int days = int(first.daysTo(last)) + 1;
+    const QVariant null;
+    bulkInsert(
+        archive, settings,
+        QStringLiteral("INSERT INTO TPNOTA (DESCRIZIONE, CONTROPARTE, BANCA, CASSAAVERE, "
+                       "CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, ID, FUORICASSA, GRUPPO) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        count, [&](int i) {
+            const QDate day = first.addDays(qint64(i) * days / count);
+            QVariant ca, cd, ba, bd, fc;
+            const int kind = pick(20);
+            if (kind < 6)
+                ca = cents(800);
+            else if (kind < 12)
+                cd = cents(300);
+            else if (kind < 15)
+                ba = cents(5000);
+            else if (kind < 19)
+                bd = cents(2000);
+            else
+                fc = cents(500);
+            if (pick(4) == 0) // many entries write an explicit 0 in the other columns
+                (ca.isNull() ? ca : cd) = 0.0;
+            const bool banked = !ba.isNull() || !bd.isNull();
+            // The draws stay in this order, so a seed keeps making the same journal.
+            const QString description = describe(i, pick);
+            const QVariant party =
+                pick(10) == 0 ? null : QVariant(counterparts[pick(counterparts.size())]);
+            const QVariant bank = banked ? QVariant(QString::fromLatin1(kBanks[pick(5)])) : null;
+            const QString category = QString::fromLatin1(kCategories[pick(11)]);
+            return QVariantList{description, party, bank, ca,    cd, ba,
+                                bd,          day,   null, i + 1, fc, category};
+        });
+}
+
+std::unique_ptr<TDM> openArchive(const QString &folder)
+{
+    auto dm = std::make_unique<TDM>(folder, std::make_shared<ScriptedDialogs>());
+    try {
+        openAllViews(*dm, archiveOf(folder));
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
+                     qPrintable(e.message()));
+        return nullptr;
+    }
+    return dm;
+}
+
+Application::Application(int &argc, char **argv, const char *defaultFolder, Platform platform)
+{
+    if (platform == Platform::Offscreen || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    m_app = std::make_unique<QApplication>(argc, argv);
+    m_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLocal8Bit(defaultFolder);
+    QDir().mkpath(m_folder);
+}
+
+Application::~Application() = default;
+
+EngineRun timeEnginePdf(const ReportMaker &report, const QString &path)
+{
+    EngineRun run;
+    run.seconds = seconds([&] {
+        QElapsedTimer t;
+        t.start();
+        const LaidOutReport laid = ReportLayouter::layout(report());
+        run.layoutSeconds = t.nsecsElapsed() / 1e9;
+        run.pages = laid.pageCount();
+        PdfWriter::write(laid, path);
+    });
+    return run;
+}
+
+PreviewRun timePreview(const ReportMaker &report)
+{
+    PreviewRun run;
+    QElapsedTimer t;
+    t.start();
+    ReportPreview preview(report());
+    preview.resize(1200, 800);
+    preview.show();
+    QWidget *view = preview.findChild<QWidget *>("pageView");
+    view->repaint();
+    QApplication::processEvents();
+    run.firstPage = t.nsecsElapsed() / 1e9;
+    run.repaint = seconds([&] { view->repaint(); });
+    run.pages = preview.pageCount();
+    return run;
+}
+
+void printPdfSizes(const QString &folder)
+{
+    std::printf("  sizes: engine %lld KB, baseline %lld KB\n",
+                QFileInfo(folder + "/engine.pdf").size() / 1024,
+                QFileInfo(folder + "/baseline.pdf").size() / 1024);
+}
+
+} // namespace BenchSupport

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <functional>
+
+// Runs `work` on a thread of its own and waits for it with an event loop, so the
+// windows of the calling thread stay painted and the calls that `work` queues to its
+// objects (a progress gauge) reach them meanwhile; user input waits. The network
+// transfers run this way: curl blocks the thread it runs on.
+void runOffThread(const std::function<void()> &work);
