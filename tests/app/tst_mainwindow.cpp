@@ -9,6 +9,7 @@
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "support/recordingnavigator.h"
+#include "support/windowdriver.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
@@ -54,12 +55,6 @@ QPoint checkBoxOf(DataGrid *grid, int row)
         .center();
 }
 
-void click(QWidget *widget, QPoint at = {})
-{
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
-                      at.isNull() ? widget->rect().center() : at);
-}
-
 } // namespace
 
 // The main window on a real archive, driven by clicks and keys.
@@ -86,8 +81,7 @@ protected:
         openSession();
         auto window = std::make_unique<TFMain>();
         window->setToday([this] { return m_today; });
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(showExposed(window.get()));
         QCoreApplication::processEvents();
         return window;
     }

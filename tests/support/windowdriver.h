@@ -90,11 +90,12 @@ inline QAbstractButton *buttonCaptioned(const QWidget &window, const QString &ca
     return nullptr;
 }
 
-// A click of the mouse in the middle of the widget.
-inline void click(QWidget *widget)
+// A click of the mouse at a point of the widget, in its middle unless told.
+inline void click(QWidget *widget, QPoint at = {})
 {
     ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      at.isNull() ? widget->rect().center() : at);
 }
 
 inline void clickButton(const QWidget &window, const QString &caption)
