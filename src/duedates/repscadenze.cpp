@@ -83,7 +83,7 @@ void addColumnTitles(ReportLayout &layout)
 // A framed box, crossed when the row's due date is completed.
 ReportItem completedBox(std::shared_ptr<const TableDataSource> data)
 {
-    return ReportItem::custom({269.5, 1, 3, 3}, [data](QPainter &p, const QRectF &r, int row) {
+    return ReportItem::custom({269.5, 1, 3, 3}, [data = std::move(data)](QPainter &p, const QRectF &r, int row) {
         QPen pen(Qt::black, ReportUnits::fromPt(0.5));
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
