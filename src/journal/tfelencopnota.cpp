@@ -18,10 +18,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QHideEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,7 +235,7 @@ void TFElencoPNota::fitColumns()
     double low[VTTotali::ColumnCount] = {};
     double high[VTTotali::ColumnCount] = {};
     for (const VTTotali::Row &r : m_rows->rows()) {
-        const double values[] = {r.FuoriCassa, r.AvereC, r.DareC,     r.AvereB,
+        const double values[] = {r.FuoriCassa, r.AvereC,     r.DareC,     r.AvereB,
                                  r.DareB,      r.SaldoCassa, r.SaldoBanca};
         for (int i = 0; i < 7; ++i) {
             low[i] = std::min(low[i], values[i]);
@@ -244,8 +244,8 @@ void TFElencoPNota::fitColumns()
     }
     for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
         const int i = c - VTTotali::ColFuoriCassa;
-        widths[c] = std::max(moneyWidth(plain, low[i], high[i]),
-                             moneyWidth(plain, 0, 10000.0)) + padding;
+        widths[c] =
+            std::max(moneyWidth(plain, low[i], high[i]), moneyWidth(plain, 0, 10000.0)) + padding;
     }
 
     // The strips' texts: a text over one column widens that column, one over several
@@ -436,8 +436,7 @@ QWidget *TFElencoPNota::buildHeadings()
 
     m_headings = new ColumnStrip(m_grid, 2, strips, line);
     auto heading = [this](const QString &text, int first, int last, int row, int rows) {
-        StripCell *l =
-            m_headings->addCell(first, last, row, rows, Qt::AlignHCenter, kHeadingStyle);
+        StripCell *l = m_headings->addCell(first, last, row, rows, Qt::AlignHCenter, kHeadingStyle);
         l->setWordWrap(true); // "Fuori Cassa" takes two lines when its column is narrow
         l->setFullText(text);
     };
@@ -551,12 +550,11 @@ void TFElencoPNota::placeDetails()
     const QFontMetrics fm = m_detOperazione->fontMetrics();
     const int textWidth = width - l->contentsMargins().left() - l->contentsMargins().right() -
                           m_detOperazione->verticalScrollBar()->sizeHint().width() - 14;
-    const int textHeight =
-        fm.boundingRect(QRect(0, 0, qMax(textWidth, 50), 10000), Qt::TextWordWrap,
-                        m_detOperazione->toPlainText())
-            .height();
-    m_detOperazione->setFixedHeight(
-        qBound(fm.lineSpacing() * 2, textHeight, fm.lineSpacing() * 8) + 10);
+    const int textHeight = fm.boundingRect(QRect(0, 0, qMax(textWidth, 50), 10000),
+                                           Qt::TextWordWrap, m_detOperazione->toPlainText())
+                               .height();
+    m_detOperazione->setFixedHeight(qBound(fm.lineSpacing() * 2, textHeight, fm.lineSpacing() * 8) +
+                                    10);
     // As tall as its texts need, but never past the grid: the operation box gives way.
     const int height =
         qMin(l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height(),
@@ -724,11 +722,11 @@ void TFElencoPNota::restoreShown()
 {
     // The boxes go back to what the list shows, without a refresh of their own.
     const QSignalBlocker blockers[] = {
-        QSignalBlocker(m_monthBox),       QSignalBlocker(m_yearBox),
-        QSignalBlocker(m_fromBox),        QSignalBlocker(m_toBox),
-        QSignalBlocker(m_bankBox),        QSignalBlocker(m_counterpartBox),
-        QSignalBlocker(m_categoryBox),    QSignalBlocker(m_operationBox),
-        QSignalBlocker(m_allButton),      QSignalBlocker(m_cashOnlyButton),
+        QSignalBlocker(m_monthBox),      QSignalBlocker(m_yearBox),
+        QSignalBlocker(m_fromBox),       QSignalBlocker(m_toBox),
+        QSignalBlocker(m_bankBox),       QSignalBlocker(m_counterpartBox),
+        QSignalBlocker(m_categoryBox),   QSignalBlocker(m_operationBox),
+        QSignalBlocker(m_allButton),     QSignalBlocker(m_cashOnlyButton),
         QSignalBlocker(m_bankOnlyButton)};
     m_monthBox->setCurrentIndex(m_shownMonth);
     m_yearBox->setValue(m_shownYear);
@@ -738,10 +736,9 @@ void TFElencoPNota::restoreShown()
     m_counterpartBox->setEditText(m_filter.counterpart);
     m_categoryBox->setEditText(m_filter.category);
     m_operationBox->setText(m_filter.operation);
-    QRadioButton *scope = m_filter.scope == RegisterFilter::Scope::CashOnly ? m_cashOnlyButton
-                          : m_filter.scope == RegisterFilter::Scope::BankOnly
-                              ? m_bankOnlyButton
-                              : m_allButton;
+    QRadioButton *scope = m_filter.scope == RegisterFilter::Scope::CashOnly   ? m_cashOnlyButton
+                          : m_filter.scope == RegisterFilter::Scope::BankOnly ? m_bankOnlyButton
+                                                                              : m_allButton;
     scope->setChecked(true);
     m_bankBox->setEnabled(scope == m_bankOnlyButton);
     // The journal view back on the rows shown, so the editor and the deletion work
@@ -778,7 +775,8 @@ void TFElencoPNota::fillTotals()
     const BalanceSet &opening = m_balances.opening.values;
     const BalanceSet &closing = m_balances.closing;
     m_count->setFullText(QStringLiteral("NUMERO MOVIMENTI : ") + QString::number(t.count));
-    m_sumOffCash->setFullText(Formats::money(amount(micros(t.FuoriCassa) + micros(opening.offCash))));
+    m_sumOffCash->setFullText(
+        Formats::money(amount(micros(t.FuoriCassa) + micros(opening.offCash))));
     m_sumAvereC->setFullText(Formats::money(t.AvereC));
     m_sumDareC->setFullText(Formats::money(t.DareC));
     m_sumAvereB->setFullText(Formats::money(t.AvereB));
@@ -835,8 +833,7 @@ void TFElencoPNota::showDetails(int row)
 
 void TFElencoPNota::reloadBanks()
 {
-    TFPNota::setItemsKeepingText(
-        m_bankBox, DM->bankNames());
+    TFPNota::setItemsKeepingText(m_bankBox, DM->bankNames());
 }
 
 void TFElencoPNota::reloadCounterparts()
@@ -848,9 +845,7 @@ void TFElencoPNota::reloadCounterparts()
 
 void TFElencoPNota::reloadCategories()
 {
-    TFPNota::setItemsKeepingText(
-        m_categoryBox,
-        DM->categoryNames());
+    TFPNota::setItemsKeepingText(m_categoryBox, DM->categoryNames());
 }
 
 void TFElencoPNota::reloadLists()
