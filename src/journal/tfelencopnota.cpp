@@ -226,7 +226,7 @@ void TFElencoPNota::fitColumns()
     // one pass over the numbers rather than by measuring every cell's text; each
     // column at least as wide as the texts of the strips above and below it.
     const QFontMetrics plain(m_grid->font());
-    const int padding = 12;
+    const int padding = 10;
     int widths[VTTotali::ColumnCount] = {};
     QFont boldFont = m_grid->font();
     boldFont.setBold(true);
@@ -245,7 +245,7 @@ void TFElencoPNota::fitColumns()
     for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
         const int i = c - VTTotali::ColFuoriCassa;
         widths[c] =
-            std::max(moneyWidth(plain, low[i], high[i]), moneyWidth(plain, 0, 10000.0)) + padding;
+            std::max(moneyWidth(plain, low[i], high[i]), moneyWidth(plain, 0, 1000.0)) + padding;
     }
 
     // The strips' texts: a text over one column widens that column, one over several
@@ -481,6 +481,8 @@ void TFElencoPNota::buildDetails()
     auto caption = [this](const QString &text) {
         auto *l = new QLabel(text, m_details);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The text's advance, which can pass its drawn outline by a pixel.
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(text) + 2);
         return l;
     };
     auto value = [this](const QString &name) {

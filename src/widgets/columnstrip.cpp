@@ -55,8 +55,10 @@ ColumnStrip::ColumnStrip(QTableView *grid, int lines, QWidget *parent, int lineH
     QHeaderView *h = grid->horizontalHeader();
     connect(h, &QHeaderView::sectionResized, this, &ColumnStrip::relayout);
     connect(h, &QHeaderView::geometriesChanged, this, &ColumnStrip::relayout);
-    // The grid may move in its window without any column changing.
+    // The grid may move in its window without any column changing, and a stretched
+    // column takes its new width from the viewport without a signal of the header's.
     grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
 }
 
 StripCell *ColumnStrip::addCell(int first, int last, int line, int lines, Qt::Alignment alignment,
@@ -106,7 +108,20 @@ void ColumnStrip::showEvent(QShowEvent *event)
 
 bool ColumnStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if ((watched == m_grid || watched == m_grid->viewport()) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         relayout();
+        // The header fits its stretched column after this event: once more then.
+        if (!m_relayoutQueued) {
+            m_relayoutQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_relayoutQueued = false;
+                    relayout();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }

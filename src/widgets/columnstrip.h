@@ -66,4 +66,5 @@ private:
     QTableView *m_grid;
     int m_lines;
     QVector<Cell> m_cells;
+    bool m_relayoutQueued = false;
 };

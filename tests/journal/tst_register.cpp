@@ -8,6 +8,7 @@
 #include "support/archivefixture.h"
 #include "support/recordingnavigator.h"
 #include "support/typing.h"
+#include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -864,4 +866,74 @@ TEST_F(RegisterTest, EntryTypedLaterButDatedEarlierShowsInDateOrder)
     EXPECT_EQ(cash, (QList<double>{100, 93, 143, 113}));
     EXPECT_EQ(r->balances().closing.cash, 113.0);
     EXPECT_EQ(r->currentRow(), 3);
+}
+
+// Totals of millions, at the window's smallest: every heading, caption, total and
+// detail shows whole, and every amount fits its column.
+TEST_F(RegisterTest, BigTotalsKeepEveryTextWhole)
+{
+    QList<Entry> entries{{1, {2010, 2, 1}, "Versamento", "", "Varie", "", 0, 8765432.1, 0,
+                          9876543.21, 3456789.01}};
+    for (int i = 2; i <= 13; ++i)
+        entries.append({i,
+                        {2010, 3, i},
+                        QStringLiteral("Fattura n. %1 del mese di marzo per la fornitura annuale "
+                                       "di materiale di consumo e di cancelleria")
+                            .arg(i),
+                        "Società Cooperativa Agricola Produttori Riuniti della Valle",
+                        "Manutenzione straordinaria degli automezzi aziendali",
+                        "Banca Popolare di Credito e Risparmio del Territorio",
+                        1234567.89,
+                        i % 2 ? 987654.32 : 0,
+                        2345678.9,
+                        876543.21,
+                        1111111.11});
+    add(entries);
+    TFElencoPNota *r = openRegister();
+    if (r->screen()->availableGeometry().width() < 1600)
+        GTEST_SKIP() << "the register grows: this needs a screen 1600 wide (see CMakeLists)";
+    r->resize(r->minimumSize());
+    choose(3, 2010);
+    child<QPushButton>("BDettagli")->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(r->rowSet().size(), 12);
+    EXPECT_EQ(labelText("movementCount"), "NUMERO MOVIMENTI : 12");
+    EXPECT_EQ(r->openingCashText(), "-€ 8.765.432,10");
+
+    int checked = 0;
+    for (QLabel *l : r->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(r) || l->text().isEmpty())
+            continue;
+        SCOPED_TRACE(l->text().toStdString());
+        ++checked;
+        if (auto *cell = qobject_cast<StripCell *>(l)) {
+            EXPECT_EQ(cell->text(), cell->fullText()); // not elided
+            EXPECT_TRUE(cell->toolTip().isEmpty());
+        }
+        if (l->wordWrap())
+            EXPECT_LE(l->heightForWidth(l->width()), l->height());
+        else
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width());
+    }
+    EXPECT_GT(checked, 40);
+    for (const char *text : {"OPERAZIONE", "Riporti del periodo precedente :", "SALDO TOTALE :",
+                             "CASSA  ENTRATE :", "BANCA  ENTRATE :", "FUORI CASSA :"}) {
+        bool shown = false;
+        for (QLabel *l : r->findChildren<QLabel *>())
+            shown = shown || (l->isVisibleTo(r) && l->text() == QLatin1String(text));
+        EXPECT_TRUE(shown) << text;
+    }
+    QTableView *g = grid();
+    QHeaderView *h = g->horizontalHeader();
+    const QFontMetrics fm(g->font());
+    for (int row = 0; row < g->model()->rowCount(); ++row)
+        for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c)
+            EXPECT_LE(fm.horizontalAdvance(g->model()->index(row, c).data().toString()) + 6,
+                      h->sectionSize(c))
+                << row << " " << c;
+    auto *panel = child<QFrame>("details");
+    EXPECT_TRUE(g->geometry().contains(panel->geometry()));
+    EXPECT_GE(r->width(), r->minimumWidth());
+    // Under a real display, TACCURO_HOLD_MS keeps the window up to be looked at.
+    QTest::qWait(qEnvironmentVariableIntValue("TACCURO_HOLD_MS"));
 }
