@@ -54,9 +54,7 @@ const char *const kMonths[] = {"<PERIODO>", "GENNAIO",  "FEBBRAIO", "MARZO",  "A
 
 const QString kHeadingStyle =
     QStringLiteral("QLabel { background: #dfe6f1; color: #1c2b45; border: 1px solid #aab6c8;"
-                   " font-weight: bold; padding: 0 4px; }");
-const QString kValueStyle = QStringLiteral("QLabel { padding: 0 4px; }");
-const QString kOutStyle = QStringLiteral("QLabel { padding: 0 4px; color: #c00000; }");
+                   " font-weight: bold; }");
 
 QComboBox *filterBox(const QString &name, QWidget *parent)
 {
@@ -132,9 +130,9 @@ void TFElencoPNota::buildWindow()
     // The totals line: count and sums under their columns, then the total balance.
     const int line = fontMetrics().height() + 8;
     m_totalsStrip = new ColumnStrip(m_grid, 2, this, line + 1);
-    const QString totalStyle = QStringLiteral("QLabel { padding: 0 4px; font-weight: bold; }");
+    const QString totalStyle = QStringLiteral("QLabel { font-weight: bold; }");
     const QString outStyle =
-        QStringLiteral("QLabel { padding: 0 4px; font-weight: bold; color: #c00000; }");
+        QStringLiteral("QLabel { font-weight: bold; color: #c00000; }");
     auto total = [this](int first, int last, int row, const QString &style,
                         Qt::Alignment align = Qt::AlignRight) {
         return m_totalsStrip->addCell(first, last, row, 1, align, style);
@@ -150,7 +148,7 @@ void TFElencoPNota::buildWindow()
     m_closingBank = total(8, 8, 0, totalStyle);
     total(4, 6, 1, totalStyle)->setFullText(QStringLiteral("SALDO TOTALE :"));
     m_totalBalance = total(7, 8, 1,
-                           QStringLiteral("QLabel { padding: 0 4px; font-weight: bold;"
+                           QStringLiteral("QLabel { font-weight: bold;"
                                           " background: #fff6d5; border: 1px solid #d8c17a; }"));
     outer->addWidget(m_totalsStrip);
 
@@ -456,7 +454,7 @@ QWidget *TFElencoPNota::buildHeadings()
 
     m_openings = new ColumnStrip(m_grid, 1, strips, line);
     const QString openingStyle =
-        QStringLiteral("QLabel { padding: 0 4px; font-style: italic; color: #334; }");
+        QStringLiteral("QLabel { font-style: italic; color: #334; }");
     m_openings->addCell(0, 1, 0, 1, Qt::AlignRight, openingStyle)
         ->setFullText(QStringLiteral("Riporti del periodo precedente :"));
     m_openingOffCash = m_openings->addCell(2, 2, 0, 1, Qt::AlignRight, openingStyle);

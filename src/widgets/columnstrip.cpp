@@ -68,6 +68,9 @@ StripCell *ColumnStrip::addCell(int first, int last, int line, int lines, Qt::Al
     l->setAlignment(alignment | Qt::AlignVCenter);
     if (!styleSheet.isEmpty())
         l->setStyleSheet(styleSheet);
+    // A margin of the label's own, not a style sheet padding: the label's contents
+    // rectangle, which every fit is measured against, leaves out only the former.
+    l->setContentsMargins(4, 0, 4, 0);
     m_cells.append({l, first, last, line, lines});
     relayout();
     return l;
