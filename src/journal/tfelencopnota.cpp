@@ -720,6 +720,8 @@ void TFElencoPNota::refresh()
 
 void TFElencoPNota::restoreShown()
 {
+    if (!m_filter.periodStart.isValid())
+        return; // nothing was shown yet: the boxes keep what the user set
     // The boxes go back to what the list shows, without a refresh of their own.
     const QSignalBlocker blockers[] = {
         QSignalBlocker(m_monthBox),      QSignalBlocker(m_yearBox),
@@ -743,8 +745,6 @@ void TFElencoPNota::restoreShown()
     m_bankBox->setEnabled(scope == m_bankOnlyButton);
     // The journal view back on the rows shown, so the editor and the deletion work
     // on them; should the archive fail again, the error already on its way says so.
-    if (!m_filter.periodStart.isValid())
-        return;
     try {
         m_journal->refresh(m_filter);
     } catch (const DbError &) {
