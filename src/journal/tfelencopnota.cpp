@@ -9,8 +9,8 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "widgets/datebox.h"
 #include "widgets/columnstrip.h"
+#include "widgets/datebox.h"
 #include "widgets/gridfind.h"
 
 #include <QAction>
@@ -41,7 +41,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <cmath>
 
 using JournalMoney::amount;
 using JournalMoney::micros;
@@ -290,6 +289,9 @@ void TFElencoPNota::fitColumns()
 
 void TFElencoPNota::fitWindowWidth()
 {
+    if (!isVisible())
+        return; // before the first showing the grid has no width to measure by
+    layout()->activate(); // the grid's width as it stands now, not before a resize
     const int around = width() - m_grid->viewport()->width();
     int wanted = std::max(830, around + m_minimumGridWidth);
     if (const QScreen *s = screen())
@@ -589,6 +591,7 @@ void TFElencoPNota::showEvent(QShowEvent *event)
     }
     m_shown = true;
     refresh();
+    fitWindowWidth();
     m_grid->setFocus();
 }
 
