@@ -23,30 +23,9 @@
 
 namespace {
 
-using BenchSupport::archiveOf;
 using BenchSupport::median;
 using BenchSupport::msSince;
 using BenchSupport::PeakMemory::mb;
-
-constexpr int kEntries = 200000;
-const QDate kFirstDay(2005, 1, 1);
-const QDate kLastDay(2024, 12, 31);
-
-// Entries in date order, IDs in creation order, as years of real use leave them:
-// mostly cash or bank movements with cents, a few off-cash amounts, some NULLs.
-void fillJournal(const QString &archive, const Settings &settings)
-{
-    static const char *const kOperations[] = {
-        "Incasso fattura",      "Pagamento fornitore", "Acquisto materiale",  "Rifornimento",
-        "Bolletta luce",        "Bolletta gas",        "Canone affitto",      "F24 imposte",
-        "Commissioni bancarie", "Stipendio",           "Versamento contanti", "Prelievo"};
-    BenchSupport::fillJournal(archive, settings, 20240501, kEntries, kFirstDay, kLastDay,
-                              BenchSupport::counterparts(),
-                              [](int, const BenchSupport::Pick &pick) {
-                                  return QString::fromLatin1(kOperations[pick(12)]) +
-                                         QStringLiteral(" n. ") + QString::number(pick(999) + 1);
-                              });
-}
 
 // A row of the register's row set, filled the way the register fills it.
 struct RegisterRow
@@ -69,25 +48,7 @@ public:
     // The baseline: the register's rows read with one plain statement, every column.
     double fetch(const RegisterFilter &f, int *rows = nullptr)
     {
-        QElapsedTimer t;
-        t.start();
-        const RegisterFilter::Condition where = f.rowCondition();
-        Query q(*m_dm.TSTPNota, QStringLiteral("SELECT DESCRIZIONE, CONTROPARTE, BANCA, "
-                                               "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, "
-                                               "DATA, TIPO, ID, FUORICASSA, GRUPPO FROM TPNOTA "
-                                               "WHERE %1 ORDER BY DATA,ID")
-                                    .arg(where.sql));
-        q.bindAll(where.params);
-        q.execute();
-        int n = 0;
-        while (q.next()) {
-            for (int i = 0; i < 12; ++i)
-                q.value(i);
-            ++n;
-        }
-        if (rows)
-            *rows = n;
-        return msSince(t);
+        return BenchSupport::fetchJournal(m_dm, f, rows);
     }
 
     // The register's refresh: balances, and the row set built in the same pass.
@@ -206,8 +167,7 @@ int main(int argc, char **argv)
 {
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench");
     const QString &folder = app.folder();
-    BenchSupport::ensureArchive(folder, QStringLiteral("journal-%1.done").arg(kEntries),
-                                QStringLiteral("%1 entries").arg(kEntries), fillJournal);
+    BenchSupport::ensureJournalArchive(folder);
     const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
     if (!opened)
         return 1;
@@ -266,8 +226,8 @@ int main(int argc, char **argv)
     line("year, counterpart text, sums cached", median(warm), median(yearBase), rows);
 
     RegisterFilter all;
-    all.periodStart = kFirstDay;
-    all.periodEnd = kLastDay;
+    all.periodStart = BenchSupport::kJournalFirstDay;
+    all.periodEnd = BenchSupport::kJournalLastDay;
     bench.refresh(months[0]);
     const double rssBefore = mb("VmRSS:");
     BenchSupport::PeakMemory::reset();

@@ -1,5 +1,6 @@
 #include "benchsupport.h"
 
+#include "journalcore/registerfilter.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportlayouter.h"
 #include "reports/reportpreview.h"
@@ -244,6 +245,46 @@ void printPdfSizes(const QString &folder)
     std::printf("  sizes: engine %lld KB, baseline %lld KB\n",
                 QFileInfo(folder + "/engine.pdf").size() / 1024,
                 QFileInfo(folder + "/baseline.pdf").size() / 1024);
+}
+
+void ensureJournalArchive(const QString &folder)
+{
+    static const char *const kOperations[] = {
+        "Incasso fattura",      "Pagamento fornitore", "Acquisto materiale",  "Rifornimento",
+        "Bolletta luce",        "Bolletta gas",        "Canone affitto",      "F24 imposte",
+        "Commissioni bancarie", "Stipendio",           "Versamento contanti", "Prelievo"};
+    ensureArchive(folder, QStringLiteral("journal-%1.done").arg(kJournalEntries),
+                  QStringLiteral("%1 entries").arg(kJournalEntries),
+                  [](const QString &archive, const Settings &settings) {
+                      fillJournal(archive, settings, 20240501, kJournalEntries, kJournalFirstDay,
+                                  kJournalLastDay, counterparts(), [](int, const Pick &pick) {
+                                      return QString::fromLatin1(kOperations[pick(12)]) +
+                                             QStringLiteral(" n. ") +
+                                             QString::number(pick(999) + 1);
+                                  });
+                  });
+}
+
+double fetchJournal(TDM &dm, const RegisterFilter &filter, int *rows)
+{
+    QElapsedTimer t;
+    t.start();
+    const RegisterFilter::Condition where = filter.rowCondition();
+    Query q(*dm.TSTPNota, QStringLiteral("SELECT DESCRIZIONE, CONTROPARTE, BANCA, CASSAAVERE, "
+                                         "CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, ID, "
+                                         "FUORICASSA, GRUPPO FROM TPNOTA WHERE %1 ORDER BY DATA,ID")
+                              .arg(where.sql));
+    q.bindAll(where.params);
+    q.execute();
+    int n = 0;
+    while (q.next()) {
+        for (int i = 0; i < 12; ++i)
+            q.value(i);
+        ++n;
+    }
+    if (rows)
+        *rows = n;
+    return msSince(t);
 }
 
 } // namespace BenchSupport

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QApplication;
+class RegisterFilter;
 class Report;
 class Settings;
 class TDM;
@@ -80,6 +81,17 @@ using Pick = std::function<int(int)>;
 void fillJournal(const QString &archive, const Settings &settings, unsigned seed, int count,
                  const QDate &first, const QDate &last, const QStringList &counterparts,
                  const std::function<QString(int, const Pick &)> &describe);
+
+// The journal benchmarks' archive: 200,000 entries over 2005-2024, made once in
+// `folder` and kept there.
+inline constexpr int kJournalEntries = 200000;
+inline const QDate kJournalFirstDay(2005, 1, 1);
+inline const QDate kJournalLastDay(2024, 12, 31);
+void ensureJournalArchive(const QString &folder);
+
+// The journal benchmarks' baseline: the rows of a register filter read with one plain
+// statement, every column, in the register's order; `rows` gets their count.
+double fetchJournal(TDM &dm, const RegisterFilter &filter, int *rows = nullptr);
 
 // The data module with every view open on "Archivio 1" of `folder`, as a session has
 // it; null, with the reason on stderr, when the archive does not open.

@@ -10,6 +10,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 #include "widgets/gridfind.h"
 
@@ -21,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,12 +31,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSvgRenderer>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <malloc.h>
+
+#include <algorithm>
 
 using JournalMoney::amount;
 using JournalMoney::micros;
@@ -47,17 +54,7 @@ const char *const kMonths[] = {"<PERIODO>", "GENNAIO",  "FEBBRAIO", "MARZO",  "A
 
 const QString kHeadingStyle =
     QStringLiteral("QLabel { background: #dfe6f1; color: #1c2b45; border: 1px solid #aab6c8;"
-                   " font-weight: bold; padding: 0 4px; }");
-const QString kValueStyle = QStringLiteral("QLabel { padding: 0 4px; }");
-const QString kOutStyle = QStringLiteral("QLabel { padding: 0 4px; color: #c00000; }");
-
-QLabel *stripLabel(const QString &text, QWidget *strip, Qt::Alignment align, const QString &style)
-{
-    auto *l = new QLabel(text, strip);
-    l->setAlignment(align | Qt::AlignVCenter);
-    l->setStyleSheet(style);
-    return l;
-}
+                   " font-weight: bold; }");
 
 QComboBox *filterBox(const QString &name, QWidget *parent)
 {
@@ -107,8 +104,8 @@ void TFElencoPNota::buildWindow()
     outer->setSpacing(6);
     outer->addWidget(buildFilterArea());
     outer->addSpacing(4);
-    outer->addWidget(buildHeadings());
 
+    // Made before the strips, which follow its columns.
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("registerGrid"));
     m_grid->setModel(m_rows);
@@ -127,36 +124,32 @@ void TFElencoPNota::buildWindow()
     for (int c = 0; c < VTTotali::ColumnCount; ++c)
         h->setSectionResizeMode(c, c == VTTotali::ColOperazioneControparte ? QHeaderView::Stretch
                                                                            : QHeaderView::Fixed);
+    outer->addWidget(buildHeadings());
     outer->addWidget(m_grid, 1);
 
     // The totals line: count and sums under their columns, then the total balance.
-    m_totalsStrip = new QWidget(this);
     const int line = fontMetrics().height() + 8;
-    m_totalsStrip->setFixedHeight(line * 2 + 2);
-    const QString totalStyle = QStringLiteral("QLabel { padding: 0 4px; font-weight: bold; }");
-    m_count = stripLabel(QString(), m_totalsStrip, Qt::AlignLeft, totalStyle);
+    m_totalsStrip = new ColumnStrip(m_grid, 2, this, line + 1);
+    const QString totalStyle = QStringLiteral("QLabel { font-weight: bold; }");
+    const QString outStyle =
+        QStringLiteral("QLabel { font-weight: bold; color: #c00000; }");
+    auto total = [this](int first, int last, int row, const QString &style,
+                        Qt::Alignment align = Qt::AlignRight) {
+        return m_totalsStrip->addCell(first, last, row, 1, align, style);
+    };
+    m_count = total(0, 1, 0, totalStyle, Qt::AlignLeft);
     m_count->setObjectName(QStringLiteral("movementCount"));
-    m_sumOffCash = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
-    m_sumAvereC = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
-    m_sumDareC = stripLabel(QString(), m_totalsStrip, Qt::AlignRight,
-                            QStringLiteral("QLabel { padding: 0 4px; font-weight: bold;"
-                                           " color: #c00000; }"));
-    m_sumAvereB = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
-    m_sumDareB = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, m_sumDareC->styleSheet());
-    m_closingCash = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
-    m_closingBank = stripLabel(QString(), m_totalsStrip, Qt::AlignRight, totalStyle);
-    auto *totalCaption =
-        stripLabel(QStringLiteral("SALDO TOTALE :"), m_totalsStrip, Qt::AlignRight, totalStyle);
-    m_totalBalance = stripLabel(QString(), m_totalsStrip, Qt::AlignRight,
-                                QStringLiteral("QLabel { padding: 0 4px; font-weight: bold;"
-                                               " background: #fff6d5;"
-                                               " border: 1px solid #d8c17a; }"));
-    m_columnTexts << ColumnText{m_count, 0, 1, 0, 1} << ColumnText{m_sumOffCash, 2, 2, 0, 1}
-                  << ColumnText{m_sumAvereC, 3, 3, 0, 1} << ColumnText{m_sumDareC, 4, 4, 0, 1}
-                  << ColumnText{m_sumAvereB, 5, 5, 0, 1} << ColumnText{m_sumDareB, 6, 6, 0, 1}
-                  << ColumnText{m_closingCash, 7, 7, 0, 1} << ColumnText{m_closingBank, 8, 8, 0, 1}
-                  << ColumnText{totalCaption, 4, 6, 1, 1} << ColumnText{m_totalBalance, 7, 8, 1, 1};
-    m_totalsStrip->installEventFilter(this);
+    m_sumOffCash = total(2, 2, 0, totalStyle);
+    m_sumAvereC = total(3, 3, 0, totalStyle);
+    m_sumDareC = total(4, 4, 0, outStyle);
+    m_sumAvereB = total(5, 5, 0, totalStyle);
+    m_sumDareB = total(6, 6, 0, outStyle);
+    m_closingCash = total(7, 7, 0, totalStyle);
+    m_closingBank = total(8, 8, 0, totalStyle);
+    total(4, 6, 1, totalStyle)->setFullText(QStringLiteral("SALDO TOTALE :"));
+    m_totalBalance = total(7, 8, 1,
+                           QStringLiteral("QLabel { font-weight: bold;"
+                                          " background: #fff6d5; border: 1px solid #d8c17a; }"));
     outer->addWidget(m_totalsStrip);
 
     // The grids' find; Ctrl+F opens it from anywhere in the window.
@@ -196,43 +189,118 @@ void TFElencoPNota::buildWindow()
     m_grid->installEventFilter(this);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showDetails(current.row()); });
-    connect(h, &QHeaderView::sectionResized, this, &TFElencoPNota::placeColumnTexts);
-    connect(h, &QHeaderView::geometriesChanged, this, &TFElencoPNota::placeColumnTexts);
 
     buildDetails();
     fillTotals();
     fitColumns();
 }
 
+namespace {
+
+// The width of the widest money text a column can show for values between `low` and
+// `high`: the text of the value farthest from zero, each digit as wide as the
+// widest digit, so no value of fewer digits can be wider.
+int moneyWidth(const QFontMetrics &fm, double low, double high)
+{
+    int digit = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        digit = std::max(digit, fm.horizontalAdvance(QLatin1Char(d)));
+    int widest = 0;
+    for (const double v : {low, high}) {
+        QString text = Formats::money(v);
+        int width = 0;
+        for (const QChar c : std::as_const(text))
+            width += c.isDigit() ? digit : fm.horizontalAdvance(c);
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+} // namespace
+
 void TFElencoPNota::fitColumns()
 {
-    // Each amount column as wide as its widest value, the totals under it included,
-    // so the operation column keeps whatever the amounts leave.
-    QFont boldFont = font();
-    boldFont.setBold(true);
-    const QFontMetrics plain(font());
-    const QFontMetrics bold(boldFont);
+    // Each amount column as wide as its widest value, found from the values' range in
+    // one pass over the numbers rather than by measuring every cell's text; each
+    // column at least as wide as the texts of the strips above and below it.
+    const QFontMetrics plain(m_grid->font());
     const int padding = 10;
-    QHeaderView *h = m_grid->horizontalHeader();
-    h->resizeSection(VTTotali::ColData,
-                     bold.horizontalAdvance(QStringLiteral("00/00/0000")) + padding);
-    const QList<QLabel *> under[] = {{m_sumOffCash, m_openingOffCash},
-                                     {m_sumAvereC},
-                                     {m_sumDareC},
-                                     {m_sumAvereB},
-                                     {m_sumDareB},
-                                     {m_closingCash, m_openingCash},
-                                     {m_closingBank, m_openingBank}};
-    for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
-        int width = plain.horizontalAdvance(QStringLiteral("€ 00.000,00"));
-        for (int r = 0; r < m_rows->size(); ++r)
-            width =
-                qMax(width,
-                     plain.horizontalAdvance(m_rows->index(r, c).data(Qt::DisplayRole).toString()));
-        for (const QLabel *l : under[c - VTTotali::ColFuoriCassa])
-            width = qMax(width, bold.horizontalAdvance(l->text()));
-        h->resizeSection(c, width + padding);
+    int widths[VTTotali::ColumnCount] = {};
+    QFont boldFont = m_grid->font();
+    boldFont.setBold(true);
+    widths[VTTotali::ColData] =
+        QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("00/00/0000")) + padding;
+    double low[VTTotali::ColumnCount] = {};
+    double high[VTTotali::ColumnCount] = {};
+    for (const VTTotali::Row &r : m_rows->rows()) {
+        const double values[] = {r.FuoriCassa, r.AvereC,     r.DareC,     r.AvereB,
+                                 r.DareB,      r.SaldoCassa, r.SaldoBanca};
+        for (int i = 0; i < 7; ++i) {
+            low[i] = std::min(low[i], values[i]);
+            high[i] = std::max(high[i], values[i]);
+        }
     }
+    for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
+        const int i = c - VTTotali::ColFuoriCassa;
+        widths[c] =
+            std::max(moneyWidth(plain, low[i], high[i]), moneyWidth(plain, 0, 1000.0)) + padding;
+    }
+
+    // The strips' texts: a text over one column widens that column, one over several
+    // widens the last of them (or, over the operation column, that column's minimum).
+    const int stretch = VTTotali::ColOperazioneControparte;
+    int stretchMinimum = 0;
+    const ColumnStrip *strips[] = {m_headings, m_openings, m_totalsStrip};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ColumnStrip *strip : strips) {
+            for (const ColumnStrip::Cell &cell : strip->cells()) {
+                const bool single = cell.first == cell.last;
+                if (single != (pass == 0))
+                    continue; // single columns first, so the spans see their widths
+                const int needed = cell.label->neededWidth();
+                int others = 0;
+                bool overStretch = false;
+                for (int c = cell.first; c <= cell.last; ++c) {
+                    if (c == stretch)
+                        overStretch = true;
+                    else
+                        others += widths[c];
+                }
+                if (overStretch)
+                    stretchMinimum = std::max(stretchMinimum, needed - others);
+                else if (needed > others)
+                    widths[cell.last] += needed - others;
+            }
+        }
+    }
+    QHeaderView *h = m_grid->horizontalHeader();
+    int fixed = 0;
+    for (int c = 0; c < VTTotali::ColumnCount; ++c) {
+        if (c == stretch)
+            continue;
+        fixed += widths[c];
+        if (h->sectionSize(c) != widths[c])
+            h->resizeSection(c, widths[c]);
+    }
+    // Where the operation column would be narrower than its texts, the window grows
+    // (as far as the screen allows; beyond that the strips elide with a tool tip).
+    m_minimumGridWidth = fixed + std::max(stretchMinimum, 60);
+    fitWindowWidth();
+}
+
+void TFElencoPNota::fitWindowWidth()
+{
+    if (!isVisible())
+        return; // before the first showing the grid has no width to measure by
+    layout()->activate(); // the grid's width as it stands now, not before a resize
+    const int around = width() - m_grid->viewport()->width();
+    int wanted = std::max(830, around + m_minimumGridWidth);
+    if (const QScreen *s = screen())
+        wanted = std::min(wanted, std::max(830, s->availableGeometry().width()));
+    if (minimumWidth() != wanted)
+        setMinimumWidth(wanted);
+    if (width() < wanted && !isMaximized())
+        resize(wanted, height());
 }
 
 QWidget *TFElencoPNota::buildFilterArea()
@@ -367,13 +435,11 @@ QWidget *TFElencoPNota::buildHeadings()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
 
-    m_headings = new QWidget(strips);
-    m_headings->setFixedHeight(line * 2);
-    const auto centre = Qt::AlignHCenter;
-    auto heading = [this, centre](const QString &text, int first, int last, int row, int rows) {
-        QLabel *l = stripLabel(text, m_headings, centre, kHeadingStyle);
+    m_headings = new ColumnStrip(m_grid, 2, strips, line);
+    auto heading = [this](const QString &text, int first, int last, int row, int rows) {
+        StripCell *l = m_headings->addCell(first, last, row, rows, Qt::AlignHCenter, kHeadingStyle);
         l->setWordWrap(true); // "Fuori Cassa" takes two lines when its column is narrow
-        m_columnTexts << ColumnText{l, first, last, row, rows};
+        l->setFullText(text);
     };
     heading(QStringLiteral("DATA"), 0, 0, 0, 2);
     heading(QStringLiteral("OPERAZIONE"), 1, 1, 0, 2);
@@ -387,21 +453,16 @@ QWidget *TFElencoPNota::buildHeadings()
     heading(QStringLiteral("SALDI"), 7, 8, 0, 1);
     heading(QStringLiteral("Cassa"), 7, 7, 1, 1);
     heading(QStringLiteral("Banca"), 8, 8, 1, 1);
-    m_headings->installEventFilter(this);
     v->addWidget(m_headings);
 
-    m_openings = new QWidget(strips);
-    m_openings->setFixedHeight(line);
+    m_openings = new ColumnStrip(m_grid, 1, strips, line);
     const QString openingStyle =
-        QStringLiteral("QLabel { padding: 0 4px; font-style: italic; color: #334; }");
-    auto *caption = stripLabel(QStringLiteral("Riporti del periodo precedente :"), m_openings,
-                               Qt::AlignRight, openingStyle);
-    m_openingOffCash = stripLabel(QString(), m_openings, Qt::AlignRight, openingStyle);
-    m_openingCash = stripLabel(QString(), m_openings, Qt::AlignRight, openingStyle);
-    m_openingBank = stripLabel(QString(), m_openings, Qt::AlignRight, openingStyle);
-    m_columnTexts << ColumnText{caption, 0, 1, 0, 1} << ColumnText{m_openingOffCash, 2, 2, 0, 1}
-                  << ColumnText{m_openingCash, 7, 7, 0, 1} << ColumnText{m_openingBank, 8, 8, 0, 1};
-    m_openings->installEventFilter(this);
+        QStringLiteral("QLabel { font-style: italic; color: #334; }");
+    m_openings->addCell(0, 1, 0, 1, Qt::AlignRight, openingStyle)
+        ->setFullText(QStringLiteral("Riporti del periodo precedente :"));
+    m_openingOffCash = m_openings->addCell(2, 2, 0, 1, Qt::AlignRight, openingStyle);
+    m_openingCash = m_openings->addCell(7, 7, 0, 1, Qt::AlignRight, openingStyle);
+    m_openingBank = m_openings->addCell(8, 8, 0, 1, Qt::AlignRight, openingStyle);
     v->addWidget(m_openings);
     return strips;
 }
@@ -421,6 +482,8 @@ void TFElencoPNota::buildDetails()
     auto caption = [this](const QString &text) {
         auto *l = new QLabel(text, m_details);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The text's advance, which can pass its drawn outline by a pixel.
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(text) + 2);
         return l;
     };
     auto value = [this](const QString &name) {
@@ -452,8 +515,11 @@ void TFElencoPNota::buildDetails()
     m_detDareB = value(QStringLiteral("detDareB"));
     m_detAvereB = value(QStringLiteral("detAvereB"));
     m_detBanca = value(QStringLiteral("detBanca"));
-    for (QLabel *l : {m_detDareC, m_detAvereC, m_detFuoriCassa, m_detDareB, m_detAvereB})
+    // An amount stays on one line: the panel is made wide enough for it.
+    for (QLabel *l : {m_detDareC, m_detAvereC, m_detFuoriCassa, m_detDareB, m_detAvereB}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setWordWrap(false);
+    }
 
     // Cash and bank side by side keep the panel low enough for the smallest window.
     g->addWidget(caption(QStringLiteral("DATA :")), 0, 0);
@@ -477,30 +543,21 @@ void TFElencoPNota::buildDetails()
     m_details->hide();
 }
 
-void TFElencoPNota::placeColumnTexts()
-{
-    QHeaderView *h = m_grid->horizontalHeader();
-    QWidget *viewport = m_grid->viewport();
-    for (const ColumnText &t : std::as_const(m_columnTexts)) {
-        QWidget *strip = t.label->parentWidget();
-        const int rowHeight = strip->height() / (strip == m_openings ? 1 : 2);
-        const int left = viewport->mapTo(this, QPoint(h->sectionViewportPosition(t.first), 0)).x() -
-                         strip->mapTo(this, QPoint(0, 0)).x();
-        const int right =
-            viewport
-                ->mapTo(this,
-                        QPoint(h->sectionViewportPosition(t.last) + h->sectionSize(t.last), 0))
-                .x() -
-            strip->mapTo(this, QPoint(0, 0)).x();
-        t.label->setGeometry(left, t.row * rowHeight, right - left, rowHeight * t.rows);
-    }
-}
-
 void TFElencoPNota::placeDetails()
 {
     const QRect grid = m_grid->geometry();
-    const int width = qMin(430, grid.width() - 40);
     QLayout *l = m_details->layout();
+    // Wide enough for its captions and amounts whole, as far as the grid allows.
+    const int width = qMin(qMax(430, l->minimumSize().width()), grid.width() - 40);
+    // The operation box as tall as its text, up to a few lines; beyond that it scrolls.
+    const QFontMetrics fm = m_detOperazione->fontMetrics();
+    const int textWidth = width - l->contentsMargins().left() - l->contentsMargins().right() -
+                          m_detOperazione->verticalScrollBar()->sizeHint().width() - 14;
+    const int textHeight = fm.boundingRect(QRect(0, 0, qMax(textWidth, 50), 10000),
+                                           Qt::TextWordWrap, m_detOperazione->toPlainText())
+                               .height();
+    m_detOperazione->setFixedHeight(qBound(fm.lineSpacing() * 2, textHeight, fm.lineSpacing() * 8) +
+                                    10);
     // As tall as its texts need, but never past the grid: the operation box gives way.
     const int height =
         qMin(l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height(),
@@ -514,7 +571,6 @@ void TFElencoPNota::placeDetails()
 void TFElencoPNota::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    placeColumnTexts();
     if (m_details->isVisible())
         placeDetails();
 }
@@ -522,8 +578,11 @@ void TFElencoPNota::resizeEvent(QResizeEvent *event)
 void TFElencoPNota::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_shown)
+    if (m_shown) {
+        if (m_released)
+            refresh();
         return;
+    }
     {
         const QSignalBlocker month(m_monthBox);
         const QSignalBlocker year(m_yearBox);
@@ -533,7 +592,7 @@ void TFElencoPNota::showEvent(QShowEvent *event)
     }
     m_shown = true;
     refresh();
-    placeColumnTexts();
+    fitWindowWidth();
     m_grid->setFocus();
 }
 
@@ -547,14 +606,17 @@ void TFElencoPNota::changeEvent(QEvent *event)
 
 bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize &&
-        (watched == m_headings || watched == m_openings || watched == m_totalsStrip)) {
-        placeColumnTexts();
-    } else if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (watched == m_grid && enter) {
             BModificaClick();
+            return true;
+        }
+        // "&Elimina" shares its Alt letter with "&Esporta in XLS": Delete asks too.
+        if (watched == m_grid && key->key() == Qt::Key_Delete &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            BEliminaClick();
             return true;
         }
         // The year moves only with its arrows: typed digits are not taken.
@@ -620,9 +682,14 @@ void TFElencoPNota::refresh()
     const int bancaDare = v.fieldIndex(QStringLiteral("BANCADARE"));
     const int fuoriCassa = v.fieldIndex(QStringLiteral("FUORICASSA"));
 
-    m_rows->beginRebuild();
+    // All or nothing: the new rows are built aside and shown only when the whole
+    // refresh has succeeded.
+    QVector<VTTotali::Row> rows;
+    RegisterBalances balances;
     try {
-        m_balances = m_journal->refresh(f, [&](int row, const RunningValues &values) {
+        balances = m_journal->refresh(f, [&](int row, const RunningValues &values) {
+            if (row == 0) // the view has read every row before the pass starts
+                rows.reserve(v.rowCount());
             VTTotali::Row r;
             r.Id = v.value(row, id).toInt();
             r.Data = v.value(row, data).toDate();
@@ -638,19 +705,72 @@ void TFElencoPNota::refresh()
             r.Banca = v.value(row, banca).toString();
             r.FuoriCassa = v.value(row, fuoriCassa).toDouble();
             r.Gruppo = v.value(row, gruppo).toString();
-            m_rows->append(std::move(r));
+            rows.append(std::move(r));
         });
     } catch (...) {
-        m_rows->endRebuild();
-        m_balances = RegisterBalances();
-        fillTotals();
+        restoreShown();
         throw;
     }
-    m_rows->endRebuild();
+    m_rows->setRows(std::move(rows));
+    m_balances = balances;
     m_filter = f;
+    m_shownMonth = m_monthBox->currentIndex();
+    m_shownYear = m_yearBox->value();
+    m_released = false;
     setCurrentRow(m_rows->size() - 1);
     fillTotals();
     fitColumns();
+}
+
+void TFElencoPNota::restoreShown()
+{
+    if (!m_filter.periodStart.isValid())
+        return; // nothing was shown yet: the boxes keep what the user set
+    // The boxes go back to what the list shows, without a refresh of their own.
+    const QSignalBlocker blockers[] = {
+        QSignalBlocker(m_monthBox),      QSignalBlocker(m_yearBox),
+        QSignalBlocker(m_fromBox),       QSignalBlocker(m_toBox),
+        QSignalBlocker(m_bankBox),       QSignalBlocker(m_counterpartBox),
+        QSignalBlocker(m_categoryBox),   QSignalBlocker(m_operationBox),
+        QSignalBlocker(m_allButton),     QSignalBlocker(m_cashOnlyButton),
+        QSignalBlocker(m_bankOnlyButton)};
+    m_monthBox->setCurrentIndex(m_shownMonth);
+    m_yearBox->setValue(m_shownYear);
+    m_fromBox->setDate(m_filter.periodStart);
+    m_toBox->setDate(m_filter.periodEnd);
+    m_bankBox->setEditText(m_filter.bank);
+    m_counterpartBox->setEditText(m_filter.counterpart);
+    m_categoryBox->setEditText(m_filter.category);
+    m_operationBox->setText(m_filter.operation);
+    QRadioButton *scope = m_filter.scope == RegisterFilter::Scope::CashOnly   ? m_cashOnlyButton
+                          : m_filter.scope == RegisterFilter::Scope::BankOnly ? m_bankOnlyButton
+                                                                              : m_allButton;
+    scope->setChecked(true);
+    m_bankBox->setEnabled(scope == m_bankOnlyButton);
+    // The journal view back on the rows shown, so the editor and the deletion work
+    // on them; should the archive fail again, the error already on its way says so.
+    try {
+        m_journal->refresh(m_filter);
+    } catch (const DbError &) {
+    }
+}
+
+void TFElencoPNota::releaseRows()
+{
+    // A whole journal read into the view and the row set is hundreds of megabytes:
+    // given back when the window closes, read again should it be shown again.
+    m_rows->setRows({});
+    if (DM && DM->TPNota && !DM->TPNota->isEditing())
+        DM->TPNota->close();
+    m_released = true;
+    malloc_trim(0);
+}
+
+void TFElencoPNota::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_shown)
+        releaseRows();
 }
 
 void TFElencoPNota::fillTotals()
@@ -658,18 +778,19 @@ void TFElencoPNota::fillTotals()
     const VTTotali::Totals &t = m_rows->totals();
     const BalanceSet &opening = m_balances.opening.values;
     const BalanceSet &closing = m_balances.closing;
-    m_count->setText(QStringLiteral("NUMERO MOVIMENTI : ") + QString::number(t.count));
-    m_sumOffCash->setText(Formats::money(amount(micros(t.FuoriCassa) + micros(opening.offCash))));
-    m_sumAvereC->setText(Formats::money(t.AvereC));
-    m_sumDareC->setText(Formats::money(t.DareC));
-    m_sumAvereB->setText(Formats::money(t.AvereB));
-    m_sumDareB->setText(Formats::money(t.DareB));
-    m_closingCash->setText(Formats::money(closing.cash));
-    m_closingBank->setText(Formats::money(closing.bank));
-    m_totalBalance->setText(Formats::money(closing.total));
-    m_openingOffCash->setText(Formats::money(opening.offCash));
-    m_openingCash->setText(Formats::money(opening.cash));
-    m_openingBank->setText(Formats::money(opening.bank));
+    m_count->setFullText(QStringLiteral("NUMERO MOVIMENTI : ") + QString::number(t.count));
+    m_sumOffCash->setFullText(
+        Formats::money(amount(micros(t.FuoriCassa) + micros(opening.offCash))));
+    m_sumAvereC->setFullText(Formats::money(t.AvereC));
+    m_sumDareC->setFullText(Formats::money(t.DareC));
+    m_sumAvereB->setFullText(Formats::money(t.AvereB));
+    m_sumDareB->setFullText(Formats::money(t.DareB));
+    m_closingCash->setFullText(Formats::money(closing.cash));
+    m_closingBank->setFullText(Formats::money(closing.bank));
+    m_totalBalance->setFullText(Formats::money(closing.total));
+    m_openingOffCash->setFullText(Formats::money(opening.offCash));
+    m_openingCash->setFullText(Formats::money(opening.cash));
+    m_openingBank->setFullText(Formats::money(opening.bank));
 }
 
 void TFElencoPNota::setCurrentRow(int row)
@@ -716,8 +837,7 @@ void TFElencoPNota::showDetails(int row)
 
 void TFElencoPNota::reloadBanks()
 {
-    TFPNota::setItemsKeepingText(
-        m_bankBox, DM->bankNames());
+    TFPNota::setItemsKeepingText(m_bankBox, DM->bankNames());
 }
 
 void TFElencoPNota::reloadCounterparts()
@@ -729,9 +849,7 @@ void TFElencoPNota::reloadCounterparts()
 
 void TFElencoPNota::reloadCategories()
 {
-    TFPNota::setItemsKeepingText(
-        m_categoryBox,
-        DM->categoryNames());
+    TFPNota::setItemsKeepingText(m_categoryBox, DM->categoryNames());
 }
 
 void TFElencoPNota::reloadLists()
@@ -904,19 +1022,19 @@ void TFElencoPNota::BEsportaClick()
 
 QString TFElencoPNota::openingCashText() const
 {
-    return m_openingCash->text();
+    return m_openingCash->fullText();
 }
 QString TFElencoPNota::openingBankText() const
 {
-    return m_openingBank->text();
+    return m_openingBank->fullText();
 }
 QString TFElencoPNota::openingOffCashText() const
 {
-    return m_openingOffCash->text();
+    return m_openingOffCash->fullText();
 }
 QString TFElencoPNota::totalBalanceText() const
 {
-    return m_totalBalance->text();
+    return m_totalBalance->fullText();
 }
 QString TFElencoPNota::monthText() const
 {

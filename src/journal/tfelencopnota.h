@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class ColumnStrip;
 class DateBox;
 class GridFind;
 class QButtonGroup;
@@ -20,6 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableView;
+class StripCell;
 class VTTotali;
 
 // The journal register "Elenco Movimenti": the entries of a month or a period,
@@ -70,6 +72,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -77,7 +80,6 @@ private:
     QWidget *buildFilterArea();
     QWidget *buildHeadings();
     void buildDetails();
-    void placeColumnTexts();
     void placeDetails();
     void reloadBanks();
     void reloadCounterparts();
@@ -89,7 +91,11 @@ private:
     void applyTextsIfChanged();
     RegisterFilter filterFromBoxes() const;
     void fillTotals();
+    // After a failed refresh: the boxes and the journal view back on the last rows shown.
+    void restoreShown();
+    void releaseRows();
     void fitColumns();
+    void fitWindowWidth();
     void showDetails(int row);
     void openEditor(bool newEntry);
     // Runs a window opened from the register: no refresh moves the rows under it,
@@ -102,6 +108,10 @@ private:
     RegisterBalances m_balances;
     RegisterFilter m_filter;
     bool m_shown = false;
+    // The month and year of the rows shown; their rows given back since.
+    int m_shownMonth = 0;
+    int m_shownYear = 2000;
+    bool m_released = false;
     // Steps in progress that opened a window working on the journal view.
     int m_busy = 0;
 
@@ -120,31 +130,24 @@ private:
     QLineEdit *m_operationBox;
     QPushButton *m_BDettagli;
 
-    // Texts kept over the grid's columns: headings, openings, totals.
-    struct ColumnText
-    {
-        QLabel *label;
-        int first; // first and last grid column it spans
-        int last;
-        int row; // line of its strip, and how many lines it covers
-        int rows;
-    };
-    QWidget *m_headings;
-    QWidget *m_openings;
-    QWidget *m_totalsStrip;
-    QVector<ColumnText> m_columnTexts;
-    QLabel *m_openingOffCash;
-    QLabel *m_openingCash;
-    QLabel *m_openingBank;
-    QLabel *m_count;
-    QLabel *m_sumOffCash;
-    QLabel *m_sumAvereC;
-    QLabel *m_sumDareC;
-    QLabel *m_sumAvereB;
-    QLabel *m_sumDareB;
-    QLabel *m_closingCash;
-    QLabel *m_closingBank;
-    QLabel *m_totalBalance;
+    // Texts kept over and under the grid's columns: headings, openings, totals.
+    ColumnStrip *m_headings;
+    ColumnStrip *m_openings;
+    ColumnStrip *m_totalsStrip;
+    StripCell *m_openingOffCash;
+    StripCell *m_openingCash;
+    StripCell *m_openingBank;
+    StripCell *m_count;
+    StripCell *m_sumOffCash;
+    StripCell *m_sumAvereC;
+    StripCell *m_sumDareC;
+    StripCell *m_sumAvereB;
+    StripCell *m_sumDareB;
+    StripCell *m_closingCash;
+    StripCell *m_closingBank;
+    StripCell *m_totalBalance;
+    // The grid width that shows every column's texts whole.
+    int m_minimumGridWidth = 0;
 
     QTableView *m_grid;
 

@@ -8,7 +8,9 @@
 #include "widgets/datebox.h"
 #include "widgets/fieldbinding.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,6 +63,25 @@ QComboBox *nameBox(const QString &name, QWidget *parent)
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // The journal's name columns hold 255 characters: the box takes no more.
     c->lineEdit()->setMaxLength(255);
+    // Matches are offered in a list and taken only when the user picks one: a name
+    // completed in place would turn "Spese" into "Spese bancarie" on Tab, and a new
+    // name that begins like a known one could not be typed at all.
+    auto *completer = new QCompleter(c->model(), c);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    c->setCompleter(completer);
+    // Leaving the box, the combo box takes the item whose text equals the typed one
+    // in any letter case; the user's own letters are put back.
+    QLineEdit *line = c->lineEdit();
+    QObject::connect(line, &QLineEdit::textEdited, line,
+                     [line](const QString &text) { line->setProperty("typed", text); });
+    QObject::connect(line, &QLineEdit::editingFinished, c, [c, line] {
+        const QString typed = line->property("typed").toString();
+        const QString shown = c->currentText();
+        if (shown != typed && shown.compare(typed, Qt::CaseInsensitive) == 0)
+            c->setEditText(typed);
+    });
     return c;
 }
 
@@ -263,6 +284,13 @@ void TFPNota::buildWindow()
     applyTabOrder();
     for (QLineEdit *e : std::as_const(m_amounts))
         e->installEventFilter(this);
+    // Enter in a name box moves on before the box or its list of matches can take
+    // it: the box would replace the text by an item differing only in letter case,
+    // the list would spend the first Enter on closing itself.
+    for (QComboBox *c : {m_CBInt, m_CBGruppi, m_CBBanca}) {
+        c->lineEdit()->installEventFilter(this);
+        c->completer()->popup()->installEventFilter(this);
+    }
 
     // Connected before the box is bound, so it sees a typed change before the entry
     // takes it: the row still holds the text as it was.
@@ -308,21 +336,17 @@ void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
 
 void TFPNota::loadContacts()
 {
-    setItemsKeepingText(m_CBInt,
-                        DM->contactNames());
+    setItemsKeepingText(m_CBInt, DM->contactNames());
 }
 
 void TFPNota::loadBanks()
 {
-    setItemsKeepingText(m_CBBanca,
-                        DM->bankNames());
+    setItemsKeepingText(m_CBBanca, DM->bankNames());
 }
 
 void TFPNota::loadCategories()
 {
-    setItemsKeepingText(
-        m_CBGruppi,
-        DM->categoryNames());
+    setItemsKeepingText(m_CBGruppi, DM->categoryNames());
 }
 
 void TFPNota::startNewEntry()
@@ -373,6 +397,7 @@ bool TFPNota::validate()
     if (!anyAmount) {
         DM->Notifica(QStringLiteral("Attenzione Importo pari a € 0,00!"));
         m_EImporto->setFocus();
+        m_EImporto->selectAll(); // so that the amount typed next replaces the 0
         return false;
     }
     return true;
@@ -486,8 +511,30 @@ bool TFPNota::amountKey(QLineEdit *box, QKeyEvent *event)
     return true; // "-", "e", "E" and whatever cannot belong to an amount
 }
 
+bool TFPNota::nameBoxEnter(QObject *watched, QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    for (QComboBox *c : {m_CBInt, m_CBGruppi, m_CBBanca}) {
+        QAbstractItemView *list = c->completer()->popup();
+        if (watched == list) {
+            if (list->currentIndex().isValid())
+                return false; // a match is chosen: the list puts it in the box
+            list->hide();
+        } else if (watched != c->lineEdit()) {
+            continue;
+        }
+        focusNextChild();
+        return true;
+    }
+    return false;
+}
+
 bool TFPNota::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && nameBoxEnter(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     if (event->type() == QEvent::KeyPress && isAmountBox(watched)) {
         return amountKey(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
     } else if (event->type() == QEvent::MouseButtonPress && isAmountBox(watched)) {

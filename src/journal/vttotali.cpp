@@ -59,6 +59,14 @@ void VTTotali::endRebuild()
     m_rebuilding = false;
 }
 
+void VTTotali::setRows(QVector<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    computeTotals();
+    endResetModel();
+}
+
 void VTTotali::computeTotals()
 {
     Micros off = 0, inC = 0, outC = 0, inB = 0, outB = 0;

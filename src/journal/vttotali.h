@@ -63,6 +63,8 @@ public:
     void beginRebuild();
     void append(Row row);
     void endRebuild();
+    // Replaces every row at once, the totals with them.
+    void setRows(QVector<Row> rows);
 
     const QVector<Row> &rows() const { return m_rows; }
     const Row &row(int index) const { return m_rows.at(index); }

@@ -1,16 +1,62 @@
 #include "journalcore/registerfilter.h"
 
+#include "store/win1252.h"
+
 #include <QStringList>
 
 #include <tuple>
 
 namespace {
 
-// "Contains" without regard to case: the engine folds both sides with UPPER in the
-// connection's character set, so "è" in the text meets "È" in the column.
+// The journal's text columns hold at most this many characters.
+constexpr int kColumnLength = 255;
+
+// "Contains": the text between two "%", its own "%", "_" and "\" escaped so that
+// they match themselves.
 QString pattern(const QString &text)
 {
-    return QLatin1Char('%') + text + QLatin1Char('%');
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += QLatin1Char('%');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    escaped += QLatin1Char('%');
+    return escaped;
+}
+
+// A text no archive column can contain: a character Windows-1252 cannot hold, or
+// more characters than a column has. It selects nothing, rather than failing.
+bool matchesNothing(const QString &text)
+{
+    return text.size() > kColumnLength || !Win1252::canEncode(text);
+}
+
+// One "contains" condition, without regard to letter case. Both sides are folded
+// through UTF8: UPPER in WIN1252 fails the whole statement on a letter whose
+// capital WIN1252 lacks ("ƒ"), and UTF8 still folds "è" to "È".
+QString containsSql(const char *column)
+{
+    return QStringLiteral("upper(CAST(%1 AS VARCHAR(%2) CHARACTER SET UTF8)) LIKE "
+                          "upper(CAST(? AS VARCHAR(%3) CHARACTER SET UTF8)) ESCAPE '\\'")
+        .arg(QLatin1String(column))
+        .arg(kColumnLength)
+        .arg(2 * kColumnLength + 2);
+}
+
+// Adds the condition of one member to `parts` and `params`; nothing for an empty text.
+void addContains(const char *column, const QString &text, QStringList &parts, QVariantList &params)
+{
+    if (text.isEmpty())
+        return;
+    if (matchesNothing(text)) {
+        parts << QStringLiteral("1 = 0");
+        return;
+    }
+    parts << containsSql(column);
+    params << pattern(text);
 }
 
 } // namespace
@@ -28,12 +74,8 @@ RegisterFilter::Condition RegisterFilter::build(const QString &datePart,
                                                               {"DESCRIZIONE", &operation},
                                                               {"CONTROPARTE", &counterpart},
                                                               {"GRUPPO", &category}};
-    for (const auto &[column, text] : texts) {
-        if (text->isEmpty())
-            continue;
-        parts << QStringLiteral("upper(%1) LIKE upper(?)").arg(QLatin1String(column));
-        c.params << pattern(*text);
-    }
+    for (const auto &[column, text] : texts)
+        addContains(column, *text, parts, c.params);
     if (scope == Scope::CashOnly)
         parts << QStringLiteral("(CASSAAVERE > 0 OR CASSADARE > 0 OR FUORICASSA > 0)");
     else if (scope == Scope::BankOnly)
@@ -75,17 +117,15 @@ RegisterFilter::Condition RegisterFilter::openingStatement(Opening which) const
     }
     c.sql += QLatin1Char('?');
     c.params << openingBound();
-    auto add = [&c](const QString &text, const char *fragment) {
-        if (text.isEmpty())
-            return;
-        c.sql += QLatin1String(fragment);
-        c.params << pattern(text);
-    };
-    add(bank, " AND upper(Banca) LIKE upper(?)");
-    add(operation, which == Opening::OffCash ? " AND upper(DESCRIZIONE) LIKE upper(?)"
-                                             : " AND upper(descrizione) LIKE upper(?)");
-    add(counterpart, " AND upper(CONTROPARTE) LIKE upper(?)");
-    add(category, " AND upper(GRUPPO) LIKE upper(?)");
+    // The members' conditions from the same builder as the rows'.
+    QStringList parts;
+    addContains("Banca", bank, parts, c.params);
+    addContains(which == Opening::OffCash ? "DESCRIZIONE" : "descrizione", operation, parts,
+                c.params);
+    addContains("CONTROPARTE", counterpart, parts, c.params);
+    addContains("GRUPPO", category, parts, c.params);
+    for (const QString &part : std::as_const(parts))
+        c.sql += QStringLiteral(" AND ") + part;
     if (scope == Scope::CashOnly)
         c.sql += QStringLiteral(" AND (CASSAAVERE > 0 OR CASSADARE > 0 OR FUORICASSA > 0)");
     else if (scope == Scope::BankOnly)

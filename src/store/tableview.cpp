@@ -148,8 +148,10 @@ void TableView::runCalc()
 
 void TableView::close()
 {
-    m_rows.clear();
-    m_snapshot.clear();
+    // Assigned, not cleared: a cleared list keeps its capacity, which for a whole
+    // journal is tens of megabytes held after the rows are gone.
+    m_rows = {};
+    m_snapshot = {};
     m_pending.clear();
     m_current = -1;
     m_state = State::Inactive;

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QVector>
-#include <QWidget>
+#include "widgets/columnstrip.h"
 
-class QLabel;
 class QTableView;
 
 // The footer strip under a grid: one cell per grid column, kept under its column.
-class GridFooter final : public QWidget
+class GridFooter final : public ColumnStrip
 {
     Q_OBJECT
 public:
@@ -16,10 +14,4 @@ public:
     void setText(int column, const QString &text);
     QString text(int column) const;
     void setTextStyle(const QString &styleSheet);
-
-private:
-    void relayout();
-
-    QTableView *m_grid;
-    QVector<QLabel *> m_cells;
 };

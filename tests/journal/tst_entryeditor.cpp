@@ -11,7 +11,9 @@
 #include "support/typing.h"
 #include "widgets/datebox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -163,6 +165,110 @@ TEST_F(EntryEditorTest, SaveWithoutAnyAmountIsRefused)
     EXPECT_EQ(QApplication::focusWidget(), edit("EImporto"));
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(committedEntries(), 0);
+}
+
+// After the zero-amount message the amount box holds its 0 selected: typing replaces it.
+TEST_F(EntryEditorTest, ZeroAmountMessageLeavesTheCashBoxReadyToBeRetyped)
+{
+    TFPNota *e = open();
+    typeText(operation(), "Incasso");
+    QTest::keyClick(e, Qt::Key_F10);
+    ASSERT_EQ(lastNotice(), "Attenzione Importo pari a € 0,00!");
+    ASSERT_EQ(QApplication::focusWidget(), edit("EImporto"));
+    EXPECT_EQ(edit("EImporto")->selectedText(), "0");
+    typeText(edit("EImporto"), "53");
+    EXPECT_EQ(edit("EImporto")->text(), "53");
+    QTest::keyClick(e, Qt::Key_F10);
+    EXPECT_FALSE(e->isVisible()) << lastNotice().toStdString();
+    EXPECT_EQ(committedEntry(1).value(3).toDouble(), 53.0);
+}
+
+// With both the category and the operation missing the category is named first,
+// and the focus goes there.
+TEST_F(EntryEditorTest, MissingCategoryIsNamedBeforeMissingOperation)
+{
+    TFPNota *e = open();
+    typeText(edit("EImporto"), "5");
+    combo("CBGruppi")->setFocus();
+    clearBox(combo("CBGruppi"));
+    ASSERT_TRUE(box<DateBox>("DBDate")->hasDate());
+    ASSERT_TRUE(operation()->toPlainText().isEmpty());
+    QTest::keyClick(e, Qt::Key_F10);
+    EXPECT_EQ(user->notices, QStringList{"Il campo Categoria è obbligatorio!"});
+    EXPECT_EQ(QApplication::focusWidget(), combo("CBGruppi"));
+    e->cancelButton()->click();
+}
+
+// The name boxes offer the names that hold what was typed in a list, and take one
+// only when the user picks it: Tab and Enter keep the typed text, even a text that
+// differs from a name only in letter case. The first Enter moves on.
+TEST_F(EntryEditorTest, NameBoxesOfferMatchesAndKeepWhatWasTyped)
+{
+    exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Intesa')");
+    exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Rossi Mario S.r.l.')");
+    // Keys go where the user's keyboard goes: to the list of matches while it is up.
+    auto keyTarget = [](QComboBox *c) -> QWidget * {
+        QWidget *list = c->completer()->popup();
+        return list->isVisible() ? list : static_cast<QWidget *>(c->lineEdit());
+    };
+    const struct
+    {
+        const char *box;
+        const char *typed;
+        Qt::Key leave;    // Tab or Enter
+        bool pick;        // Down then Enter in the list first
+        const char *kept; // the box's text afterwards
+        const char *next; // where the focus is then
+        const char *column;
+    } cases[] = {
+        {"CBGruppi", "Spese", Qt::Key_Tab, false, "Spese", "LbButton4", "GRUPPO"},
+        {"CBGruppi", "Spese", Qt::Key_Return, false, "Spese", "LbButton4", "GRUPPO"},
+        {"CBGruppi", "spese bancarie", Qt::Key_Return, false, "spese bancarie", "LbButton4",
+         "GRUPPO"},
+        {"CBGruppi", "bancar", Qt::Key_Return, true, "Spese bancarie", "CBGruppi", "GRUPPO"},
+        {"CBInt", "Rossi", Qt::Key_Tab, false, "Rossi", "CBGruppi", "CONTROPARTE"},
+        {"CBInt", "Rossi", Qt::Key_Return, false, "Rossi", "CBGruppi", "CONTROPARTE"},
+        {"CBInt", "mario", Qt::Key_Return, true, "Rossi Mario S.r.l.", "CBInt", "CONTROPARTE"},
+        {"CBBanca", "Banca", Qt::Key_Return, false, "Banca", "BSalva", "BANCA"},
+        {"CBBanca", "Banca", Qt::Key_Tab, false, "Banca", "BSalva", "BANCA"},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed + (c.pick ? " picked" : ""));
+        TFPNota *e = open();
+        ++id;
+        typeText(operation(), "Movimento");
+        typeText(edit("EImporto"), "5");
+        QComboBox *name = combo(c.box);
+        ASSERT_NE(name->completer(), nullptr);
+        name->setFocus();
+        clearBox(name);
+        typeText(name->lineEdit(), QString::fromUtf8(c.typed));
+        QAbstractItemView *list = name->completer()->popup();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(name->currentText(), QString::fromUtf8(c.typed)); // nothing completed
+        if (c.pick) {
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            QTest::keyClick(keyTarget(name), c.leave);
+        }
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(name->currentText(), QString::fromUtf8(c.kept));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.next);
+        QTest::keyClick(e, Qt::Key_F10);
+        EXPECT_FALSE(e->isVisible()) << lastNotice().toStdString();
+        EXPECT_EQ(
+            firstRow(
+                archive(),
+                QStringLiteral("SELECT %1 FROM TPNOTA WHERE ID = ?").arg(QLatin1String(c.column)),
+                {id})
+                .value(0)
+                .toString(),
+            QString::fromUtf8(c.kept));
+        dm->TPNota->reopen();
+    }
 }
 
 // Each failing check names its input and takes the focus there; earlier checks win.

@@ -8,6 +8,7 @@
 #include "support/archivefixture.h"
 #include "support/recordingnavigator.h"
 #include "support/typing.h"
+#include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -742,4 +744,196 @@ TEST_F(RegisterTest, EscapeClosesTheRegister)
     TFElencoPNota *r = openRegister();
     QTest::keyClick(grid(), Qt::Key_Escape);
     EXPECT_FALSE(r->isVisible());
+}
+
+// A filter text holding a character no archive text can hold selects nothing, and
+// says nothing: the archive could not have refused it more clearly than "no rows".
+TEST_F(RegisterTest, TextNoArchiveCanHoldShowsNoRowsAndNoError)
+{
+    add({{1, {2010, 3, 1}, "Affitto a-b", "", "Affitti", "", 0, 500},
+         {2, {2010, 3, 2}, "Luce", "", "Utenze", "", 0, 80}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    QLineEdit *operation = child<QLineEdit>("operationBox");
+    typeFilter(operation, QStringLiteral("a→b"));
+    EXPECT_TRUE(shownOperations().isEmpty());
+    EXPECT_EQ(labelText("movementCount"), "NUMERO MOVIMENTI : 0");
+    EXPECT_EQ(r->filter().operation, QStringLiteral("a→b"));
+    EXPECT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
+    EXPECT_TRUE(user->notices.isEmpty());
+    typeFilter(operation, "");
+    EXPECT_EQ(shownOperations(), (QStringList{"Affitto a-b", "Luce"}));
+    // The editor opens on the journal as shown.
+    EXPECT_TRUE(opensWindow([&] { child<QPushButton>("BNuovo")->click(); }));
+}
+
+// A refresh that fails leaves the register on the rows it showed, with their figures,
+// and its boxes back on the selection those rows are: the archive's connection is
+// cut (another program shut it, a network archive went away) under the register.
+TEST_F(RegisterTest, FailedRefreshKeepsTheRowsShownAndTheBoxesThatSelectThem)
+{
+    add({{1, {2010, 3, 1}, "Affitto", "", "Affitti", "", 0, 500},
+         {2, {2010, 3, 2}, "Luce", "", "Utenze", "", 0, 80},
+         {3, {2010, 4, 2}, "Acqua", "", "Utenze", "", 0, 30}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    typeFilter(child<QComboBox>("categoryBox"), "utenze");
+    ASSERT_EQ(shownOperations(), QStringList{"Luce"});
+    const QString total = r->totalBalanceText();
+    const QString opening = r->openingCashText();
+
+    exec(archive(), "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    typeFilter(child<QLineEdit>("operationBox"), "Affitto");
+    EXPECT_EQ(user->errors.size(), 1);
+    QTest::mouseClick(child<QRadioButton>("bankOnlyButton"), Qt::LeftButton);
+    month()->setFocus();
+    QTest::keyClick(month(), Qt::Key_Down); // to April, once: the month comes back
+    typeFilter(child<QComboBox>("categoryBox"), "");
+    EXPECT_GE(user->errors.size(), 3);
+
+    EXPECT_EQ(shownOperations(), QStringList{"Luce"});
+    EXPECT_EQ(labelText("movementCount"), "NUMERO MOVIMENTI : 1");
+    EXPECT_EQ(r->totalBalanceText(), total);
+    EXPECT_EQ(r->openingCashText(), opening);
+    EXPECT_EQ(child<QLineEdit>("operationBox")->text(), "");
+    EXPECT_EQ(child<QComboBox>("categoryBox")->currentText(), "utenze");
+    EXPECT_TRUE(child<QRadioButton>("allButton")->isChecked());
+    EXPECT_FALSE(child<QComboBox>("bankBox")->isEnabled());
+    EXPECT_EQ(r->monthText(), "MARZO");
+    EXPECT_EQ(r->fromText(), "01/03/2010");
+    EXPECT_EQ(r->toText(), "31/03/2010");
+    EXPECT_EQ(r->filter().category, "utenze");
+    EXPECT_TRUE(r->filter().operation.isEmpty());
+}
+
+// "&Elimina" and "&Esporta in XLS" share Alt+E; Delete on the grid asks the deletion.
+TEST_F(RegisterTest, DeleteKeyOnTheGridAsksTheDeletionQuestion)
+{
+    add({{1, {2010, 3, 1}, "Affitto", "", "Affitti", "", 0, 500},
+         {2, {2010, 3, 2}, "Luce", "", "Utenze", "", 0, 80}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    clickRow(0);
+    EXPECT_EQ(child<QPushButton>("BElimina")->text(), "&Elimina");
+    EXPECT_EQ(child<QPushButton>("BEsporta")->text(), "&Esporta in XLS");
+    user->confirmAnswers << true;
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    EXPECT_EQ(user->confirmations, QStringList{"Eliminare \"Affitto\" ?"});
+    EXPECT_EQ(shownOperations(), QStringList{"Luce"});
+    EXPECT_EQ(committedEntries(), 1);
+    (void)r;
+}
+
+// Entries typed later but dated earlier take their place by date (and, within a day,
+// after the entries made before them), with the running balances in that order.
+TEST_F(RegisterTest, EntryTypedLaterButDatedEarlierShowsInDateOrder)
+{
+    add({{1, {2010, 3, 5}, "Incasso", "", "Incassi", "", 100},
+         {2, {2010, 3, 20}, "Spesa", "", "Acquisti", "", 0, 30}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    const struct
+    {
+        const char *operation;
+        const char *date;
+        const char *box;
+        const char *amount;
+    } typed[] = {{"Vendita", "10032010", "EImporto", "50"},
+                 {"Caffè", "05032010", "EUscitaCassa", "7"}};
+    for (const auto &t : typed) {
+        onEditor([&t](TFPNota &e) {
+            typeText(e.findChild<QPlainTextEdit *>("EOperazione"), QString::fromUtf8(t.operation));
+            auto *date = e.findChild<DateBox *>("DBDate");
+            date->setFocus();
+            date->selectAll();
+            typeText(date, QLatin1String(t.date));
+            QLineEdit *amount = e.findChild<QLineEdit *>(t.box);
+            amount->setFocus();
+            amount->selectAll();
+            typeText(amount, QLatin1String(t.amount));
+            e.saveButton()->click();
+        });
+        child<QPushButton>("BNuovo")->click();
+    }
+    EXPECT_EQ(shownOperations(), (QStringList{"Incasso", "Caffè", "Vendita", "Spesa"}));
+    QList<int> ids;
+    QList<double> cash;
+    for (const VTTotali::Row &row : r->rowSet().rows()) {
+        ids << row.Id;
+        cash << row.SaldoCassa;
+    }
+    EXPECT_EQ(ids, (QList<int>{1, 4, 3, 2}));
+    EXPECT_EQ(cash, (QList<double>{100, 93, 143, 113}));
+    EXPECT_EQ(r->balances().closing.cash, 113.0);
+    EXPECT_EQ(r->currentRow(), 3);
+}
+
+// Totals of millions, at the window's smallest: every heading, caption, total and
+// detail shows whole, and every amount fits its column.
+TEST_F(RegisterTest, BigTotalsKeepEveryTextWhole)
+{
+    QList<Entry> entries{{1, {2010, 2, 1}, "Versamento", "", "Varie", "", 0, 8765432.1, 0,
+                          9876543.21, 3456789.01}};
+    for (int i = 2; i <= 13; ++i)
+        entries.append({i,
+                        {2010, 3, i},
+                        QStringLiteral("Fattura n. %1 del mese di marzo per la fornitura annuale "
+                                       "di materiale di consumo e di cancelleria")
+                            .arg(i),
+                        "Società Cooperativa Agricola Produttori Riuniti della Valle",
+                        "Manutenzione straordinaria degli automezzi aziendali",
+                        "Banca Popolare di Credito e Risparmio del Territorio",
+                        1234567.89,
+                        i % 2 ? 987654.32 : 0,
+                        2345678.9,
+                        876543.21,
+                        1111111.11});
+    add(entries);
+    TFElencoPNota *r = openRegister();
+    if (r->screen()->availableGeometry().width() < 1600)
+        GTEST_SKIP() << "the register grows: this needs a screen 1600 wide (see CMakeLists)";
+    r->resize(r->minimumSize());
+    choose(3, 2010);
+    child<QPushButton>("BDettagli")->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(r->rowSet().size(), 12);
+    EXPECT_EQ(labelText("movementCount"), "NUMERO MOVIMENTI : 12");
+    EXPECT_EQ(r->openingCashText(), "-€ 8.765.432,10");
+
+    int checked = 0;
+    for (QLabel *l : r->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(r) || l->text().isEmpty())
+            continue;
+        SCOPED_TRACE(l->text().toStdString());
+        ++checked;
+        if (auto *cell = qobject_cast<StripCell *>(l)) {
+            EXPECT_EQ(cell->text(), cell->fullText()); // not elided
+            EXPECT_TRUE(cell->toolTip().isEmpty());
+        }
+        if (l->wordWrap())
+            EXPECT_LE(l->heightForWidth(l->width()), l->height());
+        else
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width());
+    }
+    EXPECT_GT(checked, 40);
+    for (const char *text : {"OPERAZIONE", "Riporti del periodo precedente :", "SALDO TOTALE :",
+                             "CASSA  ENTRATE :", "BANCA  ENTRATE :", "FUORI CASSA :"}) {
+        bool shown = false;
+        for (QLabel *l : r->findChildren<QLabel *>())
+            shown = shown || (l->isVisibleTo(r) && l->text() == QLatin1String(text));
+        EXPECT_TRUE(shown) << text;
+    }
+    QTableView *g = grid();
+    QHeaderView *h = g->horizontalHeader();
+    const QFontMetrics fm(g->font());
+    for (int row = 0; row < g->model()->rowCount(); ++row)
+        for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c)
+            EXPECT_LE(fm.horizontalAdvance(g->model()->index(row, c).data().toString()) + 6,
+                      h->sectionSize(c))
+                << row << " " << c;
+    auto *panel = child<QFrame>("details");
+    EXPECT_TRUE(g->geometry().contains(panel->geometry()));
+    EXPECT_GE(r->width(), r->minimumWidth());
+    // Under a real display, TACCURO_HOLD_MS keeps the window up to be looked at.
+    QTest::qWait(qEnvironmentVariableIntValue("TACCURO_HOLD_MS"));
 }

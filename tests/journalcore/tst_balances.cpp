@@ -449,15 +449,101 @@ TEST_F(BalancesTest, OpeningsThatCannotBeComputedAreZero)
 {
     add({Entry(1, d(2012, 1, 10)).cassaAvere(50.0).fuoriCassa(2.0)});
     RegisterFilter noStart = period(QDate(), d(2012, 3, 31));
-    RegisterFilter badText = period(d(2012, 3, 1), d(2012, 3, 31));
-    badText.counterpart = QString::fromUtf8("Łódź"); // no Windows-1252 byte for "Ł"
-    for (const RegisterFilter &f : {noStart, badText}) {
-        for (const OpeningBalances &o :
-             {balances->openings(f), JournalBalances::referenceOpenings(*dm, f)}) {
-            EXPECT_TRUE(o.failed);
-            EXPECT_EQ(o.values.cash, 0.0);
-            EXPECT_EQ(o.values.offCash, 0.0);
+    for (const OpeningBalances &o :
+         {balances->openings(noStart), JournalBalances::referenceOpenings(*dm, noStart)}) {
+        EXPECT_TRUE(o.failed);
+        EXPECT_EQ(o.values.cash, 0.0);
+        EXPECT_EQ(o.values.offCash, 0.0);
+    }
+}
+
+// Amounts whose double lies just under their cents (2,01 is 2,00999999...): turned
+// into millionths by truncation instead of rounding they lose one millionth each,
+// and a period's closing no longer equals the next period's opening.
+TEST_F(BalancesTest, EachPeriodOpensExactlyOnTheClosingOfTheOneBefore)
+{
+    add({Entry(1, d(2019, 1, 3)).cassaAvere(2.01).bancaAvere(4.10).fuoriCassa(8.03),
+         Entry(2, d(2019, 1, 9)).cassaAvere(4.10).bancaDare(2.01).fuoriCassa(2.01),
+         Entry(3, d(2019, 2, 4)).cassaAvere(8.03).cassaDare(2.01).bancaAvere(8.03),
+         Entry(4, d(2019, 2, 20)).cassaDare(4.10).fuoriCassa(4.10),
+         Entry(5, d(2019, 3, 1)).cassaAvere(2.01)});
+    const struct
+    {
+        int month;
+        double cash, bank, offCash; // the closing, as exact cents
+    } months[] = {{1, 6.11, 2.09, 10.04}, {2, 8.03, 10.12, 14.14}, {3, 10.04, 10.12, 14.14}};
+    BalanceSet closed;
+    for (const auto &m : months) {
+        SCOPED_TRACE(m.month);
+        const auto [from, to] = RegisterFilter::monthPeriod(m.month, 2019);
+        refresh(period(from, to));
+        if (m.month > 1) {
+            EXPECT_EQ(last.opening.values.cash, closed.cash);
+            EXPECT_EQ(last.opening.values.bank, closed.bank);
+            EXPECT_EQ(last.opening.values.offCash, closed.offCash);
         }
+        closed = last.closing;
+        EXPECT_EQ(closed.cash, m.cash);
+        EXPECT_EQ(closed.bank, m.bank);
+        EXPECT_EQ(closed.offCash, m.offCash);
+    }
+    EXPECT_EQ(last.closing.total, 34.3);
+}
+
+// A filter text "contains" what was typed: "%", "_" and "\\" are letters like any
+// other. Letter case is folded through UTF8, so an entry holding "ƒ" (whose capital
+// Windows-1252 lacks) neither fails the statement nor hides from a text. A text no
+// archive text can hold selects nothing. Rows and openings agree in every case.
+TEST_F(BalancesTest, FilterTextsMatchLiterallyWithoutRegardToCase)
+{
+    add({Entry(1, d(2021, 1, 5)).cassaAvere(5.0).banca(QString::fromUtf8("Banca ƒ Italia"))
+             .descrizione("Bonifico"),
+         Entry(2, d(2021, 1, 6)).cassaAvere(3.0).banca("Banca 100%").controparte("caffè a_b")
+             .descrizione("Sconto 10%"),
+         Entry(3, d(2021, 2, 5)).cassaAvere(7.0).banca("Banca 100%").controparte("A_B srl")
+             .descrizione("Sconto 10% C:\\dati"),
+         Entry(4, d(2021, 2, 6)).cassaAvere(11.0).banca("Banca X").controparte("AXB srl")
+             .descrizione("Sconto 10 euro")
+             .gruppo(QString::fromUtf8("Spese ƒisse")),
+         Entry(5, d(2021, 2, 7)).cassaAvere(13.0).controparte(QString::fromUtf8("CAFFÈ A_B"))});
+    const struct
+    {
+        const char *member;
+        const char *text;
+        std::vector<int> ids; // February's rows
+        double opening;       // the opening cash of February
+    } cases[] = {
+        {"bank", "%", {3}, 3.0},
+        {"bank", "banca", {3, 4}, 8.0},
+        {"bank", "ƒ", {}, 5.0},
+        {"bank", "Ƒ", {}, 0.0}, // a capital Windows-1252 lacks: no entry holds it
+        {"operation", "10%", {3}, 3.0},
+        {"operation", "c:\\", {3}, 0.0},
+        {"counterpart", "a_b", {3, 5}, 3.0},
+        {"counterpart", "caffè a_", {5}, 3.0},
+        {"category", "spese ƒ", {4}, 0.0},
+        {"category", "_", {}, 0.0},
+        {"operation", "a→b", {}, 0.0},
+        {"counterpart", "Łódź", {}, 0.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.text);
+        RegisterFilter f = period(d(2021, 2, 1), d(2021, 2, 28));
+        const QString text = QString::fromUtf8(c.text);
+        const std::string member = c.member;
+        (member == "bank"          ? f.bank
+         : member == "operation"   ? f.operation
+         : member == "counterpart" ? f.counterpart
+                                   : f.category) = text;
+        std::vector<int> ids;
+        for (const Shown &s : refresh(f))
+            ids.push_back(s.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_FALSE(last.opening.failed);
+        EXPECT_EQ(last.opening.values.cash, c.opening);
+        const OpeningBalances plain = JournalBalances::referenceOpenings(*dm, f);
+        EXPECT_FALSE(plain.failed);
+        EXPECT_EQ(plain.values.cash, c.opening);
     }
 }
 
