@@ -219,6 +219,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 7; ++i) {
         bench.balances().dropCache();
         cold.push_back(bench.refresh(year));
+        bench.refresh(months[i]); // away and back: the rows are read again, the sums kept
         warm.push_back(bench.refresh(year));
         yearBase.push_back(bench.fetch(year, &rows));
     }
@@ -233,6 +234,7 @@ int main(int argc, char **argv)
     BenchSupport::PeakMemory::reset();
     std::vector<double> whole, wholeBase;
     for (int i = 0; i < 5; ++i) {
+        bench.refresh(months[i]); // from a month, so the whole journal is read each time
         whole.push_back(bench.refresh(all));
         wholeBase.push_back(bench.fetch(all, &rows));
     }

@@ -7,6 +7,9 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 
+#include <QSet>
+#include <QStringList>
+
 #include <algorithm>
 
 using JournalMoney::amount;
@@ -68,6 +71,8 @@ void JournalBalances::dropCache()
 {
     m_cache.clear();
     m_tracking = false;
+    m_shownValid = false;
+    m_writtenRows.clear();
     if (m_viewTransaction)
         m_accountedWrites = m_viewTransaction->writeCount();
 }
@@ -130,6 +135,44 @@ void JournalBalances::afterWrite()
         return;
     }
     m_accountedWrites = m_viewTransaction->writeCount();
+    noteWrittenRows();
+}
+
+void JournalBalances::noteWrittenRows()
+{
+    if (!m_shownValid)
+        return;
+    try {
+        const RegisterFilter::Condition where = m_shown.rowCondition();
+        const QStringList marks(m_writeIds.size(), QStringLiteral("?"));
+        Query q(*m_viewTransaction,
+                QStringLiteral("SELECT ID, CASE WHEN (%1) THEN 1 ELSE 0 END FROM TPNOTA "
+                               "WHERE ID IN (%2)")
+                    .arg(where.sql, marks.join(QLatin1Char(','))));
+        q.bindAll(where.params + m_writeIds);
+        q.execute();
+        for (const QVariant &id : std::as_const(m_writeIds))
+            m_writtenRows[id.toLongLong()] = false; // deleted, unless found below
+        QSet<qint64> seen;
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            if (seen.contains(id)) { // two entries share the ID: read the rows again
+                m_shownValid = false;
+                return;
+            }
+            seen.insert(id);
+            m_writtenRows[id] = q.value(1).toInt() == 1;
+        }
+    } catch (const DbError &) {
+        m_shownValid = false;
+    }
+}
+
+bool JournalBalances::canReorderInPlace(const RegisterFilter &filter) const
+{
+    return m_shownValid && m_view->generation() == m_shownGeneration &&
+           m_view->state() == TableView::State::Browse && m_shown.sameMembers(filter) &&
+           m_shown.periodStart == filter.periodStart && m_shown.periodEnd == filter.periodEnd;
 }
 
 void JournalBalances::onCommitted()
@@ -241,10 +284,39 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
     m_start = start;
     m_running = start;
 
-    const RegisterFilter::Condition where = filter.rowCondition();
-    m_view->close();
-    m_view->setSelection(where.sql, where.params);
-    m_view->open(); // runs onRow() for every row it read
+    dropIfUnaccounted();
+    if (canReorderInPlace(filter)) {
+        // Every change since the rows were read is the view's own and was looked up:
+        // the rows it holds, less those that left the filter, in the journal's order,
+        // are what reading them again would give.
+        const int idField = m_idField;
+        const int dateField = m_view->fieldIndex(QStringLiteral("DATA"));
+        TableView &view = *m_view;
+        const QHash<qint64, bool> written = m_writtenRows;
+        if (written.isEmpty())
+            view.rearrange({}, {}); // nothing changed: the balances again, for the sink
+        else
+            view.rearrange(
+            [&](int row) { return written.value(view.value(row, idField).toLongLong(), true); },
+            [&](int a, int b) {
+                const QDate da = view.value(a, dateField).toDate();
+                const QDate db = view.value(b, dateField).toDate();
+                if (da != db)
+                    return da < db;
+                return view.value(a, idField).toLongLong() < view.value(b, idField).toLongLong();
+            }); // runs onRow() for every row
+    } else {
+        m_shownValid = false;
+        const RegisterFilter::Condition where = filter.rowCondition();
+        m_view->close();
+        m_view->setSelection(where.sql, where.params);
+        m_view->open(); // runs onRow() for every row it read
+        ++m_reads;
+        m_shown = filter;
+        m_shownValid = true;
+        m_shownGeneration = m_view->generation();
+    }
+    m_writtenRows.clear();
 
     result.rowCount = m_view->rowCount();
     // Without rows the closing balances are the openings, all 0 when one failed.

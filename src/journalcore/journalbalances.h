@@ -5,6 +5,7 @@
 #include "journalcore/registerfilter.h"
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -89,6 +90,9 @@ public:
     void dropCache();
     // How many grouped passes over the journal the cache has made so far.
     int passCount() const { return m_passes; }
+    // How many refreshes read the view's rows from the archive; a refresh on the same
+    // filter after the view's own writes orders the rows it holds instead.
+    int readCount() const { return m_reads; }
 
 private:
     void onRow(TableView &view, int row);
@@ -98,6 +102,9 @@ private:
     void onCommitted();
     // Drops the sums when the transaction ran a write they were not moved by.
     void dropIfUnaccounted();
+    // Notes how the entries just written stand against the filter shown.
+    void noteWrittenRows();
+    bool canReorderInPlace(const RegisterFilter &filter) const;
     // False (and `out` all 0) when the openings cannot be computed.
     bool openingFigures(const RegisterFilter &filter, JournalMoney::Figures &out);
     const JournalDaySums &daySums(const RegisterFilter &filter);
@@ -113,6 +120,14 @@ private:
     QPointer<Transaction> m_viewTransaction;
     std::vector<CacheEntry> m_cache; // most recently used first
     int m_passes = 0;
+    int m_reads = 0;
+    // The filter whose rows the view shows, as of the view's generation, and how the
+    // entries its own writes touched since stand against that filter (by ID: still
+    // one of its rows or not). Cleared by anything the view was not told of.
+    RegisterFilter m_shown;
+    bool m_shownValid = false;
+    quint64 m_shownGeneration = 0;
+    QHash<qint64, bool> m_writtenRows;
     // The transaction's write count the sums account for.
     quint64 m_accountedWrites = 0;
     // The write under way: the IDs it touches and each cached filter's figures of

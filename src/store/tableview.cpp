@@ -7,6 +7,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 TableView::TableView(Transaction &tr, ViewConfig config, QObject *parent)
     : QObject(parent), m_tr(tr), m_cfg(std::move(config))
 {
@@ -128,6 +131,7 @@ void TableView::open()
         rows.append(std::move(r));
     }
     m_rows = std::move(rows);
+    ++m_generation;
     m_snapshot = m_cfg.cached ? m_rows : QVector<Row>();
     m_pending.clear();
     m_state = State::Browse;
@@ -135,6 +139,39 @@ void TableView::open()
     runCalc();
     emit rowsReset();
     emit stateChanged();
+    emit currentRowChanged(m_current);
+}
+
+void TableView::rearrange(const std::function<bool(int row)> &keep,
+                          const std::function<bool(int a, int b)> &less)
+{
+    if (m_state != State::Browse || m_cfg.cached)
+        throw DbError(QStringLiteral("Le righe possono essere riordinate solo in consultazione."));
+    if (!keep && !less) {
+        runCalc();
+        emit rowsReset();
+        return;
+    }
+    std::vector<int> order;
+    order.reserve(size_t(m_rows.size()));
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (!keep || keep(r))
+            order.push_back(r);
+    if (less)
+        std::stable_sort(order.begin(), order.end(), less);
+    const quint64 currentKey = m_current >= 0 ? m_rows[m_current].key : 0;
+    QVector<Row> rows;
+    rows.reserve(qsizetype(order.size()));
+    int current = -1;
+    for (const int r : order) {
+        if (currentKey != 0 && m_rows[r].key == currentKey)
+            current = int(rows.size());
+        rows.append(std::move(m_rows[r]));
+    }
+    m_rows = std::move(rows);
+    m_current = current >= 0 ? current : (m_rows.isEmpty() ? -1 : 0);
+    runCalc();
+    emit rowsReset();
     emit currentRowChanged(m_current);
 }
 
@@ -151,6 +188,7 @@ void TableView::close()
     // Assigned, not cleared: a cleared list keeps its capacity, which for a whole
     // journal is tens of megabytes held after the rows are gone.
     m_rows = {};
+    ++m_generation;
     m_snapshot = {};
     m_pending.clear();
     m_current = -1;

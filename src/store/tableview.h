@@ -58,6 +58,17 @@ public:
     // Reads again, keeping the current row on the same ID (or position) when it can.
     void reopen();
     bool isOpen() const { return m_state != State::Inactive; }
+    // Grows each time the rows are read or let go (open, close): a reader that keeps
+    // figures of the rows compares it to learn that they are not the ones it saw.
+    quint64 generation() const { return m_generation; }
+    // Puts the rows read into another order without reading them again: rows for
+    // which `keep` is false go, the others are ordered by `less` (stable), the
+    // current row stays the current one when kept, and the calc handler runs again
+    // over every row. For a reader that knows, from the archive, how the rows its
+    // own writes touched now stand. Only while browsing (not editing, not cached).
+    // Empty functions keep every row, or the order.
+    void rearrange(const std::function<bool(int row)> &keep,
+                   const std::function<bool(int a, int b)> &less);
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Insert || m_state == State::Edit; }
 
@@ -150,6 +161,7 @@ private:
     QVector<Pending> m_pending;
     Row m_editBackup;
     int m_current = -1;
+    quint64 m_generation = 0;
     int m_insertedAt = -1;
     quint64 m_lastKey = 0;
     State m_state = State::Inactive;

@@ -566,3 +566,70 @@ TEST(RegisterFilterTest, MonthPeriod)
         EXPECT_EQ(last, c.last) << c.month << "/" << c.year;
     }
 }
+
+// After the view's own writes the register orders the rows it holds instead of reading
+// them again; what it shows must be exactly what reading them again gives, through
+// inserts, changes of date, amount and counterpart (in and out of the filter) and
+// deletes, committed or still in the transaction.
+TEST_F(BalancesTest, RowsOrderedInPlaceAfterOwnWritesEqualRowsReadAgain)
+{
+    std::mt19937 rng(11);
+    auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    const char *const parties[] = {"Rossi", "Verdi", "Caffè Rossi"};
+    std::vector<Entry> entries;
+    for (int i = 1; i <= 40; ++i)
+        entries.push_back(Entry(i, d(2012, 2, 1).addDays(pick(89)))
+                              .cassaAvere(pick(100000) / 100.0)
+                              .bancaDare(pick(3) ? QVariant() : QVariant(pick(5000) / 100.0))
+                              .controparte(parties[pick(3)]));
+    add(entries);
+    RegisterFilter march = period(d(2012, 3, 1), d(2012, 3, 31));
+    RegisterFilter rossi = march;
+    rossi.counterpart = "rossi";
+    TableView &v = *dm->TPNota;
+    int nextId = 41;
+    for (int step = 0; step < 60; ++step) {
+        const RegisterFilter &f = step % 20 < 10 ? march : rossi;
+        refresh(f);
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int op = v.rowCount() == 0 ? 0 : pick(3);
+        if (op == 0) {
+            v.append();
+            v.setValue("ID", nextId++);
+            v.setValue("DATA", d(2012, 2, 20).addDays(pick(50)));
+            v.setValue("CASSADARE", pick(20000) / 100.0);
+            v.setValue("CONTROPARTE", parties[pick(3)]);
+            v.post();
+        } else if (op == 1) {
+            v.setCurrentRow(pick(v.rowCount()));
+            v.edit();
+            v.setValue(pick(2) ? "DATA" : "CONTROPARTE",
+                       pick(2) ? QVariant(d(2012, 2, 25).addDays(pick(40)))
+                               : QVariant(parties[pick(3)]));
+            if (v.value("DATA").typeId() != QMetaType::QDate) // a counterpart was drawn
+                v.setValue("DATA", d(2012, 3, 1).addDays(pick(31)));
+            v.setValue("BANCAAVERE", pick(9000) / 100.0);
+            v.post();
+        } else {
+            v.setCurrentRow(pick(v.rowCount()));
+            v.remove();
+        }
+        if (pick(4) != 0)
+            dm->TSTPNota->commit(); // as the editor does; now and then not yet
+        const int reads = balances->readCount();
+        const std::vector<Shown> inPlace = refresh(f);
+        const RegisterBalances shown = last;
+        EXPECT_EQ(balances->readCount(), reads) << "the rows were read again";
+        balances->dropCache();
+        const std::vector<Shown> readAgain = refresh(f);
+        ASSERT_EQ(inPlace.size(), readAgain.size());
+        for (size_t i = 0; i < inPlace.size(); ++i) {
+            EXPECT_EQ(inPlace[i].id, readAgain[i].id) << "row " << i;
+            EXPECT_EQ(inPlace[i].cash, readAgain[i].cash) << "row " << i;
+            EXPECT_EQ(inPlace[i].bank, readAgain[i].bank) << "row " << i;
+            EXPECT_EQ(inPlace[i].offCash, readAgain[i].offCash) << "row " << i;
+        }
+        EXPECT_EQ(shown.closing.total, last.closing.total);
+        EXPECT_EQ(shown.opening.values.cash, last.opening.values.cash);
+    }
+}
