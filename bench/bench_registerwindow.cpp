@@ -7,9 +7,9 @@
 //
 //   bench_registerwindow [folder]   (default /tmp/taccuro-bench, the archive of bench_register)
 
+#include "benchsupport.h"
 #include "journal/tfelencopnota.h"
 #include "journal/vttotali.h"
-#include "benchsupport.h"
 #include "journalcore/journalbalances.h"
 #include "store/dberror.h"
 #include "store/query.h"
@@ -134,7 +134,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < 5; ++i) {
             w.chooseMonth(6, 2023);
             whole.push_back(w.wholeJournal());
-            wholeBase.push_back(fetch(dm, BenchSupport::kJournalFirstDay, BenchSupport::kJournalLastDay, &rows));
+            wholeBase.push_back(
+                fetch(dm, BenchSupport::kJournalFirstDay, BenchSupport::kJournalLastDay, &rows));
         }
         if (w.w->rowSet().size() != rows)
             std::printf("the window shows %d rows, the statement %d\n", w.w->rowSet().size(), rows);

@@ -1,10 +1,10 @@
-#include "widgets/guardedapplication.h"
 #include "app/qtdialogs.h"
 #include "app/session.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/settings.h"
 #include "store/tdm.h"
+#include "widgets/guardedapplication.h"
 
 #include <QIcon>
 

@@ -8,7 +8,10 @@
 
 namespace {
 
-QWidget *parentWindow() { return QApplication::activeWindow(); }
+QWidget *parentWindow()
+{
+    return QApplication::activeWindow();
+}
 
 } // namespace
 
@@ -57,16 +60,17 @@ void QtDialogs::message(const QString &title, const QString &text)
     QMessageBox::critical(parentWindow(), title, text);
 }
 
-QString QtDialogs::openFileName(const QString &caption, const QString &dir,
-                                const QString &filter)
+QString QtDialogs::openFileName(const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
 }
 
-QString QtDialogs::saveFileName(const QString &caption, const QString &dir,
-                                const QString &filter)
+QString QtDialogs::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
 }
 
-bool QtDialogs::openUrl(const QUrl &url) { return QDesktopServices::openUrl(url); }
+bool QtDialogs::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}

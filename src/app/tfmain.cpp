@@ -108,7 +108,6 @@ TFMain::TFMain(QWidget *parent)
     connect(m_sponsor, &ClickableArea::clicked, this, &TFMain::ImgSponsorClick);
     connect(m_grid, &DataGrid::rowActivated, this, &TFMain::DBGScadenzeActivated);
 
-
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -33,8 +33,8 @@ const char *const kMaskedBox = "QLineEdit { lineedit-password-character: 42; }";
 } // namespace
 
 TFPassword::TFPassword(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_dm(dm), m_picture(new QLabel(this)), m_passwordLabel(new QLabel(this)),
       m_password(new QLineEdit(this)), m_newPasswordLabel(new QLabel(this)),
       m_newPassword(new QLineEdit(this)), m_enter(new QPushButton(this)),
@@ -69,10 +69,10 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
     m_change->setAutoDefault(false);
     m_change->setFlat(true);
     m_change->setCursor(Qt::PointingHandCursor);
-    m_change->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; padding: 0; text-align: left; color: #0645ad;"
-        " text-decoration: underline; }"
-        "QPushButton:hover { color: #0b0080; }"));
+    m_change->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: #0645ad;"
+                       " text-decoration: underline; }"
+                       "QPushButton:hover { color: #0b0080; }"));
     setTabOrder(m_password, m_newPassword);
     setTabOrder(m_newPassword, m_enter);
     setTabOrder(m_enter, m_change);
@@ -123,7 +123,10 @@ void TFPassword::setChangeMode(bool on)
     m_password->setFocus();
 }
 
-void TFPassword::closeBalloon() { m_balloon->close(); }
+void TFPassword::closeBalloon()
+{
+    m_balloon->close();
+}
 
 void TFPassword::done(int result)
 {

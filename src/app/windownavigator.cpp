@@ -8,8 +8,8 @@
 #include "duedates/tfscadenze.h"
 #include "journal/tfelencopnota.h"
 #include "registries/tfelencobanche.h"
-#include "stats/tfstatistiche.h"
 #include "registries/tfelencodescrizioni.h"
+#include "stats/tfstatistiche.h"
 
 void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argument)
 {

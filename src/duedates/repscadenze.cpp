@@ -83,16 +83,17 @@ void addColumnTitles(ReportLayout &layout)
 // A framed box, crossed when the row's due date is completed.
 ReportItem completedBox(std::shared_ptr<const TableDataSource> data)
 {
-    return ReportItem::custom({269.5, 1, 3, 3}, [data = std::move(data)](QPainter &p, const QRectF &r, int row) {
-        QPen pen(Qt::black, ReportUnits::fromPt(0.5));
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r);
-        if (row < 0 || data->value(row, Completato).toInt() == 0)
-            return;
-        p.drawLine(r.topLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomLeft());
-    });
+    return ReportItem::custom({269.5, 1, 3, 3},
+                              [data = std::move(data)](QPainter &p, const QRectF &r, int row) {
+                                  QPen pen(Qt::black, ReportUnits::fromPt(0.5));
+                                  p.setPen(pen);
+                                  p.setBrush(Qt::NoBrush);
+                                  p.drawRect(r);
+                                  if (row < 0 || data->value(row, Completato).toInt() == 0)
+                                      return;
+                                  p.drawLine(r.topLeft(), r.bottomRight());
+                                  p.drawLine(r.topRight(), r.bottomLeft());
+                              });
 }
 
 void addRowBand(ReportLayout &layout, std::shared_ptr<const TableDataSource> data)

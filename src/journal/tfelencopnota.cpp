@@ -1,17 +1,17 @@
 #include "journal/tfelencopnota.h"
 
-#include "journalcore/journalmoney.h"
 #include "forms/navigator.h"
 #include "journal/journalreport.h"
 #include "journal/tfpnota.h"
 #include "journal/vttotali.h"
+#include "journalcore/journalmoney.h"
 #include "store/dberror.h"
-#include "widgets/formats.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
+#include "widgets/formats.h"
 #include "widgets/gridfind.h"
 
 #include <QAction>
@@ -131,8 +131,7 @@ void TFElencoPNota::buildWindow()
     const int line = fontMetrics().height() + 8;
     m_totalsStrip = new ColumnStrip(m_grid, 2, this, line + 1);
     const QString totalStyle = QStringLiteral("QLabel { font-weight: bold; }");
-    const QString outStyle =
-        QStringLiteral("QLabel { font-weight: bold; color: #c00000; }");
+    const QString outStyle = QStringLiteral("QLabel { font-weight: bold; color: #c00000; }");
     auto total = [this](int first, int last, int row, const QString &style,
                         Qt::Alignment align = Qt::AlignRight) {
         return m_totalsStrip->addCell(first, last, row, 1, align, style);
@@ -291,7 +290,7 @@ void TFElencoPNota::fitColumns()
 void TFElencoPNota::fitWindowWidth()
 {
     if (!isVisible())
-        return; // before the first showing the grid has no width to measure by
+        return;           // before the first showing the grid has no width to measure by
     layout()->activate(); // the grid's width as it stands now, not before a resize
     const int around = width() - m_grid->viewport()->width();
     int wanted = std::max(830, around + m_minimumGridWidth);
@@ -456,8 +455,7 @@ QWidget *TFElencoPNota::buildHeadings()
     v->addWidget(m_headings);
 
     m_openings = new ColumnStrip(m_grid, 1, strips, line);
-    const QString openingStyle =
-        QStringLiteral("QLabel { font-style: italic; color: #334; }");
+    const QString openingStyle = QStringLiteral("QLabel { font-style: italic; color: #334; }");
     m_openings->addCell(0, 1, 0, 1, Qt::AlignRight, openingStyle)
         ->setFullText(QStringLiteral("Riporti del periodo precedente :"));
     m_openingOffCash = m_openings->addCell(2, 2, 0, 1, Qt::AlignRight, openingStyle);

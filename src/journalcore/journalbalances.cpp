@@ -41,8 +41,7 @@ BalanceSet BalanceSet::of(const Figures &f)
 }
 
 JournalBalances::JournalBalances(TDM &dm, QObject *parent)
-    : QObject(parent), m_connection(dm.Database), m_view(dm.TPNota),
-      m_viewTransaction(dm.TSTPNota)
+    : QObject(parent), m_connection(dm.Database), m_view(dm.TPNota), m_viewTransaction(dm.TSTPNota)
 {
     const char *const amounts[] = {"CASSAAVERE", "CASSADARE", "BANCAAVERE", "BANCADARE",
                                    "FUORICASSA"};
@@ -101,8 +100,8 @@ void JournalBalances::beforeWrite(const QVector<QVariant> &stored, const QVector
             m_writeIds << id;
     }
     try {
-        m_beforeWrite = JournalDaySums::entriesWithIds(*m_viewTransaction, cachedMembers(),
-                                                       m_writeIds);
+        m_beforeWrite =
+            JournalDaySums::entriesWithIds(*m_viewTransaction, cachedMembers(), m_writeIds);
     } catch (const DbError &) {
         return;
     }
@@ -297,14 +296,15 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
             view.rearrange({}, {}); // nothing changed: the balances again, for the sink
         else
             view.rearrange(
-            [&](int row) { return written.value(view.value(row, idField).toLongLong(), true); },
-            [&](int a, int b) {
-                const QDate da = view.value(a, dateField).toDate();
-                const QDate db = view.value(b, dateField).toDate();
-                if (da != db)
-                    return da < db;
-                return view.value(a, idField).toLongLong() < view.value(b, idField).toLongLong();
-            }); // runs onRow() for every row
+                [&](int row) { return written.value(view.value(row, idField).toLongLong(), true); },
+                [&](int a, int b) {
+                    const QDate da = view.value(a, dateField).toDate();
+                    const QDate db = view.value(b, dateField).toDate();
+                    if (da != db)
+                        return da < db;
+                    return view.value(a, idField).toLongLong() <
+                           view.value(b, idField).toLongLong();
+                }); // runs onRow() for every row
     } else {
         m_shownValid = false;
         const RegisterFilter::Condition where = filter.rowCondition();

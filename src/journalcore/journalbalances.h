@@ -4,8 +4,8 @@
 #include "journalcore/journalmoney.h"
 #include "journalcore/registerfilter.h"
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QPointer>
 
 #include <functional>

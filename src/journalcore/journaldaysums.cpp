@@ -22,8 +22,7 @@ QString amountColumns(const char *wrap)
 }
 
 // Hands each dated row of the statement (DATA, then the five amounts) on.
-template <typename Sink>
-void readDays(Query &q, Sink &&sink)
+template <typename Sink> void readDays(Query &q, Sink &&sink)
 {
     q.execute();
     while (q.next()) {

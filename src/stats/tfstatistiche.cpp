@@ -8,10 +8,9 @@
 #include "stats/vtstatsmodel.h"
 #include "store/tdm.h"
 
-#include <QScreen>
-#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QDate>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSvgRenderer>

@@ -50,8 +50,7 @@ ArchiveConnection::~ArchiveConnection()
 void ArchiveConnection::prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        const QString dir =
-            QDir::tempPath() + QStringLiteral("/taccuro-firebird-%1").arg(getuid());
+        const QString dir = QDir::tempPath() + QStringLiteral("/taccuro-firebird-%1").arg(getuid());
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("FIREBIRD_LOCK", dir.toLocal8Bit());
@@ -70,8 +69,8 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
         IProvider *provider = Fb::master()->getDispatcher();
         IAttachment *att = nullptr;
         try {
-            att = provider->attachDatabase(st, path.toUtf8().constData(),
-                                           dpb->getBufferLength(&s), dpb->getBuffer(&s));
+            att = provider->attachDatabase(st, path.toUtf8().constData(), dpb->getBufferLength(&s),
+                                           dpb->getBuffer(&s));
         } catch (...) {
             dpb->dispose();
             provider->release();

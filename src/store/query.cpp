@@ -72,8 +72,8 @@ double toNumber(const QVariant &v)
 
 [[noreturn]] void outOfRange(const QVariant &v)
 {
-    throw DbError(QStringLiteral("Valore fuori dall'intervallo ammesso dal campo: \"%1\"")
-                      .arg(v.toString()));
+    throw DbError(
+        QStringLiteral("Valore fuori dall'intervallo ammesso dal campo: \"%1\"").arg(v.toString()));
 }
 
 // An exact integer for a SMALLINT, INTEGER or BIGINT (scaled by 10^-scale for NUMERIC
@@ -455,7 +455,10 @@ Query::Query(Transaction &tr, const QString &sql) : d(std::make_unique<Impl>(tr)
 
 Query::~Query() = default;
 
-int Query::paramCount() const { return int(d->params.size()); }
+int Query::paramCount() const
+{
+    return int(d->params.size());
+}
 
 void Query::bind(int index, const QVariant &value)
 {
@@ -464,7 +467,10 @@ void Query::bind(int index, const QVariant &value)
     d->values[index] = value;
 }
 
-void Query::bindAll(const QVariantList &values) { d->values = values; }
+void Query::bindAll(const QVariantList &values)
+{
+    d->values = values;
+}
 
 void Query::execute()
 {
@@ -480,8 +486,8 @@ void Query::execute()
         IMessageMetadata *in = d->params.empty() ? nullptr : d->inputMessage(st, inBuf, texts);
         try {
             if (d->hasCursor) {
-                d->cursor = d->stmt->openCursor(st, d->tr.handle(), in,
-                                                in ? inBuf.data() : nullptr, d->outMeta, 0);
+                d->cursor = d->stmt->openCursor(st, d->tr.handle(), in, in ? inBuf.data() : nullptr,
+                                                d->outMeta, 0);
             } else {
                 d->stmt->execute(st, d->tr.handle(), in, in ? inBuf.data() : nullptr,
                                  d->cols.empty() ? nullptr : d->outMeta,
@@ -515,11 +521,20 @@ bool Query::next()
     return d->haveRow;
 }
 
-int Query::affectedRows() const { return d->affected; }
+int Query::affectedRows() const
+{
+    return d->affected;
+}
 
-int Query::columnCount() const { return int(d->cols.size()); }
+int Query::columnCount() const
+{
+    return int(d->cols.size());
+}
 
-QString Query::columnName(int index) const { return d->cols.at(size_t(index)).name; }
+QString Query::columnName(int index) const
+{
+    return d->cols.at(size_t(index)).name;
+}
 
 int Query::columnIndex(const QString &name) const
 {
@@ -550,7 +565,10 @@ bool Query::isTextColumn(int index) const
     return (c.type == SQL_VARYING || c.type == SQL_TEXT) && c.charSet != kOctets;
 }
 
-bool Query::isBlobColumn(int index) const { return d->cols.at(size_t(index)).type == SQL_BLOB; }
+bool Query::isBlobColumn(int index) const
+{
+    return d->cols.at(size_t(index)).type == SQL_BLOB;
+}
 
 void Query::run(Transaction &tr, const QString &sql, const QVariantList &params)
 {

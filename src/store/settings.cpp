@@ -76,8 +76,14 @@ void Settings::setValue(const QString &key, const QVariant &value)
     sync();
 }
 
-QString Settings::version() const { return m_settings.value(QStringLiteral("Version")).toString(); }
-QString Settings::adminUser() const { return value(QStringLiteral("Firebird/User")).toString(); }
+QString Settings::version() const
+{
+    return m_settings.value(QStringLiteral("Version")).toString();
+}
+QString Settings::adminUser() const
+{
+    return value(QStringLiteral("Firebird/User")).toString();
+}
 QString Settings::adminPassword() const
 {
     return value(QStringLiteral("Firebird/AdminPassword")).toString();
@@ -86,15 +92,42 @@ QString Settings::initialPassword() const
 {
     return value(QStringLiteral("Password/Initial")).toString();
 }
-QString Settings::makerWebSite() const { return value(QStringLiteral("Maker/WebSite")).toString(); }
-QString Settings::makerEmail() const { return value(QStringLiteral("Maker/Email")).toString(); }
-QString Settings::smtpHost() const { return value(QStringLiteral("Smtp/Host")).toString(); }
-int Settings::smtpPort() const { return value(QStringLiteral("Smtp/Port")).toInt(); }
-QString Settings::smtpUser() const { return value(QStringLiteral("Smtp/User")).toString(); }
-QString Settings::smtpPassword() const { return value(QStringLiteral("Smtp/Password")).toString(); }
-QString Settings::smtpSender() const { return value(QStringLiteral("Smtp/Sender")).toString(); }
-QString Settings::updateServer() const { return value(QStringLiteral("Update/Server")).toString(); }
-QString Settings::programId() const { return value(QStringLiteral("Update/ProgramId")).toString(); }
+QString Settings::makerWebSite() const
+{
+    return value(QStringLiteral("Maker/WebSite")).toString();
+}
+QString Settings::makerEmail() const
+{
+    return value(QStringLiteral("Maker/Email")).toString();
+}
+QString Settings::smtpHost() const
+{
+    return value(QStringLiteral("Smtp/Host")).toString();
+}
+int Settings::smtpPort() const
+{
+    return value(QStringLiteral("Smtp/Port")).toInt();
+}
+QString Settings::smtpUser() const
+{
+    return value(QStringLiteral("Smtp/User")).toString();
+}
+QString Settings::smtpPassword() const
+{
+    return value(QStringLiteral("Smtp/Password")).toString();
+}
+QString Settings::smtpSender() const
+{
+    return value(QStringLiteral("Smtp/Sender")).toString();
+}
+QString Settings::updateServer() const
+{
+    return value(QStringLiteral("Update/Server")).toString();
+}
+QString Settings::programId() const
+{
+    return value(QStringLiteral("Update/ProgramId")).toString();
+}
 
 namespace {
 

@@ -13,10 +13,10 @@ class Transaction;
 struct ViewConfig
 {
     QString table;
-    QStringList columns;   // select order; every statement uses all of them
-    QString orderBy;       // "ORDER BY ..." or empty
-    QStringList unmatched; // columns left out of row matching (blobs)
-    QStringList textColumns; // stored as NULL when empty; filled in by open() when left empty
+    QStringList columns;       // select order; every statement uses all of them
+    QString orderBy;           // "ORDER BY ..." or empty
+    QStringList unmatched;     // columns left out of row matching (blobs)
+    QStringList textColumns;   // stored as NULL when empty; filled in by open() when left empty
     bool cached = false;       // posted changes wait for applyUpdates()
     bool commitAtOnce = false; // every post and delete is committed, rows stay open
     QStringList calculated;    // fields filled by the calc handler, not stored

@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QUrl>
 
-
 // Every question the program puts to the user, and every hand-off to the desktop,
 // goes through this interface, so tests can answer in the user's place.
 class UserDialogs

@@ -5,10 +5,10 @@
 namespace {
 
 // Bytes 0x80..0x9F of Windows-1252; 0 marks the five bytes that have no character.
-const char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 int byteFor(char16_t c)
 {
@@ -34,7 +34,10 @@ QChar firstUnencodable(const QString &text)
     return QChar();
 }
 
-bool canEncode(const QString &text) { return firstUnencodable(text).isNull(); }
+bool canEncode(const QString &text)
+{
+    return firstUnencodable(text).isNull();
+}
 
 QByteArray encode(const QString &text)
 {

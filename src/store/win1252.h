@@ -15,6 +15,9 @@ QChar firstUnencodable(const QString &text);
 // ever storing a substitute such as "?".
 QByteArray encode(const QString &text);
 QString decode(const char *bytes, int length);
-inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
+inline QString decode(const QByteArray &bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
 
 } // namespace Win1252

@@ -50,9 +50,15 @@ BalloonHint::BalloonHint(QWidget *parent)
     layout->setColumnStretch(1, 1);
 }
 
-QString BalloonHint::title() const { return m_title->text(); }
+QString BalloonHint::title() const
+{
+    return m_title->text();
+}
 
-QString BalloonHint::text() const { return m_text->text(); }
+QString BalloonHint::text() const
+{
+    return m_text->text();
+}
 
 void BalloonHint::setUncovered(const QList<QWidget *> &widgets)
 {

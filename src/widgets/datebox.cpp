@@ -15,7 +15,10 @@ DateBox::DateBox(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textEdited, this, &DateBox::onTextEdited);
 }
 
-QDate DateBox::date() const { return Formats::parseDate(text()); }
+QDate DateBox::date() const
+{
+    return Formats::parseDate(text());
+}
 
 void DateBox::setDate(const QDate &date)
 {

@@ -56,7 +56,10 @@ double roundDecimal(double value, int decimals)
 
 } // namespace
 
-QString date(const QDate &d) { return d.isValid() ? d.toString(kDate) : QString(); }
+QString date(const QDate &d)
+{
+    return d.isValid() ? d.toString(kDate) : QString();
+}
 
 QDate parseDate(const QString &text)
 {
@@ -67,7 +70,10 @@ QDate parseDate(const QString &text)
     return d;
 }
 
-double roundCents(double value) { return roundDecimal(value, 2); }
+double roundCents(double value)
+{
+    return roundDecimal(value, 2);
+}
 
 QString number(double value, int decimals)
 {
