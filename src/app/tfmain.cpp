@@ -175,6 +175,9 @@ void TFMain::buildReminderGrid()
     m_footer = new GridFooter(m_grid, this);
     m_footer->setFont(small);
     m_footer->setTextStyle(QStringLiteral("color: red; font-weight: bold;"));
+    // The count may use the room under the check box and date columns: with a large
+    // sum the description column alone is too narrow for it.
+    m_footer->extendLeft(2, 0);
     connect(model, &QAbstractItemModel::modelReset, this, &TFMain::refreshFooter);
     connect(model, &QAbstractItemModel::dataChanged, this, &TFMain::refreshFooter);
     refreshFooter();

@@ -76,6 +76,15 @@ StripCell *ColumnStrip::addCell(int first, int last, int line, int lines, Qt::Al
     return l;
 }
 
+void ColumnStrip::setSpan(int index, int first, int last)
+{
+    if (index < 0 || index >= m_cells.size())
+        return;
+    m_cells[index].first = first;
+    m_cells[index].last = last;
+    relayout();
+}
+
 void ColumnStrip::relayout()
 {
     QHeaderView *h = m_grid->horizontalHeader();

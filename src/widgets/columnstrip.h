@@ -51,6 +51,8 @@ public:
                        Qt::Alignment alignment = Qt::AlignRight,
                        const QString &styleSheet = QString());
     const QVector<Cell> &cells() const { return m_cells; }
+    // Makes cell `index` span the grid columns first..last from now on.
+    void setSpan(int index, int first, int last);
     QTableView *grid() const { return m_grid; }
 
 public slots:

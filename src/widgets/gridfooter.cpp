@@ -15,6 +15,15 @@ void GridFooter::setText(int column, const QString &text)
         cells()[column].label->setFullText(text);
 }
 
+void GridFooter::extendLeft(int column, int first)
+{
+    if (column < 0 || column >= cells().size() || first < 0 || first > column)
+        return;
+    for (int i = first; i < column; ++i)
+        cells()[i].label->hide();
+    setSpan(column, first, column);
+}
+
 QString GridFooter::text(int column) const
 {
     return column >= 0 && column < cells().size() ? cells()[column].label->fullText() : QString();

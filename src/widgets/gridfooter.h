@@ -12,6 +12,9 @@ public:
     explicit GridFooter(QTableView *grid, QWidget *parent = nullptr);
 
     void setText(int column, const QString &text);
+    // Lets the text of `column` run left over the columns from `first` on, whose own
+    // cells go: a long text under a narrow column needs not be cut.
+    void extendLeft(int column, int first);
     QString text(int column) const;
     void setTextStyle(const QString &styleSheet);
 };

@@ -12,6 +12,7 @@
 #include "support/windowdriver.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
+#include "widgets/columnstrip.h"
 #include "widgets/gridfooter.h"
 #include "widgets/picturebutton.h"
 
@@ -235,6 +236,24 @@ TEST_F(MainWindowTest, TickingAsksAndOnlySiStoresTheDueDateAsCompleted)
     EXPECT_EQ(storedCompletato("Bolletta").toInt(), 1) << "committed, seen by another reader";
     EXPECT_EQ(listed(*window), QStringList{"Affitto"});
     EXPECT_EQ(window->reminderFooter()->text(2), "Numero di scadenze: 1");
+}
+
+// A sum in the millions widens the amount column; the count beside it stays whole.
+TEST_F(MainWindowTest, ALargeSumLeavesTheFooterTextsWhole)
+{
+    addDueDate("Rata mutuo capannone", kToday, 0, 1234567.5);
+    addDueDate("Saldo fornitore", kToday.addDays(1), 0, 987654.25);
+    addDueDate("F24", kToday.addDays(-3), 0, 5000);
+    auto window = shownWindow();
+    GridFooter *footer = window->reminderFooter();
+    EXPECT_EQ(footer->text(2), "Numero di scadenze: 3");
+    EXPECT_EQ(footer->text(3), Formats::money(2227221.75));
+    for (int column : {2, 3}) {
+        const StripCell *cell = footer->cells()[column].label;
+        EXPECT_EQ(cell->text(), cell->fullText()) << "elided: " << cell->text().toStdString();
+        EXPECT_LE(cell->fontMetrics().horizontalAdvance(cell->fullText()),
+                  cell->contentsRect().width());
+    }
 }
 
 TEST_F(MainWindowTest, AnEmptyListCountsZeroAndOpensNothing)
