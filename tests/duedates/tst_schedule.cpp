@@ -39,12 +39,6 @@ using Answer = UserDialogs::CloseAnswer;
 
 const QDate kToday = QDate::currentDate();
 
-void clearBox(QWidget *box)
-{
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-}
-
 } // namespace
 
 // The schedule and its editor on a real archive, driven by keys and clicks.

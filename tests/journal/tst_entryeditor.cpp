@@ -9,6 +9,7 @@
 #include "support/archivefixture.h"
 #include "support/recordingnavigator.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/datebox.h"
 
 #include <QAbstractItemView>
@@ -28,14 +29,6 @@
 namespace {
 
 using Answer = UserDialogs::CloseAnswer;
-
-
-// Empties a box the way a user does: select everything, delete it.
-void clearBox(QWidget *box)
-{
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-}
 
 } // namespace
 
@@ -59,18 +52,11 @@ protected:
     {
         m_editor.reset();
         m_editor = std::make_unique<TFPNota>(newEntry);
-        m_editor->show();
-        m_editor->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_editor.get()));
+        EXPECT_TRUE(showActive(m_editor.get()));
         return m_editor.get();
     }
 
-    template <class T> T *box(const char *name) const
-    {
-        T *w = m_editor->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T *box(const char *name) const { return ::child<T>(*m_editor, name); }
     QLineEdit *edit(const char *name) const { return box<QLineEdit>(name); }
     QComboBox *combo(const char *name) const { return box<QComboBox>(name); }
     QPlainTextEdit *operation() const { return box<QPlainTextEdit>("EOperazione"); }

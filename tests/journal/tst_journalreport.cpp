@@ -6,6 +6,7 @@
 #include "journal/tfelencopnota.h"
 #include "journal/tfmail.h"
 #include "journal/vttotali.h"
+#include "registerdriver.h"
 #include "reports/reportpreview.h"
 #include "store/settings.h"
 #include "store/tdm.h"
@@ -142,29 +143,8 @@ protected:
 
     template <class T> T *child(const char *name) const { return ::child<T>(*m_register, name); }
 
-    // The month and year as a user sets them: arrows on the year, keys on the month.
-    void choose(int monthIndex, int yearValue)
-    {
-        auto *y = child<QSpinBox>("yearBox");
-        y->setFocus();
-        while (y->value() < yearValue)
-            QTest::keyClick(y, Qt::Key_Up);
-        while (y->value() > yearValue)
-            QTest::keyClick(y, Qt::Key_Down);
-        auto *m = child<QComboBox>("monthBox");
-        m->setFocus();
-        while (m->currentIndex() < monthIndex)
-            QTest::keyClick(m, Qt::Key_Down);
-        while (m->currentIndex() > monthIndex)
-            QTest::keyClick(m, Qt::Key_Up);
-    }
-    void typeDate(const char *box, const char *digits)
-    {
-        auto *d = child<DateBox>(box);
-        d->setFocus();
-        d->selectAll();
-        typeText(d, QLatin1String(digits));
-    }
+    void choose(int monthIndex, int yearValue) { ::choose(*m_register, monthIndex, yearValue); }
+    void typeDate(const char *box, const char *digits) { ::typeDate(*m_register, box, digits); }
     void click(const char *button) { child<QPushButton>(button)->click(); }
 
     // The spreadsheet as LibreOffice reads it, one list per row: raw values, so an

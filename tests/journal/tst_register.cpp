@@ -1,6 +1,7 @@
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
 #include "journal/vttotali.h"
+#include "registerdriver.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -8,6 +9,7 @@
 #include "support/archivefixture.h"
 #include "support/recordingnavigator.h"
 #include "support/typing.h"
+#include "support/windowdriver.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -29,7 +30,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -54,74 +54,6 @@ struct Entry
 QVariant text(const QString &s)
 {
     return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
-
-// Acts on the entry editor that the next step opens with exec(). Should the action
-// leave it open, the test fails and the editor is closed so the step returns.
-void onEditor(std::function<void(TFPNota &)> act)
-{
-    QTimer::singleShot(0, qApp, [act = std::move(act)] {
-        auto *editor = qobject_cast<TFPNota *>(QApplication::activeModalWidget());
-        if (!editor) {
-            ADD_FAILURE() << "no entry editor is open";
-            if (QWidget *w = QApplication::activeModalWidget())
-                w->hide();
-            return;
-        }
-        QPointer<TFPNota> alive(editor);
-        act(*editor);
-        if (alive && alive->isVisible()) {
-            ADD_FAILURE() << "the entry editor was left open";
-            alive->BAnnullaClick();
-        }
-    });
-}
-
-// Acts on the entry editor once it is shown and active, for steps that open it a
-// moment later (a button's short-cut clicks it after a short delay). `done` is set
-// when the action has run.
-void whenEditorActive(std::function<void(TFPNota &)> act, bool &done)
-{
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, act = std::move(act), &done] {
-        auto *editor = qobject_cast<TFPNota *>(QApplication::activeModalWidget());
-        if (!editor || !editor->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QPointer<TFPNota> alive(editor);
-        // The register's boxes lose the focus when the editor becomes active; let the
-        // window system's part of that arrive before the user acts.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
-        QTest::qWait(100);
-        act(*editor);
-        done = true;
-        if (alive && alive->isVisible()) {
-            ADD_FAILURE() << "the entry editor was left open";
-            alive->BAnnullaClick();
-        }
-    });
-    poll->start();
-}
-
-// True when the step opened a modal window (which is then closed again).
-bool opensWindow(const std::function<void()> &step)
-{
-    bool opened = false;
-    QTimer::singleShot(0, qApp, [&opened] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            opened = true;
-            if (auto *editor = qobject_cast<TFPNota *>(w))
-                editor->BAnnullaClick();
-            else
-                w->hide();
-        }
-    });
-    step();
-    QCoreApplication::processEvents();
-    return opened;
 }
 
 } // namespace
@@ -157,51 +89,22 @@ protected:
     {
         m_register.reset();
         m_register = std::make_unique<TFElencoPNota>();
-        m_register->show();
-        m_register->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_register.get()));
+        EXPECT_TRUE(showActive(m_register.get()));
         return m_register.get();
     }
 
-    template <class T> T *child(const char *name) const
-    {
-        T *w = m_register->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T *child(const char *name) const { return ::child<T>(*m_register, name); }
     QTableView *grid() const { return child<QTableView>("registerGrid"); }
     QComboBox *month() const { return child<QComboBox>("monthBox"); }
     QSpinBox *year() const { return child<QSpinBox>("yearBox"); }
 
-    // The month and year as a user sets them: arrows on the year, keys on the month.
-    void choose(int monthIndex, int yearValue)
-    {
-        QSpinBox *y = year();
-        y->setFocus();
-        while (y->value() < yearValue)
-            QTest::keyClick(y, Qt::Key_Up);
-        while (y->value() > yearValue)
-            QTest::keyClick(y, Qt::Key_Down);
-        QComboBox *m = month();
-        m->setFocus();
-        while (m->currentIndex() < monthIndex)
-            QTest::keyClick(m, Qt::Key_Down);
-        while (m->currentIndex() > monthIndex)
-            QTest::keyClick(m, Qt::Key_Up);
-    }
-    void typeDate(const char *box, const char *digits)
-    {
-        auto *d = child<DateBox>(box);
-        d->setFocus();
-        d->selectAll();
-        typeText(d, QLatin1String(digits));
-    }
+    void choose(int monthIndex, int yearValue) { ::choose(*m_register, monthIndex, yearValue); }
+    void typeDate(const char *box, const char *digits) { ::typeDate(*m_register, box, digits); }
     // A filter text, confirmed with Enter.
     void typeFilter(QWidget *box, const QString &value)
     {
         box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_Delete);
+        clearBox(box);
         typeText(box, value);
         QTest::keyClick(box, Qt::Key_Return);
     }
@@ -412,7 +315,7 @@ TEST_F(RegisterTest, BankTextStillAppliesAfterTutti)
 
     // Reading the lists again after the editor keeps the texts the user typed.
     typeFilter(child<QComboBox>("categoryBox"), "vari");
-    onEditor([](TFPNota &e) { e.BAnnullaClick(); });
+    onEditor<TFPNota>([](TFPNota &e) { e.BAnnullaClick(); });
     child<QPushButton>("BNuovo")->click();
     EXPECT_EQ(bank->currentText(), "unicr");
     EXPECT_EQ(child<QComboBox>("categoryBox")->currentText(), "vari");
@@ -439,7 +342,7 @@ TEST_F(RegisterTest, NewEntryBecomesTheLastCurrentRowAndCountsAsGenerica)
     TFElencoPNota *r = openRegister();
     ASSERT_EQ(r->rowSet().size(), 2);
 
-    onEditor([](TFPNota &e) {
+    onEditor<TFPNota>([](TFPNota &e) {
         typeText(e.findChild<QPlainTextEdit *>("EOperazione"), "Incasso del giorno");
         QLineEdit *cash = e.findChild<QLineEdit *>("EImporto");
         cash->selectAll();
@@ -479,7 +382,7 @@ TEST_F(RegisterTest, EditReturnsToTheSameRowAndScrollPosition)
     const int scroll = g->verticalScrollBar()->value();
     ASSERT_LT(scroll, g->verticalScrollBar()->maximum());
 
-    onEditor([](TFPNota &e) {
+    onEditor<TFPNota>([](TFPNota &e) {
         EXPECT_EQ(e.findChild<QPlainTextEdit *>("EOperazione")->toPlainText(), "Voce 6");
         QLineEdit *cash = e.findChild<QLineEdit *>("EImporto");
         cash->selectAll();
@@ -527,24 +430,27 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
         typeText(filter, "a"); // no Enter: the short-cut keeps the focus in the box
 
         bool done = false;
-        whenEditorActive(
-            [&c](TFPNota &e) {
-                auto *operation = e.findChild<QPlainTextEdit *>("EOperazione");
-                EXPECT_EQ(operation->toPlainText(), QString::fromUtf8(c.expectedOperation));
-                if (operation->toPlainText().isEmpty()) {
-                    typeText(operation, "Gas acqua");
-                    auto *date = e.findChild<DateBox *>("DBDate");
-                    date->setFocus();
-                    date->selectAll();
-                    typeText(date, "04032010");
-                }
-                QLineEdit *cashOut = e.findChild<QLineEdit *>("EUscitaCassa");
-                cashOut->setFocus();
-                cashOut->selectAll();
-                typeText(cashOut, "81");
-                e.saveButton()->click();
-            },
-            done);
+        onEditor<TFPNota>([&c, &done](TFPNota &e) {
+            // The register's boxes lose the focus when the editor becomes active; let
+            // the window system's part of that arrive before the user acts.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+            QTest::qWait(100);
+            auto *operation = e.findChild<QPlainTextEdit *>("EOperazione");
+            EXPECT_EQ(operation->toPlainText(), QString::fromUtf8(c.expectedOperation));
+            if (operation->toPlainText().isEmpty()) {
+                typeText(operation, "Gas acqua");
+                auto *date = e.findChild<DateBox *>("DBDate");
+                date->setFocus();
+                date->selectAll();
+                typeText(date, "04032010");
+            }
+            QLineEdit *cashOut = e.findChild<QLineEdit *>("EUscitaCassa");
+            cashOut->setFocus();
+            cashOut->selectAll();
+            typeText(cashOut, "81");
+            e.saveButton()->click();
+            done = true;
+        });
         QTest::keyClick(filter, c.shortcut, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
 
@@ -841,7 +747,7 @@ TEST_F(RegisterTest, EntryTypedLaterButDatedEarlierShowsInDateOrder)
     } typed[] = {{"Vendita", "10032010", "EImporto", "50"},
                  {"Caffè", "05032010", "EUscitaCassa", "7"}};
     for (const auto &t : typed) {
-        onEditor([&t](TFPNota &e) {
+        onEditor<TFPNota>([&t](TFPNota &e) {
             typeText(e.findChild<QPlainTextEdit *>("EOperazione"), QString::fromUtf8(t.operation));
             auto *date = e.findChild<DateBox *>("DBDate");
             date->setFocus();

@@ -11,3 +11,10 @@ inline void typeText(QWidget *target, const QString &text)
     for (QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
+
+// Empties a box the way a user does: select everything, delete it.
+inline void clearBox(QWidget *box)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+}

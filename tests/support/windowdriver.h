@@ -170,17 +170,21 @@ inline void throughWindow(const QString &title, const std::function<void()> &ste
 // Acts on the editor that the next step opens, once it is up (a button pressed by
 // its Alt letter opens it a moment later): a text editor unless the editor's class is
 // named, onEditor<TFScadenze>(...). Should the action leave it open, the test fails
-// and the editor is closed so the step returns.
+// and the editor is closed so the step returns; should another modal window come up
+// instead, the test fails and that window is closed.
 template <class Editor = TextEditorWindow>
 void onEditor(std::function<void(std::type_identity_t<Editor> &)> act, int triesLeft = 200)
 {
     QTimer::singleShot(triesLeft == 200 ? 0 : 10, qApp, [act = std::move(act), triesLeft] {
         auto *editor = qobject_cast<Editor *>(QApplication::activeModalWidget());
         if (!editor) {
-            if (triesLeft > 0)
+            if (triesLeft > 0) {
                 onEditor<Editor>(act, triesLeft - 1);
-            else
+            } else {
                 ADD_FAILURE() << "no editor window opened";
+                // Whatever came up instead blocks the step: take it down.
+                forceClose(QApplication::activeModalWidget());
+            }
             return;
         }
         QPointer<Editor> alive(editor);
