@@ -3,7 +3,6 @@
 #include "app/tfmain.h"
 #include "app/tfsplashscreen.h"
 #include "duedates/tfscadenze.h"
-#include "widgets/formats.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -11,8 +10,9 @@
 #include "support/recordingnavigator.h"
 #include "support/windowdriver.h"
 #include "widgets/clickablearea.h"
-#include "widgets/datagrid.h"
 #include "widgets/columnstrip.h"
+#include "widgets/datagrid.h"
+#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 #include "widgets/picturebutton.h"
 
@@ -20,8 +20,8 @@
 #include <QBrush>
 #include <QFile>
 #include <QLabel>
-#include <QStyleOptionViewItem>
 #include <QPlainTextEdit>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 
@@ -261,9 +261,8 @@ TEST_F(MainWindowTest, AnEmptyListCountsZeroAndOpensNothing)
     addDueDate("Lontana", kToday.addDays(30));
     auto window = shownWindow();
     int opened = 0;
-    RecordingNavigator navigator([&](Screen s, QWidget *, const QVariant &) {
-        opened += s == Screen::DueDate;
-    });
+    RecordingNavigator navigator(
+        [&](Screen s, QWidget *, const QVariant &) { opened += s == Screen::DueDate; });
 
     EXPECT_EQ(window->reminderFooter()->text(2), "Numero di scadenze: 0");
     EXPECT_EQ(window->reminderFooter()->text(3), Formats::money(0));
@@ -365,8 +364,8 @@ TEST_F(MainWindowTest, EachButtonOpensItsWindowAndTheScheduleRestoresTheReminder
 TEST_F(MainWindowTest, EveryWindowOpenedFromItLeavesTheListReadAgainWhenItCloses)
 {
     // One due date per window, each two days after the clock of its turn.
-    const Screen targets[] = {Screen::Register, Screen::Contacts, Screen::Schedule,
-                              Screen::Categories, Screen::Banks, Screen::About,
+    const Screen targets[] = {Screen::Register,   Screen::Contacts, Screen::Schedule,
+                              Screen::Categories, Screen::Banks,    Screen::About,
                               Screen::DueDate};
     const int n = int(std::size(targets));
     for (int i = 0; i < n; ++i)
@@ -404,12 +403,9 @@ TEST_F(MainWindowTest, TheButtonsOpenTheirWindowsModallyOverTheMainWindow)
     };
     Session session(*dm); // whose navigator builds the real windows
     const Case cases[] = {
-        {Screen::Register, "TFElencoPNota"},
-        {Screen::Categories, "TFElencoDescrizioni"},
-        {Screen::Banks, "TFElencoBanche"},
-        {Screen::About, "TFAbout Informazioni"},
-        {Screen::Schedule, "TFElencoScadenze"},
-        {Screen::Contacts, "TFElencoAnagrafiche"},
+        {Screen::Register, "TFElencoPNota"},    {Screen::Categories, "TFElencoDescrizioni"},
+        {Screen::Banks, "TFElencoBanche"},      {Screen::About, "TFAbout Informazioni"},
+        {Screen::Schedule, "TFElencoScadenze"}, {Screen::Contacts, "TFElencoAnagrafiche"},
     };
     for (const Case &c : cases) {
         QString seen;
@@ -511,9 +507,8 @@ TEST_P(BannerTest, ShowsThePictureAndOpensTheSponsorAddress)
     // The rest of the window works all the same.
     EXPECT_EQ(listed(*window), QStringList{"Affitto"});
     int opened = 0;
-    RecordingNavigator navigator([&](Screen s, QWidget *, const QVariant &) {
-        opened += s == Screen::Banks;
-    });
+    RecordingNavigator navigator(
+        [&](Screen s, QWidget *, const QVariant &) { opened += s == Screen::Banks; });
     click(window->button(Screen::Banks));
     EXPECT_EQ(opened, 1);
 

@@ -1,5 +1,5 @@
-#include "app/session.h"
 #include "app/archivepassword.h"
+#include "app/session.h"
 #include "app/tfpassword.h"
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
@@ -189,7 +189,10 @@ struct RefusedCase
     const char *selected; // the text left selected in the password box
 };
 
-void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RefusedTest : public PasswordTest, public ::testing::WithParamInterface<RefusedCase>
 {
@@ -212,12 +215,14 @@ TEST_P(RefusedTest, KeepsTheWindowAndTheStoredPassword)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedTest,
-    ::testing::Values(
-        RefusedCase{"WrongPassword", "1111", "", {}, "1111"},
-        RefusedCase{"WrongOldPasswordWithNewOne", "0000", "abcd", {}, "0000"},
-        RefusedCase{"NewPasswordOfThreeCharacters", "9172", "abc", {kTooShort}, ""},
-        RefusedCase{"NewPasswordOutsideWindows1252", "9172", "abcł",
-                    {"Il carattere \"ł\" non può essere memorizzato nell'archivio."}, ""}),
+    ::testing::Values(RefusedCase{"WrongPassword", "1111", "", {}, "1111"},
+                      RefusedCase{"WrongOldPasswordWithNewOne", "0000", "abcd", {}, "0000"},
+                      RefusedCase{"NewPasswordOfThreeCharacters", "9172", "abc", {kTooShort}, ""},
+                      RefusedCase{"NewPasswordOutsideWindows1252",
+                                  "9172",
+                                  "abcł",
+                                  {"Il carattere \"ł\" non può essere memorizzato nell'archivio."},
+                                  ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ChangeCase
@@ -227,7 +232,10 @@ struct ChangeCase
     const char *win1252Bytes;
 };
 
-void PrintTo(const ChangeCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ChangeTest : public PasswordTest, public ::testing::WithParamInterface<ChangeCase>
 {
@@ -377,7 +385,10 @@ struct GateCase
     QStringList notices;
 };
 
-void PrintTo(const GateCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const GateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GateTest : public PasswordTest, public ::testing::WithParamInterface<GateCase>
 {
@@ -425,8 +436,7 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GateTest,
-    ::testing::Values(
-        GateCase{"ClosedByTheUser", true, "", false, false, {}},
-        GateCase{"Accepted", false, "", false, true, {}},
-        GateCase{"ChangeFailsInTheDatabase", false, "abcd", true, false, {kDbError}}),
+    ::testing::Values(GateCase{"ClosedByTheUser", true, "", false, false, {}},
+                      GateCase{"Accepted", false, "", false, true, {}},
+                      GateCase{"ChangeFailsInTheDatabase", false, "abcd", true, false, {kDbError}}),
     [](const auto &info) { return std::string(info.param.name); });

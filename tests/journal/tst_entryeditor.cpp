@@ -1,12 +1,12 @@
-#include "journal/tfpnota.h"
 #include "forms/listpanel.h"
+#include "journal/tfpnota.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "support/printers.h"
 #include "support/archivefixture.h"
+#include "support/printers.h"
 #include "support/recordingnavigator.h"
 #include "support/typing.h"
 #include "support/windowdriver.h"
@@ -14,8 +14,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -512,9 +512,9 @@ TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
     ASSERT_FALSE(e->isVisible()) << lastNotice().toStdString();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
-        const QVariant stored =
-            firstRow(archive(), QStringLiteral("SELECT %1 FROM TPNOTA WHERE ID = 7")
-                                    .arg(QLatin1String(c.column)))[0];
+        const QVariant stored = firstRow(
+            archive(),
+            QStringLiteral("SELECT %1 FROM TPNOTA WHERE ID = 7").arg(QLatin1String(c.column)))[0];
         EXPECT_EQ(stored.toDouble(), c.stored);
     }
 }
@@ -522,10 +522,10 @@ TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
 TEST_F(EntryEditorTest, TabVisitsTheInputsInTheirOrder)
 {
     open();
-    const QStringList order{"DBDate",       "CBInt",         "CBGruppi",     "LbButton4",
-                            "EOperazione",  "EImporto",      "EUscitaCassa", "EFuoriCassa",
+    const QStringList order{"DBDate",        "CBInt",        "CBGruppi",     "LbButton4",
+                            "EOperazione",   "EImporto",     "EUscitaCassa", "EFuoriCassa",
                             "EEntrataBanca", "EUsciteBanca", "CBBanca",      "BSalva",
-                            "BAnnulla",     "LbButton1",     "LbButton2",    "DBDate"};
+                            "BAnnulla",      "LbButton1",    "LbButton2",    "DBDate"};
     QWidget *w = m_editor->findChild<QWidget *>("DBDate");
     w->setFocus();
     QStringList visited{w->objectName()};
@@ -613,10 +613,10 @@ TEST_F(EntryEditorTest, MemorizzaOperazioneAddsOnlyANewExactText)
             EXPECT_EQ(QApplication::focusWidget(), operation());
         }
     }
-    EXPECT_EQ(firstRow(archive(), "SELECT ID FROM TOPERAZIONI WHERE OPERAZIONE = ?",
-                       {"Caffe' al bar"})[0]
-                  .toInt(),
-              9);
+    EXPECT_EQ(
+        firstRow(archive(), "SELECT ID FROM TOPERAZIONI WHERE OPERAZIONE = ?", {"Caffe' al bar"})[0]
+            .toInt(),
+        9);
     EXPECT_EQ(dm->TOperazioni->rowCount(), 9);
 }
 

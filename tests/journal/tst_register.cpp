@@ -5,8 +5,8 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "support/printers.h"
 #include "support/archivefixture.h"
+#include "support/printers.h"
 #include "support/recordingnavigator.h"
 #include "support/typing.h"
 #include "support/windowdriver.h"
@@ -168,10 +168,10 @@ TEST_F(RegisterTest, EmptyArchiveShowsTheCurrentMonthWithZeros)
     QStringList texts;
     for (const QLabel *l : r->findChildren<QLabel *>())
         texts << l->text();
-    for (const char *t : {"DATA", "OPERAZIONE", "Fuori Cassa", "CASSA", "BANCA", "SALDI", "Cassa",
-                          "Banca", "Riporti del periodo precedente :", "SALDO TOTALE :", "Mese :",
-                          "Anno :", "Controparte :", "Categoria :", "Dal :", "Al :",
-                          "Descrizione :", "CASSA  ENTRATE :", "BANCA  ENTRATE :"})
+    for (const char *t :
+         {"DATA", "OPERAZIONE", "Fuori Cassa", "CASSA", "BANCA", "SALDI", "Cassa", "Banca",
+          "Riporti del periodo precedente :", "SALDO TOTALE :", "Mese :", "Anno :", "Controparte :",
+          "Categoria :", "Dal :", "Al :", "Descrizione :", "CASSA  ENTRATE :", "BANCA  ENTRATE :"})
         EXPECT_TRUE(texts.contains(QLatin1String(t))) << t;
     EXPECT_EQ(texts.count("Entrate"), 2);
     EXPECT_EQ(texts.count("Uscite"), 2);
@@ -404,7 +404,7 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
 {
     const struct
     {
-        Qt::Key shortcut; // Alt + the button's letter
+        Qt::Key shortcut;              // Alt + the button's letter
         const char *expectedOperation; // what the editor opens on
         QStringList shownAfter;
         QStringList journalAfter; // ID, DESCRIZIONE, CASSADARE
@@ -457,7 +457,9 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
         QStringList journal;
         for (const QVariantList &row :
              rows(archive(), "SELECT ID, DESCRIZIONE, CASSADARE FROM TPNOTA ORDER BY ID"))
-            journal << QStringLiteral("%1 %2 %3").arg(row[0].toInt()).arg(row[1].toString())
+            journal << QStringLiteral("%1 %2 %3")
+                           .arg(row[0].toInt())
+                           .arg(row[1].toString())
                            .arg(row[2].toDouble());
         EXPECT_EQ(journal, c.journalAfter);
         EXPECT_EQ(r->filter().operation, "a");
@@ -778,8 +780,8 @@ TEST_F(RegisterTest, EntryTypedLaterButDatedEarlierShowsInDateOrder)
 // detail shows whole, and every amount fits its column.
 TEST_F(RegisterTest, BigTotalsKeepEveryTextWhole)
 {
-    QList<Entry> entries{{1, {2010, 2, 1}, "Versamento", "", "Varie", "", 0, 8765432.1, 0,
-                          9876543.21, 3456789.01}};
+    QList<Entry> entries{
+        {1, {2010, 2, 1}, "Versamento", "", "Varie", "", 0, 8765432.1, 0, 9876543.21, 3456789.01}};
     for (int i = 2; i <= 13; ++i)
         entries.append({i,
                         {2010, 3, i},

@@ -22,7 +22,6 @@ double roundCents(double v)
     return std::round(v * 100.0) / 100.0;
 }
 
-
 using Scope = RegisterFilter::Scope;
 
 QDate d(int y, int m, int day)
@@ -496,13 +495,24 @@ TEST_F(BalancesTest, EachPeriodOpensExactlyOnTheClosingOfTheOneBefore)
 // archive text can hold selects nothing. Rows and openings agree in every case.
 TEST_F(BalancesTest, FilterTextsMatchLiterallyWithoutRegardToCase)
 {
-    add({Entry(1, d(2021, 1, 5)).cassaAvere(5.0).banca(QString::fromUtf8("Banca ƒ Italia"))
+    add({Entry(1, d(2021, 1, 5))
+             .cassaAvere(5.0)
+             .banca(QString::fromUtf8("Banca ƒ Italia"))
              .descrizione("Bonifico"),
-         Entry(2, d(2021, 1, 6)).cassaAvere(3.0).banca("Banca 100%").controparte("caffè a_b")
+         Entry(2, d(2021, 1, 6))
+             .cassaAvere(3.0)
+             .banca("Banca 100%")
+             .controparte("caffè a_b")
              .descrizione("Sconto 10%"),
-         Entry(3, d(2021, 2, 5)).cassaAvere(7.0).banca("Banca 100%").controparte("A_B srl")
+         Entry(3, d(2021, 2, 5))
+             .cassaAvere(7.0)
+             .banca("Banca 100%")
+             .controparte("A_B srl")
              .descrizione("Sconto 10% C:\\dati"),
-         Entry(4, d(2021, 2, 6)).cassaAvere(11.0).banca("Banca X").controparte("AXB srl")
+         Entry(4, d(2021, 2, 6))
+             .cassaAvere(11.0)
+             .banca("Banca X")
+             .controparte("AXB srl")
              .descrizione("Sconto 10 euro")
              .gruppo(QString::fromUtf8("Spese ƒisse")),
          Entry(5, d(2021, 2, 7)).cassaAvere(13.0).controparte(QString::fromUtf8("CAFFÈ A_B"))});

@@ -6,8 +6,8 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
-#include "widgets/datagrid.h"
 #include "support/windowdriver.h"
+#include "widgets/datagrid.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -123,8 +123,8 @@ TEST_F(CategoriesTest, PickModeKeepsTheCategoriesTabOutOfReach)
     DataGrid *grid = w.operations()->grid();
     auto wheel = [bar](int delta) {
         const QPointF at = bar->tabRect(1).center();
-        QWheelEvent e(at, bar->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(at, bar->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(bar, &e);
     };
     struct Case
@@ -472,6 +472,5 @@ TEST_F(CategoriesTest, AltLettersPressTheButtonsOfTheTabInFront)
     }
     EXPECT_EQ(rows(archive(), "SELECT ID FROM TDESCRIZIONI WHERE DESCRIZIONE = 'Con Alt'").size(),
               1);
-    EXPECT_EQ(rows(archive(), "SELECT ID FROM TOPERAZIONI WHERE OPERAZIONE = 'Con Alt'").size(),
-              1);
+    EXPECT_EQ(rows(archive(), "SELECT ID FROM TOPERAZIONI WHERE OPERAZIONE = 'Con Alt'").size(), 1);
 }

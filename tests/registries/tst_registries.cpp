@@ -7,8 +7,8 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
-#include "widgets/datagrid.h"
 #include "support/windowdriver.h"
+#include "widgets/datagrid.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +32,7 @@ struct Registry
     QString editCaption;
     QString label;
     QString emptyMessage;
-    QString existing; // a row the archive holds when the window opens
+    QString existing;      // a row the archive holds when the window opens
     QString journalColumn; // where a journal entry keeps the text
     // Opens the list window with the registry's tab in front.
     std::function<QDialog *(ListPanel *&panel)> open;
@@ -67,14 +67,13 @@ QDialog *openBanks(ListPanel *&panel)
 
 const Registry kRegistries[] = {
     {"Categories", "TDESCRIZIONI", "DESCRIZIONE", "Nuova Categoria", "Modifica Categoria",
-     "Categoria :", "Attenzione, non è stata specificata nessuna categoria", "Compensi",
-     "GRUPPO", openCategories},
+     "Categoria :", "Attenzione, non è stata specificata nessuna categoria", "Compensi", "GRUPPO",
+     openCategories},
     {"Operations", "TOPERAZIONI", "OPERAZIONE", "Nuova Operazione", "Modifica Operazione",
      "Operazione :", "Attenzione, non è stata specificata nessuna operazione", "Pagamento F24",
      "DESCRIZIONE", openOperations},
     {"Banks", "TBANCHE", "BANCA", "Nuova Banca", "Modifica Banca",
-     "Banca :", "Attenzione, non è stata specificata la banca", "Banca Sella", "BANCA",
-     openBanks},
+     "Banca :", "Attenzione, non è stata specificata la banca", "Banca Sella", "BANCA", openBanks},
 };
 
 QString footerOf(ListPanel *panel)

@@ -92,11 +92,11 @@ TEST_F(QueryTest, EveryWindows1252ByteRoundTripsThroughTheArchive)
                "INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, EXTRA) VALUES (1, ?, ?, ?)",
                {low, high, text});
     dm->TSTRubrica->commit();
-    const QVariantList raw = firstRow(
-        archive(), "SELECT CAST(DENOMINAZIONE AS VARCHAR(255) CHARACTER SET OCTETS), "
-                   "CAST(INDIRIZZO AS VARCHAR(255) CHARACTER SET OCTETS), "
-                   "CAST(EXTRA AS BLOB SUB_TYPE BINARY), DENOMINAZIONE, INDIRIZZO, EXTRA "
-                   "FROM TRUBRICA");
+    const QVariantList raw =
+        firstRow(archive(), "SELECT CAST(DENOMINAZIONE AS VARCHAR(255) CHARACTER SET OCTETS), "
+                            "CAST(INDIRIZZO AS VARCHAR(255) CHARACTER SET OCTETS), "
+                            "CAST(EXTRA AS BLOB SUB_TYPE BINARY), DENOMINAZIONE, INDIRIZZO, EXTRA "
+                            "FROM TRUBRICA");
     ASSERT_EQ(raw.size(), 6);
     EXPECT_EQ(raw[0].toByteArray(), bytes.mid(1, 127));
     EXPECT_EQ(raw[1].toByteArray(), bytes.mid(128));

@@ -132,10 +132,12 @@ TEST_F(TableViewTest, CachedViewWritesOnlyOnApplyAndDiscardRestores)
     d.setValue("ID", 100);
     d.setValue("DESCRIZIONE", "Nuova");
     d.post();
-    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI WHERE ID = 100")[0].toInt(), 0);
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI WHERE ID = 100")[0].toInt(),
+              0);
     d.applyUpdates();
     dm->TSTDescrizioni->commit();
-    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI WHERE ID = 100")[0].toInt(), 1);
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TDESCRIZIONI WHERE ID = 100")[0].toInt(),
+              1);
 }
 
 TEST_F(TableViewTest, SelectionIsTheWhereOfTheSelect)
@@ -223,16 +225,16 @@ TEST_F(TableViewTest, AppliedCacheLeavesTheArchiveAsTheViewShowedIt)
     using S = CacheStep;
     const CacheCase cases[] = {
         {"insert then edit", {{S::Add, 90, "A"}, {S::EditNewest, 90, "B"}}},
-        {"insert, edit, delete", {{S::Add, 90, "A"}, {S::EditNewest, 90, "B"},
-                                  {S::DeleteNewest, 90, ""}}},
-        {"copy of a stored row, then deleted", {{S::Add, 3, "Prelievo contanti"},
-                                                {S::DeleteNewest, 3, ""}}},
+        {"insert, edit, delete",
+         {{S::Add, 90, "A"}, {S::EditNewest, 90, "B"}, {S::DeleteNewest, 90, ""}}},
+        {"copy of a stored row, then deleted",
+         {{S::Add, 3, "Prelievo contanti"}, {S::DeleteNewest, 3, ""}}},
         {"copy of a stored row, then the stored one deleted",
          {{S::Add, 3, "X"}, {S::EditNewest, 3, "Prelievo contanti"}, {S::Delete, 3, ""}}},
         {"stored row edited twice", {{S::Edit, 2, "Z"}, {S::Edit, 2, "Y"}}},
         {"stored row edited, then deleted", {{S::Edit, 2, "Z"}, {S::Delete, 2, ""}}},
-        {"stored row deleted, then added again", {{S::Delete, 4, ""},
-                                                  {S::Add, 4, "Versamento contanti"}}},
+        {"stored row deleted, then added again",
+         {{S::Delete, 4, ""}, {S::Add, 4, "Versamento contanti"}}},
         {"edited to the old values of another row",
          {{S::Edit, 5, "Z"}, {S::Add, 5, "Pagamento F24"}, {S::Edit, 5, "W"}}},
     };
@@ -264,9 +266,8 @@ TEST_F(TableViewTest, AppliedCacheLeavesTheArchiveAsTheViewShowedIt)
         const QList<QVariantList> shown = sortedRows(v);
         v.applyUpdates();
         dm->TSTOperazioni->commit();
-        EXPECT_EQ(
-            rows(archive(), "SELECT ID, OPERAZIONE FROM TOPERAZIONI ORDER BY ID, OPERAZIONE"),
-            shown);
+        EXPECT_EQ(rows(archive(), "SELECT ID, OPERAZIONE FROM TOPERAZIONI ORDER BY ID, OPERAZIONE"),
+                  shown);
 
         // Back to the template's rows for the next case.
         exec(archive(), "DELETE FROM TOPERAZIONI");
@@ -295,8 +296,10 @@ TEST_F(TableViewTest, FailedApplyWritesNothingAndCanBeCorrectedOrDiscarded)
         EXPECT_THROW(v.applyUpdates(), DbError);
         EXPECT_TRUE(v.hasPendingUpdates());
         EXPECT_EQ(v.rowCount(), before + 2);
-        EXPECT_EQ(Query::scalar(*dm->TSTOperazioni,
-                                "SELECT COUNT(*) FROM TOPERAZIONI WHERE ID >= 90").toInt(), 0);
+        EXPECT_EQ(
+            Query::scalar(*dm->TSTOperazioni, "SELECT COUNT(*) FROM TOPERAZIONI WHERE ID >= 90")
+                .toInt(),
+            0);
 
         QList<QVariantList> expected;
         if (correct) {
@@ -338,10 +341,9 @@ TEST_F(TableViewTest, DiscardAfterDeletingEveryRowHasACurrentRowAgain)
 TEST_F(TableViewTest, FailedCommitOfACommitAtOnceViewLeavesTheChangeToRetry)
 {
     Query::run(*dm->TSDatabase, "CREATE EXCEPTION E_COMMIT 'commit rifiutato'");
-    Query::run(*dm->TSDatabase,
-               "CREATE TRIGGER T_COMMIT ON TRANSACTION COMMIT AS BEGIN "
-               "IF (RDB$GET_CONTEXT('USER_SESSION', 'RIFIUTA') = '1') THEN "
-               "EXCEPTION E_COMMIT; END");
+    Query::run(*dm->TSDatabase, "CREATE TRIGGER T_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                                "IF (RDB$GET_CONTEXT('USER_SESSION', 'RIFIUTA') = '1') THEN "
+                                "EXCEPTION E_COMMIT; END");
     dm->TSDatabase->commit();
     dm->TSDatabase->start();
     auto refuseCommits = [this](bool on) {

@@ -37,7 +37,10 @@ void ArchiveFixture::SetUp()
     dm = std::make_unique<TDM>(folder(), user);
 }
 
-void ArchiveFixture::TearDown() { dm.reset(); }
+void ArchiveFixture::TearDown()
+{
+    dm.reset();
+}
 
 QString ArchiveFixture::archive() const
 {
@@ -64,8 +67,9 @@ QList<QVariantList> ArchiveFixture::rows(const QString &archivePath, const QStri
     db.connect(archivePath, kUser, kPassword);
     QList<QVariantList> out;
     {
-        Transaction tr(db, {QStringLiteral("read"), QStringLiteral("read_committed"),
-                            QStringLiteral("rec_version")},
+        Transaction tr(db,
+                       {QStringLiteral("read"), QStringLiteral("read_committed"),
+                        QStringLiteral("rec_version")},
                        QStringLiteral("check"));
         Query q(tr, sql);
         q.bindAll(params);

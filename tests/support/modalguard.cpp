@@ -57,8 +57,7 @@ void ModalGuard::OnTestStart(const ::testing::TestInfo &)
 void ModalGuard::OnTestPartResult(const ::testing::TestPartResult &result)
 {
     // Windows live on the main thread; a check failing on another one has none open.
-    if (result.failed() && QThread::currentThread() == qApp->thread() &&
-        !m_afterFailure.isActive())
+    if (result.failed() && QThread::currentThread() == qApp->thread() && !m_afterFailure.isActive())
         m_afterFailure.start();
 }
 

@@ -64,9 +64,9 @@ TEST(Formats, OtherDecimalsRoundTheSameWay)
         int decimals;
         const char *shown;
     } cases[] = {
-        {2.5, 0, "3"},       {-2.5, 0, "-3"},       {-0.4, 0, "0"},
+        {2.5, 0, "3"},        {-2.5, 0, "-3"},      {-0.4, 0, "0"},
         {1234.4, 0, "1.234"}, {1.0005, 3, "1,001"}, {-0.0004, 3, "0,000"},
-        {0.125, 1, "0,1"},   {0.15, 1, "0,2"},      {12.5, 4, "12,5000"},
+        {0.125, 1, "0,1"},    {0.15, 1, "0,2"},     {12.5, 4, "12,5000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.decimals));
@@ -130,4 +130,3 @@ TEST(Formats, DatesAndMoneyIgnoreTheSystemLocale)
     EXPECT_EQ(Formats::number(sum), "100,00");
     QLocale::setDefault(QLocale::c());
 }
-
