@@ -14,6 +14,7 @@ packages=(
   libssl-dev libqpdf-dev libcurl4-openssl-dev
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev python3-aiosmtpd
+  clang-format
   xvfb xauth poppler-utils
 )
 # With --with-server also the Firebird server, for the test that opens an archive
@@ -30,9 +31,10 @@ for arg in "$@"; do
   esac
 done
 # qpdf reads back the PDFs' encryption, openssl makes the SMTP test's certificate;
-# clang-format and clang-tidy are CI's checks.
+# clang-tidy is one of CI's checks (clang-format, above, is also the build's format
+# target).
 [ $with_server -eq 1 ] && packages+=(firebird3.0-server libreoffice-calc-nogui qpdf openssl
-                                     clang-format clang-tidy)
+                                     clang-tidy)
 if [ $print_only -eq 1 ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
