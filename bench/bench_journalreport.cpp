@@ -10,11 +10,14 @@
 #include "journal/journalreport.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportunits.h"
+#include "reports/spreadsheetwriter.h"
 #include "widgets/formats.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgRenderer>
+#include <QXmlStreamWriter>
 
 #include <cstdio>
 
@@ -210,6 +213,45 @@ int baselinePdf(const QString &path, const JournalReport::State &s)
 
 } // namespace
 
+// The journal spreadsheet's row cells with QXmlStreamWriter alone: date, operation
+// and counterpart, bank, the five amounts and the two balances.
+void baselineSheet(const QString &path, const JournalReport::State &s)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QXmlStreamWriter x(&file);
+    x.writeStartDocument();
+    x.writeStartElement("Workbook");
+    x.writeAttribute("xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
+    x.writeAttribute("xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
+    x.writeStartElement("Worksheet");
+    x.writeAttribute("ss:Name", "Prima Nota");
+    x.writeStartElement("Table");
+    auto cell = [&x](const char *type, const char *style, const QString &text) {
+        x.writeStartElement("Cell");
+        x.writeAttribute("ss:StyleID", style);
+        x.writeStartElement("Data");
+        x.writeAttribute("ss:Type", type);
+        x.writeCharacters(text);
+        x.writeEndElement();
+        x.writeEndElement();
+    };
+    auto number = [&](double v) {
+        cell("Number", "s22", QString::number(Formats::roundCents(v), 'f', 2));
+    };
+    for (const VTTotali::Row &r : s.rows) {
+        x.writeStartElement("Row");
+        cell("DateTime", "s20", r.Data.toString(Qt::ISODate) + "T00:00:00.000");
+        cell("String", "s21", r.OperazioneControparte);
+        cell("String", "s21", r.Banca);
+        for (double v :
+             {r.FuoriCassa, r.AvereC, r.DareC, r.AvereB, r.DareB, r.SaldoCassa, r.SaldoBanca})
+            number(v);
+        x.writeEndElement();
+    }
+    x.writeEndDocument();
+}
+
 int main(int argc, char **argv)
 {
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-jreport",
@@ -232,6 +274,24 @@ int main(int argc, char **argv)
                 entries, engine.seconds, engine.layoutSeconds, engine.pages, base, basePages,
                 engine.seconds / base);
     BenchSupport::printPdfSizes(folder);
+
+    // "&Esporta in XLS" of the whole 200,000-entry journal, streamed row by row.
+    {
+        const int sheetEntries = 200000;
+        const JournalReport whole(registerState(sheetEntries));
+        const std::shared_ptr<Report> sheet = whole.spreadsheet();
+        BenchSupport::PeakMemory::reset();
+        const long rssBefore = BenchSupport::PeakMemory::kb("VmRSS:");
+        const double engineSheet =
+            seconds([&] { SpreadsheetWriter::write(*sheet, folder + "/journal.xls"); });
+        const long peakAdded = BenchSupport::PeakMemory::kb("VmHWM:") - rssBefore;
+        const double baseSheet =
+            seconds([&] { baselineSheet(folder + "/journal-baseline.xls", whole.state()); });
+        std::printf("Journal spreadsheet of %d entries: engine %.3f s, baseline %.3f s, "
+                    "ratio %.2f (target <= 2); peak memory added %.1f MB (target < 100 MB)\n",
+                    sheetEntries, engineSheet, baseSheet, engineSheet / baseSheet,
+                    peakAdded / 1024.0);
+    }
 
     // The preview as "&Stampa" opens it: from the report's state to its first page
     // painted on the screen.
