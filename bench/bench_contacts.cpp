@@ -225,7 +225,10 @@ int main(int argc, char **argv)
     opening.start();
     TFElencoAnagrafiche window;
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the registry window was not shown\n");
+        return 1;
+    }
     std::printf("window opened on %d contacts in %.1f ms\n", window.contacts()->grid()->rows(),
                 msSince(opening));
     Bench bench(dm, window);

@@ -98,8 +98,7 @@ struct Window
 
 void line(const char *what, double ms, double baseMs, int rows)
 {
-    std::printf("%-44s %9.2f ms  baseline %8.2f ms  ratio %5.2f  (%d rows)\n", what, ms, baseMs,
-                ms / baseMs, rows);
+    BenchSupport::printFigure(what, ms, baseMs, QStringLiteral("  (%1 rows)").arg(rows));
 }
 
 } // namespace

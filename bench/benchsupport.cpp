@@ -137,7 +137,7 @@ void bulkInsert(const QString &archive, const Settings &settings, const QString 
     db.disconnect();
 }
 
-void fillJournal(const QString &archive, const Settings &settings, unsigned seed, int count,
+void fillJournal(const QString &archive, const Settings &settings, unsigned firstDraw, int count,
                  const QDate &first, const QDate &last, const QStringList &counterparts,
                  const std::function<QString(int, const Pick &)> &describe)
 {
@@ -147,7 +147,7 @@ void fillJournal(const QString &archive, const Settings &settings, unsigned seed
         "Stipendi",        "Utenze",  "Varie"};
     static const char *const kBanks[] = {"Banca Intesa", "UniCredit", "BPER Banca", "Banco BPM",
                                          "Poste Italiane"};
-    std::mt19937 rng(seed);
+    std::mt19937 rng(firstDraw);
     const Pick pick = [&rng](int n) { return int(rng() % unsigned(n)); };
     auto cents = [&](int maxEuro) { return (pick(maxEuro * 100) + 1) / 100.0; };
     const int days = int(first.daysTo(last)) + 1;
@@ -174,7 +174,7 @@ void fillJournal(const QString &archive, const Settings &settings, unsigned seed
             if (pick(4) == 0) // many entries write an explicit 0 in the other columns
                 (ca.isNull() ? ca : cd) = 0.0;
             const bool banked = !ba.isNull() || !bd.isNull();
-            // The draws stay in this order, so a seed keeps making the same journal.
+            // The draws stay in this order, so one first draw keeps making the same journal.
             const QString description = describe(i, pick);
             const QVariant party =
                 pick(10) == 0 ? null : QVariant(counterparts[pick(counterparts.size())]);

@@ -76,9 +76,9 @@ using Pick = std::function<int(int)>;
 // Fills the journal of `archive` with `count` entries from `first` to `last`, in date
 // order, IDs in creation order, as years of real use leave them: mostly cash or bank
 // movements with cents, a few off-cash amounts, many with an explicit 0 in the other
-// cash column, one in ten without a counterpart, eleven categories. `seed` fixes the
+// cash column, one in ten without a counterpart, eleven categories. `firstDraw` fixes the
 // draw; `describe(i, pick)` gives the i-th entry's description.
-void fillJournal(const QString &archive, const Settings &settings, unsigned seed, int count,
+void fillJournal(const QString &archive, const Settings &settings, unsigned firstDraw, int count,
                  const QDate &first, const QDate &last, const QStringList &counterparts,
                  const std::function<QString(int, const Pick &)> &describe);
 

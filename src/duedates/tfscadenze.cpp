@@ -5,6 +5,7 @@
 #include "store/tdm.h"
 #include "widgets/datebox.h"
 #include "widgets/fieldbinding.h"
+#include "widgets/textlimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -156,25 +156,8 @@ void TFScadenze::buildWindow()
 void TFScadenze::limitDescription()
 {
     // Connected before the box is bound, so the row still holds the text as it was
-    // before this change. A stored text longer than the limit is left whole; typing
-    // or pasting never makes a text longer than the limit or than it was.
-    const QString text = m_description->toPlainText();
-    const QString before = view().value(kDescrizione).toString();
-    const int allowed = qMax(kDescriptionLimit, int(before.size()));
-    if (text == before || text.size() <= allowed)
-        return;
-    const int excess = int(text.size()) - allowed;
-    QTextCursor c = m_description->textCursor();
-    int end = c.position();
-    int start = end - excess;
-    if (start < 0) {
-        start = allowed;
-        end = int(text.size());
-    }
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
-    m_description->setTextCursor(c);
+    // before this change.
+    trimTypedExcess(*m_description, view().value(kDescrizione).toString(), kDescriptionLimit);
 }
 
 void TFScadenze::loadCounterparts()

@@ -7,6 +7,7 @@
 #include "store/transaction.h"
 #include "widgets/datebox.h"
 #include "widgets/fieldbinding.h"
+#include "widgets/textlimit.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -295,25 +295,9 @@ void TFPNota::buildWindow()
     // Connected before the box is bound, so it sees a typed change before the entry
     // takes it: the row still holds the text as it was.
     connect(m_EOperazione, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_EOperazione->toPlainText();
-        const QString before = view().value(kDescrizione).toString();
         // A text the program put there (a picked operation, the stored entry) is
         // left whole; typing may not make it any longer than the limit or than it was.
-        const int allowed = qMax(kOperationLimit, int(before.size()));
-        if (text == before || text.size() <= allowed)
-            return;
-        const int excess = int(text.size()) - allowed;
-        QTextCursor c = m_EOperazione->textCursor();
-        int end = c.position();
-        int start = end - excess;
-        if (start < 0) {
-            start = allowed;
-            end = int(text.size());
-        }
-        c.setPosition(start);
-        c.setPosition(end, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        m_EOperazione->setTextCursor(c);
+        trimTypedExcess(*m_EOperazione, view().value(kDescrizione).toString(), kOperationLimit);
     });
 
     connect(m_BSelIntestatario, &QToolButton::clicked, this, &TFPNota::BSelIntestatarioClick);

@@ -21,7 +21,8 @@ QString amountColumns(const char *wrap)
     return cols.join(QStringLiteral(", "));
 }
 
-// Hands each dated row of the statement (DATA, then the five amounts) on.
+// Hands each dated row of the statement (DATA, then the five amounts, then whatever
+// the statement selects after them) on, with the query to read the rest from.
 template <typename Sink> void readDays(Query &q, Sink &&sink)
 {
     q.execute();
@@ -33,7 +34,7 @@ template <typename Sink> void readDays(Query &q, Sink &&sink)
         f.cash = q.value(1).toLongLong() - q.value(2).toLongLong();
         f.bank = q.value(3).toLongLong() - q.value(4).toLongLong();
         f.offCash = q.value(5).toLongLong();
-        sink(day.toDate().toJulianDay(), f);
+        sink(day.toDate().toJulianDay(), f, q);
     }
 }
 
@@ -46,7 +47,7 @@ JournalDaySums::JournalDaySums(Transaction &tr, const RegisterFilter &members)
                     .arg(amountColumns("SUM(%1)"), where.sql));
     q.bindAll(where.params);
     Figures running;
-    readDays(q, [&](qint64 day, const Figures &f) {
+    readDays(q, [&](qint64 day, const Figures &f, const Query &) {
         running += f;
         m_days.push_back(day);
         m_upTo.push_back(running);
@@ -75,19 +76,11 @@ JournalDaySums::entriesWithIds(Transaction &tr, const std::vector<RegisterFilter
                     .arg(amountColumns("%1"), meets.join(QStringLiteral(", ")),
                          marks.join(QLatin1Char(','))));
     q.bindAll(params + ids);
-    q.execute();
-    while (q.next()) {
-        const QVariant day = q.value(0);
-        if (day.isNull()) // an entry without a date is before no period start
-            continue;
-        Figures f;
-        f.cash = q.value(1).toLongLong() - q.value(2).toLongLong();
-        f.bank = q.value(3).toLongLong() - q.value(4).toLongLong();
-        f.offCash = q.value(5).toLongLong();
+    readDays(q, [&](qint64 day, const Figures &f, const Query &row) {
         for (size_t i = 0; i < members.size(); ++i)
-            if (q.value(6 + int(i)).toInt() == 1)
-                out[i][day.toDate().toJulianDay()] += f;
-    }
+            if (row.value(6 + int(i)).toInt() == 1)
+                out[i][day] += f;
+    });
     return out;
 }
 

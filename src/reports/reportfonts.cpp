@@ -22,9 +22,9 @@ struct Key
     }
 };
 
-size_t qHash(const Key &k, size_t seed = 0)
+size_t qHash(const Key &k, size_t start = 0)
 {
-    return qHashMulti(seed, k.family, k.pixels, k.flags);
+    return qHashMulti(start, k.family, k.pixels, k.flags);
 }
 
 struct Entry
