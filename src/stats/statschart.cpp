@@ -34,31 +34,13 @@ StatsChart::StatsChart(QWidget *parent)
     m_chart->setBackgroundRoundness(0);
     m_chart->setAnimationOptions(QChart::NoAnimation);
 
-    struct Look
-    {
-        const char *name;
-        QColor colour; // invalid: the chart's own first colour
-        int width;
-    };
     const Look looks[] = {{"Fuori Cassa", QColor(), 2},
                           {"Entrate Cassa", QColor(0x00, 0x80, 0x00), 2},
                           {"Uscite Cassa", QColor(0xFF, 0x00, 0x00), 2},
                           {"Entrate Banca", QColor(0x00, 0xFF, 0x40), 2},
                           {"Uscite Banca", QColor(0xFF, 0x4F, 0x4F), 2},
                           {"Saldo", QColor(0x00, 0x00, 0x80), 3}};
-    for (const Look &look : looks) {
-        auto *s = new QLineSeries(m_chart);
-        s->setName(QString::fromLatin1(look.name));
-        s->setPointsVisible(false);
-        s->setPointLabelsVisible(false);
-        m_chart->addSeries(s);
-        QPen pen = s->pen(); // the theme's colour, set by addSeries
-        if (look.colour.isValid())
-            pen.setColor(look.colour);
-        pen.setWidth(look.width);
-        s->setPen(pen);
-        m_series << s;
-    }
+    m_series = addSeries(*m_chart, looks);
     QStringList months;
     for (int m = 1; m <= 12; ++m)
         months << monthName(m);
@@ -78,6 +60,25 @@ StatsChart::StatsChart(QWidget *parent)
     legend->setBackgroundVisible(false);
     legend->setVisible(true);
     setTable(VTStats());
+}
+
+QVector<QLineSeries *> StatsChart::addSeries(QChart &chart, const Look (&looks)[6])
+{
+    QVector<QLineSeries *> series;
+    for (const Look &look : looks) {
+        auto *s = new QLineSeries(&chart);
+        s->setName(QString::fromLatin1(look.name));
+        s->setPointsVisible(false);
+        s->setPointLabelsVisible(false);
+        chart.addSeries(s);
+        QPen pen = s->pen(); // the theme's colour, set by addSeries
+        if (look.colour.isValid())
+            pen.setColor(look.colour);
+        pen.setWidthF(look.width);
+        s->setPen(pen);
+        series << s;
+    }
+    return series;
 }
 
 void StatsChart::setTable(const VTStats &table)

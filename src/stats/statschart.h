@@ -3,6 +3,7 @@
 #include "statscore/statstables.h"
 
 #include <QChartView>
+#include <QColor>
 #include <QVector>
 
 class QBarCategoryAxis;
@@ -26,6 +27,18 @@ public:
     const QVector<QLineSeries *> &series() const { return m_series; }
     QBarCategoryAxis *monthAxis() const { return m_months; }
     QValueAxis *amountAxis() const { return m_amounts; }
+
+    // How one of the six series is drawn: an invalid colour keeps the chart's own
+    // colour for its place.
+    struct Look
+    {
+        const char *name;
+        QColor colour;
+        qreal width;
+    };
+    // Adds the six series to `chart`, in the order of series(), drawn as `looks` say,
+    // with no point marks; the window and the printed report draw them alike.
+    static QVector<QLineSeries *> addSeries(QChart &chart, const Look (&looks)[6]);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

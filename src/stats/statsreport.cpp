@@ -1,4 +1,5 @@
 #include "stats/statsreport.h"
+#include "stats/statschart.h"
 
 #include "reports/report.h"
 #include "reports/reportlogo.h"
@@ -236,35 +237,16 @@ private:
         chart->setPlotAreaBackgroundVisible(false);
         chart->setMargins(QMargins(4, 2, 8, 2));
 
-        struct Look
-        {
-            const char *name;
-            QColor colour; // invalid: the chart's own colour for its place
-            int width;
-        };
-        const Look looks[] = {{"Fuori Cassa", QColor(Qt::black), 2},
-                              {"Entrate Cassa", QColor(0x00, 0x80, 0x00), 2},
-                              {"Uscite Cassa", QColor(), 2},
-                              {"Entrate Banca", QColor(0x00, 0xFF, 0x40), 2},
-                              {"Uscite Banca", QColor(0xFF, 0x6C, 0x6C), 2},
-                              {"Saldo", QColor(0x00, 0x00, 0x80), 2}};
+        const StatsChart::Look looks[] = {{"Fuori Cassa", QColor(Qt::black), 2},
+                                          {"Entrate Cassa", QColor(0x00, 0x80, 0x00), 2},
+                                          {"Uscite Cassa", QColor(), 2},
+                                          {"Entrate Banca", QColor(0x00, 0xFF, 0x40), 2},
+                                          {"Uscite Banca", QColor(0xFF, 0x6C, 0x6C), 2},
+                                          {"Saldo", QColor(0x00, 0x00, 0x80), 2}};
         auto *months = new QBarCategoryAxis(chart);
         auto *amounts = new QValueAxis(chart);
         double low = 0, high = 0;
-        QVector<QLineSeries *> series;
-        for (const Look &look : looks) {
-            auto *s = new QLineSeries(chart);
-            s->setName(QString::fromLatin1(look.name));
-            s->setPointsVisible(false);
-            s->setPointLabelsVisible(false);
-            chart->addSeries(s);
-            QPen pen = s->pen(); // the theme's colour, set by addSeries
-            if (look.colour.isValid())
-                pen.setColor(look.colour);
-            pen.setWidthF(look.width);
-            s->setPen(pen);
-            series << s;
-        }
+        const QVector<QLineSeries *> series = StatsChart::addSeries(*chart, looks);
         for (const VTStatsRow &r : m_stats.rows) {
             const Micros values[] = {r.FuoriCassa,   r.EntrateCassa, r.UsciteCassa,
                                      r.EntrateBanca, r.UsciteBanca,  r.Saldo()};
