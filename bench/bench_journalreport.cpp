@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgRenderer>
-#include <QXmlStreamWriter>
 
 #include <cstdio>
 
@@ -217,39 +216,17 @@ int baselinePdf(const QString &path, const JournalReport::State &s)
 // and counterpart, bank, the five amounts and the two balances.
 void baselineSheet(const QString &path, const JournalReport::State &s)
 {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QXmlStreamWriter x(&file);
-    x.writeStartDocument();
-    x.writeStartElement("Workbook");
-    x.writeAttribute("xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
-    x.writeAttribute("xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
-    x.writeStartElement("Worksheet");
-    x.writeAttribute("ss:Name", "Prima Nota");
-    x.writeStartElement("Table");
-    auto cell = [&x](const char *type, const char *style, const QString &text) {
-        x.writeStartElement("Cell");
-        x.writeAttribute("ss:StyleID", style);
-        x.writeStartElement("Data");
-        x.writeAttribute("ss:Type", type);
-        x.writeCharacters(text);
-        x.writeEndElement();
-        x.writeEndElement();
-    };
-    auto number = [&](double v) {
-        cell("Number", "s22", QString::number(Formats::roundCents(v), 'f', 2));
-    };
+    BenchSupport::BaselineSheet sheet(path);
     for (const VTTotali::Row &r : s.rows) {
-        x.writeStartElement("Row");
-        cell("DateTime", "s20", r.Data.toString(Qt::ISODate) + "T00:00:00.000");
-        cell("String", "s21", r.OperazioneControparte);
-        cell("String", "s21", r.Banca);
+        sheet.beginRow();
+        sheet.date(r.Data);
+        sheet.text(r.OperazioneControparte);
+        sheet.text(r.Banca);
         for (double v :
              {r.FuoriCassa, r.AvereC, r.DareC, r.AvereB, r.DareB, r.SaldoCassa, r.SaldoBanca})
-            number(v);
-        x.writeEndElement();
+            sheet.number(v);
+        sheet.endRow();
     }
-    x.writeEndDocument();
 }
 
 int main(int argc, char **argv)

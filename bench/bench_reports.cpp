@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QXmlStreamWriter>
 
 #include <cstdio>
 
@@ -217,39 +216,16 @@ void baselinePdf(const QString &path, int rows)
 // The same cells with QXmlStreamWriter alone.
 void baselineSheet(const QString &path, int rows)
 {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QXmlStreamWriter x(&file);
-    x.writeStartDocument();
-    x.writeStartElement("Workbook");
-    x.writeAttribute("xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
-    x.writeAttribute("xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
-    x.writeStartElement("Worksheet");
-    x.writeAttribute("ss:Name", "Prima Nota");
-    x.writeStartElement("Table");
+    BenchSupport::BaselineSheet sheet(path);
     for (int row = 0; row < rows; ++row) {
-        x.writeStartElement("Row");
-        for (int c = 0; c < 10; ++c) {
-            x.writeStartElement("Cell");
-            const QVariant v = cell(row, c);
-            x.writeAttribute("ss:StyleID", c == 0 ? "s20" : c < 3 ? "s21" : "s22");
-            x.writeStartElement("Data");
-            if (c == 0) {
-                x.writeAttribute("ss:Type", "DateTime");
-                x.writeCharacters(v.toDate().toString(Qt::ISODate) + "T00:00:00.000");
-            } else if (c < 3) {
-                x.writeAttribute("ss:Type", "String");
-                x.writeCharacters(v.toString());
-            } else {
-                x.writeAttribute("ss:Type", "Number");
-                x.writeCharacters(QString::number(Formats::roundCents(v.toDouble()), 'f', 2));
-            }
-            x.writeEndElement();
-            x.writeEndElement();
-        }
-        x.writeEndElement();
+        sheet.beginRow();
+        sheet.date(cell(row, 0).toDate());
+        for (int c = 1; c < 3; ++c)
+            sheet.text(cell(row, c).toString());
+        for (int c = 3; c < 10; ++c)
+            sheet.number(cell(row, c).toDouble());
+        sheet.endRow();
     }
-    x.writeEndDocument();
 }
 
 } // namespace

@@ -13,11 +13,13 @@
 #include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/scripteddialogs.h"
+#include "widgets/formats.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cstdio>
@@ -285,6 +287,61 @@ double fetchJournal(TDM &dm, const RegisterFilter &filter, int *rows)
     if (rows)
         *rows = n;
     return msSince(t);
+}
+
+BaselineSheet::BaselineSheet(const QString &path)
+    : m_file(std::make_unique<QFile>(path)), m_xml(std::make_unique<QXmlStreamWriter>())
+{
+    m_file->open(QIODevice::WriteOnly);
+    m_xml->setDevice(m_file.get());
+    m_xml->writeStartDocument();
+    m_xml->writeStartElement("Workbook");
+    m_xml->writeAttribute("xmlns", "urn:schemas-microsoft-com:office:spreadsheet");
+    m_xml->writeAttribute("xmlns:ss", "urn:schemas-microsoft-com:office:spreadsheet");
+    m_xml->writeStartElement("Worksheet");
+    m_xml->writeAttribute("ss:Name", "Prima Nota");
+    m_xml->writeStartElement("Table");
+}
+
+BaselineSheet::~BaselineSheet()
+{
+    m_xml->writeEndDocument();
+}
+
+void BaselineSheet::beginRow()
+{
+    m_xml->writeStartElement("Row");
+}
+
+void BaselineSheet::endRow()
+{
+    m_xml->writeEndElement();
+}
+
+void BaselineSheet::date(const QDate &day)
+{
+    cell("DateTime", "s20", day.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
+}
+
+void BaselineSheet::text(const QString &text)
+{
+    cell("String", "s21", text);
+}
+
+void BaselineSheet::number(double amount)
+{
+    cell("Number", "s22", QString::number(Formats::roundCents(amount), 'f', 2));
+}
+
+void BaselineSheet::cell(const char *type, const char *style, const QString &value)
+{
+    m_xml->writeStartElement("Cell");
+    m_xml->writeAttribute("ss:StyleID", style);
+    m_xml->writeStartElement("Data");
+    m_xml->writeAttribute("ss:Type", type);
+    m_xml->writeCharacters(value);
+    m_xml->writeEndElement();
+    m_xml->writeEndElement();
 }
 
 } // namespace BenchSupport

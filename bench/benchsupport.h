@@ -15,6 +15,8 @@
 #include <vector>
 
 class QApplication;
+class QFile;
+class QXmlStreamWriter;
 class RegisterFilter;
 class Report;
 class Settings;
@@ -92,6 +94,25 @@ void ensureJournalArchive(const QString &folder);
 // The journal benchmarks' baseline: the rows of a register filter read with one plain
 // statement, every column, in the register's order; `rows` gets their count.
 double fetchJournal(TDM &dm, const RegisterFilter &filter, int *rows = nullptr);
+
+// The spreadsheet benchmarks' baseline: the cells written with QXmlStreamWriter
+// alone, in the XML Spreadsheet 2003 form, one row after the other.
+class BaselineSheet
+{
+public:
+    explicit BaselineSheet(const QString &path);
+    ~BaselineSheet();
+    void beginRow();
+    void endRow();
+    void date(const QDate &day);    // ss:Type DateTime, style s20
+    void text(const QString &text); // ss:Type String, style s21
+    void number(double amount);     // ss:Type Number with two decimals, style s22
+
+private:
+    void cell(const char *type, const char *style, const QString &value);
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QXmlStreamWriter> m_xml;
+};
 
 // The data module with every view open on "Archivio 1" of `folder`, as a session has
 // it; null, with the reason on stderr, when the archive does not open.
