@@ -255,8 +255,11 @@ void ensureJournalArchive(const QString &folder)
         "Incasso fattura",      "Pagamento fornitore", "Acquisto materiale",  "Rifornimento",
         "Bolletta luce",        "Bolletta gas",        "Canone affitto",      "F24 imposte",
         "Commissioni bancarie", "Stipendio",           "Versamento contanti", "Prelievo"};
-    ensureArchive(folder, QStringLiteral("journal-%1.done").arg(kJournalEntries),
-                  QStringLiteral("%1 entries").arg(kJournalEntries),
+    ensureArchive(folder, QStringLiteral("journal-mixed-%1.done").arg(kJournalEntries),
+                  QStringLiteral("%1 entries, %2 contacts, %3 due dates")
+                      .arg(kJournalEntries)
+                      .arg(kJournalContacts)
+                      .arg(kJournalDueDates),
                   [](const QString &archive, const Settings &settings) {
                       fillJournal(archive, settings, 20240501, kJournalEntries, kJournalFirstDay,
                                   kJournalLastDay, counterparts(), [](int, const Pick &pick) {
@@ -264,7 +267,46 @@ void ensureJournalArchive(const QString &folder)
                                              QStringLiteral(" n. ") +
                                              QString::number(pick(999) + 1);
                                   });
+                      fillContactsAndDueDates(archive, settings);
                   });
+}
+
+void fillContactsAndDueDates(const QString &archive, const Settings &settings)
+{
+    static const char *const kSurnames[] = {
+        "Rossi", "Bianchi", "Esposito", "Colombo", "Ricci", "Marino",   "Greco", "Bruno",
+        "Gallo", "Conti",   "De Luca",  "Mancini", "Costa", "Giordano", "Rizzo", "Lombardi"};
+    static const char *const kDue[] = {"Bolletta luce", "F24 imposte", "Canone affitto",
+                                       "Rata leasing",  "Stipendi",    "IVA trimestrale"};
+    std::mt19937 rng(20240611);
+    auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    bulkInsert(archive, settings,
+               QStringLiteral("INSERT INTO TRUBRICA (ID, DENOMINAZIONE, CITTA, EMAIL1, TIPO) "
+                              "VALUES (?, ?, ?, ?, ?)"),
+               kJournalContacts, [&](int i) {
+                   const QString surname = QString::fromLatin1(kSurnames[pick(16)]);
+                   return QVariantList{i + 1, QStringLiteral("%1 %2").arg(surname).arg(i + 1),
+                                       QStringLiteral("Milano"),
+                                       QStringLiteral("c%1@esempio.it").arg(i + 1),
+                                       QStringLiteral("Cliente")};
+               });
+    const QStringList parties = counterparts();
+    const int days = int(kJournalFirstDay.daysTo(kJournalLastDay.addYears(2))) + 1;
+    const QDate today = QDate::currentDate();
+    bulkInsert(archive, settings,
+               QStringLiteral("INSERT INTO TSCADENZE (ID, DESCRIZIONE, CONTROPARTE, DATA, "
+                              "COMPLETATO, IMPORTO) VALUES (?, ?, ?, ?, ?, ?)"),
+               kJournalDueDates, [&](int i) {
+                   const QDate day = kJournalFirstDay.addDays(pick(days));
+                   const int done = day < today ? (pick(10) < 9 ? 1 : 0) : 0;
+                   return QVariantList{i + 1,
+                                       QString::fromLatin1(kDue[pick(6)]) + QStringLiteral(" n. ") +
+                                           QString::number(i + 1),
+                                       parties[pick(parties.size())],
+                                       day,
+                                       done,
+                                       (pick(300000) + 1) / 100.0};
+               });
 }
 
 double fetchJournal(TDM &dm, const RegisterFilter &filter, int *rows)

@@ -84,12 +84,17 @@ void fillJournal(const QString &archive, const Settings &settings, unsigned firs
                  const QDate &first, const QDate &last, const QStringList &counterparts,
                  const std::function<QString(int, const Pick &)> &describe);
 
-// The journal benchmarks' archive: 200,000 entries over 2005-2024, made once in
+// The journal benchmarks' archive, as a business of ten and more years leaves it:
+// 200,000 entries over 2005-2024, 10,000 contacts and 20,000 due dates, made once in
 // `folder` and kept there.
 inline constexpr int kJournalEntries = 200000;
+inline constexpr int kJournalContacts = 10000;
+inline constexpr int kJournalDueDates = 20000;
 inline const QDate kJournalFirstDay(2005, 1, 1);
 inline const QDate kJournalLastDay(2024, 12, 31);
 void ensureJournalArchive(const QString &folder);
+// The contacts and due dates of the journal benchmarks' archive.
+void fillContactsAndDueDates(const QString &archive, const Settings &settings);
 
 // The journal benchmarks' baseline: the rows of a register filter read with one plain
 // statement, every column, in the register's order; `rows` gets their count.
