@@ -3,6 +3,7 @@
 #include "store/firebird.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -11,7 +12,8 @@ using namespace Firebird;
 
 namespace {
 
-IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &password)
+IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &password,
+                     int connectTimeout = 0)
 {
     IXpbBuilder *dpb = Fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     try {
@@ -21,6 +23,8 @@ IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &passwor
         // UPPER folds accented letters the same way as in the columns.
         dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         dpb->insertTag(&st, isc_dpb_utf8_filename);
+        if (connectTimeout > 0)
+            dpb->insertInt(&st, isc_dpb_connect_timeout, connectTimeout);
     } catch (...) {
         dpb->dispose();
         throw;
@@ -34,9 +38,23 @@ ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent) {}
 
 bool ArchiveConnection::namesServer(const QString &path)
 {
-    const qsizetype colon = path.indexOf(QLatin1Char(':'));
-    const qsizetype slash = path.indexOf(QLatin1Char('/'));
-    return colon > 0 && (slash < 0 || colon < slash);
+    const QString p = path.trimmed();
+    // A protocol named in front: TCP (any address family), named pipes, shared memory
+    // (another process on the same machine: a server all the same).
+    static const QRegularExpression protocol(QStringLiteral("^(inet[46]?|wnet|xnet)://"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (protocol.match(p).hasMatch())
+        return true;
+    // A named pipe, "\\host\path" ("//host/path" is a local absolute path here).
+    static const QRegularExpression pipe(QStringLiteral(R"(^\\\\[^\\/]+\\.)"));
+    if (pipe.match(p).hasMatch())
+        return true;
+    // "host:path", "host/port:path", "[ipv6]:path", "[ipv6]/port:path": a host (and a
+    // port or service) with no folder separator in it, then the colon. A colon after
+    // a folder separator ("/srv/a:b/x") belongs to a local file name.
+    static const QRegularExpression host(
+        QStringLiteral(R"(^(\[[0-9A-Fa-f:.%\w]+\]|[^/\\:\[\]]+)(/[^/\\:]+)?:)"));
+    return host.match(p).hasMatch();
 }
 
 ArchiveConnection::~ArchiveConnection()
@@ -65,7 +83,7 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
     prepareEnvironment();
     m_attachment = Fb::call([&](ThrowStatusWrapper *st) {
         Fb::Status s;
-        IXpbBuilder *dpb = makeDpb(s, user, password);
+        IXpbBuilder *dpb = makeDpb(s, user, password, m_connectTimeout);
         IProvider *provider = Fb::master()->getDispatcher();
         IAttachment *att = nullptr;
         try {
@@ -81,6 +99,16 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
         return att;
     });
     m_path = path;
+    m_lost = false;
+}
+
+void ArchiveConnection::restore()
+{
+    if (!m_lost)
+        return;
+    if (!m_reconnect)
+        throw ConnectionLostError(QStringLiteral("La connessione all'archivio si è interrotta."));
+    m_reconnect();
 }
 
 void ArchiveConnection::disconnect()

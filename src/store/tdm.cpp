@@ -2,15 +2,19 @@
 
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/archiveevents.h"
 #include "store/dberror.h"
+#include "store/firebird.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
+#include "store/sharedarchive.h"
 #include "store/tableview.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -132,6 +136,9 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
         c.cached = true;
         TOperazioni = view(TSTOperazioni, c);
     }
+    Events = new ArchiveEvents(*Database, SharedArchive::eventNames(), this);
+    Database->setReconnect([this] { reconnect(); });
+    Fb::setConnectionLostHook([this] { Database->markLost(); });
     DM = this;
 }
 
@@ -141,8 +148,10 @@ TDM::~TDM()
         Database->disconnect();
     } catch (const DbError &) {
     }
-    if (DM == this)
+    if (DM == this) {
         DM = nullptr;
+        Fb::setConnectionLostHook({});
+    }
 }
 
 QString TDM::tempFolder() const
@@ -168,6 +177,8 @@ UserDialogs::CloseAnswer TDM::askSaveBeforeClose()
 
 int TDM::ProssimoID(const QString &table)
 {
+    if (Database->isOnServer())
+        return SharedArchive::nextId(*TSGenerico, table);
     const QVariant max =
         Query::scalar(*TSGenerico, QStringLiteral("SELECT MAX(ID) AS ID FROM ") + table);
     return max.isNull() ? 1 : max.toInt() + 1;
@@ -306,6 +317,7 @@ void TDM::upgradeSchema()
     // indexes let them be read without sorting the whole journal.
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
+    SharedArchive::upgradeSchema(*this);
 }
 
 void TDM::addPasswordRow()
@@ -334,9 +346,49 @@ void TDM::addPasswordRow()
 void TDM::connectArchive(const QString &path)
 {
     m_archivePath = path;
-    Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+    const long timeoutMs = m_settings->archiveConnectTimeoutMs();
+    Database->setConnectTimeout(int((timeoutMs + 999) / 1000));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+    } catch (const DbError &e) {
+        if (!ArchiveConnection::namesServer(path))
+            throw;
+        // The engine's own text ("connection rejected by remote interface") says
+        // neither which server failed nor that it was waited for in vain.
+        const QString why =
+            waited.elapsed() + 500 >= timeoutMs
+                ? QStringLiteral("il server non ha risposto entro %1 secondi "
+                                 "(\"Firebird/ConnectTimeout\" nelle impostazioni).")
+                      .arg(double(timeoutMs) / 1000)
+                : QStringLiteral("il server ha rifiutato la connessione.");
+        throw DbError(QStringLiteral("Impossibile aprire l'archivio \"%1\": %2\nCausa: %3")
+                          .arg(path, why, e.message()));
+    }
+    const bool shared = Database->isOnServer();
+    for (Transaction *t : findChildren<Transaction *>(QString(), Qt::FindDirectChildrenOnly))
+        if (t != TSDatabase)
+            t->setSharedReads(shared);
     TSDatabase->start();
     TSGenerico->start();
+    if (shared) {
+        try {
+            Events->start();
+        } catch (const DbError &) {
+            // Without events the others' work shows at the next refresh the user asks for.
+        }
+    }
+}
+
+void TDM::reconnect()
+{
+    try {
+        Database->disconnect();
+    } catch (const DbError &) {
+        // The old attachment is gone with its server: only its interface was let go.
+    }
+    connectArchive(m_archivePath);
 }
 
 void TDM::openViews()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ArchiveConnection;
+class ArchiveEvents;
 class Settings;
 class TableView;
 class Transaction;
@@ -43,6 +44,9 @@ public:
     TableView *TScadenze;
     TableView *TPred;
     TableView *TOperazioni;
+    // The changes of the journal, contacts and due dates committed by any program, on
+    // a server archive (nothing is posted on an embedded one); see SharedArchive.
+    ArchiveEvents *Events;
 
     UserDialogs &dialogs() const { return *m_dialogs; }
     Settings &settings() const { return *m_settings; }
@@ -73,6 +77,10 @@ public:
     // Connects the archive at a resolved path and starts the two transactions every
     // statement outside the views uses. Throws DbError.
     void connectArchive(const QString &path);
+    // After the connection to the archive's server was lost: connects the same archive
+    // again. The views keep their rows and whatever is being typed into them, so the
+    // user's retry writes it. Throws DbError when the server still cannot be reached.
+    void reconnect();
     // Adds the tables and columns of later releases; each step that fails is skipped.
     void upgradeSchema();
     // Starts each view's transaction and opens the views, in the session's order.

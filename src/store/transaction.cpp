@@ -74,9 +74,13 @@ void Transaction::forget()
 
 void Transaction::start()
 {
+    m_db.restore(); // a lost connection is made again first (its handles are gone)
     if (m_handle)
         return;
-    const std::vector<unsigned char> tpb = buildTpb(m_params);
+    static const QStringList shared = {QStringLiteral("write"), QStringLiteral("nowait"),
+                                       QStringLiteral("read_committed"),
+                                       QStringLiteral("rec_version")};
+    const std::vector<unsigned char> tpb = buildTpb(m_sharedReads ? shared : m_params);
     m_handle = Fb::call([&](ThrowStatusWrapper *st) {
         return m_db.attachment()->startTransaction(st, unsigned(tpb.size()),
                                                    tpb.empty() ? nullptr : tpb.data());
