@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <set>
+
 #include <unistd.h>
 
 using namespace Firebird;
@@ -32,9 +34,29 @@ IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &passwor
     return dpb;
 }
 
+// Every connection of the program. A failed call does not say which one it went
+// through, so a lost server marks all of them; each finds out at its next start
+// whether it is really gone.
+std::set<ArchiveConnection *> &connections()
+{
+    static std::set<ArchiveConnection *> all;
+    return all;
+}
+
 } // namespace
 
-ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent) {}
+ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent)
+{
+    static const bool hooked = [] {
+        Fb::setConnectionLostHook([] {
+            for (ArchiveConnection *c : connections())
+                c->markLost();
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked);
+    connections().insert(this);
+}
 
 bool ArchiveConnection::namesServer(const QString &path)
 {
@@ -59,6 +81,7 @@ bool ArchiveConnection::namesServer(const QString &path)
 
 ArchiveConnection::~ArchiveConnection()
 {
+    connections().erase(this);
     try {
         disconnect();
     } catch (const DbError &) {
@@ -106,6 +129,14 @@ void ArchiveConnection::restore()
 {
     if (!m_lost)
         return;
+    if (m_attachment) {
+        try {
+            Fb::call([&](ThrowStatusWrapper *st) { m_attachment->ping(st); });
+            m_lost = false; // another connection was the one that failed
+            return;
+        } catch (const DbError &) {
+        }
+    }
     if (!m_reconnect)
         throw ConnectionLostError(QStringLiteral("La connessione all'archivio si è interrotta."));
     m_reconnect();

@@ -21,7 +21,7 @@ QString statusText(const Firebird::IStatus *status);
 // DbError otherwise; each with the engine's text.
 [[noreturn]] void throwStatus(const Firebird::IStatus *status);
 // Called whenever a call fails because the server cannot be reached, before the
-// error is thrown: the data module marks its connection lost there.
+// error is thrown: the connections mark themselves lost there.
 void setConnectionLostHook(std::function<void()> hook);
 
 // One status vector per call; throws DbError with the engine's text on failure.

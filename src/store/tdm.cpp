@@ -4,7 +4,6 @@
 #include "store/archiveconnection.h"
 #include "store/archiveevents.h"
 #include "store/dberror.h"
-#include "store/firebird.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -138,7 +137,6 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     }
     Events = new ArchiveEvents(*Database, SharedArchive::eventNames(), this);
     Database->setReconnect([this] { reconnect(); });
-    Fb::setConnectionLostHook([this] { Database->markLost(); });
     DM = this;
 }
 
@@ -148,10 +146,8 @@ TDM::~TDM()
         Database->disconnect();
     } catch (const DbError &) {
     }
-    if (DM == this) {
+    if (DM == this)
         DM = nullptr;
-        Fb::setConnectionLostHook({});
-    }
 }
 
 QString TDM::tempFolder() const
