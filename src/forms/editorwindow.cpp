@@ -1,5 +1,6 @@
 #include "forms/editorwindow.h"
 
+#include "store/rowconflict.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -74,9 +75,43 @@ bool EditorWindow::saveRow()
     if (!validate())
         return false;
     beforePost();
-    writeRow(); // an archive error leaves the window open with the row unsaved
+    try {
+        writeRow(); // an archive error leaves the window open with the row unsaved
+    } catch (const RowConflictError &e) {
+        resolveConflict(e);
+        return false;
+    }
     m_clean = true;
     return true;
+}
+
+void EditorWindow::resolveConflict(const RowConflictError &e)
+{
+    // Nothing of the refused write stays behind: the next save starts from what the
+    // archive holds now, so the same conflict is never met twice.
+    try {
+        m_view.transaction().rollback();
+    } catch (const DbError &) {
+    }
+    if (!DM)
+        return;
+    if (e.kind() == RowConflictError::Kind::Changed && m_view.state() == TableView::State::Edit) {
+        if (!DM->Conferma(e.message() + QLatin1Char('\n') +
+                          RowConflict::reloadQuestion(m_view.config().table)))
+            return; // what the user typed stays, to be copied or left with "Annulla"
+        if (m_view.reloadCurrent()) {
+            m_clean = true;
+            return;
+        }
+        DM->Notifica(RowConflict::text(m_view.config().table, RowConflictError::Kind::Gone,
+                                       m_view.config().columns, {}));
+    } else {
+        DM->Notifica(e.message());
+    }
+    if (e.kind() == RowConflictError::Kind::Gone || m_view.state() == TableView::State::Edit) {
+        m_clean = true;
+        discardAndClose(QDialog::Rejected);
+    }
 }
 
 bool EditorWindow::save()

@@ -1,6 +1,7 @@
 #include "forms/listpanel.h"
 
 #include "forms/editorwindow.h"
+#include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -127,9 +128,16 @@ void ListPanel::BEliminaClick()
     const QString name = v.value(m_cfg.nameField).toString();
     const bool yes = DM->Conferma(QStringLiteral("Eliminare \"%1\" ?").arg(name));
     if (yes) {
-        v.remove();
-        v.applyUpdates();
-        v.transaction().commit();
+        try {
+            v.remove();
+            v.applyUpdates();
+            v.transaction().commit();
+        } catch (const RowConflictError &e) {
+            // Deleted or changed by another user: say so and show the list as it is now.
+            v.discardUpdates();
+            v.transaction().rollback();
+            DM->Notifica(e.message());
+        }
     }
     reload();
     m_grid->setFocus();

@@ -9,6 +9,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "widgets/archivechanges.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 #include "widgets/formats.h"
@@ -93,6 +94,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     resize(1000, 620);
     buildWindow();
     reloadLists();
+    followArchiveChanges(this, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
 }
 
 TFElencoPNota::~TFElencoPNota() = default;
@@ -974,6 +976,21 @@ void TFElencoPNota::BModificaClick()
     m_grid->setFocus();
 }
 
+void TFElencoPNota::followOthers()
+{
+    if (!m_shown || m_busy > 0)
+        return; // a window opened from here works on the journal view
+    const int row = currentRow();
+    const qlonglong id = row >= 0 ? m_rows->row(row).Id : -1;
+    const int scroll = m_grid->verticalScrollBar()->value();
+    refresh();
+    int at = -1;
+    for (int r = 0; r < m_rows->size() && at < 0; ++r)
+        at = m_rows->row(r).Id == id ? r : -1;
+    setCurrentRow(at >= 0 ? at : qMin(row, m_rows->size() - 1));
+    m_grid->verticalScrollBar()->setValue(scroll);
+}
+
 void TFElencoPNota::BEliminaClick()
 {
     if (m_rows->isEmpty() || !locateCurrentEntry())
@@ -987,9 +1004,14 @@ void TFElencoPNota::BEliminaClick()
     {
         const QScopedValueRollback<int> busy(m_busy, m_busy + 1);
         confirmed = DM->Conferma(text);
-        if (confirmed) {
-            DM->TPNota->remove();
-            DM->TSTPNota->commit();
+        try {
+            if (confirmed) {
+                DM->TPNota->remove();
+                DM->TSTPNota->commit();
+            }
+        } catch (const RowConflictError &e) {
+            DM->TSTPNota->rollback(); // deleted or changed by another user: show it now
+            DM->Notifica(e.message());
         }
     }
     if (confirmed)

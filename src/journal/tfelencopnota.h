@@ -102,6 +102,9 @@ private:
     // and a filter text typed before it opened is applied afterwards.
     void runOver(const std::function<void()> &work);
     bool locateCurrentEntry();
+    // Another program committed a change of the journal: the rows again, on the same
+    // entry and scroll position.
+    void followOthers();
 
     JournalBalances *m_journal;
     VTTotali *m_rows;
