@@ -125,21 +125,22 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
     m_lost = false;
 }
 
-void ArchiveConnection::restore()
+bool ArchiveConnection::restore()
 {
     if (!m_lost)
-        return;
+        return false;
     if (m_attachment) {
         try {
             Fb::call([&](ThrowStatusWrapper *st) { m_attachment->ping(st); });
             m_lost = false; // another connection was the one that failed
-            return;
+            return false;
         } catch (const DbError &) {
         }
     }
     if (!m_reconnect)
-        throw ConnectionLostError(QStringLiteral("La connessione all'archivio si è interrotta."));
+        throw ConnectionLostError(Fb::connectionLostText(m_path));
     m_reconnect();
+    return true;
 }
 
 void ArchiveConnection::disconnect()

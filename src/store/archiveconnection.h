@@ -43,10 +43,11 @@ public:
     // throws when the server still does not answer).
     // Only on a server: an embedded archive whose attachment another program shut is
     // not opened behind the user's back.
-    void markLost() { m_lost = m_attachment != nullptr && isOnServer(); }
+    void markLost() { m_lost = m_lost || (m_attachment != nullptr && isOnServer()); }
     bool isLost() const { return m_lost; }
     void setReconnect(std::function<void()> reconnect) { m_reconnect = std::move(reconnect); }
-    void restore();
+    // True when it connected again (every handle of the old connection is gone).
+    bool restore();
 
     // Makes a new, empty archive file with Windows-1252 texts (SQL dialect 3).
     static void create(const QString &path, const QString &user, const QString &password);

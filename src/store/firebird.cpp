@@ -50,6 +50,14 @@ std::function<void()> &connectionLostHook()
 
 } // namespace
 
+QString connectionLostText(const QString &cause)
+{
+    return QStringLiteral("Il server dell'archivio non è raggiungibile: la connessione si è "
+                          "interrotta. Quando il server è di nuovo in funzione, ripetere "
+                          "l'operazione: il programma si ricollega all'archivio.\n(%1)")
+        .arg(cause);
+}
+
 void setConnectionLostHook(std::function<void()> hook)
 {
     connectionLostHook() = std::move(hook);
@@ -62,11 +70,7 @@ void throwStatus(const Firebird::IStatus *status)
                        isc_lost_db_connection, isc_att_shutdown, isc_net_connect_err})) {
         if (connectionLostHook())
             connectionLostHook()();
-        throw ConnectionLostError(
-            QStringLiteral("Il server dell'archivio non è raggiungibile: la connessione si è "
-                           "interrotta. Quando il server è di nuovo in funzione, ripetere "
-                           "l'operazione: il programma si ricollega all'archivio.\n(%1)")
-                .arg(text));
+        throw ConnectionLostError(connectionLostText(text));
     }
     if (holds(status, {isc_update_conflict, isc_lock_conflict, isc_deadlock}))
         throw RowConflictError(text, RowConflictError::Kind::Changed);

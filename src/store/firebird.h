@@ -23,6 +23,8 @@ QString statusText(const Firebird::IStatus *status);
 // Called whenever a call fails because the server cannot be reached, before the
 // error is thrown: the connections mark themselves lost there.
 void setConnectionLostHook(std::function<void()> hook);
+// What the user reads when the server went away, with the engine's words as the cause.
+QString connectionLostText(const QString &cause);
 
 // One status vector per call; throws DbError with the engine's text on failure.
 class Status final

@@ -54,5 +54,6 @@ private:
     QString m_name;
     Firebird::ITransaction *m_handle = nullptr;
     quint64 m_writes = 0;
+    quint64 m_writesAtStart = 0;
     bool m_sharedReads = false;
 };

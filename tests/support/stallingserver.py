@@ -4,6 +4,7 @@
              never answers at all (the connection is accepted and held, its bytes read
              and dropped)
 --forward H:P   after the delay the connection is joined to H:P, both ways
+--port P     listens on P (to come back where it was) instead of a free port
 
 Prints "PORT n" once it listens; runs until it is killed. Every connection ends after
 --limit seconds (default 120) whatever happens, so nothing runs unbounded.
@@ -60,10 +61,11 @@ def main():
     p.add_argument("--delay", type=float, default=-1)
     p.add_argument("--forward", default="")
     p.add_argument("--limit", type=float, default=120)
+    p.add_argument("--port", type=int, default=0)
     args = p.parse_args()
     srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind(("127.0.0.1", 0))
+    srv.bind(("127.0.0.1", args.port))
     srv.listen(16)
     print("PORT %d" % srv.getsockname()[1], flush=True)
     while True:
