@@ -63,6 +63,9 @@ protected:
 private:
     void editName(TFEditDB::Mode mode);
     QString backupFolder() const;
+    // Says what the manager cannot do (`what`: "eliminarlo", "creare"…) when its folder
+    // is a server's, or `archive` is the archive open on a server; true then.
+    bool refusedOnServer(const QString &archive, const QString &what) const;
 
     QString m_folder;
     QString m_chosen;
