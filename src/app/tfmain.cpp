@@ -1,6 +1,7 @@
 #include "app/tfmain.h"
 
 #include "app/session.h"
+#include "formats/formats.h"
 #include "forms/navigator.h"
 #include "store/dberror.h"
 #include "store/tableview.h"
@@ -8,7 +9,6 @@
 #include "store/userdialogs.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
-#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/picturebutton.h"

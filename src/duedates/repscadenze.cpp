@@ -1,5 +1,6 @@
 #include "duedates/repscadenze.h"
 
+#include "formats/formats.h"
 #include "reports/report.h"
 #include "reports/reportlogo.h"
 #include "reports/reportpreview.h"
@@ -7,7 +8,6 @@
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
-#include "widgets/formats.h"
 
 #include <QPainter>
 

@@ -1,5 +1,6 @@
 #include "journal/tfelencopnota.h"
 
+#include "formats/formats.h"
 #include "forms/navigator.h"
 #include "journal/journalreport.h"
 #include "journal/tfpnota.h"
@@ -11,7 +12,6 @@
 #include "store/transaction.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 #include "widgets/gridfind.h"
 
 #include <QAction>

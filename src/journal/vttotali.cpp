@@ -1,7 +1,7 @@
 #include "journal/vttotali.h"
 
+#include "formats/formats.h"
 #include "journalcore/journalmoney.h"
-#include "widgets/formats.h"
 
 #include <QBrush>
 #include <QColor>

@@ -2,6 +2,7 @@
 // register window on a real archive and read back by other programs: poppler's
 // pdftotext, pdffonts and pdfinfo, qpdf, and LibreOffice for the spreadsheet.
 
+#include "formats/formats.h"
 #include "journal/journalreport.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfmail.h"
@@ -17,7 +18,6 @@
 #include "support/typing.h"
 #include "support/windowdriver.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 
 #include <QApplication>
 #include <QComboBox>
