@@ -184,8 +184,8 @@ protected:
     TFMail::PdfWriter journalWriter(QStringList *passwords)
     {
         m_register = shownWindow<TFElencoPNota>();
-        return [writer = JournalReport::pdfWriter(*m_register),
-                passwords](const QString &path, const QString &password) {
+        return [writer = m_register->report().pdfWriter(), passwords](const QString &path,
+                                                                      const QString &password) {
             *passwords << password;
             writer(path, password);
         };
