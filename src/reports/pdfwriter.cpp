@@ -160,13 +160,15 @@ QByteArray finish(const QByteArray &drawn, const LaidOutReport &report, const Pd
     writer.setOutputMemory();
     if (!options.userPassword.isEmpty()) {
         const std::string owner = randomOwnerPassword();
+        // Print, modify, copy and annotate, and nothing more: no assembly, no
+        // form filling, no extraction for accessibility.
         writer.setR3EncryptionParametersInsecure(utf8(options.userPassword).c_str(), owner.c_str(),
-                                                 true, // accessibility
-                                                 true, // copy (extract)
-                                                 true, // assemble
-                                                 true, // annotate and fill forms
-                                                 true, // fill forms
-                                                 true, // modify the rest
+                                                 false, // accessibility
+                                                 true,  // copy (extract)
+                                                 false, // assemble
+                                                 true,  // annotate (and forms, bit 6)
+                                                 false, // fill forms
+                                                 true,  // modify the rest
                                                  qpdf_r3p_full);
     }
     writer.write();
