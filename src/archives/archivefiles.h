@@ -26,7 +26,8 @@ QString nameProblem(const QString &name);
 bool inUse(const QString &path);
 
 // True when the file starts with the header page of a Firebird database of the
-// on-disk structure this engine opens.
+// on-disk structure this engine opens and holds every page its page inventory says
+// is allocated (a file cut short is no archive).
 bool isFirebirdArchive(const QString &path);
 
 // The backup name offered for an archive: "day-month-year time name", day and month

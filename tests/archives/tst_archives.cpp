@@ -470,6 +470,11 @@ TEST_F(ArchivesTest, RestoreRefusesWhatIsNotAnArchive)
     wrongVersion[18] = 11; // an older on-disk structure this engine cannot open
     QByteArray cut = bytesOf(archive());
     cut.chop(100);
+    // Cut at a page boundary: whole pages, a good header, half the archive missing.
+    const QByteArray whole = bytesOf(archive());
+    const int pageSize = quint8(whole[16]) | (quint8(whole[17]) << 8);
+    const QByteArray half = whole.left(whole.size() / pageSize / 2 * pageSize);
+    const QByteArray headerAlone = whole.left(pageSize);
     const struct
     {
         const char *name;
@@ -479,6 +484,8 @@ TEST_F(ArchivesTest, RestoreRefusesWhatIsNotAnArchive)
         {"Vuoto.TCRDB", ""},
         {"Versione.TCRDB", wrongVersion},
         {"Troncato.TCRDB", cut},
+        {"Metà.TCRDB", half},
+        {"Intestazione.TCRDB", headerAlone},
     };
     for (const auto &c : cases)
         writeFile(elsewhere + QLatin1String(c.name), c.bytes);
