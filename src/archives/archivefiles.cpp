@@ -222,10 +222,14 @@ QString nameProblem(const QString &name)
 {
     const bool control = std::any_of(name.cbegin(), name.cend(),
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
+    // The engine reads "host:path" in a name with a colon and would look for a
+    // server: such an archive could be made but never opened.
     if (name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || control)
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':')) || control)
         return QStringLiteral("Attenzione! Il nome dell'archivio non può contenere \"/\", "
-                              "\"\\\" o caratteri di controllo, né essere \".\" o \"..\".");
+                              "\"\\\", \":\" o caratteri di controllo, né essere \".\" o "
+                              "\"..\".");
     if (QFile::encodeName(name + extension()).size() > NAME_MAX)
         return QStringLiteral("Attenzione! Il nome dell'archivio è troppo lungo.");
     return QString();
@@ -267,8 +271,10 @@ QString exportName(const QDateTime &when, const QString &archiveFileName)
     if (at >= 0)
         name.remove(at, extension().size());
     QString time = QLocale::system().toString(when.time(), QLocale::LongFormat);
-    // A time zone written "Europe/Rome" must not turn the name into a path.
+    // A time zone written "Europe/Rome" must not turn the name into a path, and the
+    // colons of the time would make the engine read a server's name in it.
     time.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    time.replace(QLatin1Char(':'), QLatin1Char('.'));
     const QDate d = when.date();
     return QStringLiteral("%1-%2-%3 %4 %5")
         .arg(d.day())

@@ -18,7 +18,8 @@ QStringList archivesIn(const QString &folder);
 
 // Why a typed archive name cannot become a file name of the folder, or empty when
 // it can: it must stay one name inside the folder (no "/" or "\", not "." or ".."),
-// hold no control character and fit the file system's name length.
+// hold no ":" (the engine would take what comes before it for a server) and no
+// control character, and fit the file system's name length.
 QString nameProblem(const QString &name);
 
 // True while a Firebird engine (of this program or of another) has the file open.
@@ -31,8 +32,8 @@ bool inUse(const QString &path);
 bool isFirebirdArchive(const QString &path);
 
 // The backup name offered for an archive: "day-month-year time name", day and month
-// without leading zeros, the time in the long format of the system, the name without
-// its first ".TCRDB".
+// without leading zeros, the time in the long format of the system with "." for its
+// ":", the name without its first ".TCRDB".
 QString exportName(const QDateTime &when, const QString &archiveFileName);
 
 enum class Outcome {
