@@ -347,6 +347,7 @@ ExportResult JournalReport::writePdf(const QString &path, const QString &userPas
 {
     PdfOptions options;
     options.userPassword = userPassword;
+    options.ownerOnly = true; // it waits in Temp to be mailed
     return PdfWriter::write(journal(), path, options);
 }
 
