@@ -27,7 +27,7 @@ Session *g_session = nullptr;
 
 Session::Session(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_navigator(std::make_unique<WindowNavigator>(*this)),
-      m_passwordGate(&TFPassword::ask), m_endSignals(new EndSignals(this))
+      m_endSignals(new EndSignals(this)), m_passwordGate(&TFPassword::ask)
 {
     connect(m_endSignals, &EndSignals::received, this, &Session::endBySignal);
     m_endSignals->install();
