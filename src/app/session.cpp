@@ -102,10 +102,10 @@ bool Session::start()
 {
     const QString temp = m_dm.tempFolder();
     if (!QDir().mkpath(temp)) {
-        m_dm.dialogs().message(QStringLiteral("Taccuro"),
-                               QStringLiteral("Impossibile creare la cartella temporanea "
-                                              "\"%1\". Il programma verrà chiuso.")
-                                   .arg(temp));
+        m_dm.dialogs().error(QStringLiteral("Taccuro"),
+                             QStringLiteral("Impossibile creare la cartella temporanea "
+                                            "\"%1\". Il programma verrà chiuso.")
+                                 .arg(temp));
         m_ended = true;
         m_exitCode = 1;
         return false;

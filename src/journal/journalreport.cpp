@@ -370,7 +370,7 @@ void JournalReport::exportSpreadsheet(TFElencoPNota &r)
     const QString path = chosen + QStringLiteral(".xls");
     const ExportResult result = SpreadsheetWriter::write(*report.spreadsheet(), path, &r);
     if (!result.ok && !result.cancelled)
-        DM->dialogs().message(QStringLiteral("Errore"), result.message);
+        DM->dialogs().error(QStringLiteral("Errore"), result.message);
 }
 
 TFMail::PdfWriter JournalReport::pdfWriter(const TFElencoPNota &r)
