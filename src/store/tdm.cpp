@@ -236,7 +236,7 @@ void TDM::startNewDueDate()
 
 void TDM::showError(const QString &text)
 {
-    m_dialogs->message(QStringLiteral("Taccuro"), text);
+    m_dialogs->error(QStringLiteral("Taccuro"), text);
 }
 
 QStringList TDM::readPercorso() const
