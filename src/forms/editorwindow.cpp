@@ -1,9 +1,11 @@
 #include "forms/editorwindow.h"
 
+#include "store/archiveconnection.h"
 #include "store/rowconflict.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 #include "widgets/fieldbinding.h"
 
 #include <QAction>
@@ -65,9 +67,9 @@ bool EditorWindow::requireText(QWidget *input, const QString &message)
 
 void EditorWindow::writeRow()
 {
+    WriteGuard write(m_view);
     m_view.post();
-    m_view.applyUpdates();
-    m_view.transaction().commit();
+    write.commit();
 }
 
 bool EditorWindow::saveRow()
@@ -78,6 +80,10 @@ bool EditorWindow::saveRow()
     try {
         writeRow(); // an archive error leaves the window open with the row unsaved
     } catch (const RowConflictError &e) {
+        // On a server archive another user is the normal cause, and the user is given
+        // the way on; elsewhere the error reaches the general display as any other.
+        if (!m_view.transaction().database().isOnServer())
+            throw;
         resolveConflict(e);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -129,13 +130,11 @@ void ListPanel::BEliminaClick()
     const bool yes = DM->Conferma(QStringLiteral("Eliminare \"%1\" ?").arg(name));
     if (yes) {
         try {
+            WriteGuard write(v, WriteGuard::OnFailure::DiscardUpdates);
             v.remove();
-            v.applyUpdates();
-            v.transaction().commit();
+            write.commit();
         } catch (const RowConflictError &e) {
             // Deleted or changed by another user: say so and show the list as it is now.
-            v.discardUpdates();
-            v.transaction().rollback();
             DM->Notifica(e.message());
         }
     }

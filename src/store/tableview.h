@@ -150,7 +150,6 @@ private:
     void execDelete(const Values &old);
     void executeMatched(Query &q, const Values &old);
     bool rowStillThere(const Values &old) const;
-    void commitWrite();
     int pendingFor(quint64 key) const;
     bool isEmptyText(int field, const QVariant &v) const;
     void refreshCurrent();

@@ -1,6 +1,6 @@
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
-#include "journal/vttotali.h"
+#include "journalcore/vttotali.h"
 #include "store/tdm.h"
 #include "support/serverfixture.h"
 #include "support/typing.h"
