@@ -197,8 +197,7 @@ bool TFDatabase::refusedOnServer(const QString &archive, const QString &what) co
     const bool open = DM->Database->isConnected() && DM->Database->isOnServer() &&
                       !archive.isEmpty() &&
                       QFileInfo(archive).fileName() ==
-                          QFileInfo(DM->Database->path().section(QLatin1Char(':'), -1))
-                              .fileName();
+                          QFileInfo(DM->Database->path().section(QLatin1Char(':'), -1)).fileName();
     if (!open)
         return false;
     DM->Notifica(QStringLiteral("L'archivio \"%1\" è aperto su un server Firebird, dove altri "

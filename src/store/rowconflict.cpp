@@ -7,8 +7,8 @@ namespace {
 struct Noun
 {
     const char *table;
-    const char *noun;     // with its article
-    bool feminine;        // "modificata", "eliminata"
+    const char *noun;      // with its article
+    bool feminine;         // "modificata", "eliminata"
     const char *fields[2]; // what names the row for the user
 };
 
@@ -52,10 +52,10 @@ QString text(const QString &table, RowConflictError::Kind kind, const QStringLis
                 words << v.toString().simplified().left(80);
         }
     }
-    const QString done = kind == RowConflictError::Kind::Gone
-                             ? (feminine ? QStringLiteral("eliminata") : QStringLiteral("eliminato"))
-                             : (feminine ? QStringLiteral("modificata")
-                                         : QStringLiteral("modificato"));
+    const QString done =
+        kind == RowConflictError::Kind::Gone
+            ? (feminine ? QStringLiteral("eliminata") : QStringLiteral("eliminato"))
+            : (feminine ? QStringLiteral("modificata") : QStringLiteral("modificato"));
     const QString verb = feminine ? QStringLiteral("è stata") : QStringLiteral("è stato");
     QString out = QStringLiteral("%1 %2 %3 da un altro utente").arg(subject, verb, done);
     if (!words.isEmpty())

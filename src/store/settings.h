@@ -37,7 +37,7 @@ public:
     bool smtpVerifyTls() const;     // "Smtp/VerifyTls"
     // How long the opening of an archive on a server waits for the server to answer.
     long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
-    qint64 maxBannerBytes() const;  // "Update/MaxBannerBytes"
+    qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"
 
     QVariant value(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);

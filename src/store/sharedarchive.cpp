@@ -24,7 +24,7 @@ const QStringList kWatched = {QStringLiteral("TPNOTA"), QStringLiteral("TRUBRICA
 QString checkedTable(const QString &table)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
-    const QString t = table.trimmed().toUpper();
+    QString t = table.trimmed().toUpper();
     if (!plain.match(t).hasMatch())
         throw DbError(QStringLiteral("Nome di tabella non valido: %1").arg(table));
     return t;
@@ -87,8 +87,7 @@ void upgradeSchema(TDM &dm)
         // from the index's first page instead of the whole table.
         const QString index = QStringLiteral("TACCURO_%1_ID").arg(t);
         const bool present =
-            Query::scalar(tr,
-                          QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"),
+            Query::scalar(tr, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"),
                           {index})
                 .isValid();
         if (present)
@@ -109,12 +108,12 @@ void upgradeSchema(TDM &dm)
             }
             if (!repeated.isEmpty())
                 ErrorLog(dm.programFolder())
-                    .append(dm.archivePath(),
-                            QStringLiteral("La tabella %1 ha ID ripetuti: l'indice univoco sul "
-                                           "campo ID non è stato creato.")
-                                .arg(t),
-                            QStringLiteral("ID ripetuti: %1").arg(repeated.join(
-                                QStringLiteral(", "))));
+                    .append(
+                        dm.archivePath(),
+                        QStringLiteral("La tabella %1 ha ID ripetuti: l'indice univoco sul "
+                                       "campo ID non è stato creato.")
+                            .arg(t),
+                        QStringLiteral("ID ripetuti: %1").arg(repeated.join(QStringLiteral(", "))));
         }
     }
     for (const QString &t : kWatched) {
@@ -133,8 +132,8 @@ int nextId(Transaction &tr, const QString &table)
     const QString highest = QStringLiteral("SELECT MAX(ID) FROM ") + t;
     qint64 id = 0;
     try {
-        id = Query::scalar(tr, QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE")
-                                   .arg(generatorOf(t)))
+        id = Query::scalar(
+                 tr, QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(generatorOf(t)))
                  .toLongLong();
     } catch (const ConnectionLostError &) {
         throw;

@@ -423,9 +423,9 @@ bool TableView::rowStillThere(const Values &old) const
     if (id < 0 || id >= m_cfg.columns.size() || old.value(id).isNull())
         return true; // no key to tell by: say changed, the gentler of the two
     try {
-        return Query::scalar(m_tr,
-                             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(m_cfg.table),
-                             {old.value(id)})
+        return Query::scalar(
+                   m_tr, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(m_cfg.table),
+                   {old.value(id)})
                    .toInt() > 0;
     } catch (const DbError &) {
         return true;

@@ -8,8 +8,7 @@
 #include <QApplication>
 #include <QWidget>
 
-void followArchiveChanges(QWidget *window, const QStringList &tables,
-                          std::function<void()> refresh)
+void followArchiveChanges(QWidget *window, const QStringList &tables, std::function<void()> refresh)
 {
     if (!DM)
         return;

@@ -1,13 +1,13 @@
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
-#include "journalcore/vttotali.h"
 #include "journalcore/journalbalances.h"
+#include "journalcore/vttotali.h"
 #include "registerdriver.h"
 #include "store/archiveevents.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "support/printers.h"
 #include "support/localserver.h"
+#include "support/printers.h"
 #include "support/serverfixture.h"
 #include "support/typing.h"
 #include "support/windowdriver.h"
@@ -183,8 +183,9 @@ TEST_F(SharedRegisterTest, AnEntryAnotherUserDeletedIsToldOnSaveAndOnDelete)
         typeAndSave(e, "Affitto mio", "600");
     });
     child<QPushButton>(*r, "BModifica")->click();
-    EXPECT_EQ(user->notices,
-              QStringList{"Il movimento è stato eliminato da un altro utente: 03/05/2020 Affitto."});
+    EXPECT_EQ(
+        user->notices,
+        QStringList{"Il movimento è stato eliminato da un altro utente: 03/05/2020 Affitto."});
     EXPECT_EQ(r->rowSet().size(), 1);
 
     r->setCurrentRow(0);
@@ -207,8 +208,8 @@ TEST_F(SharedRegisterTest, AServerThatStopsAndStartsAgainKeepsTheEntryForTheRetr
     dm.reset();
     LocalServer relay;
     QString error;
-    ASSERT_TRUE(relay.start("stallingserver.py", {"--delay", "0", "--forward", "localhost:3050"},
-                            &error))
+    ASSERT_TRUE(
+        relay.start("stallingserver.py", {"--delay", "0", "--forward", "localhost:3050"}, &error))
         << error.toStdString();
     const QString port = QString::number(relay.port());
     path = shareArchive("127.0.0.1/" + port + ":");

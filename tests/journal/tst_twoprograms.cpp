@@ -146,7 +146,7 @@ TEST_F(TwoProgramsTest, AddEntriesAtOnce)
     EXPECT_EQ(first, second);
     std::cout << "  two programs, " << kEntriesEach << " entries each through the editor: "
               << readFile(meeting.filePath("done1")).toStdString() << " ms and "
-              << readFile(meeting.filePath("done2")).toStdString() << " ms of adding, "
-              << total << " ms in all; " << first.count('\n') - 1 << " rows in each register, "
+              << readFile(meeting.filePath("done2")).toStdString() << " ms of adding, " << total
+              << " ms in all; " << first.count('\n') - 1 << " rows in each register, "
               << first.split('\n').value(first.count('\n') - 1).toStdString() << "\n";
 }

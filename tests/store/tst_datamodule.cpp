@@ -142,8 +142,8 @@ TEST(ArchiveConnectionTest, APathNamesAServerInEveryFormTheEngineReadsAsOne)
     } cases[] = {
         {"/srv/taccuro/Archivio 1.TCRDB", false},
         {"Archivio 1.TCRDB", false},
-        {"/srv/a:b/Archivio.TCRDB", false}, // a colon inside a folder name
-        {"/srv/host/3050:x.TCRDB", false},  // what looks like a port, after a folder
+        {"/srv/a:b/Archivio.TCRDB", false},      // a colon inside a folder name
+        {"/srv/host/3050:x.TCRDB", false},       // what looks like a port, after a folder
         {"//srv/taccuro/Archivio.TCRDB", false}, // a local absolute path on this system
         {"localhost:/srv/taccuro/Archivio 1.TCRDB", true},
         {"192.168.1.10:/dati/Archivio.TCRDB", true},
@@ -161,7 +161,7 @@ TEST(ArchiveConnectionTest, APathNamesAServerInEveryFormTheEngineReadsAsOne)
         {"wnet://server/C:\\Dati\\Archivio.TCRDB", true},
         {"\\\\server\\C:\\Dati\\Archivio.TCRDB", true},
         {"  localhost:/srv/Archivio.TCRDB", true}, // as a line of "percorso.txt" may hold it
-        {"inet:/srv/Archivio.TCRDB", true},          // host "inet", the engine's reading
+        {"inet:/srv/Archivio.TCRDB", true},        // host "inet", the engine's reading
     };
     for (const auto &c : cases)
         EXPECT_EQ(ArchiveConnection::namesServer(c.path), c.server) << c.path;

@@ -283,15 +283,14 @@ TEST_F(SharedArchiveTest, ASilentServerGivesUpAfterItsTimeAndASlowOneOpens)
         SCOPED_TRACE(c.delay);
         LocalServer stalling;
         QString error;
-        ASSERT_TRUE(stalling.start("stallingserver.py",
-                                   {"--delay", QString::number(c.delay), "--forward",
-                                    "localhost:3050", "--limit", "30"},
-                                   &error))
+        ASSERT_TRUE(stalling.start(
+            "stallingserver.py",
+            {"--delay", QString::number(c.delay), "--forward", "localhost:3050", "--limit", "30"},
+            &error))
             << error.toStdString();
         TDM module(folder(), user);
-        const QString remote = QString("127.0.0.1/%1:%2/Archivio 1.TCRDB")
-                                   .arg(stalling.port())
-                                   .arg(sharedFolder());
+        const QString remote =
+            QString("127.0.0.1/%1:%2/Archivio 1.TCRDB").arg(stalling.port()).arg(sharedFolder());
         QElapsedTimer t;
         t.start();
         if (c.opens) {
