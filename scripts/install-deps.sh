@@ -11,7 +11,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl1-mesa-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-  libssl-dev libqpdf-dev libcurl4-openssl-dev
+  libssl-dev libqpdf-dev libcurl4-openssl-dev libofx-dev
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev python3-aiosmtpd
   clang-format
