@@ -2,6 +2,7 @@
 
 #include "forms/navigator.h"
 #include "journal/journalreport.h"
+#include "journal/tfimportaestratto.h"
 #include "journal/tfpnota.h"
 #include "journal/vttotali.h"
 #include "journalcore/journalmoney.h"
@@ -167,9 +168,13 @@ void TFElencoPNota::buildWindow()
     m_BStampa = button(QStringLiteral("&Stampa"), QStringLiteral("BStampa"), this);
     m_BInvia = button(QStringLiteral("&Invia al Consulente"), QStringLiteral("BInvia"), this);
     m_BEsporta = button(QStringLiteral("&Esporta in XLS"), QStringLiteral("BEsporta"), this);
+    // "&I" is "&Invia al Consulente"'s: the import takes the P.
+    m_BImportaEstratto = button(QStringLiteral("Im&porta Estratto Conto"),
+                                QStringLiteral("BImportaEstratto"), this);
     buttons->addWidget(m_BNuovo);
     buttons->addWidget(m_BModifica);
     buttons->addWidget(m_BElimina);
+    buttons->addWidget(m_BImportaEstratto);
     buttons->addStretch();
     buttons->addWidget(m_BRiepilogo);
     buttons->addWidget(m_BStampa);
@@ -184,6 +189,7 @@ void TFElencoPNota::buildWindow()
     connect(m_BStampa, &QPushButton::clicked, this, &TFElencoPNota::BStampaClick);
     connect(m_BInvia, &QPushButton::clicked, this, &TFElencoPNota::BInviaClick);
     connect(m_BEsporta, &QPushButton::clicked, this, &TFElencoPNota::BEsportaClick);
+    connect(m_BImportaEstratto, &QPushButton::clicked, this, &TFElencoPNota::BImportaEstrattoClick);
     connect(m_grid, &QTableView::doubleClicked, this, &TFElencoPNota::BModificaClick);
     m_grid->installEventFilter(this);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -1016,6 +1022,16 @@ void TFElencoPNota::BInviaClick()
 void TFElencoPNota::BEsportaClick()
 {
     runOver([this] { JournalReport::exportSpreadsheet(*this); });
+}
+
+void TFElencoPNota::BImportaEstrattoClick()
+{
+    runOver([this] {
+        TFImportaEstratto window(this);
+        window.exec();
+    });
+    refresh();
+    reloadLists();
 }
 
 QString TFElencoPNota::openingCashText() const

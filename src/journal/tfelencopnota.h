@@ -67,6 +67,8 @@ public slots:
     void BStampaClick();
     void BInviaClick();
     void BEsportaClick();
+    // Opens "Importazione Estratto Conto"; the register is read again afterwards.
+    void BImportaEstrattoClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -172,4 +174,5 @@ private:
     QPushButton *m_BStampa;
     QPushButton *m_BInvia;
     QPushButton *m_BEsporta;
+    QPushButton *m_BImportaEstratto;
 };

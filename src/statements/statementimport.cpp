@@ -191,7 +191,7 @@ QString undo(TDM &dm, int importId)
         tr.commit();
     } catch (const DbError &e) {
         rollback(tr);
-        return QStringLiteral("L'importazione non è stata annullata, il Prima Nota è rimasto "
+        return QStringLiteral("L'importazione non è stata annullata, la Prima Nota è rimasta "
                               "com'era:\n%1")
             .arg(e.message());
     }
