@@ -30,8 +30,10 @@ qint64 parseCents(QString text, QChar decimal, bool *ok)
         if (text.endsWith(sign))
             text = text.left(text.size() - sign.size()).trimmed();
     }
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        *ok = !negative; // an empty cell is no amount, a lone sign is a bad one
         return 0;
+    }
     const QChar thousands = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
     QString whole;
     QString fraction;

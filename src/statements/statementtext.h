@@ -13,7 +13,7 @@ namespace StatementText {
 // and the other mark, a blank or an apostrophe as thousands separator. A sign may
 // lead or trail ("-12,50", "12,50-", "+3"), and parentheses mean a negative amount
 // ("(12,00)"), as accounting prints write them. More than two decimals, a misplaced
-// separator or any other character gives ok false.
+// separator or any other character gives ok false; an empty text is 0.
 qint64 parseCents(QString text, QChar decimal, bool *ok);
 
 // The bytes as text: UTF-8 when they are valid UTF-8 (a byte-order mark dropped),
