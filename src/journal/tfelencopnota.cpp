@@ -10,6 +10,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "widgets/buttonrow.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 #include "widgets/formats.h"
@@ -160,7 +161,10 @@ void TFElencoPNota::buildWindow()
     connect(findAction, &QAction::triggered, m_find, &GridFind::open);
     addAction(findAction);
 
-    auto *buttons = new QHBoxLayout;
+    // Eight captions whole do not fit the narrowest window on one line: the right
+    // group then takes a second one.
+    auto *buttons = new ButtonRow(this);
+    buttons->setObjectName(QStringLiteral("buttonRow"));
     m_BNuovo = button(QStringLiteral("&Nuovo Movimento"), QStringLiteral("BNuovo"), this);
     m_BModifica = button(QStringLiteral("&Modifica"), QStringLiteral("BModifica"), this);
     m_BElimina = button(QStringLiteral("&Elimina"), QStringLiteral("BElimina"), this);
@@ -171,16 +175,15 @@ void TFElencoPNota::buildWindow()
     // "&I" is "&Invia al Consulente"'s: the import takes the P.
     m_BImportaEstratto = button(QStringLiteral("Im&porta Estratto Conto"),
                                 QStringLiteral("BImportaEstratto"), this);
-    buttons->addWidget(m_BNuovo);
-    buttons->addWidget(m_BModifica);
-    buttons->addWidget(m_BElimina);
-    buttons->addWidget(m_BImportaEstratto);
-    buttons->addStretch();
-    buttons->addWidget(m_BRiepilogo);
-    buttons->addWidget(m_BStampa);
-    buttons->addWidget(m_BInvia);
-    buttons->addWidget(m_BEsporta);
-    outer->addLayout(buttons);
+    buttons->addLeft(m_BNuovo);
+    buttons->addLeft(m_BModifica);
+    buttons->addLeft(m_BElimina);
+    buttons->addLeft(m_BImportaEstratto);
+    buttons->addRight(m_BRiepilogo);
+    buttons->addRight(m_BStampa);
+    buttons->addRight(m_BInvia);
+    buttons->addRight(m_BEsporta);
+    outer->addWidget(buttons);
 
     connect(m_BNuovo, &QPushButton::clicked, this, &TFElencoPNota::BNuovoClick);
     connect(m_BModifica, &QPushButton::clicked, this, &TFElencoPNota::BModificaClick);
