@@ -157,6 +157,7 @@ QString undo(TDM &dm, int importId)
     try {
         int changed = 0;
         int entries = 0;
+        QList<qlonglong> ids;
         {
             Query q(tr, QStringLiteral("SELECT t.IMPRONTA, p.DESCRIZIONE, p.CONTROPARTE, p.BANCA, "
                                        "p.CASSAAVERE, p.CASSADARE, p.BANCAAVERE, p.BANCADARE, "
@@ -172,6 +173,8 @@ QString undo(TDM &dm, int importId)
                     values << q.value(c);
                 if (q.value(10).isNull() || fingerprint(values) != q.value(0).toString())
                     ++changed;
+                else
+                    ids << q.value(10).toLongLong();
             }
         }
         if (changed > 0) {
@@ -182,10 +185,13 @@ QString undo(TDM &dm, int importId)
                 .arg(changed)
                 .arg(entries);
         }
-        Query::run(tr,
-                   QStringLiteral("DELETE FROM TPNOTA WHERE ID IN (SELECT ID FROM TIMPORTATI "
-                                  "WHERE IMPORTAZIONE = ?)"),
-                   {importId});
+        // One entry at a time by its ID: the journal's ID index finds each at once,
+        // where a subquery would be asked again for every entry of the journal.
+        Query remove(tr, QStringLiteral("DELETE FROM TPNOTA WHERE ID = ?"));
+        for (const qlonglong id : ids) {
+            remove.bind(0, id);
+            remove.execute();
+        }
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTATI WHERE IMPORTAZIONE = ?"), {importId});
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONI WHERE ID = ?"), {importId});
         tr.commit();
