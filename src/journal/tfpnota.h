@@ -57,8 +57,6 @@ private:
     void startNewEntry();
     bool isAmountBox(QObject *object) const;
     bool amountKey(QLineEdit *box, QKeyEvent *event);
-    // Enter in a name box or its list of matches; true when it moved the focus on.
-    bool nameBoxEnter(QObject *watched, QKeyEvent *event);
 
     bool m_newEntry;
     bool m_tabOrderApplied = false;
