@@ -556,3 +556,46 @@ TEST_F(ScheduleTest, EnterMovesOnAtOnceFromTheCounterpart)
         }
     }
 }
+
+// A date changed but left unfinished is a change: Escape asks before closing, and
+// "NO" leaves the stored date as it was.
+TEST_F(ScheduleTest, EscapeAfterAHalfTypedDateAsks)
+{
+    addDueDate(1, "Fattura", QDate(2024, 2, 29));
+    openSession();
+    const struct
+    {
+        const char *name;
+        std::function<void(DateBox *)> edit;
+        const char *shown;
+    } cases[] = {
+        {"first digit deleted",
+         [](DateBox *box) {
+             box->setCursorPosition(0);
+             QTest::keyClick(box, Qt::Key_Delete);
+         },
+         " 9/02/2024"},
+        {"half typed",
+         [](DateBox *box) {
+             clearBox(box);
+             typeText(box, QStringLiteral("2902202"));
+         },
+         "29/02/202 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        user->closePrompts.clear();
+        user->closeAnswers.enqueue(Answer::No);
+        ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
+        TFScadenze e;
+        ASSERT_TRUE(showActive(&e));
+        e.dateBox()->setFocus();
+        c.edit(e.dateBox());
+        EXPECT_EQ(e.dateBox()->displayText(), c.shown);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(user->closePrompts, QStringList({"Salvare prima di uscire?"}));
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(stored("SELECT DATA FROM TSCADENZE WHERE ID = 1")[0][0].toDate(),
+                  QDate(2024, 2, 29));
+    }
+}
