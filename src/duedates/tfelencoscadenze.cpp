@@ -1,6 +1,7 @@
 #include "duedates/tfelencoscadenze.h"
 
 #include "duedates/repscadenze.h"
+#include "duedates/scheduletotal.h"
 #include "duedates/tfscadenze.h"
 #include "formats/formats.h"
 #include "forms/listpanel.h"
@@ -279,10 +280,10 @@ double TFElencoScadenze::amountTotal() const
 {
     const TableView &view = *DM->TScadenze;
     const int amount = view.fieldIndex(kImporto);
-    double sum = 0;
+    ScheduleTotal sum;
     for (int row = 0; row < view.rowCount(); ++row)
-        sum += view.value(row, amount).toDouble();
-    return sum;
+        sum.add(view.value(row, amount));
+    return sum.value();
 }
 
 void TFElencoScadenze::refreshTotals()

@@ -7,7 +7,7 @@
 #include "forms/listpanel.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
-#include "journal/vttotali.h"
+#include "journalcore/vttotali.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
 #include "registries/tfnuovabanca.h"

@@ -571,3 +571,18 @@ TEST_F(MainWindowTest, TheSplashScreenShowsTheWaitNoticeAndTheVersion)
     EXPECT_LT(s->waitLabel()->geometry().right(), s->versionLabel()->geometry().left());
     EXPECT_GT(s->versionLabel()->geometry().top(), 250);
 }
+
+// The reminder footer adds the amounts as the rows show them, each to the cent: the
+// single-precision column holds 12.345,67 as 12.345,669921875, and 2,000 of those
+// added as doubles fall 16 cents short.
+TEST_F(MainWindowTest, TheFooterSumIsTheSumOfTheAmountsAsShown)
+{
+    exec(archive(), "EXECUTE BLOCK (D DATE = ?) AS DECLARE I INTEGER = 1; BEGIN "
+                    "WHILE (I <= 2000) DO BEGIN INSERT INTO TSCADENZE (ID, DESCRIZIONE, DATA, "
+                    "COMPLETATO, IMPORTO) VALUES (:I, 'Rata', :D, 0, 12345.67); I = I + 1; "
+                    "END END",
+         {kToday});
+    auto window = shownWindow();
+    ASSERT_EQ(window->reminderGrid()->rows(), 2000);
+    EXPECT_EQ(window->reminderFooter()->text(3), Formats::money(24691340.00));
+}
