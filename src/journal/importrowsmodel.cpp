@@ -3,7 +3,7 @@
 #include "statements/importpreview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QBrush>
 #include <QColor>

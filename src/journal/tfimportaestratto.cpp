@@ -7,7 +7,7 @@
 #include "store/dberror.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "store/query.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -24,13 +25,8 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-void rollback(Transaction &tr)
-{
-    try {
-        tr.rollback();
-    } catch (const DbError &) {
-    }
-}
+const QString kSetAction = QStringLiteral(
+    "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE', ?) FROM RDB$DATABASE");
 
 } // namespace
 
@@ -62,9 +58,9 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
     }
     Transaction &tr = *dm.TSTPNota;
     try {
+        WriteGuard write(tr);
         // What the journal's history records of the entries written below.
-        Query::scalar(tr, QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', "
-                                         "'TACCURO_AZIONE', 'IMPORTATO') FROM RDB$DATABASE"));
+        Query::scalar(tr, kSetAction, {QStringLiteral("IMPORTATO")});
         result.importId = dm.ProssimoID(QStringLiteral("TIMPORTAZIONI"));
         Query::run(tr,
                    QStringLiteral("INSERT INTO TIMPORTAZIONI (ID, DATA, BANCA, NOMEFILE, FORMATO, "
@@ -114,9 +110,14 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
                        QStringLiteral("INSERT INTO TIMPORTAZIONICSV (BANCA, OPZIONI) VALUES (?, ?)"),
                        {preview.bank(), csv->toText()});
         }
-        tr.commit();
+        write.commit();
     } catch (const DbError &e) {
-        rollback(tr);
+        // Taken back to its savepoint, the transaction goes on: what it writes next is
+        // no import.
+        try {
+            Query::scalar(tr, kSetAction, {QVariant()});
+        } catch (const DbError &) {
+        }
         result.imported = 0;
         result.skipped = preview.size();
         result.importId = 0;
@@ -155,6 +156,7 @@ QString undo(TDM &dm, int importId)
 {
     Transaction &tr = *dm.TSTPNota;
     try {
+        WriteGuard write(tr);
         int changed = 0;
         int entries = 0;
         QList<qlonglong> ids;
@@ -178,7 +180,6 @@ QString undo(TDM &dm, int importId)
             }
         }
         if (changed > 0) {
-            rollback(tr);
             return QStringLiteral("L'importazione non può essere annullata: %1 dei suoi %2 "
                                   "movimenti sono stati modificati o eliminati dopo "
                                   "l'importazione.")
@@ -194,9 +195,8 @@ QString undo(TDM &dm, int importId)
         }
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTATI WHERE IMPORTAZIONE = ?"), {importId});
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONI WHERE ID = ?"), {importId});
-        tr.commit();
+        write.commit();
     } catch (const DbError &e) {
-        rollback(tr);
         return QStringLiteral("L'importazione non è stata annullata, la Prima Nota è rimasta "
                               "com'era:\n%1")
             .arg(e.message());

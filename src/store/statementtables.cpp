@@ -4,6 +4,7 @@
 #include "store/query.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 
 namespace StatementTables {
 
@@ -24,13 +25,11 @@ void upgrade(TDM &dm)
     };
     for (const char *sql : steps) {
         try {
+            WriteGuard write(*dm.TSDatabase);
             Query::run(*dm.TSDatabase, QString::fromLatin1(sql));
-            dm.TSDatabase->commit();
+            write.commit();
         } catch (const DbError &) {
-            try {
-                dm.TSDatabase->rollback();
-            } catch (const DbError &) {
-            }
+            // A step the archive already has is left as it is.
         }
         try {
             dm.TSDatabase->start();
