@@ -1,9 +1,11 @@
 #include "journal/tfelencopnota.h"
 
 #include "forms/navigator.h"
+#include "journal/closedperiodbar.h"
 #include "journal/journalreport.h"
 #include "journal/tfpnota.h"
 #include "journal/vttotali.h"
+#include "journalcore/closedperiod.h"
 #include "journalcore/journalmoney.h"
 #include "store/dberror.h"
 #include "store/tableview.h"
@@ -175,6 +177,13 @@ void TFElencoPNota::buildWindow()
     buttons->addWidget(m_BStampa);
     buttons->addWidget(m_BInvia);
     buttons->addWidget(m_BEsporta);
+    // The closing date and the history of entries, with their windows.
+    outer->addWidget(new ClosedPeriodBar(
+        m_grid,
+        {[this] { return currentRow() < 0 ? qint64(-1) : qint64(m_rows->row(currentRow()).Id); },
+         [this] { return std::make_pair(m_filter.periodStart, m_filter.periodEnd); },
+         [this] { refresh(); }, [this](const std::function<void()> &work) { runOver(work); }},
+        this));
     outer->addLayout(buttons);
 
     connect(m_BNuovo, &QPushButton::clicked, this, &TFElencoPNota::BNuovoClick);
@@ -962,6 +971,8 @@ void TFElencoPNota::BModificaClick()
     if (m_rows->isEmpty())
         return;
     const int row = currentRow();
+    if (row >= 0 && ClosedPeriod(*DM).refuses(m_rows->row(row).Data))
+        return;
     const int scroll = m_grid->verticalScrollBar()->value();
     // Without its entry in the journal view the editor would open on another one.
     if (!locateCurrentEntry())
@@ -977,6 +988,8 @@ void TFElencoPNota::BModificaClick()
 void TFElencoPNota::BEliminaClick()
 {
     if (m_rows->isEmpty() || !locateCurrentEntry())
+        return;
+    if (ClosedPeriod(*DM).refuses(m_rows->row(currentRow()).Data))
         return;
     if (m_details->isVisible())
         BDettagliClick();

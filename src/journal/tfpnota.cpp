@@ -1,6 +1,7 @@
 #include "journal/tfpnota.h"
 
 #include "forms/navigator.h"
+#include "journalcore/closedperiod.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -357,6 +358,11 @@ bool TFPNota::validate()
     if (!m_DBDate->hasDate()) {
         DM->Notifica(
             QStringLiteral("Attenzione, non è stata specificata la data dell'operazione!"));
+        m_DBDate->setFocus();
+        return false;
+    }
+    // The archive would refuse it too, but only after the other checks.
+    if (ClosedPeriod(*DM).refuses(m_DBDate->date())) {
         m_DBDate->setFocus();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "store/tdm.h"
 
 #include "crypto/passwordverifier.h"
+#include "store/closingschema.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
@@ -306,6 +307,7 @@ void TDM::upgradeSchema()
     // indexes let them be read without sorting the whole journal.
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
+    ClosingSchema::upgrade(*TSDatabase);
 }
 
 void TDM::addPasswordRow()

@@ -1,4 +1,4 @@
-#include "app/archivepassword.h"
+#include "store/archivepassword.h"
 #include "app/session.h"
 #include "app/tfpassword.h"
 #include "crypto/passwordverifier.h"

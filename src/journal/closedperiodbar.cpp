@@ -1,0 +1,96 @@
+#include "journal/closedperiodbar.h"
+
+#include "journal/closeperioddialog.h"
+#include "journal/deletedentriesdialog.h"
+#include "journal/entryhistorydialog.h"
+#include "journalcore/closedperiod.h"
+#include "store/tdm.h"
+#include "widgets/formats.h"
+
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+ClosedPeriodBar::ClosedPeriodBar(QAbstractItemView *grid, Hooks hooks, QWidget *parent)
+    : QWidget(parent), m_hooks(std::move(hooks))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_closing = new QLabel(this);
+    m_closing->setObjectName(QStringLiteral("closingLabel"));
+    m_closing->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: #5a3d00; }"));
+    auto button = [this](const QString &caption, const char *name) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false); // Enter belongs to the register's grid
+        return b;
+    };
+    m_BStorico = button(QStringLiteral("S&torico"), "BStorico");
+    m_BEliminati = button(QStringLiteral("Movimenti e&liminati"), "BEliminati");
+    m_BChiusura = button(QStringLiteral("Chiusura &periodo"), "BChiusura");
+    row->addWidget(m_closing);
+    row->addStretch();
+    row->addWidget(m_BStorico);
+    row->addWidget(m_BEliminati);
+    row->addWidget(m_BChiusura);
+    connect(m_BStorico, &QPushButton::clicked, this, &ClosedPeriodBar::BStoricoClick);
+    connect(m_BEliminati, &QPushButton::clicked, this, &ClosedPeriodBar::BEliminatiClick);
+    connect(m_BChiusura, &QPushButton::clicked, this, &ClosedPeriodBar::BChiusuraClick);
+    auto *history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), grid, nullptr, nullptr,
+                                  Qt::WidgetShortcut);
+    connect(history, &QShortcut::activated, this, &ClosedPeriodBar::BStoricoClick);
+    showClosing();
+}
+
+void ClosedPeriodBar::showClosing()
+{
+    const QDate closed = ClosedPeriod(*DM).closedUpTo();
+    m_closing->setText(closed.isValid()
+                           ? QStringLiteral("Periodo chiuso fino al %1").arg(Formats::date(closed))
+                           : QStringLiteral("Nessun periodo chiuso"));
+}
+
+void ClosedPeriodBar::run(const std::function<void()> &work)
+{
+    if (m_hooks.runOver)
+        m_hooks.runOver(work);
+    else
+        work();
+}
+
+void ClosedPeriodBar::BStoricoClick()
+{
+    const qint64 id = m_hooks.currentEntryId ? m_hooks.currentEntryId() : -1;
+    if (id < 0)
+        return;
+    run([&] {
+        EntryHistoryDialog dialog(id, window());
+        dialog.exec();
+    });
+}
+
+void ClosedPeriodBar::BEliminatiClick()
+{
+    const auto [from, to] = m_hooks.shownPeriod();
+    if (!from.isValid() || !to.isValid())
+        return;
+    int restored = 0;
+    run([&] {
+        DeletedEntriesDialog dialog(from, to, window());
+        dialog.exec();
+        restored = dialog.restoredCount();
+    });
+    if (restored > 0)
+        m_hooks.refresh();
+}
+
+void ClosedPeriodBar::BChiusuraClick()
+{
+    run([&] {
+        ClosePeriodDialog dialog(window());
+        dialog.exec();
+    });
+    showClosing();
+}
