@@ -84,15 +84,17 @@ void upgrade(Transaction &tr)
     step(QStringLiteral("INSERT INTO TCHIUSURA (ID) SELECT 1 FROM RDB$DATABASE "
                         "WHERE NOT EXISTS (SELECT 1 FROM TCHIUSURA WHERE ID = 1)"));
     step(QStringLiteral(
-        "CREATE TABLE TSTORICO (ID BIGINT NOT NULL PRIMARY KEY, IDPNOTA INTEGER, "
+        "CREATE TABLE TSTORICO (ID BIGINT NOT NULL, IDPNOTA INTEGER, "
         "AZIONE VARCHAR(20), MOMENTO TIMESTAMP, UTENTE VARCHAR(63), "
         "DESCRIZIONE VARCHAR(255), CONTROPARTE VARCHAR(255), BANCA VARCHAR(255), "
         "CASSAAVERE DOUBLE PRECISION, CASSADARE DOUBLE PRECISION, BANCAAVERE DOUBLE PRECISION, "
         "BANCADARE DOUBLE PRECISION, DATA DATE, TIPO VARCHAR(1), FUORICASSA DOUBLE PRECISION, "
         "GRUPPO VARCHAR(255))"));
     step(QStringLiteral("CREATE SEQUENCE TSTORICO_ID"));
+    // One index only, by entry: every index is one more page each change of an entry
+    // writes, and the deleted entries of a period are read from a history far
+    // smaller than the journal.
     step(QStringLiteral("CREATE INDEX TSTORICO_IDPNOTA ON TSTORICO (IDPNOTA)"));
-    step(QStringLiteral("CREATE INDEX TSTORICO_DATA ON TSTORICO (DATA)"));
     step(QStringLiteral("CREATE EXCEPTION TACCURO_PERIODO_CHIUSO 'TACCURO_PERIODO_CHIUSO'"));
     step(kClosingTrigger);
     step(kHistoryTrigger);
