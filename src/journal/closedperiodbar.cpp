@@ -5,7 +5,7 @@
 #include "journal/entryhistorydialog.h"
 #include "journalcore/closedperiod.h"
 #include "store/tdm.h"
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "journalcore/closedperiod.h"
 #include "store/tdm.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

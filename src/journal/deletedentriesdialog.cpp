@@ -3,7 +3,7 @@
 #include "journal/historymodel.h"
 #include "journalcore/entryhistory.h"
 #include "store/tdm.h"
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "journal/historymodel.h"
 
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 namespace {
 

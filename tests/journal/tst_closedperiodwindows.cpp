@@ -4,7 +4,7 @@
 #include "journal/historymodel.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
-#include "journal/vttotali.h"
+#include "journalcore/vttotali.h"
 #include "journalcore/closedperiod.h"
 #include "registerdriver.h"
 #include "store/closingschema.h"
