@@ -2,8 +2,9 @@
 // entry, changing it and deleting it from the register window on the large archive
 // (200,000 entries over 20 years), each timed from the click that writes to the
 // register shown again. The same steps run with the two triggers inactive, in the
-// same run, round by round on the same archive; the ratio is the triggers' share. The bare writes (the journal view's post or delete and the commit) are
-// timed the same way, as the closest look at the triggers themselves.
+// same run, round by round on the same archive; the ratio is the triggers' share. The bare writes
+// (the journal view's post or delete and the commit) are timed the same way, as the closest look at
+// the triggers themselves.
 //
 //   bench_closedperiod [folder]   (default /tmp/taccuro-bench, the journal benchmarks' archive)
 
@@ -80,10 +81,10 @@ void round(const QString &folder, const QString &archive, bool triggers, Figures
     dm.connectArchive(archive);
     dm.upgradeSchema();
     for (const char *t : {"TPNOTA_CHIUSURA", "TPNOTA_STORICO"})
-        Query::run(*dm.TSDatabase, QStringLiteral("ALTER TRIGGER %1 %2")
-                                       .arg(QLatin1String(t),
-                                            triggers ? QStringLiteral("ACTIVE")
-                                                     : QStringLiteral("INACTIVE")));
+        Query::run(*dm.TSDatabase,
+                   QStringLiteral("ALTER TRIGGER %1 %2")
+                       .arg(QLatin1String(t),
+                            triggers ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
     dm.TSDatabase->commit();
     dm.TSDatabase->start();
     dm.openViews();
@@ -178,8 +179,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
-    std::printf("Journal of %d entries; medians of %d rounds of %d; baseline: the triggers inactive\n",
-                BenchSupport::kJournalEntries, kRounds, kCycles);
+    std::printf(
+        "Journal of %d entries; medians of %d rounds of %d; baseline: the triggers inactive\n",
+        BenchSupport::kJournalEntries, kRounds, kCycles);
     const QString tail;
     BenchSupport::printFigure("new entry saved, register shown again", median(on.save),
                               median(off.save), tail);

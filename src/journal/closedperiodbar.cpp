@@ -1,11 +1,11 @@
 #include "journal/closedperiodbar.h"
 
+#include "formats/formats.h"
 #include "journal/closeperioddialog.h"
 #include "journal/deletedentriesdialog.h"
 #include "journal/entryhistorydialog.h"
 #include "journalcore/closedperiod.h"
 #include "store/tdm.h"
-#include "formats/formats.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -73,7 +73,10 @@ void ClosedPeriodBar::BStoricoClick()
 
 void ClosedPeriodBar::BEliminatiClick()
 {
-    const auto [from, to] = m_hooks.shownPeriod();
+    // Plain variables, not a structured binding: the lambda below captures them.
+    const std::pair<QDate, QDate> period = m_hooks.shownPeriod();
+    const QDate from = period.first;
+    const QDate to = period.second;
     if (!from.isValid() || !to.isValid())
         return;
     int restored = 0;

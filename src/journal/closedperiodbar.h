@@ -21,7 +21,7 @@ class ClosedPeriodBar final : public QWidget
 public:
     struct Hooks
     {
-        std::function<qint64()> currentEntryId;                // -1: no row
+        std::function<qint64()> currentEntryId;               // -1: no row
         std::function<std::pair<QDate, QDate>()> shownPeriod; // of the rows shown
         std::function<void()> refresh;
         // Runs a window opened from here the way the register runs its own.

@@ -1,9 +1,9 @@
 #include "journal/closeperioddialog.h"
 
+#include "formats/formats.h"
 #include "journalcore/closedperiod.h"
 #include "store/tdm.h"
 #include "widgets/datebox.h"
-#include "formats/formats.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -64,9 +64,10 @@ ClosePeriodDialog::ClosePeriodDialog(QWidget *parent)
 void ClosePeriodDialog::showCurrent()
 {
     m_current = ClosedPeriod(*DM).closedUpTo();
-    m_state->setText(m_current.isValid()
-                         ? QStringLiteral("Periodo chiuso fino al %1.").arg(Formats::date(m_current))
-                         : QStringLiteral("Nessun periodo chiuso."));
+    m_state->setText(
+        m_current.isValid()
+            ? QStringLiteral("Periodo chiuso fino al %1.").arg(Formats::date(m_current))
+            : QStringLiteral("Nessun periodo chiuso."));
     m_dateBox->setDate(m_current);
     m_BRiapri->setEnabled(m_current.isValid());
 }

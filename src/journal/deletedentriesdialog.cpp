@@ -1,9 +1,9 @@
 #include "journal/deletedentriesdialog.h"
 
+#include "formats/formats.h"
 #include "journal/historymodel.h"
 #include "journalcore/entryhistory.h"
 #include "store/tdm.h"
-#include "formats/formats.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

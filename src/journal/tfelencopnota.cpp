@@ -58,7 +58,9 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     outer->addWidget(new ClosedPeriodBar(
         m_grid,
         {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().row(currentRow()).Id; },
-         [this] { return std::pair(m_register->filter().periodStart, m_register->filter().periodEnd); },
+         [this] {
+             return std::pair(m_register->filter().periodStart, m_register->filter().periodEnd);
+         },
          [this] { refresh(); }, [this](const std::function<void()> &work) { runOver(work); }},
         this));
     outer->addLayout(buttons);

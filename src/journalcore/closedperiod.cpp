@@ -42,8 +42,7 @@ bool ClosedPeriod::refuses(const QDate &day) const
 
 QDate ClosedPeriod::firstEntryDate() const
 {
-    return Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT MIN(DATA) FROM TPNOTA"))
-        .toDate();
+    return Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT MIN(DATA) FROM TPNOTA")).toDate();
 }
 
 QString ClosedPeriod::problemWith(const QDate &day, const QDate &today) const

@@ -92,11 +92,12 @@ QString EntryHistory::actionText(const QString &action)
 
 void EntryHistory::setAction(Transaction &tr, const char *action)
 {
-    Query::scalar(tr,
-                  QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', CAST(? AS VARCHAR(20))) "
-                                 "FROM RDB$DATABASE")
-                      .arg(QLatin1String(ClosingSchema::kActionVariable)),
-                  {action ? QVariant(QString::fromLatin1(action)) : QVariant()});
+    Query::scalar(
+        tr,
+        QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', CAST(? AS VARCHAR(20))) "
+                       "FROM RDB$DATABASE")
+            .arg(QLatin1String(ClosingSchema::kActionVariable)),
+        {action ? QVariant(QString::fromLatin1(action)) : QVariant()});
 }
 
 EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)

@@ -14,7 +14,7 @@ class Transaction;
 // was done.
 struct HistoryRow
 {
-    qint64 id = 0;     // of the history row, in the order written
+    qint64 id = 0;      // of the history row, in the order written
     qint64 entryId = 0; // the entry's ID
     QString action;     // ClosingSchema::kChanged, kDeleted, kImported, kRestored
     QDateTime moment;

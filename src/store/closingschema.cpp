@@ -111,8 +111,7 @@ QString readableEngineText(const QString &engineText)
 {
     if (!engineText.contains(kRefusalName))
         return engineText;
-    static const QRegularExpression date(kRefusalName +
-                                         QStringLiteral(" (\\d{4}-\\d{2}-\\d{2})"));
+    static const QRegularExpression date(kRefusalName + QStringLiteral(" (\\d{4}-\\d{2}-\\d{2})"));
     const QRegularExpressionMatch m = date.match(engineText);
     if (!m.hasMatch())
         return engineText;

@@ -1,8 +1,8 @@
 #include "store/tdm.h"
 
 #include "crypto/passwordverifier.h"
-#include "store/closingschema.h"
 #include "store/archiveconnection.h"
+#include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"

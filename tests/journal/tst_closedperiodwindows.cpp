@@ -4,8 +4,8 @@
 #include "journal/historymodel.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
-#include "journalcore/vttotali.h"
 #include "journalcore/closedperiod.h"
+#include "journalcore/vttotali.h"
 #include "registerdriver.h"
 #include "store/closingschema.h"
 #include "store/settings.h"
@@ -190,7 +190,8 @@ TEST_F(ClosedPeriodWindowsTest, ReopeningNeedsTheArchivePasswordAndNamesThePerio
     EXPECT_EQ(user->notices.value(0),
               reopening + " Per riaprirlo digitare la password dell'archivio.");
     throughClosing("29022024", "sbagliata");
-    EXPECT_EQ(user->notices.value(1), "Password errata: il periodo resta chiuso fino al 31/03/2024.");
+    EXPECT_EQ(user->notices.value(1),
+              "Password errata: il periodo resta chiuso fino al 31/03/2024.");
     EXPECT_EQ(closing(), d(2024, 3, 31));
     EXPECT_TRUE(user->confirmations.isEmpty());
 

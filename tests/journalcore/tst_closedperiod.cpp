@@ -122,15 +122,23 @@ TEST_F(ClosedPeriodTest, PlainStatementsCannotWriteIntoTheClosedPeriod)
         bool refused;
     };
     const Case cases[] = {
-        {"insert on the closing day", kInsert,
-         {30, d(2024, 3, 31), "Nuovo", {}, {}, {}, 1.0, {}, {}, {}, {}}, true},
-        {"insert the day after", kInsert,
-         {31, d(2024, 4, 1), "Nuovo", {}, {}, {}, 1.0, {}, {}, {}, {}}, false},
+        {"insert on the closing day",
+         kInsert,
+         {30, d(2024, 3, 31), "Nuovo", {}, {}, {}, 1.0, {}, {}, {}, {}},
+         true},
+        {"insert the day after",
+         kInsert,
+         {31, d(2024, 4, 1), "Nuovo", {}, {}, {}, 1.0, {}, {}, {}, {}},
+         false},
         {"change of a closed entry", "UPDATE TPNOTA SET CASSADARE = 1 WHERE ID = 10", {}, true},
         {"closed entry moved into the open period",
-         "UPDATE TPNOTA SET DATA = '2024-04-10' WHERE ID = 11", {}, true},
+         "UPDATE TPNOTA SET DATA = '2024-04-10' WHERE ID = 11",
+         {},
+         true},
         {"open entry moved into the closed period",
-         "UPDATE TPNOTA SET DATA = '2024-03-30' WHERE ID = 20", {}, true},
+         "UPDATE TPNOTA SET DATA = '2024-03-30' WHERE ID = 20",
+         {},
+         true},
         {"change of an open entry", "UPDATE TPNOTA SET CASSAAVERE = 5 WHERE ID = 20", {}, false},
         {"delete of a closed entry", "DELETE FROM TPNOTA WHERE ID = 10", {}, true},
         {"delete of an open entry", "DELETE FROM TPNOTA WHERE ID = 31", {}, false},
@@ -242,7 +250,8 @@ TEST_F(ClosedPeriodTest, ARestoreBringsTheEntryBackAndTheBalancesFollow)
     dm->TSTPNota->commit();
     EXPECT_NE(balances.refresh(april).closing.cash, full.closing.cash);
 
-    const QVector<HistoryRow> deleted = EntryHistory(*dm).deletedIn(march.periodStart, march.periodEnd);
+    const QVector<HistoryRow> deleted =
+        EntryHistory(*dm).deletedIn(march.periodStart, march.periodEnd);
     ASSERT_EQ(deleted.size(), 1);
     EXPECT_EQ(deleted[0].entryId, 10);
     EXPECT_EQ(EntryHistory(*dm).restore(deleted[0]), EntryHistory::Outcome::Restored);
@@ -363,7 +372,7 @@ TEST_F(ClosedPeriodTest, AKillDuringARestoreOrAClosingLeavesAConsistentArchive)
         ASSERT_TRUE(out.contains("PRONTO")) << out.toStdString();
         if (QByteArray(step) == "closing")
             QThread::msleep(150); // somewhere among its closings
-        child.kill(); // SIGKILL
+        child.kill();             // SIGKILL
         ASSERT_TRUE(child.waitForFinished(5000));
     }
 
@@ -373,7 +382,8 @@ TEST_F(ClosedPeriodTest, AKillDuringARestoreOrAClosingLeavesAConsistentArchive)
     EXPECT_EQ(historyText(rows(archive(), kHistory).last()).section('|', 0, 1), "20|ELIMINATO");
     const QDate closed =
         firstRow(archive(), "SELECT DATA FROM TCHIUSURA WHERE ID = 1").value(0).toDate();
-    EXPECT_TRUE(closed == d(2024, 3, 20) || closed == d(2024, 3, 25)) << closed.toString().toStdString();
+    EXPECT_TRUE(closed == d(2024, 3, 20) || closed == d(2024, 3, 25))
+        << closed.toString().toStdString();
     EXPECT_THROW(exec(archive(), "DELETE FROM TPNOTA WHERE ID = 10"), DbError);
 
     dm = std::make_unique<TDM>(folder(), user);
