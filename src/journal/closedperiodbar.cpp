@@ -79,14 +79,13 @@ void ClosedPeriodBar::BEliminatiClick()
     const QDate to = period.second;
     if (!from.isValid() || !to.isValid())
         return;
-    int restored = 0;
     run([&] {
         DeletedEntriesDialog dialog(from, to, window());
         dialog.exec();
-        restored = dialog.restoredCount();
     });
-    if (restored > 0)
-        m_hooks.refresh();
+    // Also after a restore that failed half way: the journal view may hold what the
+    // archive does not.
+    m_hooks.refresh();
 }
 
 void ClosedPeriodBar::BChiusuraClick()

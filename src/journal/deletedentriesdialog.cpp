@@ -64,8 +64,7 @@ void DeletedEntriesDialog::BRipristinaClick()
     if (!current.isValid() || current.row() >= m_model->rowCount())
         return;
     const HistoryRow row = m_model->rows().at(current.row());
-    if (EntryHistory(*DM).restore(row) == EntryHistory::Outcome::Restored)
-        ++m_restored;
+    EntryHistory(*DM).restore(row);
     const int at = current.row();
     reload();
     if (m_model->rowCount() > 0)

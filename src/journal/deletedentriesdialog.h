@@ -20,8 +20,6 @@ public:
     DeletedEntriesDialog(const QDate &from, const QDate &to, QWidget *parent = nullptr);
 
     const HistoryModel &model() const { return *m_model; }
-    // How many entries were written back while the window was open.
-    int restoredCount() const { return m_restored; }
 
 public slots:
     void BRipristinaClick();
@@ -31,7 +29,6 @@ private:
 
     QDate m_from;
     QDate m_to;
-    int m_restored = 0;
     HistoryModel *m_model;
     QLabel *m_title;
     QTableView *m_grid;

@@ -373,7 +373,7 @@ bool TFPNota::validate()
         return false;
     }
     // The archive would refuse it too, but only after the other checks.
-    if (ClosedPeriod(*DM).refuses(m_DBDate->date())) {
+    if (ClosedPeriod(*DM).refusesSaving(m_entry.id, m_DBDate->date())) {
         m_DBDate->setFocus();
         return false;
     }

@@ -40,6 +40,19 @@ bool ClosedPeriod::refuses(const QDate &day) const
     return true;
 }
 
+bool ClosedPeriod::refusesSaving(qint64 id, const QDate &day) const
+{
+    if (id != 0) {
+        const QDate stored =
+            Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT DATA FROM TPNOTA WHERE ID = ?"),
+                          {id})
+                .toDate();
+        if (refuses(stored))
+            return true;
+    }
+    return refuses(day);
+}
+
 QDate ClosedPeriod::firstEntryDate() const
 {
     return Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT MIN(DATA) FROM TPNOTA")).toDate();

@@ -22,6 +22,10 @@ public:
     // For a window about to change or delete an entry dated `day`: shows the refusal
     // and returns true when its period is closed.
     bool refuses(const QDate &day) const;
+    // For an editor about to save the entry with this ID (0: a new one) dated `day`:
+    // refuses, as above, a new date in a closed period and an entry whose stored date
+    // lies in one (closed, perhaps, since the editor opened).
+    bool refusesSaving(qint64 id, const QDate &day) const;
     // The date of the journal's first entry, invalid for an empty journal.
     QDate firstEntryDate() const;
 

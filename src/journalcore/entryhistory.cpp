@@ -64,9 +64,9 @@ QVector<HistoryRow> EntryHistory::deletedIn(const QDate &from, const QDate &to) 
     Query q(*m_dm.TSGenerico,
             QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.AZIONE = 'ELIMINATO' "
                            "AND S.DATA BETWEEN ? AND ? "
-                           "AND NOT EXISTS (SELECT 1 FROM TPNOTA P WHERE P.ID = S.IDPNOTA) "
                            "AND NOT EXISTS (SELECT 1 FROM TSTORICO L WHERE L.IDPNOTA = "
-                           "S.IDPNOTA AND L.AZIONE = 'ELIMINATO' AND L.ID > S.ID) "
+                           "S.IDPNOTA AND L.ID > S.ID "
+                           "AND L.AZIONE IN ('ELIMINATO', 'RIPRISTINATO')) "
                            "ORDER BY S.DATA, S.IDPNOTA")
                 .arg(kColumns));
     q.bindAll({from, to});
@@ -138,6 +138,7 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
     TableView &view = *m_dm.TPNota;
     Transaction &tr = *m_dm.TSTPNota;
     setAction(tr, ClosingSchema::kRestored);
+    bool posted = false;
     try {
         view.append();
         view.setValue(QStringLiteral("ID"), row.entryId);
@@ -153,6 +154,7 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
         view.setValue(QStringLiteral("BANCADARE"), row.bancaDare);
         view.setValue(QStringLiteral("FUORICASSA"), row.fuoriCassa);
         view.post();
+        posted = true;
         // The action names this insert only: later writes of the transaction are
         // the user's own changes again.
         setAction(tr, nullptr);
@@ -161,7 +163,12 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
         if (view.isEditing())
             view.cancel();
         try {
-            setAction(tr, nullptr);
+            // A written entry whose commit failed must not come back with the next
+            // commit of the journal, unasked.
+            if (posted)
+                tr.rollback();
+            else
+                setAction(tr, nullptr);
         } catch (const DbError &) {
         }
         throw;

@@ -40,7 +40,8 @@ public:
     // Every history row of the entry, oldest first.
     QVector<HistoryRow> ofEntry(qint64 entryId) const;
     // The entries deleted and not restored since whose date lies in the period: the
-    // last deletion of each, by date and ID.
+    // last deletion of each, by date and ID. One whose ID a new entry has taken since
+    // stays listed: its restore says why it cannot be done.
     QVector<HistoryRow> deletedIn(const QDate &from, const QDate &to) const;
     // The action as the windows name it ("Modificato", "Eliminato", …).
     static QString actionText(const QString &action);

@@ -245,6 +245,25 @@ TEST_F(ClosedPeriodWindowsTest, ClosedEntriesAreRefusedBeforeAnyWindowOrQuestion
     child<QPushButton>("BNuovo")->click();
     EXPECT_EQ(entries(), 4);
 
+    // Closed by another program while the editor is open on an entry of April:
+    // moving it into May does not get it out of the closed period.
+    choose(*m_register, 4, 2024);
+    selectEntry(4);
+    onEditor<TFPNota>([&](TFPNota &e) {
+        exec(archive(), "UPDATE TCHIUSURA SET DATA = '2024-04-30' WHERE ID = 1");
+        auto *date = e.findChild<DateBox *>("DBDate");
+        date->setFocus();
+        date->selectAll();
+        typeText(date, "02052024");
+        e.saveButton()->click();
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(user->notices.value(3), ClosingSchema::closedMessage(d(2024, 4, 30)));
+        e.BAnnullaClick();
+    });
+    child<QPushButton>("BModifica")->click();
+    EXPECT_EQ(firstRow(archive(), "SELECT DATA FROM TPNOTA WHERE ID = 4").value(0).toDate(),
+              d(2024, 4, 15));
+
     // Closed by another program after the register was shown: the register goes by
     // the closing date as committed now.
     ClosedPeriod(*dm).setClosedUpTo(QDate());
@@ -252,7 +271,7 @@ TEST_F(ClosedPeriodWindowsTest, ClosedEntriesAreRefusedBeforeAnyWindowOrQuestion
     selectEntry(4);
     exec(archive(), "UPDATE TCHIUSURA SET DATA = '2024-04-30' WHERE ID = 1");
     child<QPushButton>("BElimina")->click();
-    EXPECT_EQ(user->notices.value(3), ClosingSchema::closedMessage(d(2024, 4, 30)));
+    EXPECT_EQ(user->notices.value(4), ClosingSchema::closedMessage(d(2024, 4, 30)));
     EXPECT_EQ(entries(), 4);
 }
 

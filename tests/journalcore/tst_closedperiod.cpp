@@ -292,6 +292,7 @@ TEST_F(ClosedPeriodTest, ARestoreIsRefusedOrAskedAboutAndWritesNothingWhenNotDon
     HistoryRow taken = deleteEntry(20);
     add(20, d(2024, 4, 20), "Altro", 5, 0);
     dm->TSTPNota->commit();
+    ASSERT_EQ(EntryHistory(*dm).deletedIn(d(2024, 4, 1), d(2024, 4, 30)).size(), 1);
     EXPECT_EQ(EntryHistory(*dm).restore(taken), EntryHistory::Outcome::Refused);
     EXPECT_EQ(user->notices.value(0), "Attenzione, esiste già un movimento con ID 20: il "
                                       "movimento eliminato non può essere ripristinato.");
