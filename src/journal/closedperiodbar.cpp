@@ -8,6 +8,7 @@
 #include "store/tdm.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -41,7 +42,17 @@ ClosedPeriodBar::ClosedPeriodBar(QAbstractItemView *grid, Hooks hooks, QWidget *
     auto *history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), grid, nullptr, nullptr,
                                   Qt::WidgetShortcut);
     connect(history, &QShortcut::activated, this, &ClosedPeriodBar::BStoricoClick);
+    if (parent)
+        parent->window()->installEventFilter(this);
     showClosing();
+}
+
+bool ClosedPeriodBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && watched == window() &&
+        window()->isActiveWindow() && DM)
+        showClosing();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClosedPeriodBar::showClosing()

@@ -38,6 +38,11 @@ public slots:
     void BEliminatiClick();
     void BChiusuraClick();
 
+protected:
+    // Back in the register, the closing date is read again: another program may
+    // have moved it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void run(const std::function<void()> &work);
 
