@@ -7,6 +7,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 #include "widgets/datebox.h"
 #include "widgets/fieldbinding.h"
 #include "widgets/textlimit.h"
@@ -436,23 +437,19 @@ namespace {
 // The quick adds: a text goes into a (cached) list of names unless exactly that text
 // is there already (the engine's plain equality, so letter case counts). True when
 // a row was added, applied and committed.
-bool addToList(TableView &list, Transaction &tr, const QString &table, const QString &column,
-               const QString &text)
+bool addToList(TableView &list, const QString &table, const QString &column, const QString &text)
 {
     if (Query::scalar(*DM->TSGenerico,
                       QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(column, table), {text})
             .isValid())
         return false;
-    try {
+    {
+        WriteGuard write(list, WriteGuard::OnFailure::DiscardUpdates);
         list.append();
         list.setValue(QStringLiteral("ID"), DM->ProssimoID(table));
         list.setValue(column, text);
         list.post();
-        list.applyUpdates();
-        tr.commit();
-    } catch (...) {
-        list.discardUpdates();
-        throw;
+        write.commit();
     }
     list.reopen();
     return true;
@@ -468,8 +465,7 @@ void TFPNota::LbButton1Click()
         m_EOperazione->setFocus();
         return;
     }
-    addToList(*DM->TOperazioni, *DM->TSTOperazioni, QStringLiteral("TOPERAZIONI"),
-              QStringLiteral("OPERAZIONE"), text);
+    addToList(*DM->TOperazioni, QStringLiteral("TOPERAZIONI"), QStringLiteral("OPERAZIONE"), text);
 }
 
 void TFPNota::LbButton4Click()
@@ -480,8 +476,8 @@ void TFPNota::LbButton4Click()
         m_CBGruppi->setFocus();
         return;
     }
-    if (!addToList(*DM->TDescrizioni, *DM->TSTDescrizioni, QStringLiteral("TDESCRIZIONI"),
-                   QStringLiteral("DESCRIZIONE"), text))
+    if (!addToList(*DM->TDescrizioni, QStringLiteral("TDESCRIZIONI"), QStringLiteral("DESCRIZIONE"),
+                   text))
         return;
     loadCategories(); // the box keeps the text, now selected among the items
 }
