@@ -5,6 +5,7 @@
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
+#include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -158,6 +159,28 @@ TEST_F(ClosedPeriodTest, PlainStatementsCannotWriteIntoTheClosedPeriod)
     // Another program's connection is held to it as well.
     EXPECT_THROW(exec(archive(), "DELETE FROM TPNOTA WHERE ID = 11"), DbError);
     EXPECT_EQ(entries(10) + entries(11), 2);
+}
+
+TEST_F(ClosedPeriodTest, IsqlCannotWriteIntoTheClosedPeriodEither)
+{
+    closeUpTo(d(2024, 3, 31));
+    const QString password = dm->settings().adminPassword();
+    const QString user = dm->settings().adminUser();
+    dm.reset(); // the embedded engine lets one process at a time have the file
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start("isql-fb", {"-q", "-user", user, "-password", password, archive()});
+    ASSERT_TRUE(isql.waitForStarted(5000));
+    isql.write("DELETE FROM TPNOTA WHERE ID = 10;\n"
+               "UPDATE TPNOTA SET DATA = '2024-03-01' WHERE ID = 20;\n"
+               "COMMIT;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(20000));
+    const QString out = QString::fromLocal8Bit(isql.readAll());
+    EXPECT_EQ(out.count("TACCURO_PERIODO_CHIUSO 2024-03-31"), 2) << out;
+    EXPECT_EQ(entries(10), 1);
+    EXPECT_EQ(firstRow(archive(), "SELECT DATA FROM TPNOTA WHERE ID = 20").value(0).toDate(),
+              d(2024, 4, 15));
 }
 
 TEST_F(ClosedPeriodTest, AWriterWhoseSnapshotPrecedesTheClosingIsRefusedToo)
