@@ -1,5 +1,7 @@
 #include "store/firebird.h"
 
+#include "store/closingschema.h"
+
 #include <ibase.h>
 
 namespace Fb {
@@ -21,7 +23,8 @@ QString statusText(const Firebird::IStatus *status)
     char buffer[2048];
     util()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus *>(status));
     // Engine messages are plain ASCII or the server's 8-bit text.
-    return QString::fromLocal8Bit(buffer).trimmed();
+    // A refusal of the closing trigger reads as the program's own message.
+    return ClosingSchema::readableEngineText(QString::fromLocal8Bit(buffer).trimmed());
 }
 
 namespace {

@@ -16,7 +16,7 @@ namespace {
 const QStringList kIdTables = {QStringLiteral("TPNOTA"),       QStringLiteral("TRUBRICA"),
                                QStringLiteral("TSCADENZE"),    QStringLiteral("TBANCHE"),
                                QStringLiteral("TDESCRIZIONI"), QStringLiteral("TOPERAZIONI"),
-                               QStringLiteral("TCLIENTE")};
+                               QStringLiteral("TCLIENTE"),     QStringLiteral("TIMPORTAZIONI")};
 const QStringList kWatched = {QStringLiteral("TPNOTA"), QStringLiteral("TRUBRICA"),
                               QStringLiteral("TSCADENZE")};
 
@@ -128,13 +128,24 @@ void upgradeSchema(TDM &dm)
 
 int nextId(Transaction &tr, const QString &table)
 {
+    return nextIds(tr, table, 1);
+}
+
+int nextIds(Transaction &tr, const QString &table, int count)
+{
     const QString t = checkedTable(table);
+    count = qMax(1, count);
     const QString highest = QStringLiteral("SELECT MAX(ID) FROM ") + t;
-    qint64 id = 0;
+    // GEN_ID adds atomically and gives the sum: the `count` values up to it are ours.
+    const auto take = [&](qint64 step) {
+        return Query::scalar(tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
+                                     .arg(generatorOf(t))
+                                     .arg(step))
+            .toLongLong();
+    };
+    qint64 last = 0;
     try {
-        id = Query::scalar(
-                 tr, QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(generatorOf(t)))
-                 .toLongLong();
+        last = take(count);
     } catch (const ConnectionLostError &) {
         throw;
     } catch (const DbError &) {
@@ -142,15 +153,12 @@ int nextId(Transaction &tr, const QString &table)
         return max.isNull() ? 1 : max.toInt() + 1;
     }
     const QVariant max = Query::scalar(tr, highest);
-    if (!max.isNull() && id <= max.toLongLong()) {
-        // Rows written by the plain rule: jump past them in one step; the engine adds
-        // atomically, so a program doing the same at once gets a value of its own.
-        id = Query::scalar(tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
-                                   .arg(generatorOf(t))
-                                   .arg(max.toLongLong() + 1 - id))
-                 .toLongLong();
+    if (!max.isNull() && last - count + 1 <= max.toLongLong()) {
+        // Rows written by the plain rule: jump past them in one step; a program doing
+        // the same at once gets values of its own.
+        last = take(max.toLongLong() - last + count);
     }
-    return int(id);
+    return int(last - count + 1);
 }
 
 } // namespace SharedArchive

@@ -28,5 +28,7 @@ void upgradeSchema(TDM &dm);
 // the highest ID when rows were written without it; no two programs ever get the same.
 // Falls back to the highest ID + 1 when the archive has no generator for the table.
 int nextId(Transaction &tr, const QString &table);
+// The first of `count` consecutive new IDs, none of which another program gets.
+int nextIds(Transaction &tr, const QString &table, int count);
 
 } // namespace SharedArchive

@@ -3,11 +3,13 @@
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
 #include "store/archiveevents.h"
+#include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
 #include "store/sharedarchive.h"
+#include "store/statementtables.h"
 #include "store/tableview.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
@@ -181,6 +183,13 @@ int TDM::ProssimoID(const QString &table)
     return max.isNull() ? 1 : max.toInt() + 1;
 }
 
+int TDM::reserveIds(const QString &table, int count)
+{
+    if (Database->isOnServer())
+        return SharedArchive::nextIds(*TSGenerico, table, count);
+    return ProssimoID(table);
+}
+
 QString TDM::LeggiVersione()
 {
     return m_settings->version();
@@ -312,6 +321,8 @@ void TDM::upgradeSchema()
     // indexes let them be read without sorting the whole journal.
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
+    StatementTables::upgrade(*this);
+    ClosingSchema::upgrade(*TSDatabase);
     SharedArchive::upgradeSchema(*this);
 }
 

@@ -59,6 +59,9 @@ public:
     bool Conferma(const QString &text);
     UserDialogs::CloseAnswer askSaveBeforeClose();
     int ProssimoID(const QString &table);
+    // The first of `count` consecutive new IDs for a writer that adds several rows in
+    // one transaction (which the next-ID rule does not see before its commit).
+    int reserveIds(const QString &table, int count);
     QString LeggiVersione();
     void ElencaFile(const QString &folder, QStringList &list);
     // The name lists the windows offer in their drop-downs. Each follows the

@@ -4,6 +4,7 @@
 #include "store/errorlog.h"
 #include "store/query.h"
 #include "store/settings.h"
+#include "store/sharedarchive.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -91,7 +92,7 @@ TEST_F(SharedArchiveTest, InterleavedWritersNeverTakeTheSameId)
                              "RDB$INDEX_NAME STARTING WITH 'TACCURO_'")
                   .value(0)
                   .toInt(),
-              7);
+              SharedArchive::idTables().size());
 }
 
 // Rows that already repeat an ID keep the archive from its unique index: the archive
