@@ -87,6 +87,12 @@ TEST_F(SharedArchiveTest, InterleavedWritersNeverTakeTheSameId)
     EXPECT_THROW(exec(path, "INSERT INTO TDESCRIZIONI (ID, DESCRIZIONE) VALUES (?, 'doppio')",
                       {taken.first()}),
                  DbError);
+    // A writer of several rows in one transaction (an import) takes them as one block,
+    // which the other program's next IDs stay clear of.
+    const int block = dm->reserveIds("TDESCRIZIONI", 5);
+    const int between = other->ProssimoID("TDESCRIZIONI");
+    EXPECT_TRUE(between < block || between >= block + 5) << block << " " << between;
+    EXPECT_GT(block, *std::max_element(taken.begin(), taken.end()));
     // Every table the next-ID rule serves got its index.
     EXPECT_EQ(firstRow(path, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$UNIQUE_FLAG = 1 AND "
                              "RDB$INDEX_NAME STARTING WITH 'TACCURO_'")
