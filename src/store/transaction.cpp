@@ -83,7 +83,7 @@ void Transaction::start()
     const bool hadWork = m_handle != nullptr && m_writes != m_writesAtStart;
     if (m_db.restore() && hadWork)
         throw ConnectionLostError(
-            Fb::connectionLostText(QStringLiteral("transazione %1 annullata").arg(m_name)));
+            Fb::connectionLostText(QStringLiteral("quanto non era ancora salvato è andato perso")));
     if (m_handle)
         return;
     static const QStringList shared = {QStringLiteral("write"), QStringLiteral("nowait"),
