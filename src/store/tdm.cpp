@@ -2,10 +2,12 @@
 
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
+#include "store/statementtables.h"
 #include "store/tableview.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
@@ -305,6 +307,8 @@ void TDM::upgradeSchema()
     // indexes let them be read without sorting the whole journal.
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
+    StatementTables::upgrade(*this);
+    ClosingSchema::upgrade(*TSDatabase);
 }
 
 void TDM::addPasswordRow()
