@@ -13,6 +13,11 @@
 // the archive's header page, which the engine never encrypts: it holds nothing secret.
 namespace ArchiveKey {
 
+// The names under which the engine knows the plugin module's two plugins
+// (src/cryptplugin); the program's plugins.conf and firebird.conf use the same.
+constexpr const char *kCipherPlugin = "TaccuroCrypt";
+constexpr const char *kKeyHolderPlugin = "TaccuroKeyHolder";
+
 constexpr int kIterations = 600000;
 constexpr std::size_t kSaltSize = 16;
 constexpr std::size_t kCheckSize = 6;

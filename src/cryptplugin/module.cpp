@@ -1,6 +1,6 @@
 // The module's entry point: the engine loads the library named in plugins.conf and
 // calls firebird_plugin(), which registers the two plugins' factories.
-#include "cryptplugin/cryptplugin.h"
+#include "crypto/archivekey.h"
 #include "cryptplugin/keyholderplugin.h"
 #include "cryptplugin/pagecipherplugin.h"
 
@@ -43,8 +43,8 @@ extern "C" __attribute__((visibility("default"))) void FB_PLUGIN_ENTRY_POINT(IMa
 {
     IPluginManager *plugins = master->getPluginManager();
     plugins->registerModule(&g_module);
-    plugins->registerPluginFactory(IPluginManager::TYPE_DB_CRYPT, CryptPlugin::kCipherName,
+    plugins->registerPluginFactory(IPluginManager::TYPE_DB_CRYPT, ArchiveKey::kCipherPlugin,
                                    &g_cipherFactory);
-    plugins->registerPluginFactory(IPluginManager::TYPE_KEY_HOLDER, CryptPlugin::kKeyHolderName,
+    plugins->registerPluginFactory(IPluginManager::TYPE_KEY_HOLDER, ArchiveKey::kKeyHolderPlugin,
                                    &g_keyHolderFactory);
 }

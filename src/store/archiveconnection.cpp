@@ -1,5 +1,8 @@
 #include "store/archiveconnection.h"
 
+#include "store/archiveencryption.h"
+#include "store/archivekeyring.h"
+#include "store/engineconfig.h"
 #include "store/firebird.h"
 
 #include <QDir>
@@ -57,18 +60,41 @@ void ArchiveConnection::prepareEnvironment()
         if (qEnvironmentVariableIsEmpty("FIREBIRD_TMP"))
             qputenv("FIREBIRD_TMP", dir.toLocal8Bit());
     }
+    EngineConfig::install();
 }
 
 void ArchiveConnection::connect(const QString &path, const QString &user, const QString &password)
 {
     disconnect();
     prepareEnvironment();
-    m_attachment = Fb::call([&](ThrowStatusWrapper *st) {
+    // An encrypted archive asks the keyring for its key while it is attached.
+    ArchiveKeyring &keyring = ArchiveKeyring::instance();
+    keyring.beginAttempt();
+    try {
+        m_attachment = attach(path, user, password);
+    } catch (const DbError &e) {
+        keyring.explainFailure(e);
+        if (!namesServer(path) && !EngineConfig::cryptPluginAvailable() &&
+            ArchiveEncryption::fileState(path).encrypted)
+            throw DbError(QStringLiteral("L'archivio è cifrato, ma il modulo di cifratura di "
+                                         "Taccuro (libtaccurocrypt.so) non è installato: "
+                                         "senza di esso l'archivio non si può aprire.\n\n%1")
+                              .arg(e.message()));
+        throw;
+    }
+    m_path = path;
+}
+
+IAttachment *ArchiveConnection::attach(const QString &path, const QString &user,
+                                       const QString &password)
+{
+    return Fb::call([&](ThrowStatusWrapper *st) {
         Fb::Status s;
         IXpbBuilder *dpb = makeDpb(s, user, password);
         IProvider *provider = Fb::master()->getDispatcher();
         IAttachment *att = nullptr;
         try {
+            provider->setDbCryptCallback(st, &ArchiveKeyring::instance());
             att = provider->attachDatabase(st, path.toUtf8().constData(), dpb->getBufferLength(&s),
                                            dpb->getBuffer(&s));
         } catch (...) {
@@ -80,7 +106,6 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
         provider->release();
         return att;
     });
-    m_path = path;
 }
 
 void ArchiveConnection::disconnect()
