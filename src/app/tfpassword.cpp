@@ -266,39 +266,11 @@ void TFPassword::waitForEngine(const QString &label)
 
 bool TFPassword::changePassword(ArchivePassword &password, const QString &fresh)
 {
-    const bool encrypt = m_encrypt->isChecked();
-    ArchiveEncryption encryption(*m_dm.Database);
     try {
-        const bool encrypted = encryption.state().encrypted;
-        if (!encrypted && !encrypt) {
-            password.change(fresh);
-            return true;
-        }
-        // The order keeps the archive openable if the program ends at any step: the
-        // pages leave the old key before the new password is stored, and take the
-        // new key only after.
-        if (encrypted) {
-            encryption.startDecrypting();
-            waitForEngine(encrypt ? QStringLiteral("Cifratura dell'archivio in corso…")
-                                  : QStringLiteral("Decifratura dell'archivio in corso…"));
-        }
-        password.change(fresh);
-        if (!encrypt)
-            return true;
-        try {
-            encryption.startEncrypting(Win1252::encode(fresh));
-        } catch (const DbError &e) {
-            if (!m_dm.Database->isOnServer())
-                throw;
-            // A server reads its archives with its own plugins; one without ours
-            // keeps the archive as it is.
-            m_dm.Notifica(QStringLiteral("Il server Firebird di questo archivio non ha il modulo "
-                                         "di cifratura di Taccuro: la password è cambiata, ma "
-                                         "l'archivio resta non cifrato.\n\n%1")
-                              .arg(e.message()));
-            return true;
-        }
-        waitForEngine(QStringLiteral("Cifratura dell'archivio in corso…"));
+        const QString notice = password.change(fresh, m_encrypt->isChecked(),
+                                               [this](const QString &label) { waitForEngine(label); });
+        if (!notice.isEmpty())
+            m_dm.Notifica(notice);
     } catch (const DbError &e) {
         // The session reports the failure and ends the program.
         m_failed = true;

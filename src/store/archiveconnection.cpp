@@ -31,6 +31,32 @@ IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &passwor
     return dpb;
 }
 
+// Why an encrypted archive file could not be opened with the key the keyring gave, in
+// words, when the header tells; the engine's own text follows.
+void explainEncryptedFailure(const QString &path, const DbError &engineError)
+{
+    if (ArchiveConnection::namesServer(path))
+        return;
+    const ArchiveEncryption::FileState file = ArchiveEncryption::fileState(path);
+    if (!file.encrypted)
+        return;
+    QString why;
+    if (!file.ours())
+        why = QStringLiteral("L'archivio è cifrato con un modulo di cifratura che non è quello "
+                             "di Taccuro (%1): Taccuro non lo può aprire.")
+                  .arg(file.plugin);
+    else if (!EngineConfig::cryptPluginAvailable())
+        why = QStringLiteral("L'archivio è cifrato, ma il modulo di cifratura di Taccuro "
+                             "(libtaccurocrypt.so) non è installato: senza di esso l'archivio "
+                             "non si può aprire.");
+    else if (!ArchiveKeyring::instance().wasAsked())
+        why = QStringLiteral("L'archivio è cifrato con una chiave che Taccuro non sa ricavare "
+                             "da una password.");
+    else
+        return;
+    throw DbError(why + QStringLiteral("\n\n") + engineError.message());
+}
+
 } // namespace
 
 ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent) {}
@@ -74,12 +100,7 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
         m_attachment = attach(path, user, password);
     } catch (const DbError &e) {
         keyring.explainFailure(e);
-        if (!namesServer(path) && !EngineConfig::cryptPluginAvailable() &&
-            ArchiveEncryption::fileState(path).encrypted)
-            throw DbError(QStringLiteral("L'archivio è cifrato, ma il modulo di cifratura di "
-                                         "Taccuro (libtaccurocrypt.so) non è installato: "
-                                         "senza di esso l'archivio non si può aprire.\n\n%1")
-                              .arg(e.message()));
+        explainEncryptedFailure(path, e);
         throw;
     }
     m_path = path;

@@ -40,6 +40,21 @@ bool writeIfChanged(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
+bool copyIfChanged(const QString &from, const QString &to)
+{
+    const QFileInfo source(from);
+    const QFileInfo copy(to);
+    if (!source.exists())
+        return true;
+    if (copy.exists() && !copy.isSymLink() && copy.size() == source.size() &&
+        copy.lastModified() >= source.lastModified())
+        return true;
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return writeIfChanged(to, in.readAll());
+}
+
 } // namespace
 
 namespace EngineConfig {
@@ -50,18 +65,30 @@ void install()
         return;
     g_installed = true;
     const QString plugin = findPlugin();
-    const QString systemRoot = qEnvironmentVariableIsEmpty("FIREBIRD")
-                                   ? QStringLiteral(TACCURO_FIREBIRD_ROOT)
-                                   : qEnvironmentVariable("FIREBIRD");
     const QString lockDir = qEnvironmentVariable("FIREBIRD_LOCK");
-    if (plugin.isEmpty() || lockDir.isEmpty() || !QFileInfo(systemRoot).isDir())
+    if (plugin.isEmpty() || lockDir.isEmpty())
         return;
     // One folder per module: two programs of one user write the same text into it.
     const QString root =
         lockDir + QStringLiteral("/root-%1").arg(qHash(plugin), 0, 16);
+    // A program started by this one inherits the folder as its root already.
+    QString systemRoot = qEnvironmentVariable("FIREBIRD");
+    if (systemRoot.isEmpty() || QFileInfo(systemRoot) == QFileInfo(root))
+        systemRoot = QStringLiteral(TACCURO_FIREBIRD_ROOT);
+    if (!QFileInfo(systemRoot).isDir())
+        return;
     if (!QDir().mkpath(root))
         return;
-    for (const char *name : {"firebird.msg", "intl", "plugins", "lib", "UDF", "databases.conf",
+    // The engine refuses the character sets of a module it reaches through a link,
+    // so the intl folder holds copies, renewed whenever the system's change.
+    const QString intl = root + QStringLiteral("/intl");
+    QDir().mkpath(intl);
+    for (const char *name : {"libfbintl.so", "fbintl.conf"}) {
+        if (!copyIfChanged(systemRoot + QStringLiteral("/intl/") + QLatin1String(name),
+                           intl + QLatin1Char('/') + QLatin1String(name)))
+            return;
+    }
+    for (const char *name : {"firebird.msg", "plugins", "lib", "UDF", "databases.conf",
                              "fbtrace.conf", "security3.fdb"}) {
         const QString target = systemRoot + QLatin1Char('/') + QLatin1String(name);
         const QString link = root + QLatin1Char('/') + QLatin1String(name);
