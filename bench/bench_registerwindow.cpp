@@ -9,8 +9,8 @@
 
 #include "benchsupport.h"
 #include "journal/tfelencopnota.h"
-#include "journal/vttotali.h"
 #include "journalcore/journalbalances.h"
+#include "journalcore/vttotali.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/tdm.h"

@@ -12,7 +12,7 @@ import sys
 
 # Lower ranks sit below higher ones; libraries of one rank never include each other.
 RANKS = {
-    "crypto": 0,
+    "crypto": 0, "formats": 0,
     "store": 1, "cryptplugin": 1,
     "journalcore": 2, "net": 2,
     "statscore": 3,
@@ -21,7 +21,7 @@ RANKS = {
     "registries": 5, "journal": 5, "contacts": 5, "duedates": 5, "stats": 5, "archives": 5,
     "app": 6,
 }
-NO_GUI = {"crypto", "cryptplugin", "store", "journalcore", "statscore", "net"}
+NO_GUI = {"crypto", "cryptplugin", "formats", "store", "journalcore", "statscore", "net"}
 NO_QT = {"crypto", "cryptplugin"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

@@ -3,6 +3,7 @@
 #include "net/netoptions.h"
 #include "net/offthread.h"
 #include "net/smtpsender.h"
+#include "store/safewrite.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 
 namespace {
@@ -146,12 +146,13 @@ void TFMail::BInviaClick()
     const QString error = send();
 
     QGuiApplication::restoreOverrideCursor();
-    // The address is remembered whatever happened to the mail.
-    QSaveFile file(addressFile());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(m_EMail->text().toUtf8() + '\n');
-        file.commit();
-    }
+    // The address is remembered whatever happened to the mail, readable by the user
+    // alone; a failure to write it keeps the old file whole and is told.
+    const QString saveError = SafeWrite::writeFile(
+        addressFile(), m_EMail->text().toUtf8() + '\n', SafeWrite::Access::OwnerOnly);
+    if (!saveError.isEmpty())
+        DM->showError(QStringLiteral("Impossibile scrivere il file %1: %2")
+                          .arg(QDir::toNativeSeparators(addressFile()), saveError));
     if (error.isEmpty())
         DM->dialogs().message(QStringLiteral("Taccuro"), kSent);
     else

@@ -1,6 +1,7 @@
 #include "journal/tfpnota.h"
 
 #include "forms/navigator.h"
+#include "store/dberror.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -102,8 +103,8 @@ QToolButton *pictureButton(const QString &name, const char *picture,
 
 } // namespace
 
-TFPNota::TFPNota(bool newEntry, QWidget *parent)
-    : EditorWindow(*DM->TPNota, parent), m_newEntry(newEntry)
+TFPNota::TFPNota(const EditedEntry &entry, QWidget *parent)
+    : EditorWindow(*DM->TPNota, parent), m_entry(entry)
 {
     setWindowTitle(QStringLiteral("Scrittura Contabile"));
     buildWindow();
@@ -125,10 +126,10 @@ TFPNota::TFPNota(bool newEntry, QWidget *parent)
     }
     bind(m_CBBanca, QStringLiteral("BANCA"));
 
-    if (m_newEntry)
+    if (m_entry.isNew())
         startNewEntry();
     else
-        view().edit();
+        editEntry();
     setClean(true);
     setInitialFocus(m_EOperazione);
 }
@@ -331,6 +332,16 @@ void TFPNota::loadBanks()
 void TFPNota::loadCategories()
 {
     setItemsKeepingText(m_CBGruppi, DM->categoryNames());
+}
+
+void TFPNota::editEntry()
+{
+    TableView &v = view();
+    const bool current =
+        v.currentRow() >= 0 && v.value(QStringLiteral("ID")).toLongLong() == m_entry.id;
+    if (!current && !v.locate(QStringLiteral("ID"), m_entry.id))
+        throw DbError(QStringLiteral("Il movimento da modificare non è più nell'elenco."));
+    v.edit();
 }
 
 void TFPNota::startNewEntry()
