@@ -1,5 +1,6 @@
 #include "app/archivepassword.h"
 #include "app/session.h"
+#include "app/tfabout.h"
 #include "app/tfpassword.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -154,4 +156,14 @@ TEST_F(EncryptedSessionTest, TheCheckBoxEncryptsReKeysAndDecryptsOnAPasswordChan
     // Re-keyed and decrypted for good: the last password opens it, with no key at all.
     EXPECT_NO_THROW(dm->connectArchive(archive()));
     EXPECT_TRUE(ArchivePassword(*dm).check("Segreta-4"));
+}
+
+TEST_F(EncryptedSessionTest, TheAboutBoxTellsWhetherTheOpenArchiveIsEncrypted)
+{
+    connectPlain();
+    EXPECT_EQ(TFAbout().encryptionLabel()->text(), "Archivio aperto: non cifrato");
+    dm->Database->disconnect();
+    encryptWith(QStringLiteral("Informata-3"));
+    dm->connectArchive(archive(), QStringLiteral("Informata-3"));
+    EXPECT_EQ(TFAbout().encryptionLabel()->text(), "Archivio aperto: cifrato con la sua password");
 }
