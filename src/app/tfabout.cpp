@@ -41,9 +41,8 @@ TFAbout::TFAbout(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_picture(new QLabel(this)), m_web(new QLabel(this)), m_mail(new QLabel(this)),
-      m_encryption(new QLabel(this)),
-      m_productArea(new ClickableArea(this)), m_webArea(new ClickableArea(this)),
-      m_mailArea(new ClickableArea(this))
+      m_encryption(new QLabel(this)), m_productArea(new ClickableArea(this)),
+      m_webArea(new ClickableArea(this)), m_mailArea(new ClickableArea(this))
 {
     setObjectName(QStringLiteral("TFAbout"));
     setWindowTitle(QStringLiteral("Informazioni"));

@@ -45,8 +45,8 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
       m_dm(dm), m_picture(new QLabel(this)), m_passwordLabel(new QLabel(this)),
       m_password(new QLineEdit(this)), m_newPasswordLabel(new QLabel(this)),
       m_newPassword(new QLineEdit(this)), m_encrypt(new QCheckBox(this)),
-      m_enter(new QPushButton(this)),
-      m_change(new QPushButton(this)), m_balloon(new BalloonHint(this))
+      m_enter(new QPushButton(this)), m_change(new QPushButton(this)),
+      m_balloon(new BalloonHint(this))
 {
     setWindowTitle(QStringLiteral("Password"));
     QPalette white = palette();
@@ -267,8 +267,8 @@ void TFPassword::waitForEngine(const QString &label)
 bool TFPassword::changePassword(ArchivePassword &password, const QString &fresh)
 {
     try {
-        const QString notice = password.change(fresh, m_encrypt->isChecked(),
-                                               [this](const QString &label) { waitForEngine(label); });
+        const QString notice = password.change(
+            fresh, m_encrypt->isChecked(), [this](const QString &label) { waitForEngine(label); });
         if (!notice.isEmpty())
             m_dm.Notifica(notice);
     } catch (const DbError &e) {

@@ -1,6 +1,5 @@
 #include "archives/tfdatabase.h"
 
-
 #include "archives/archivefiles.h"
 #include "store/archiveencryption.h"
 #include "store/dberror.h"
@@ -15,8 +14,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QIcon>
+#include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>

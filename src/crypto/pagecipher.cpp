@@ -11,8 +11,8 @@ namespace {
 EVP_CIPHER_CTX *keyed(const ArchiveKey::Key &key, int encrypting)
 {
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    if (!ctx || EVP_CipherInit_ex(ctx, EVP_aes_256_xts(), nullptr, key.data(), nullptr,
-                                  encrypting) != 1) {
+    if (!ctx ||
+        EVP_CipherInit_ex(ctx, EVP_aes_256_xts(), nullptr, key.data(), nullptr, encrypting) != 1) {
         EVP_CIPHER_CTX_free(ctx);
         throw std::runtime_error("AES-256-XTS is not available");
     }
@@ -21,8 +21,7 @@ EVP_CIPHER_CTX *keyed(const ArchiveKey::Key &key, int encrypting)
 
 } // namespace
 
-PageCipher::PageCipher(const ArchiveKey::Key &key)
-    : m_encrypt(keyed(key, 1)), m_decrypt(nullptr)
+PageCipher::PageCipher(const ArchiveKey::Key &key) : m_encrypt(keyed(key, 1)), m_decrypt(nullptr)
 {
     try {
         m_decrypt = keyed(key, 0);
@@ -56,7 +55,7 @@ bool PageCipher::run(EVP_CIPHER_CTX *prototype, std::uint64_t tweak, const void 
     // A copy of the keyed context per call: the key schedule is done once, and calls
     // from the engine's threads never share a context.
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                             &EVP_CIPHER_CTX_free);
+                                                                              &EVP_CIPHER_CTX_free);
     unsigned char iv[16] = {};
     for (int i = 0; i < 8; ++i)
         iv[i] = static_cast<unsigned char>(tweak >> (8 * i));

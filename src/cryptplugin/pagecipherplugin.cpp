@@ -78,7 +78,8 @@ void PageCipherPlugin::setKey(CheckStatusWrapper *status, unsigned length,
         if (failed || !callback)
             continue;
         ArchiveKey::Key key{};
-        const unsigned got = callback->callback(nameLength, keyName, unsigned(key.size()), key.data());
+        const unsigned got =
+            callback->callback(nameLength, keyName, unsigned(key.size()), key.data());
         if (got == key.size() && ArchiveKey::matches(*name, key)) {
             try {
                 m_cipher = std::make_unique<PageCipher>(key);

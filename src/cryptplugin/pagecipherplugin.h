@@ -28,10 +28,8 @@ public:
 
     void setKey(Firebird::CheckStatusWrapper *status, unsigned length,
                 Firebird::IKeyHolderPlugin **sources, const char *keyName);
-    void encrypt(Firebird::CheckStatusWrapper *status, unsigned length, const void *from,
-                 void *to);
-    void decrypt(Firebird::CheckStatusWrapper *status, unsigned length, const void *from,
-                 void *to);
+    void encrypt(Firebird::CheckStatusWrapper *status, unsigned length, const void *from, void *to);
+    void decrypt(Firebird::CheckStatusWrapper *status, unsigned length, const void *from, void *to);
     void setInfo(Firebird::CheckStatusWrapper *status, Firebird::IDbCryptInfo *info) {}
 
 private:

@@ -72,9 +72,9 @@ ArchiveEncryption::State ArchiveEncryption::state() const
         // The monitoring tables keep their snapshot for a transaction: a fresh one
         // each time sees the engine's progress.
         Fb::Ref<ITransaction> tr(att->startTransaction(st, 0, nullptr));
-        Fb::Ref<IResultSet> rows(att->openCursor(
-            st, tr.get(), 0, "SELECT MON$CRYPT_PAGE, MON$PAGES FROM MON$DATABASE", 3, nullptr,
-            nullptr, nullptr, nullptr, 0));
+        Fb::Ref<IResultSet> rows(
+            att->openCursor(st, tr.get(), 0, "SELECT MON$CRYPT_PAGE, MON$PAGES FROM MON$DATABASE",
+                            3, nullptr, nullptr, nullptr, nullptr, 0));
         Fb::Ref<IMessageMetadata> meta(rows->getMetadata(st));
         QByteArray row(int(meta->getMessageLength(st)), '\0');
         if (rows->fetchNext(st, row.data()) == IStatus::RESULT_OK) {
@@ -83,7 +83,8 @@ ArchiveEncryption::State ArchiveEncryption::state() const
             std::memcpy(&page, row.constData() + meta->getOffset(st, 0), sizeof page);
             std::memcpy(&pages, row.constData() + meta->getOffset(st, 1), sizeof pages);
             if (pages > 0)
-                state.percent = int(qBound<ISC_INT64>(ISC_INT64(0), page * 100 / pages, ISC_INT64(99)));
+                state.percent =
+                    int(qBound<ISC_INT64>(ISC_INT64(0), page * 100 / pages, ISC_INT64(99)));
         }
         rows.take()->close(st);
         tr.take()->commit(st);

@@ -22,7 +22,8 @@ QString findPlugin()
     QStringList candidates;
     if (QCoreApplication::instance())
         candidates << QCoreApplication::applicationDirPath() +
-                          QStringLiteral("/../" TACCURO_INSTALL_LIBDIR "/taccuro/libtaccurocrypt.so");
+                          QStringLiteral("/../" TACCURO_INSTALL_LIBDIR
+                                         "/taccuro/libtaccurocrypt.so");
     candidates << QStringLiteral(TACCURO_BUILD_PLUGIN_DIR "/libtaccurocrypt.so");
     for (const QString &path : candidates) {
         if (QFileInfo::exists(path))
@@ -69,8 +70,7 @@ void install()
     if (plugin.isEmpty() || lockDir.isEmpty())
         return;
     // One folder per module: two programs of one user write the same text into it.
-    const QString root =
-        lockDir + QStringLiteral("/root-%1").arg(qHash(plugin), 0, 16);
+    const QString root = lockDir + QStringLiteral("/root-%1").arg(qHash(plugin), 0, 16);
     // A program started by this one inherits the folder as its root already.
     QString systemRoot = qEnvironmentVariable("FIREBIRD");
     if (systemRoot.isEmpty() || QFileInfo(systemRoot) == QFileInfo(root))

@@ -26,27 +26,26 @@ int main(int argc, char **argv)
         dm.upgradeSchema();
         int phase = 0;
         const int stopIn = args[6].toInt();
-        ArchivePassword(dm).change(args[4], args[5] == QLatin1String("1"),
-                                   [&](const QString &) {
-                                       if (++phase == stopIn) {
-                                           std::printf("working\n");
-                                           std::fflush(stdout);
-                                           for (;;)
-                                               QThread::sleep(1);
-                                       }
-                                       // Earlier phases finish as the window lets them.
-                                       while (true) {
-                                           QThread::msleep(20);
-                                           if (!dm.Database->isConnected())
-                                               break;
-                                           try {
-                                               if (!ArchiveEncryption(*dm.Database).state().working)
-                                                   break;
-                                           } catch (const DbError &) {
-                                               break;
-                                           }
-                                       }
-                                   });
+        ArchivePassword(dm).change(args[4], args[5] == QLatin1String("1"), [&](const QString &) {
+            if (++phase == stopIn) {
+                std::printf("working\n");
+                std::fflush(stdout);
+                for (;;)
+                    QThread::sleep(1);
+            }
+            // Earlier phases finish as the window lets them.
+            while (true) {
+                QThread::msleep(20);
+                if (!dm.Database->isConnected())
+                    break;
+                try {
+                    if (!ArchiveEncryption(*dm.Database).state().working)
+                        break;
+                } catch (const DbError &) {
+                    break;
+                }
+            }
+        });
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -145,8 +145,8 @@ TEST_F(EncryptedSessionTest, TheCheckBoxEncryptsReKeysAndDecryptsOnAPasswordChan
         window.encryptBox()->setChecked(step.tick);
         type(window.passwordBox(), step.from);
         type(window.newPasswordBox(), step.to);
-        const QStringList shown = progressShownDuring(
-            [&] { QTest::keyClick(window.passwordBox(), Qt::Key_Return); });
+        const QStringList shown =
+            progressShownDuring([&] { QTest::keyClick(window.passwordBox(), Qt::Key_Return); });
         EXPECT_EQ(shown, step.shown.isEmpty() ? QStringList() : QStringList{step.shown});
         EXPECT_EQ(user->notices, QStringList{kChanged});
         EXPECT_FALSE(window.isVisible());

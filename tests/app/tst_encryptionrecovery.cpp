@@ -45,13 +45,14 @@ protected:
     {
         ArchiveFixture::SetUp();
         exec(archive(),
-             QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
-                            "WHILE (I < %1) DO BEGIN "
-                            "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CONTROPARTE, CASSAAVERE, TIPO) "
-                            "VALUES (:I + 1, DATE '2020-01-01' + MOD(:I, 1500), "
-                            "'Movimento numero ' || :I || ' pagato con bonifico ordinario', "
-                            "'Controparte ' || MOD(:I, 977), :I * 1.25, 'C'); "
-                            "I = I + 1; END END")
+             QStringLiteral(
+                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                 "WHILE (I < %1) DO BEGIN "
+                 "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CONTROPARTE, CASSAAVERE, TIPO) "
+                 "VALUES (:I + 1, DATE '2020-01-01' + MOD(:I, 1500), "
+                 "'Movimento numero ' || :I || ' pagato con bonifico ordinario', "
+                 "'Controparte ' || MOD(:I, 977), :I * 1.25, 'C'); "
+                 "I = I + 1; END END")
                  .arg(kRows));
     }
     void encrypt(const QString &password)
@@ -67,9 +68,9 @@ protected:
     {
         QProcess worker;
         worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        worker.start(QStringLiteral(ENCRYPTION_WORKER),
-                     {folder(), archive(), old, fresh, encryptTo ? "1" : "0",
-                      QString::number(phase)});
+        worker.start(
+            QStringLiteral(ENCRYPTION_WORKER),
+            {folder(), archive(), old, fresh, encryptTo ? "1" : "0", QString::number(phase)});
         ASSERT_TRUE(worker.waitForStarted(10000));
         QElapsedTimer clock;
         clock.start();
@@ -147,7 +148,8 @@ TEST_F(EncryptionRecoveryTest, WithoutThePluginModuleOnlyEncryptedArchivesAreRef
         worker.start(QStringLiteral(ENCRYPTION_WORKER),
                      {folder(), path, kOld, kNew, QStringLiteral("0"), QStringLiteral("9")});
         EXPECT_TRUE(worker.waitForFinished(60000));
-        return std::make_pair(worker.exitCode(), QString::fromLocal8Bit(worker.readAllStandardError()));
+        return std::make_pair(worker.exitCode(),
+                              QString::fromLocal8Bit(worker.readAllStandardError()));
     };
     const auto [sealedCode, sealedText] = run(archive());
     EXPECT_EQ(sealedCode, 1);

@@ -69,8 +69,7 @@ ToolRun isqlSelect(const QString &path, const QProcessEnvironment &env)
 {
     return runTool(QStringLiteral("isql-fb"),
                    {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), path},
-                   "SELECT DESCRIZIONE FROM TPNOTA;\nSELECT DENOMINAZIONE FROM TRUBRICA;\n",
-                   env);
+                   "SELECT DESCRIZIONE FROM TPNOTA;\nSELECT DENOMINAZIONE FROM TRUBRICA;\n", env);
 }
 
 } // namespace
@@ -223,8 +222,7 @@ TEST_F(ArchiveEncryptionTest, DamagedOrForeignFilesGiveAClearMessageAndStayAsThe
     } cases[] = {
         {"truncated", sealed.left(sealed.size() / 2), QStringLiteral("File size")},
         {"foreign plugin",
-         QByteArray(sealed).replace(headerPlugin, 12, QByteArrayLiteral("AltroCifrario")
-                                                          .left(12)),
+         QByteArray(sealed).replace(headerPlugin, 12, QByteArrayLiteral("AltroCifrario").left(12)),
          QStringLiteral("non è quello di Taccuro")},
     };
     for (const auto &c : cases) {
@@ -239,8 +237,8 @@ TEST_F(ArchiveEncryptionTest, DamagedOrForeignFilesGiveAClearMessageAndStayAsThe
         } catch (const ArchiveKeyError &e) {
             ADD_FAILURE() << c.what << ": taken for a wrong password";
         } catch (const DbError &e) {
-            EXPECT_TRUE(e.message().contains(c.message)) << c.what << ": "
-                                                         << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.message))
+                << c.what << ": " << e.message().toStdString();
         }
         EXPECT_EQ(bytesOf(archive()), c.bytes) << c.what;
     }
