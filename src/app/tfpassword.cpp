@@ -266,12 +266,16 @@ void TFPassword::waitForEngine(const QString &label)
 
 bool TFPassword::changePassword(ArchivePassword &password, const QString &fresh)
 {
+    // The key derivation takes half a second before the engine's progress shows.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const QString notice = password.change(
             fresh, m_encrypt->isChecked(), [this](const QString &label) { waitForEngine(label); });
+        QApplication::restoreOverrideCursor();
         if (!notice.isEmpty())
             m_dm.Notifica(notice);
     } catch (const DbError &e) {
+        QApplication::restoreOverrideCursor();
         // The session reports the failure and ends the program.
         m_failed = true;
         m_error = e.message();

@@ -98,9 +98,13 @@ void ArchiveEncryption::startEncrypting(const QByteArray &win1252Password)
     const ArchiveKey::Salt salt = ArchiveKey::randomSalt();
     ArchiveKey::Key key = ArchiveKey::derive(password, salt);
     const std::string name = ArchiveKey::makeName(salt, key);
-    ArchiveKey::wipe(key.data(), key.size());
     // The engine asks the keyring for the key while the statement commits.
-    ArchiveKeyring::instance().usePassword(win1252Password);
+    ArchiveKeyring &keyring = ArchiveKeyring::instance();
+    keyring.usePassword(win1252Password);
+    std::string held(key.begin(), key.end());
+    keyring.remember(name, held);
+    ArchiveKey::wipe(held.data(), held.size());
+    ArchiveKey::wipe(key.data(), key.size());
     run(QStringLiteral("ALTER DATABASE ENCRYPT WITH \"%1\" KEY \"%2\"")
             .arg(QLatin1String(ArchiveKey::kCipherPlugin), QString::fromLatin1(name)));
 }

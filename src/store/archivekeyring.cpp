@@ -19,6 +19,12 @@ void ArchiveKeyring::usePassword(const QByteArray &win1252Password)
     m_password.assign(win1252Password.constData(), size_t(win1252Password.size()));
 }
 
+void ArchiveKeyring::remember(const std::string &keyName, const std::string &key)
+{
+    const std::lock_guard lock(m_mutex);
+    m_keys[keyName] = key;
+}
+
 void ArchiveKeyring::forget()
 {
     const std::lock_guard lock(m_mutex);

@@ -28,6 +28,8 @@ public:
     // empty means none. Keys derived before stay known, so the engine can still finish
     // with the old key of a password being changed.
     void usePassword(const QByteArray &win1252Password);
+    // A key derived already, for the name made with it: the engine asks for it at once.
+    void remember(const std::string &keyName, const std::string &key);
     // Drops the password and every key derived from it.
     void forget();
 
