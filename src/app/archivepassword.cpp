@@ -9,6 +9,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
+#include "store/writeguard.h"
 
 #include <string_view>
 
@@ -45,10 +46,10 @@ bool ArchivePassword::check(const QString &password) const
 void ArchivePassword::change(const QString &newPassword)
 {
     const QString stored = verifier(newPassword);
+    WriteGuard write(*m_dm.TSDatabase);
     Query::run(*m_dm.TSDatabase,
                QStringLiteral("UPDATE TIMPOSTAZIONI set PSW = '%1' where id = 1").arg(stored));
-    m_dm.TSDatabase->commit();
-    m_dm.TSDatabase->start();
+    write.commit(true);
 }
 
 QString ArchivePassword::change(const QString &newPassword, bool encrypt, const EngineWait &wait)

@@ -371,7 +371,7 @@ void JournalReport::exportSpreadsheet(QWidget *parent) const
     const QString path = chosen + QStringLiteral(".xls");
     const ExportResult result = SpreadsheetWriter::write(*spreadsheet(), path, parent);
     if (!result.ok && !result.cancelled)
-        DM->dialogs().message(QStringLiteral("Errore"), result.message);
+        DM->dialogs().error(QStringLiteral("Errore"), result.message);
 }
 
 JournalReport::MailPdf JournalReport::pdfWriter() const

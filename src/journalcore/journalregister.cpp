@@ -5,6 +5,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 
 #include <malloc.h>
 
@@ -152,8 +153,9 @@ bool JournalRegister::removeEntry(qint64 id)
 {
     if (m_holds > 0 || !locate(EditedEntry::withId(id)))
         return false;
+    WriteGuard write(m_view);
     m_view.remove();
-    m_dm.TSTPNota->commit();
+    write.commit();
     refresh();
     return true;
 }

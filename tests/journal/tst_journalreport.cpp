@@ -403,8 +403,9 @@ TEST_F(JournalReportTest, SpreadsheetNamesAndWriteErrors)
         click("BEsporta");
         ASSERT_EQ(user->fileDirs.size(), 1);
         EXPECT_EQ(QFileInfo(user->fileDirs[0]).fileName(), c.proposed);
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFile::exists(m_out.filePath(c.written)));
+        }
     }
     EXPECT_EQ(user->fileQuestions.value(0), "Esporta in XLS");
     EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files),

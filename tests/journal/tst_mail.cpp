@@ -440,3 +440,29 @@ TEST_F(MailTest, AFullDiskKeepsTheSavedAddressWholeAndSaysSo)
     EXPECT_EQ(QDir(folder()).entryList({"emailconsulente*"}, QDir::Files | QDir::Hidden),
               QStringList{"emailconsulente.txt"});
 }
+
+// The success is a plain message; a failed send is an error that says so in Italian
+// first, then gives the mail library's or the server's own words.
+TEST_F(MailTest, AFailedSendSaysSoInItalianAndShowsTheErrorIcon)
+{
+    startServer({"--user", "taccuro", "--password", "quillbed", "--refuse", "rifiutato"});
+    send("consulente@studio.example", "abc");
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    EXPECT_TRUE(user->errorIcons.isEmpty());
+
+    user->errors.clear();
+    send("rifiutato@studio.example", "abc");
+    const int port = m_smtp.port();
+    m_smtp.stop();
+    dm->settings().setValue("Smtp/Port", port);
+    send("b@studio.example", "");
+    ASSERT_EQ(user->errors.size(), 2);
+    EXPECT_EQ(user->errorIcons, user->errors);
+    for (const QString &error : user->errors) {
+        const QStringList lines = error.split('\n');
+        ASSERT_GE(lines.size(), 2) << error.toStdString();
+        EXPECT_EQ(lines[0], "Impossibile inviare l'E-Mail.");
+        EXPECT_FALSE(lines[1].trimmed().isEmpty()) << error.toStdString();
+    }
+    EXPECT_TRUE(user->errors[0].contains("Destinatario rifiutato dal server di prova"));
+}

@@ -1,5 +1,5 @@
-// The module's entry point: the engine loads the library named in plugins.conf and
-// calls firebird_plugin(), which registers the two plugins' factories.
+// The plugin module's entry point: the engine loads the library named in plugins.conf
+// and calls firebird_plugin(), which registers the two plugins' factories.
 #include "crypto/archivekey.h"
 #include "cryptplugin/keyholderplugin.h"
 #include "cryptplugin/pagecipherplugin.h"
