@@ -135,9 +135,10 @@ void TFPassword::setChangeMode(bool on)
     if (on) {
         // Ticked the first time the initial password gives way, and while the archive
         // is encrypted, so a change keeps it so unless the user says otherwise.
-        bool tick = false;
+        // An archive still locked is one the engine would not open without its key.
+        bool tick = !m_dm.lockedArchive().isEmpty();
         try {
-            tick = ArchivePassword(m_dm).isInitial() ||
+            tick = tick || ArchivePassword(m_dm).isInitial() ||
                    ArchiveEncryption(*m_dm.Database).state().encrypted;
         } catch (const DbError &) {
         }

@@ -83,6 +83,7 @@ protected:
 TEST_F(EncryptedSessionTest, OpeningAsksThePasswordFirstAndRefusesAWrongOneLeavingTheFile)
 {
     const QString password = QStringLiteral("Bottega-2024");
+    const QString fresh = QStringLiteral("Bottega-2025");
     encryptWith(password);
     const QByteArray sealed = hashOf(archive());
     Session session(*dm);
@@ -103,7 +104,12 @@ TEST_F(EncryptedSessionTest, OpeningAsksThePasswordFirstAndRefusesAWrongOneLeavi
         }
         EXPECT_TRUE(user->notices.isEmpty());
         EXPECT_EQ(hashOf(archive()), sealed);
+        user->notices.clear();
+        // The password changed right there keeps the archive encrypted, with a new key.
+        QTest::mouseClick(window->changeButton(), Qt::LeftButton);
+        EXPECT_TRUE(window->encryptBox()->isChecked());
         type(window->passwordBox(), password);
+        type(window->newPasswordBox(), fresh);
         QTest::keyClick(window->passwordBox(), Qt::Key_Return);
     });
     session.ApriArchivio(archive());
@@ -112,6 +118,12 @@ TEST_F(EncryptedSessionTest, OpeningAsksThePasswordFirstAndRefusesAWrongOneLeavi
     EXPECT_TRUE(dm->TPNota->isOpen());
     EXPECT_GT(dm->TDescrizioni->rowCount(), 0);
     EXPECT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
+    EXPECT_EQ(user->notices, QStringList{kChanged});
+    session.endProgram(0);
+    dm->Database->disconnect();
+    EXPECT_TRUE(ArchiveEncryption::fileState(archive()).ours());
+    EXPECT_THROW(dm->connectArchive(archive(), password), ArchiveKeyError);
+    EXPECT_NO_THROW(dm->connectArchive(archive(), fresh));
 }
 
 // Each change of the password, the check box as it comes or as the user sets it: what
