@@ -7,11 +7,11 @@
 //
 //   bench_encryption [folder]   (default /tmp/taccuro-bench, the archive of bench_register)
 
-#include "app/archivepassword.h"
 #include "benchsupport.h"
 #include "journal/tfelencopnota.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
+#include "store/archivepassword.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"

@@ -1,9 +1,9 @@
 #include "app/tfpassword.h"
 
-#include "app/archivepassword.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
 #include "store/archivekeyring.h"
+#include "store/archivepassword.h"
 #include "store/dberror.h"
 #include "store/settings.h"
 #include "store/tdm.h"

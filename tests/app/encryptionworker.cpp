@@ -2,9 +2,9 @@
 // window does, and stops dead while the engine works through the pages, so that a
 // test can kill it there: encryptionworker <program folder> <archive> <old> <new>
 // <encrypt 0|1> <phase to stop in, 1 or 2>.
-#include "app/archivepassword.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
+#include "store/archivepassword.h"
 #include "store/dberror.h"
 #include "store/tdm.h"
 #include "support/scripteddialogs.h"
