@@ -1,5 +1,8 @@
 #include "store/archiveconnection.h"
 
+#include "store/archiveencryption.h"
+#include "store/archivekeyring.h"
+#include "store/engineconfig.h"
 #include "store/firebird.h"
 
 #include <QDir>
@@ -41,6 +44,32 @@ std::set<ArchiveConnection *> &connections()
 {
     static std::set<ArchiveConnection *> all;
     return all;
+}
+
+// Why an encrypted archive file could not be opened with the key the keyring gave, in
+// words, when the header tells; the engine's own text follows.
+void explainEncryptedFailure(const QString &path, const DbError &engineError)
+{
+    if (ArchiveConnection::namesServer(path))
+        return;
+    const ArchiveEncryption::FileState file = ArchiveEncryption::fileState(path);
+    if (!file.encrypted)
+        return;
+    QString why;
+    if (!file.ours())
+        why = QStringLiteral("L'archivio è cifrato con un modulo di cifratura che non è quello "
+                             "di Taccuro (%1): Taccuro non lo può aprire.")
+                  .arg(file.plugin);
+    else if (!EngineConfig::cryptPluginAvailable())
+        why = QStringLiteral("L'archivio è cifrato, ma il modulo di cifratura di Taccuro "
+                             "(libtaccurocrypt.so) non è installato: senza di esso l'archivio "
+                             "non si può aprire.");
+    else if (!ArchiveKeyring::instance().wasAsked())
+        why = QStringLiteral("L'archivio è cifrato con una chiave che Taccuro non sa ricavare "
+                             "da una password.");
+    else
+        return;
+    throw DbError(why + QStringLiteral("\n\n") + engineError.message());
 }
 
 } // namespace
@@ -98,18 +127,37 @@ void ArchiveConnection::prepareEnvironment()
         if (qEnvironmentVariableIsEmpty("FIREBIRD_TMP"))
             qputenv("FIREBIRD_TMP", dir.toLocal8Bit());
     }
+    EngineConfig::install();
 }
 
 void ArchiveConnection::connect(const QString &path, const QString &user, const QString &password)
 {
     disconnect();
     prepareEnvironment();
-    m_attachment = Fb::call([&](ThrowStatusWrapper *st) {
+    // An encrypted archive asks the keyring for its key while it is attached.
+    ArchiveKeyring &keyring = ArchiveKeyring::instance();
+    keyring.beginAttempt();
+    try {
+        m_attachment = attach(path, user, password, m_connectTimeout);
+    } catch (const DbError &e) {
+        keyring.explainFailure(e);
+        explainEncryptedFailure(path, e);
+        throw;
+    }
+    m_path = path;
+    m_lost = false;
+}
+
+IAttachment *ArchiveConnection::attach(const QString &path, const QString &user,
+                                       const QString &password, int connectTimeout)
+{
+    return Fb::call([&](ThrowStatusWrapper *st) {
         Fb::Status s;
-        IXpbBuilder *dpb = makeDpb(s, user, password, m_connectTimeout);
+        IXpbBuilder *dpb = makeDpb(s, user, password, connectTimeout);
         IProvider *provider = Fb::master()->getDispatcher();
         IAttachment *att = nullptr;
         try {
+            provider->setDbCryptCallback(st, &ArchiveKeyring::instance());
             att = provider->attachDatabase(st, path.toUtf8().constData(), dpb->getBufferLength(&s),
                                            dpb->getBuffer(&s));
         } catch (...) {
@@ -121,8 +169,6 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
         provider->release();
         return att;
     });
-    m_path = path;
-    m_lost = false;
 }
 
 bool ArchiveConnection::restore()

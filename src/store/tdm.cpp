@@ -3,6 +3,7 @@
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
 #include "store/archiveevents.h"
+#include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
@@ -349,15 +350,26 @@ void TDM::addPasswordRow()
                {QString::fromStdString(verifier)});
 }
 
-void TDM::connectArchive(const QString &path)
+void TDM::connectArchive(const QString &path, const QString &archivePassword)
 {
     m_archivePath = path;
+    ArchiveKeyring &keyring = ArchiveKeyring::instance();
+    keyring.forget();
+    if (!archivePassword.isEmpty())
+        keyring.usePassword(Win1252::encode(archivePassword));
+    attach(path);
+}
+
+void TDM::attach(const QString &path)
+{
     const long timeoutMs = m_settings->archiveConnectTimeoutMs();
     Database->setConnectTimeout(int((timeoutMs + 999) / 1000));
     QElapsedTimer waited;
     waited.start();
     try {
         Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+    } catch (const ArchiveKeyError &) {
+        throw; // the password window answers it
     } catch (const DbError &e) {
         if (!ArchiveConnection::namesServer(path))
             throw;
@@ -394,7 +406,7 @@ void TDM::reconnect()
     } catch (const DbError &) {
         // The old attachment is gone with its server: only its interface was let go.
     }
-    connectArchive(m_archivePath);
+    attach(m_archivePath);
 }
 
 void TDM::openViews()

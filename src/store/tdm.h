@@ -79,11 +79,19 @@ public:
     QString resolveArchivePath(const QString &picked);
     // Connects the archive at a resolved path and starts the two transactions every
     // statement outside the views uses. Throws DbError.
-    void connectArchive(const QString &path);
+    // An encrypted archive needs its password (the user's text): without it, or with
+    // a wrong one, ArchiveKeyError says so and the file is left as it was.
+    void connectArchive(const QString &path, const QString &archivePassword = {});
     // After the connection to the archive's server was lost: connects the same archive
-    // again. The views keep their rows and whatever is being typed into them, so the
-    // user's retry writes it. Throws DbError when the server still cannot be reached.
+    // again, with the key already given. The views keep their rows and whatever is
+    // being typed into them, so the user's retry writes it. Throws DbError when the
+    // server still cannot be reached.
     void reconnect();
+    // The archive ApriArchivio could not connect for want of its password: the
+    // password window connects it (connectArchive and upgradeSchema) with the text
+    // typed. Empty when none waits.
+    QString lockedArchive() const { return m_lockedArchive; }
+    void setLockedArchive(const QString &path) { m_lockedArchive = path; }
     // Adds the tables and columns of later releases; each step that fails is skipped.
     void upgradeSchema();
     // Starts each view's transaction and opens the views, in the session's order.
@@ -97,6 +105,9 @@ public:
     void showError(const QString &text);
 
 private:
+    // Connects the archive (with the key the keyring holds) and readies what a server
+    // archive needs: a time-out, shared reads, the events.
+    void attach(const QString &path);
     // The count statement gives TOT, then exactly that many rows of the list
     // statement, first column, in order.
     QStringList fetchNames(const QString &countSql, const QString &listSql);
@@ -108,6 +119,7 @@ private:
     std::shared_ptr<UserDialogs> m_dialogs;
     std::unique_ptr<Settings> m_settings;
     QString m_archivePath;
+    QString m_lockedArchive;
     QStringList m_percorso;
 };
 
