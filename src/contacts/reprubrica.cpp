@@ -162,7 +162,7 @@ std::shared_ptr<Report> build(const TableView &view, const QString &des, const Q
 
 void preview(QWidget *parent, const QString &des, const QString &tipo)
 {
-    ReportPreview window(build(*DM->TRubrica, des, tipo), parent);
+    ReportPreview window(build(*DM->TRubrica, des, tipo), DM->dialogs(), parent);
     window.exec();
 }
 

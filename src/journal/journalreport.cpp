@@ -353,7 +353,7 @@ void JournalReport::print(TFElencoPNota &r)
 {
     if (r.rowSet().isEmpty())
         return;
-    ReportPreview preview(JournalReport(r).journal(), &r);
+    ReportPreview preview(JournalReport(r).journal(), DM->dialogs(), &r);
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }

@@ -132,6 +132,7 @@ QString ReportEvaluator::fillPageTokens(const QString &text, int page, int total
                                            QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(page_, QString::number(page));
-    out.replace(total_, QString::number(total));
+    // A count not known yet (the pages still being counted).
+    out.replace(total_, total < 0 ? QStringLiteral("\u2026") : QString::number(total));
     return out;
 }

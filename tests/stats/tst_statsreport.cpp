@@ -324,7 +324,7 @@ TEST_F(StatsReportTest, PdfOutlineAndChartInTheReportsColours)
 TEST_F(StatsReportTest, PreviewShowsTheOutlinePrintsAndExports)
 {
     const auto report = StatsReport::build(StatsReport::figuresOf(*window));
-    ReportPreview preview(report, window.get());
+    ReportPreview preview(report, *user, window.get());
     ASSERT_EQ(preview.pageCount(), 4);
     QTreeWidget *outline = preview.outlinePanel();
     ASSERT_EQ(outline->topLevelItemCount(), 3);
@@ -360,7 +360,8 @@ TEST_F(StatsReportTest, PreviewScreenshots)
     if (shots.isEmpty())
         GTEST_SKIP() << "TACCURO_SHOTS not set";
     QDir().mkpath(shots);
-    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*window)), window.get());
+    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*window)), *user,
+                          window.get());
     preview.resize(1280, 800);
     preview.show();
     ASSERT_EQ(preview.outlinePanel()->topLevelItemCount(), 3);
