@@ -13,6 +13,7 @@
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "support/pdftools.h"
+#include "support/printcheck.h"
 #include "support/previewcatcher.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
@@ -239,4 +240,17 @@ TEST_F(RepScadenzeTest, LongDescriptionGrowsItsRow)
     EXPECT_TRUE(text.contains("ultimaParola"));
     EXPECT_TRUE(text.contains("Totale Scadenze: " + Formats::money(60)));
     EXPECT_TRUE(text.contains("Pagina 1 Di 1"));
+}
+
+// Printed through QPrinter, the landscape schedule lies wide as its PDF does, with the
+// same text.
+TEST_F(RepScadenzeTest, PrintoutLiesWideAsThePdf)
+{
+    for (int i = 0; i < 40; ++i)
+        addDueDate(i + 1, QStringLiteral("Rata %1").arg(i + 1), QDate(2024, 3, 1).addDays(i % 28),
+                   0, 100.25 + i, QVariant());
+    openSchedule(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const auto report = print();
+    ASSERT_TRUE(report);
+    PrintCheck::expectPrintoutEqualsExport(report, *user, folder(), true);
 }

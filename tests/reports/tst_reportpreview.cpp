@@ -4,6 +4,7 @@
 #include "reports/pagesetupdialog.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportpreview.h"
+#include "reports/reportlayouter.h"
 #include "reports/reportunits.h"
 #include "samplereport.h"
 #include "store/tdm.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,7 +29,10 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -384,6 +390,113 @@ TEST_F(Preview, ExportsAskTheirNamesAndReportFailures)
     EXPECT_TRUE(user->errors[0].startsWith("Impossibile scrivere il file"))
         << user->errors[0].toStdString();
     EXPECT_FALSE(QFile::exists(file("manca/registro.pdf")));
+}
+
+// A long report in the preview: its pages counted while it is up and placed as they
+// are shown, in any order. The page count, the find's hits and the exported PDF are
+// those of the report laid out in one go.
+TEST_F(Preview, LongReportShowsFindsAndExportsAsLaidOutInOneGo)
+{
+    auto report = Sample::report(40);
+    const int rows = 12000;
+    report->layouts[0].data = std::make_shared<TableDataSource>(
+        QStringList{"Data", "Descrizione", "Importo", "Saldo"}, rows, [](int row, int column) {
+            switch (column) {
+            case 0:
+                return QVariant(QDate(2020, 1, 1).addDays(row / 20));
+            case 1:
+                return QVariant(row % 9 == 4 ? QStringLiteral("Rossi %1: consegna parziale del "
+                                                              "materiale ordinato con trasporto "
+                                                              "e montaggio a carico del cliente")
+                                                   .arg(row)
+                                             : QStringLiteral("Fornitore %1").arg(row));
+            default:
+                return QVariant(row * 0.5);
+            }
+        });
+    const LaidOutReport whole = ReportLayouter::layout(report);
+    ReportPreview preview(report, *user);
+    preview.resize(1000, 700);
+    preview.show();
+    QTest::qWait(50);
+    // Pages far ahead are reached before the counting has got there.
+    preview.setCurrentPage(whole.pageCount() / 2);
+    EXPECT_EQ(preview.currentPage(), whole.pageCount() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(preview.pagesCounted(), 20000);
+    ASSERT_EQ(preview.pageCount(), whole.pageCount());
+    EXPECT_EQ(preview.findChild<QLabel *>("pageTotal")->text().trimmed(),
+              QStringLiteral("di %1").arg(whole.pageCount()));
+    const auto &shown = preview.page(whole.pageCount() - 1).items;
+    ASSERT_EQ(shown.size(), whole.pages.back().items.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].rect, whole.pages.back().items[i].rect);
+
+    const std::vector<TextHit> expected = ReportRenderer::find(whole, QStringLiteral("rossi 2"));
+    ASSERT_EQ(preview.find(QStringLiteral("rossi 2")), int(expected.size()));
+    ASSERT_GT(expected.size(), 100u);
+    for (size_t i = 0; i < expected.size(); i += 37) {
+        const TextHit &a = preview.hits()[i];
+        const TextHit &b = expected[i];
+        EXPECT_EQ(std::tie(a.page, a.item, a.line, a.start, a.length),
+                  std::tie(b.page, b.item, b.line, b.start, b.length));
+        EXPECT_EQ(preview.hitRect(a), ReportRenderer::hitRect(whole, b));
+    }
+    preview.find(QString());
+
+    user->fileAnswers << file("anteprima.pdf");
+    ASSERT_TRUE(preview.exportPdf());
+    ASSERT_TRUE(PdfWriter::write(whole, file("intero.pdf")).ok);
+    const PdfTools::Run a = PdfTools::run("pdftotext", {"-layout", file("anteprima.pdf"), "-"});
+    const PdfTools::Run b = PdfTools::run("pdftotext", {"-layout", file("intero.pdf"), "-"});
+    ASSERT_EQ(a.exitCode, 0);
+    EXPECT_EQ(a.out.count('\f'), whole.pageCount());
+    EXPECT_TRUE(a.out == b.out);
+}
+
+// "Annulla" in the export's progress stops it and leaves no file, nor the one it
+// would have replaced touched; the window is painted meanwhile.
+TEST_F(Preview, PdfExportShowsItsProgressAndAnnullaLeavesNoFile)
+{
+    auto report = Sample::report(40);
+    report->layouts[0].data = std::make_shared<TableDataSource>(
+        QStringList{"Data", "Descrizione", "Importo", "Saldo"}, 60000, [](int row, int column) {
+            return column == 1 ? QVariant(QStringLiteral("Fornitore %1").arg(row))
+                               : QVariant(row * 0.5);
+        });
+    ReportPreview preview(report, *user);
+    preview.show();
+    QFile old(file("vecchio.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("vecchio");
+    old.close();
+    int paints = 0;
+    bool sawDialog = false;
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto *dialog = preview.findChild<QProgressDialog *>();
+        if (!dialog || !dialog->isVisible())
+            return;
+        sawDialog = true;
+        EXPECT_EQ(dialog->labelText(), "Esportazione in corso...");
+        preview.findChild<QWidget *>("pageView")->update();
+        if (++paints == 3) {
+            auto *annulla = dialog->findChild<QPushButton *>();
+            ASSERT_NE(annulla, nullptr);
+            EXPECT_EQ(annulla->text(), "Annulla");
+            annulla->click();
+        }
+    });
+    press.start();
+    user->fileAnswers << file("vecchio.pdf");
+    EXPECT_FALSE(preview.exportPdf());
+    press.stop();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(user->errors.isEmpty()) << "nothing to say";
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "vecchio");
+    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{"vecchio.pdf"});
 }
 
 // With TACCURO_REPORTS_SHOTS set to a folder: the preview with a find hit as the

@@ -10,6 +10,7 @@
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "support/pdftools.h"
+#include "support/printcheck.h"
 
 #include "statscore/journalentries.h"
 
@@ -372,4 +373,12 @@ TEST_F(StatsReportTest, PreviewScreenshots)
             QDir(shots).filePath(QStringLiteral("statsreport-preview-%1.png").arg(page + 1))));
     }
     preview.close();
+}
+
+// Printed through QPrinter, the landscape statistics lie wide as their PDF does, with
+// the same text on each of the four pages.
+TEST_F(StatsReportTest, PrintoutLiesWideAsThePdf)
+{
+    PrintCheck::expectPrintoutEqualsExport(StatsReport::build(StatsReport::figuresOf(*window)),
+                                           *user, folder(), true);
 }
