@@ -14,6 +14,7 @@
 //   bench_journalreport [folder]   (default /tmp/taccuro-bench, the archive of bench_register)
 
 #include "benchsupport.h"
+#include "formats/formats.h"
 #include "journal/journalreport.h"
 #include "journal/tfelencopnota.h"
 #include "reports/reportpreview.h"
@@ -23,7 +24,6 @@
 #include "store/transaction.h"
 #include "support/scripteddialogs.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 
 #include <QAction>
 #include <QApplication>
@@ -362,7 +362,7 @@ int main(int argc, char **argv)
                 firstPageMb, countedMb, closedMb);
 
     // The same pages straight onto a QPdfWriter.
-    const JournalReport report(*reg.w);
+    const JournalReport report = reg.w->report();
     int drawnPages = 0;
     const double pdfBase = seconds([&] {
         drawnPages = baselinePdf(folder + QStringLiteral("/journal-baseline.pdf"), report.state());

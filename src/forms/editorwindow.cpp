@@ -3,6 +3,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 #include "widgets/fieldbinding.h"
 
 #include <QAction>
@@ -64,9 +65,9 @@ bool EditorWindow::requireText(QWidget *input, const QString &message)
 
 void EditorWindow::writeRow()
 {
+    WriteGuard write(m_view);
     m_view.post();
-    m_view.applyUpdates();
-    m_view.transaction().commit();
+    write.commit();
 }
 
 bool EditorWindow::saveRow()

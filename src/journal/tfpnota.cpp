@@ -1,10 +1,12 @@
 #include "journal/tfpnota.h"
 
 #include "forms/navigator.h"
+#include "store/dberror.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 #include "widgets/datebox.h"
 #include "widgets/fieldbinding.h"
 #include "widgets/textlimit.h"
@@ -102,8 +104,8 @@ QToolButton *pictureButton(const QString &name, const char *picture,
 
 } // namespace
 
-TFPNota::TFPNota(bool newEntry, QWidget *parent)
-    : EditorWindow(*DM->TPNota, parent), m_newEntry(newEntry)
+TFPNota::TFPNota(const EditedEntry &entry, QWidget *parent)
+    : EditorWindow(*DM->TPNota, parent), m_entry(entry)
 {
     setWindowTitle(QStringLiteral("Scrittura Contabile"));
     buildWindow();
@@ -125,10 +127,10 @@ TFPNota::TFPNota(bool newEntry, QWidget *parent)
     }
     bind(m_CBBanca, QStringLiteral("BANCA"));
 
-    if (m_newEntry)
+    if (m_entry.isNew())
         startNewEntry();
     else
-        view().edit();
+        editEntry();
     setClean(true);
     setInitialFocus(m_EOperazione);
 }
@@ -333,6 +335,16 @@ void TFPNota::loadCategories()
     setItemsKeepingText(m_CBGruppi, DM->categoryNames());
 }
 
+void TFPNota::editEntry()
+{
+    TableView &v = view();
+    const bool current =
+        v.currentRow() >= 0 && v.value(QStringLiteral("ID")).toLongLong() == m_entry.id;
+    if (!current && !v.locate(QStringLiteral("ID"), m_entry.id))
+        throw DbError(QStringLiteral("Il movimento da modificare non è più nell'elenco."));
+    v.edit();
+}
+
 void TFPNota::startNewEntry()
 {
     TableView &v = view();
@@ -419,23 +431,19 @@ namespace {
 // The quick adds: a text goes into a (cached) list of names unless exactly that text
 // is there already (the engine's plain equality, so letter case counts). True when
 // a row was added, applied and committed.
-bool addToList(TableView &list, Transaction &tr, const QString &table, const QString &column,
-               const QString &text)
+bool addToList(TableView &list, const QString &table, const QString &column, const QString &text)
 {
     if (Query::scalar(*DM->TSGenerico,
                       QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(column, table), {text})
             .isValid())
         return false;
-    try {
+    {
+        WriteGuard write(list, WriteGuard::OnFailure::DiscardUpdates);
         list.append();
         list.setValue(QStringLiteral("ID"), DM->ProssimoID(table));
         list.setValue(column, text);
         list.post();
-        list.applyUpdates();
-        tr.commit();
-    } catch (...) {
-        list.discardUpdates();
-        throw;
+        write.commit();
     }
     list.reopen();
     return true;
@@ -451,8 +459,7 @@ void TFPNota::LbButton1Click()
         m_EOperazione->setFocus();
         return;
     }
-    addToList(*DM->TOperazioni, *DM->TSTOperazioni, QStringLiteral("TOPERAZIONI"),
-              QStringLiteral("OPERAZIONE"), text);
+    addToList(*DM->TOperazioni, QStringLiteral("TOPERAZIONI"), QStringLiteral("OPERAZIONE"), text);
 }
 
 void TFPNota::LbButton4Click()
@@ -463,8 +470,8 @@ void TFPNota::LbButton4Click()
         m_CBGruppi->setFocus();
         return;
     }
-    if (!addToList(*DM->TDescrizioni, *DM->TSTDescrizioni, QStringLiteral("TDESCRIZIONI"),
-                   QStringLiteral("DESCRIZIONE"), text))
+    if (!addToList(*DM->TDescrizioni, QStringLiteral("TDESCRIZIONI"), QStringLiteral("DESCRIZIONE"),
+                   text))
         return;
     loadCategories(); // the box keeps the text, now selected among the items
 }

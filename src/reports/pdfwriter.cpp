@@ -3,6 +3,7 @@
 #include "reports/reportpaginator.h"
 #include "reports/reportrenderer.h"
 #include "reports/reportunits.h"
+#include "store/safewrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -204,13 +205,15 @@ void finish(const QString &drawn, const PageSource &source, const PdfOptions &op
     writer.setOutputPipeline(&pipeline);
     if (!options.userPassword.isEmpty()) {
         const std::string owner = randomOwnerPassword();
+        // Print, modify, copy and annotate, and nothing more: no assembly, no
+        // form filling, no extraction for accessibility.
         writer.setR3EncryptionParametersInsecure(utf8(options.userPassword).c_str(), owner.c_str(),
-                                                 true, // accessibility
-                                                 true, // copy (extract)
-                                                 true, // assemble
-                                                 true, // annotate and fill forms
-                                                 true, // fill forms
-                                                 true, // modify the rest
+                                                 false, // accessibility
+                                                 true,  // copy (extract)
+                                                 false, // assemble
+                                                 true,  // annotate (and forms, bit 6)
+                                                 false, // fill forms
+                                                 true,  // modify the rest
                                                  qpdf_r3p_full);
     }
     writer.write();
@@ -219,11 +222,14 @@ void finish(const QString &drawn, const PageSource &source, const PdfOptions &op
 ExportResult writeSource(const PageSource &source, const QString &path, const PdfOptions &options,
                          const PdfProgress &progress)
 {
-    // QSaveFile writes beside the target and renames over it only once all is
-    // written: a failure leaves the old file (or none) and no part of the new one.
+    // Written beside the target and renamed over it only once all is on the disk:
+    // a failure leaves the old file (or none) and no part of the new one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ExportResult::failure(path, file.errorString());
+    if (const QString error = SafeWrite::open(file, options.ownerOnly
+                                                        ? SafeWrite::Access::OwnerOnly
+                                                        : SafeWrite::Access::Default);
+        !error.isEmpty())
+        return ExportResult::failure(path, error);
     // The drawn pages wait beside the target for their finishing pass.
     QTemporaryFile drawn(QFileInfo(path).absolutePath() + QStringLiteral("/.taccuro-XXXXXX.pdf"));
     if (!drawn.open()) {
@@ -243,8 +249,8 @@ ExportResult writeSource(const PageSource &source, const QString &path, const Pd
         file.cancelWriting();
         return ExportResult::failure(path, QString::fromUtf8(e.what()));
     }
-    if (!file.commit())
-        return ExportResult::failure(path, file.errorString());
+    if (const QString error = SafeWrite::commit(file); !error.isEmpty())
+        return ExportResult::failure(path, error);
     return {};
 }
 

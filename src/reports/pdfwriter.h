@@ -15,6 +15,7 @@ struct PdfOptions
     QString author = QStringLiteral("Taccuro");
     QString subject = QStringLiteral("Taccuro");
     QString creator = QStringLiteral("Taccuro");
+    bool ownerOnly = false; // readable by its owner alone (0600): a journal about to be mailed
     // Every page fitted to this paper (as the preview's page set-up shows it).
     std::optional<PageSetup> paper;
 };

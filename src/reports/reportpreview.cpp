@@ -673,7 +673,7 @@ bool ReportPreview::exportPdf()
     const ExportResult result = PdfWriter::write(
         *m_pages, path, options, [&progress](int done, int) { return progress.step(done); });
     if (!result.ok && !result.cancelled)
-        m_dialogs.message(QStringLiteral("Errore"), result.message);
+        m_dialogs.error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }
 
@@ -687,7 +687,7 @@ bool ReportPreview::exportSpreadsheet()
     m_lastFolder = QFileInfo(path).absolutePath();
     const ExportResult result = SpreadsheetWriter::write(*m_report, path, this);
     if (!result.ok && !result.cancelled)
-        m_dialogs.message(QStringLiteral("Errore"), result.message);
+        m_dialogs.error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }
 

@@ -9,6 +9,7 @@
 #include "store/tableview.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
+#include "store/writeguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,7 +236,7 @@ void TDM::startNewDueDate()
 
 void TDM::showError(const QString &text)
 {
-    m_dialogs->message(QStringLiteral("Taccuro"), text);
+    m_dialogs->error(QStringLiteral("Taccuro"), text);
 }
 
 QStringList TDM::readPercorso() const
@@ -275,13 +276,11 @@ void TDM::upgradeSchema()
 {
     auto step = [this](const std::function<void()> &work) {
         try {
+            WriteGuard write(*TSDatabase);
             work();
-            TSDatabase->commit();
+            write.commit();
         } catch (const DbError &) {
-            try {
-                TSDatabase->rollback();
-            } catch (const DbError &) {
-            }
+            // A step the archive already has (or cannot take) is left as it is.
         }
         try {
             TSDatabase->start();

@@ -1,6 +1,6 @@
 #include "widgets/datebox.h"
 
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>

@@ -1,5 +1,6 @@
 #include "duedates/tfelencoscadenze.h"
 #include "duedates/tfscadenze.h"
+#include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "forms/navigator.h"
 #include "store/tableview.h"
@@ -12,7 +13,6 @@
 #include "support/windowdriver.h"
 #include "widgets/datagrid.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 
 #include <QApplication>

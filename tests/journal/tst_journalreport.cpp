@@ -2,10 +2,11 @@
 // register window on a real archive and read back by other programs: poppler's
 // pdftotext, pdffonts and pdfinfo, qpdf, and LibreOffice for the spreadsheet.
 
+#include "formats/formats.h"
 #include "journal/journalreport.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfmail.h"
-#include "journal/vttotali.h"
+#include "journalcore/vttotali.h"
 #include "registerdriver.h"
 #include "reports/reportpreview.h"
 #include "store/settings.h"
@@ -18,7 +19,6 @@
 #include "support/typing.h"
 #include "support/windowdriver.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -177,7 +177,7 @@ TEST_F(JournalReportTest, ThreePagePdfShowsEveryBandWhereItBelongs)
     choose(3, 2010);
     ASSERT_EQ(r->rowSet().size(), 80);
     const QString path = m_out.filePath("prima nota.pdf");
-    const JournalReport report(*r);
+    const JournalReport report = r->report();
     ASSERT_TRUE(report.writePdf(path).ok);
     if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
         QFile::copy(path, shots + "/journal-3pages.pdf");
@@ -256,7 +256,7 @@ TEST_F(JournalReportTest, BankChoiceAndPasswordReachThePdf)
     ASSERT_EQ(r->rowSet().size(), 5);
 
     const QString path = m_out.filePath("protetto.pdf");
-    ASSERT_TRUE(JournalReport(*r).writePdf(path, "segreto").ok);
+    ASSERT_TRUE(r->report().writePdf(path, "segreto").ok);
     EXPECT_NE(PdfTools::run("pdfinfo", {path}).exitCode, 0);
     EXPECT_NE(PdfTools::run("pdfinfo", {"-upw", "sbagliata", path}).exitCode, 0);
     ASSERT_EQ(PdfTools::run("pdfinfo", {"-upw", "segreto", path}).exitCode, 0);
@@ -404,8 +404,9 @@ TEST_F(JournalReportTest, SpreadsheetNamesAndWriteErrors)
         click("BEsporta");
         ASSERT_EQ(user->fileDirs.size(), 1);
         EXPECT_EQ(QFileInfo(user->fileDirs[0]).fileName(), c.proposed);
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFile::exists(m_out.filePath(c.written)));
+        }
     }
     EXPECT_EQ(user->fileQuestions.value(0), "Esporta in XLS");
     EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files),
@@ -507,7 +508,7 @@ TEST_F(JournalReportTest, PrintoutLiesWideAsThePdf)
     TFElencoPNota *r = openRegister();
     choose(3, 2010);
     ASSERT_EQ(r->rowSet().size(), 80);
-    PrintCheck::expectPrintoutEqualsExport(JournalReport(*r).journal(), *user, m_out.path(), true);
+    PrintCheck::expectPrintoutEqualsExport(r->report().journal(), *user, m_out.path(), true);
 }
 
 // Nine-digit amounts and their sums are drawn smaller to fit their columns: no figure
@@ -522,7 +523,7 @@ TEST_F(JournalReportTest, NineDigitAmountsStayWithinTheirColumns)
     choose(3, 2010);
     ASSERT_EQ(r->rowSet().size(), 2);
     const QString path = m_out.filePath("grandi.pdf");
-    ASSERT_TRUE(JournalReport(*r).writePdf(path).ok);
+    ASSERT_TRUE(r->report().writePdf(path).ok);
     // The amount columns (mm from the page's edge) and the rules midway between them.
     const double left[7] = {117, 140.2, 162.8, 186.3, 208.9, 232.3, 254.9};
     const std::vector<PrintCheck::Word> words = PrintCheck::words(path);
