@@ -1,6 +1,7 @@
 #include "reports/reportpaginator.h"
 
 #include "reports/reportevaluator.h"
+#include "reports/reportrenderer.h"
 #include "reports/reporttext.h"
 #include "reports/reportunits.h"
 
@@ -66,17 +67,34 @@ public:
     PageRun(const Report &report, const ReportLayout &layout, int index, bool place)
         : m_layout(layout), m_index(index), m_place(place), m_eval(report, layout)
     {
-        m_pageSize = layout.page.sizeMm();
-        m_top = fromMm(layout.page.marginsMm.top());
-        m_left = fromMm(layout.page.marginsMm.left());
-        m_endless = layout.page.endless;
-        double footers = 0;
-        for (const ReportBand &band : layout.bands)
-            if (band.kind == ReportBand::Kind::PageFooter)
-                footers += fromMm(band.heightMm);
-        m_bottomLimit = fromMm(m_pageSize.height() - layout.page.marginsMm.bottom()) - footers;
+        init();
     }
 
+    // Finds `needle` instead of placing: every text is read, but only those that
+    // hold the needle (or a page number) are broken into lines and searched.
+    PageRun(const Report &report, const ReportLayout &layout, int index, const QString &needle,
+            int pageCount, std::vector<TextHit> &hits)
+        : m_layout(layout), m_index(index), m_place(false), m_eval(report, layout),
+          m_needle(&needle), m_pageCount(pageCount), m_hits(&hits)
+    {
+        init();
+    }
+
+private:
+    void init()
+    {
+        m_pageSize = m_layout.page.sizeMm();
+        m_top = fromMm(m_layout.page.marginsMm.top());
+        m_left = fromMm(m_layout.page.marginsMm.left());
+        m_endless = m_layout.page.endless;
+        double footers = 0;
+        for (const ReportBand &band : m_layout.bands)
+            if (band.kind == ReportBand::Kind::PageFooter)
+                footers += fromMm(band.heightMm);
+        m_bottomLimit = fromMm(m_pageSize.height() - m_layout.page.marginsMm.bottom()) - footers;
+    }
+
+public:
     // Places from instance `next` on; the first instance that does not fit.
     int run(const Instances &instances, int next, bool first, int pageIndex, LaidOutPage *out,
             std::vector<OutlineEntry> *outline)
@@ -170,15 +188,18 @@ private:
     {
         Measured m;
         const size_t n = band.items.size();
-        if (m_place) {
+        if (m_place || m_needle) {
             m.lines.resize(n);
             m.itemGrowth.assign(n, 0);
         }
         for (size_t i = 0; i < n; ++i) {
             const ReportItem &item = band.items[i];
-            if (!item.isText() || (!m_place && !item.grows))
+            if (!item.isText() || (!m_place && !m_needle && !item.grows))
                 continue;
             const QString text = m_eval.evaluate(item, row).text;
+            if (m_needle && !item.grows && !text.contains(*m_needle, Qt::CaseInsensitive) &&
+                !ReportEvaluator::hasPageTokens(text))
+                continue;
             const double w = fromMm(item.rectMm.width());
             QStringList lines = ReportText::breakLines(text, item.style, w);
             if (item.grows) {
@@ -191,7 +212,7 @@ private:
                     m.growth = qMax(m.growth, needed - have);
                 }
             }
-            if (m_place)
+            if (m_place || m_needle)
                 m.lines[i] = std::move(lines);
         }
         m.height = fromMm(band.heightMm) + m.growth;
@@ -200,6 +221,10 @@ private:
 
     void put(const ReportBand &band, const Measured &m, int row, double y)
     {
+        if (m_needle) {
+            findIn(band, m);
+            return;
+        }
         if (!m_out) {
             if (m_endless)
                 for (const ReportItem &item : band.items)
@@ -227,10 +252,33 @@ private:
         }
     }
 
+    // The hits of the band's items, numbered as they would be placed on the page.
+    void findIn(const ReportBand &band, const Measured &m)
+    {
+        for (size_t i = 0; i < band.items.size(); ++i, ++m_itemIndex) {
+            if (m.lines[i].isEmpty())
+                continue;
+            PlacedItem placed;
+            placed.lines = m.lines[i];
+            const QStringList lines = pageLines(placed, m_pageIndex, m_pageCount);
+            for (int l = 0; l < lines.size(); ++l) {
+                qsizetype at = 0;
+                while ((at = lines.at(l).indexOf(*m_needle, at, Qt::CaseInsensitive)) >= 0) {
+                    m_hits->push_back({m_pageIndex, m_itemIndex, l, int(at), int(m_needle->size())});
+                    at += m_needle->size();
+                }
+            }
+        }
+    }
+
     const ReportLayout &m_layout;
     int m_index;
     bool m_place;
     ReportEvaluator m_eval;
+    const QString *m_needle = nullptr;
+    int m_pageCount = 0;
+    std::vector<TextHit> *m_hits = nullptr;
+    int m_itemIndex = 0;
     LaidOutPage *m_out = nullptr;
     std::vector<OutlineEntry> *m_outline = nullptr;
     QSizeF m_pageSize;
@@ -304,6 +352,21 @@ const LaidOutPage &ReportPaginator::page(int index)
     if (m_cache.size() > kCachedPages)
         m_cache.pop_back();
     return m_cache.front().page;
+}
+
+void ReportPaginator::find(const QString &needle, std::vector<TextHit> &hits)
+{
+    countAll();
+    if (needle.isEmpty())
+        return;
+    const int count = pageCount();
+    for (int p = 0; p < count; ++p) {
+        const Start &start = m_starts[size_t(p)];
+        const ReportLayout &layout = m_report->layouts[size_t(start.layout)];
+        const Instances instances(layout);
+        PageRun run(*m_report, layout, start.layout, needle, count, hits);
+        run.run(instances, start.next, start.first, p, nullptr, nullptr);
+    }
 }
 
 QSizeF ReportPaginator::pageSizeMm(int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/laidoutreport.h"
+#include "reports/reportrenderer.h"
 
 #include <climits>
 #include <list>
@@ -38,6 +39,10 @@ public:
     const LaidOutPage &page(int index);
     // The page's sides as it lies, in millimetres.
     QSizeF pageSizeMm(int index);
+    // Every place `needle` occurs (letter case ignored) in the whole report, in page
+    // order, appended to `hits`: those ReportRenderer::findOnPage() finds on each
+    // page, without placing the pages.
+    void find(const QString &needle, std::vector<TextHit> &hits);
 
     // Where a page begins: the layout, its next band instance (headers, then the
     // data bands row by row, then the footers) and whether the layout's title comes

@@ -487,11 +487,8 @@ int ReportPreview::find(const QString &text)
     m_currentHit = -1;
     if (!text.isEmpty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_pages->countAll();
-        // Each page placed in turn; only the hits are kept.
-        const int count = m_pages->pageCount();
-        for (int p = 0; p < count; ++p)
-            ReportRenderer::findOnPage(m_pages->page(p), p, count, text, m_hits);
+        // Over every page, keeping only the hits.
+        m_pages->find(text, m_hits);
         QApplication::restoreOverrideCursor();
         pagesKnown();
     }

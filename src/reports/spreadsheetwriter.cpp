@@ -89,7 +89,7 @@ public:
             m_xml.writeStartElement(QStringLiteral("Row"));
             int next = 0;
             for (const Cell &cell : cells)
-                writeCell(eval.evaluate(*cell.item, row), cell, next);
+                writeCell(eval.evaluate(*cell.item, row, false), cell, next);
             m_xml.writeEndElement();
         }
     }
@@ -223,10 +223,13 @@ private:
         m_xml.writeAttribute(QStringLiteral("ss:StyleID"), cell.style);
         next = cell.column + cell.mergeAcross + 1;
         const ValueFormat format = cell.item->format;
-        if (value.value.isValid() && !value.text.isEmpty()) {
+        // Amounts and whole numbers come as numbers alone: no printed text is made
+        // for a cell that holds the number.
+        const bool number = value.value.typeId() == QMetaType::Double &&
+                            (format == ValueFormat::Money || format == ValueFormat::Integer);
+        if (value.value.isValid() && (number || !value.text.isEmpty())) {
             m_xml.writeStartElement(QStringLiteral("Data"));
-            if (value.value.typeId() == QMetaType::Double &&
-                (format == ValueFormat::Money || format == ValueFormat::Integer)) {
+            if (number) {
                 m_xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("Number"));
                 m_xml.writeCharacters(QString::number(value.value.toDouble(), 'f',
                                                       format == ValueFormat::Money ? 2 : 0));
