@@ -43,6 +43,7 @@ protected:
 // Builds the template once per test program and copies it.
 QString cachedTemplate();
 
-// Connects the archive and opens every view, as a session start does once the
-// password is accepted; for tests and benchmarks. Throws DbError.
+// Connects the archive and opens every view: those a session start opens once the
+// password is accepted, and the contacts and due dates that their windows read when
+// they open; for tests and benchmarks. Throws DbError.
 void openAllViews(TDM &dm, const QString &archivePath);
