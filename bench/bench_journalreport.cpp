@@ -240,8 +240,7 @@ struct Register
         QTest::keyClicks(to, BenchSupport::kJournalLastDay.toString(QStringLiteral("ddMMyyyy")));
         from->setFocus();
         from->selectAll();
-        QTest::keyClicks(from,
-                         BenchSupport::kJournalFirstDay.toString(QStringLiteral("ddMMyyyy")));
+        QTest::keyClicks(from, BenchSupport::kJournalFirstDay.toString(QStringLiteral("ddMMyyyy")));
         QCoreApplication::processEvents();
     }
     void click(const char *name)
@@ -261,8 +260,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const bool pagePaint = event->type() == QEvent::Paint &&
-                               watched->objectName() == QLatin1String("pageView");
+        const bool pagePaint =
+            event->type() == QEvent::Paint && watched->objectName() == QLatin1String("pageView");
         if (m_painted && seconds < 0 && !pagePaint)
             seconds = m_clock.nsecsElapsed() / 1e9;
         m_painted = m_painted || pagePaint;

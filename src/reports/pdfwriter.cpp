@@ -225,9 +225,8 @@ ExportResult writeSource(const PageSource &source, const QString &path, const Pd
     // Written beside the target and renamed over it only once all is on the disk:
     // a failure leaves the old file (or none) and no part of the new one.
     QSaveFile file(path);
-    if (const QString error = SafeWrite::open(file, options.ownerOnly
-                                                        ? SafeWrite::Access::OwnerOnly
-                                                        : SafeWrite::Access::Default);
+    if (const QString error = SafeWrite::open(file, options.ownerOnly ? SafeWrite::Access::OwnerOnly
+                                                                      : SafeWrite::Access::Default);
         !error.isEmpty())
         return ExportResult::failure(path, error);
     // The drawn pages wait beside the target for their finishing pass.

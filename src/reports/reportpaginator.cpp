@@ -264,7 +264,8 @@ private:
             for (int l = 0; l < lines.size(); ++l) {
                 qsizetype at = 0;
                 while ((at = lines.at(l).indexOf(*m_needle, at, Qt::CaseInsensitive)) >= 0) {
-                    m_hits->push_back({m_pageIndex, m_itemIndex, l, int(at), int(m_needle->size())});
+                    m_hits->push_back(
+                        {m_pageIndex, m_itemIndex, l, int(at), int(m_needle->size())});
                     at += m_needle->size();
                 }
             }

@@ -131,7 +131,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &
               {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     m_zoomLabel = new QLabel(this);
     m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
-    m_zoomLabel->setMinimumWidth(m_zoomLabel->fontMetrics().horizontalAdvance(QStringLiteral(" 800% ")) + 6);
+    m_zoomLabel->setMinimumWidth(
+        m_zoomLabel->fontMetrics().horizontalAdvance(QStringLiteral(" 800% ")) + 6);
     m_zoomLabel->setAlignment(Qt::AlignCenter);
     m_tools->addWidget(m_zoomLabel);
     m_tools->addSeparator();
@@ -289,9 +290,8 @@ void ReportPreview::pagesKnown()
     m_pageBox->blockSignals(true);
     m_pageBox->setMaximum(qMax(1, pageCount()));
     m_pageBox->blockSignals(false);
-    m_pageTotal->setText(m_pages->counted()
-                             ? QStringLiteral(" di %1 ").arg(pageCount())
-                             : QStringLiteral(" di %1\u2026 ").arg(pageCount()));
+    m_pageTotal->setText(m_pages->counted() ? QStringLiteral(" di %1 ").arg(pageCount())
+                                            : QStringLiteral(" di %1\u2026 ").arg(pageCount()));
     m_page = qBound(0, m_page, qMax(0, pageCount() - 1));
     updateView();
 }

@@ -89,7 +89,8 @@ std::vector<JustifiedWord> justifiedWords(const QRectF &r, const QString &line,
         while (i < line.size() && line.at(i) != QLatin1Char(' '))
             ++i;
         if (i > start)
-            words.push_back({start, i - start, 0, ReportText::width(line.mid(start, i - start), style)});
+            words.push_back(
+                {start, i - start, 0, ReportText::width(line.mid(start, i - start), style)});
     }
     if (words.size() < 2) {
         const double x = r.left();
@@ -295,8 +296,8 @@ SheetPlacement placeOnSheet(const LaidOutPage &laid, const Report &report, const
     return sheet;
 }
 
-void paintOnSheet(QPainter &painter, const SheetPlacement &sheet, const LaidOutPage &laid,
-                  int page, int pageCount, const std::vector<TextHit> &highlights, int current)
+void paintOnSheet(QPainter &painter, const SheetPlacement &sheet, const LaidOutPage &laid, int page,
+                  int pageCount, const std::vector<TextHit> &highlights, int current)
 {
     painter.save();
     painter.translate(sheet.offset);

@@ -54,9 +54,8 @@ SheetPlacement placeOnSheet(const LaidOutPage &laid, const Report &report,
                             const PageSetup *paper = nullptr);
 // The page drawn at its place on the sheet; the painter in reference units from
 // the sheet's top-left corner.
-void paintOnSheet(QPainter &painter, const SheetPlacement &sheet, const LaidOutPage &laid,
-                  int page, int pageCount, const std::vector<TextHit> &highlights = {},
-                  int current = -1);
+void paintOnSheet(QPainter &painter, const SheetPlacement &sheet, const LaidOutPage &laid, int page,
+                  int pageCount, const std::vector<TextHit> &highlights = {}, int current = -1);
 // Every place `needle` occurs (letter case ignored) on one page, appended to `hits`.
 void findOnPage(const LaidOutPage &laid, int page, int pageCount, const QString &needle,
                 std::vector<TextHit> &hits);

@@ -420,7 +420,8 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
     EXPECT_TRUE(asked);
     EXPECT_EQ(session.sessionStarted(), c.sessionStarts);
     EXPECT_EQ(session.ended(), !c.sessionStarts);
-    for (TableView *view : {dm->TCliente, dm->TBanche, dm->TDescrizioni, dm->TPred, dm->TOperazioni})
+    for (TableView *view :
+         {dm->TCliente, dm->TBanche, dm->TDescrizioni, dm->TPred, dm->TOperazioni})
         EXPECT_EQ(view->isOpen(), c.sessionStarts);
     // Read when their windows open.
     EXPECT_FALSE(dm->TPNota->isOpen());

@@ -14,8 +14,8 @@
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "support/pdftools.h"
-#include "support/printcheck.h"
 #include "support/previewcatcher.h"
+#include "support/printcheck.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
@@ -252,8 +252,7 @@ TEST_F(RepScadenzeTest, TotalsAreTheSumOfTheAmountsAsShown)
                     "VALUES (:I, 'Rata', '2024-03-15', 0, 12345.67); I = I + 1; END END");
     TFElencoScadenze *w = openSchedule(QDate(2024, 3, 1), QDate(2024, 3, 31));
     ASSERT_EQ(w->panel()->grid()->rows(), 2000);
-    ASSERT_EQ(w->panel()->grid()->model()->index(0, 3).data().toString(),
-              Formats::money(12345.67));
+    ASSERT_EQ(w->panel()->grid()->model()->index(0, 3).data().toString(), Formats::money(12345.67));
     const QString expected = Formats::money(24691340.00);
     EXPECT_EQ(w->panel()->footer()->text(3), expected);
 

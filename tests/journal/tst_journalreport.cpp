@@ -517,8 +517,8 @@ TEST_F(JournalReportTest, NineDigitAmountsStayWithinTheirColumns)
 {
     add({{QDate(2010, 3, 2), "Cessione immobile", "Rossi S.r.l.", "UniCredit", 123193356.90, 0,
           623193356.90, 0, 998877665.43},
-         {QDate(2010, 3, 3), "Acquisto impianto", "", "UniCredit", 0, 99193356.90, 0,
-          523193356.91, 0}});
+         {QDate(2010, 3, 3), "Acquisto impianto", "", "UniCredit", 0, 99193356.90, 0, 523193356.91,
+          0}});
     TFElencoPNota *r = openRegister();
     choose(3, 2010);
     ASSERT_EQ(r->rowSet().size(), 2);

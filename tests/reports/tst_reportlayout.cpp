@@ -263,7 +263,8 @@ TEST(ReportLayout, PagesPlacedOnDemandEqualTheReportLaidOutInOneGo)
     ASSERT_TRUE(pages.counted());
     ASSERT_EQ(pages.pageCount(), whole.pageCount());
     ASSERT_EQ(pages.outline().size(), whole.outline.size());
-    for (int p : {whole.pageCount() - 1, 0, whole.pageCount() / 2, 1, 2, 7, 1, whole.pageCount() - 2}) {
+    for (int p :
+         {whole.pageCount() - 1, 0, whole.pageCount() / 2, 1, 2, 7, 1, whole.pageCount() - 2}) {
         SCOPED_TRACE(p);
         const LaidOutPage &a = pages.page(p);
         const LaidOutPage &b = whole.pages[size_t(p)];

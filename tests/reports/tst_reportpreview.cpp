@@ -3,8 +3,8 @@
 
 #include "reports/pagesetupdialog.h"
 #include "reports/pdfwriter.h"
-#include "reports/reportpreview.h"
 #include "reports/reportlayouter.h"
+#include "reports/reportpreview.h"
 #include "reports/reportunits.h"
 #include "samplereport.h"
 #include "store/tdm.h"
@@ -25,12 +25,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <tuple>
 
@@ -216,9 +216,8 @@ TEST_F(Preview, PageSetupFitsTheSamePagesToThePaper)
         const TextHit &hit = preview.hits()[1];
         const QImage shown = preview.renderPage(hit.page, 150);
         const QRectF r = preview.hitRect(hit);
-        const QRect onSheet = pixels(QRectF(sheet.offset + r.topLeft() * sheet.scale,
-                                            r.size() * sheet.scale),
-                                     150);
+        const QRect onSheet =
+            pixels(QRectF(sheet.offset + r.topLeft() * sheet.scale, r.size() * sheet.scale), 150);
         EXPECT_GT(countColour(shown, onSheet, QColor(255, 152, 0)),
                   onSheet.width() * onSheet.height() / 4);
     }
@@ -271,8 +270,8 @@ TEST_F(Preview, FindMarksTheWordWhereAJustifiedLineDrawsIt)
     QStringList runs;
     for (const auto &[from, to] : words)
         runs << QStringLiteral("%1-%2").arg(from).arg(to);
-    ASSERT_EQ(int(words.size()), drawnWords.size()) << runs.join(' ').toStdString() << " "
-                                                      << lines[0].toStdString();
+    ASSERT_EQ(int(words.size()), drawnWords.size())
+        << runs.join(' ').toStdString() << " " << lines[0].toStdString();
     const int index = int(drawnWords.indexOf(QStringLiteral("\"Rossi\"")));
     ASSERT_GE(index, 0);
     const auto [left, right] = words[size_t(index)];
@@ -297,9 +296,9 @@ TEST_F(Preview, KeysWheelAndZoomInPerCent)
         int page;
     };
     const Key keys[] = {
-        {Qt::Key_PageDown, 1},          {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 2},
-        {Qt::Key_PageUp, 1},            {Qt::Key_Home, 0},     {Qt::Key_End, 2},
-        {Qt::CTRL | Qt::Key_Home, 0},   {Qt::CTRL | Qt::Key_End, 2},
+        {Qt::Key_PageDown, 1},        {Qt::Key_PageDown, 2},       {Qt::Key_PageDown, 2},
+        {Qt::Key_PageUp, 1},          {Qt::Key_Home, 0},           {Qt::Key_End, 2},
+        {Qt::CTRL | Qt::Key_Home, 0}, {Qt::CTRL | Qt::Key_End, 2},
     };
     for (const Key &k : keys) {
         QTest::keyClick(pages, k.key.key(), k.key.keyboardModifiers());
@@ -517,4 +516,11 @@ TEST_F(Preview, ShotsToLookAt)
     QTest::qWait(500);
     preview.grab().save(folder + "/preview.png");
     QApplication::primaryScreen()->grabWindow(0).save(folder + "/screen.png");
+    // The same pages fitted to a landscape sheet, the hit still marked.
+    PageSetup wide = preview.pageSetup();
+    wide.orientation = QPageLayout::Landscape;
+    preview.applyPageSetup(wide);
+    preview.fitPage();
+    QTest::qWait(300);
+    preview.grab().save(folder + "/preview-fitted.png");
 }

@@ -361,8 +361,7 @@ TEST_F(StatsReportTest, PreviewScreenshots)
     if (shots.isEmpty())
         GTEST_SKIP() << "TACCURO_SHOTS not set";
     QDir().mkpath(shots);
-    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*window)), *user,
-                          window.get());
+    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*window)), *user, window.get());
     preview.resize(1280, 800);
     preview.show();
     ASSERT_EQ(preview.outlinePanel()->topLevelItemCount(), 3);

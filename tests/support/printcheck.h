@@ -72,8 +72,7 @@ inline QStringList pageSizes(const QString &pdf)
 // File (PDF)" does) and exported by the PDF writer: the same pages, lying the same
 // way (wide, for a landscape report), with the same text.
 inline void expectPrintoutEqualsExport(const std::shared_ptr<const Report> &report,
-                                       UserDialogs &dialogs, const QString &folder,
-                                       bool landscape)
+                                       UserDialogs &dialogs, const QString &folder, bool landscape)
 {
     const QString printed = QDir(folder).filePath(QStringLiteral("stampa.pdf"));
     const QString exported = QDir(folder).filePath(QStringLiteral("esportato.pdf"));
