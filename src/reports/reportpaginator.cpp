@@ -1,11 +1,14 @@
 #include "reports/reportpaginator.h"
 
+#include "formats/formats.h"
 #include "reports/reportevaluator.h"
 #include "reports/reportrenderer.h"
 #include "reports/reporttext.h"
 #include "reports/reportunits.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 using namespace ReportUnits;
 
@@ -77,6 +80,11 @@ public:
         : m_layout(layout), m_index(index), m_place(false), m_eval(report, layout),
           m_needle(&needle), m_pageCount(pageCount), m_hits(&hits)
     {
+        const QString numberCharacters =
+            QStringLiteral("0123456789.,-+ \u00a0") + Formats::currencySymbol();
+        m_needleFitsNumbers = std::all_of(needle.begin(), needle.end(), [&](QChar c) {
+            return numberCharacters.contains(c, Qt::CaseInsensitive);
+        });
         init();
     }
 
@@ -196,7 +204,15 @@ private:
             const ReportItem &item = band.items[i];
             if (!item.isText() || (!m_place && !m_needle && !item.grows))
                 continue;
-            const QString text = m_eval.evaluate(item, row).text;
+            // A searched text no amount can show: amounts are not formatted to be
+            // searched (their value alone says they are amounts).
+            const bool numberless =
+                m_needle && !m_needleFitsNumbers && !item.grows &&
+                (item.format == ValueFormat::Money || item.format == ValueFormat::Integer);
+            const ItemValue value = m_eval.evaluate(item, row, !numberless);
+            if (numberless && value.text.isEmpty())
+                continue;
+            const QString &text = value.text;
             if (m_needle && !item.grows && !text.contains(*m_needle, Qt::CaseInsensitive) &&
                 !ReportEvaluator::hasPageTokens(text))
                 continue;
@@ -277,6 +293,7 @@ private:
     bool m_place;
     ReportEvaluator m_eval;
     const QString *m_needle = nullptr;
+    bool m_needleFitsNumbers = false; // made of what an amount's text may hold
     int m_pageCount = 0;
     std::vector<TextHit> *m_hits = nullptr;
     int m_itemIndex = 0;

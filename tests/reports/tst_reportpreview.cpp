@@ -430,15 +430,21 @@ TEST_F(Preview, LongReportShowsFindsAndExportsAsLaidOutInOneGo)
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown[i].rect, whole.pages.back().items[i].rect);
 
-    const std::vector<TextHit> expected = ReportRenderer::find(whole, QStringLiteral("rossi 2"));
-    ASSERT_EQ(preview.find(QStringLiteral("rossi 2")), int(expected.size()));
-    ASSERT_GT(expected.size(), 100u);
-    for (size_t i = 0; i < expected.size(); i += 37) {
-        const TextHit &a = preview.hits()[i];
-        const TextHit &b = expected[i];
-        EXPECT_EQ(std::tie(a.page, a.item, a.line, a.start, a.length),
-                  std::tie(b.page, b.item, b.line, b.start, b.length));
-        EXPECT_EQ(preview.hitRect(a), ReportRenderer::hitRect(whole, b));
+    // A name, an amount's figures (amounts are searched only for such a text), and
+    // the page numbers of the footer.
+    for (const char *needle : {"rossi 2", "2,50", " di "}) {
+        SCOPED_TRACE(needle);
+        const QString text = QString::fromLatin1(needle);
+        const std::vector<TextHit> expected = ReportRenderer::find(whole, text);
+        ASSERT_EQ(preview.find(text), int(expected.size()));
+        ASSERT_GT(expected.size(), 100u);
+        for (size_t i = 0; i < expected.size(); i += 37) {
+            const TextHit &a = preview.hits()[i];
+            const TextHit &b = expected[i];
+            EXPECT_EQ(std::tie(a.page, a.item, a.line, a.start, a.length),
+                      std::tie(b.page, b.item, b.line, b.start, b.length));
+            EXPECT_EQ(preview.hitRect(a), ReportRenderer::hitRect(whole, b));
+        }
     }
     preview.find(QString());
 
