@@ -44,6 +44,7 @@ protected:
 QString cachedTemplate();
 
 // Connects the archive and opens every view: those a session start opens once the
-// password is accepted, and the contacts and due dates that their windows read when
-// they open; for tests and benchmarks. Throws DbError.
-void openAllViews(TDM &dm, const QString &archivePath);
+// password is accepted (the archive's password, for an encrypted one), and the
+// journal, contacts and due dates that their windows read when they open; for tests
+// and benchmarks. Throws DbError.
+void openAllViews(TDM &dm, const QString &archivePath, const QString &archivePassword = {});
