@@ -156,6 +156,10 @@ QString undo(TDM &dm, int importId)
 {
     Transaction &tr = *dm.TSTPNota;
     try {
+        // The entries as they are now, changes committed since the journal's snapshot
+        // began included (the journal's own writes are always committed at once).
+        if (tr.isActive())
+            tr.commit();
         WriteGuard write(tr);
         int changed = 0;
         int entries = 0;

@@ -2,7 +2,7 @@
 #include "journal/importrowsmodel.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfimportaestratto.h"
-#include "journal/vttotali.h"
+#include "journalcore/vttotali.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "support/archivefixture.h"

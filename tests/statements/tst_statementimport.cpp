@@ -228,6 +228,15 @@ TEST_F(StatementImportTest, EngineRefusalWritesNothingAndSaysWhy)
     EXPECT_EQ(journal().size(), 0);
     EXPECT_EQ(count("TIMPORTAZIONI"), 0);
     EXPECT_EQ(count("TIMPORTATI"), 0);
+    // The journal's transaction goes on; what it writes next is no import.
+    exec(archive(), "CREATE TABLE TEST_STORIA (ID INTEGER, AZIONE VARCHAR(40))");
+    exec(archive(), "CREATE TRIGGER TEST_STORIA_INS FOR TPNOTA AFTER INSERT AS BEGIN "
+                    "INSERT INTO TEST_STORIA VALUES (NEW.ID, "
+                    "RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE')); END");
+    Query::run(*dm->TSTPNota, "INSERT INTO TPNOTA (ID, DATA, BANCADARE) VALUES (5, '2024-06-01', 1)");
+    dm->TSTPNota->commit();
+    EXPECT_EQ(rows(archive(), "SELECT ID, AZIONE FROM TEST_STORIA"),
+              (QList<QVariantList>{{5, QVariant()}}));
 }
 
 TEST_F(StatementImportTest, EntriesAreWrittenWithTheImportedActionInTheirTransaction)
