@@ -106,9 +106,9 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
         if (csv) {
             Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONICSV WHERE BANCA = ?"),
                        {preview.bank()});
-            Query::run(tr,
-                       QStringLiteral("INSERT INTO TIMPORTAZIONICSV (BANCA, OPZIONI) VALUES (?, ?)"),
-                       {preview.bank(), csv->toText()});
+            Query::run(
+                tr, QStringLiteral("INSERT INTO TIMPORTAZIONICSV (BANCA, OPZIONI) VALUES (?, ?)"),
+                {preview.bank(), csv->toText()});
         }
         write.commit();
     } catch (const DbError &e) {
@@ -210,10 +210,9 @@ QString undo(TDM &dm, int importId)
 
 std::optional<CsvOptions> csvOptions(TDM &dm, const QString &bank)
 {
-    const QVariant text =
-        Query::scalar(*dm.TSGenerico,
-                      QStringLiteral("SELECT FIRST 1 OPZIONI FROM TIMPORTAZIONICSV WHERE BANCA = ?"),
-                      {bank});
+    const QVariant text = Query::scalar(
+        *dm.TSGenerico,
+        QStringLiteral("SELECT FIRST 1 OPZIONI FROM TIMPORTAZIONICSV WHERE BANCA = ?"), {bank});
     if (text.isNull())
         return std::nullopt;
     return CsvOptions::fromText(text.toString());

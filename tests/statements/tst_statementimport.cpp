@@ -1,7 +1,7 @@
-#include "statementsamples.h"
 #include "statements/importpreview.h"
 #include "statements/statementfiles.h"
 #include "statements/statementimport.h"
+#include "statementsamples.h"
 #include "store/query.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -51,20 +51,20 @@ protected:
     }
     int count(const char *table) const
     {
-        return firstRow(archive(), QStringLiteral("SELECT COUNT(*) FROM ") +
-                                       QLatin1String(table))[0]
+        return firstRow(archive(),
+                        QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))[0]
             .toInt();
     }
     // A statement of March: two movements with the bank's reference, one without.
     QString march()
     {
-        return file("marzo.xml",
-                    camtDocument(camtStatement(
-                        "S1", camtEntry("1250.00", "CRDT", "2024-03-01", "Saldo fattura 12",
-                                        "REF-1", "BOOK", "Studio Rossi") +
-                                  camtEntry("80.50", "DBIT", "2024-03-04", "Bolletta luce",
-                                            "REF-2") +
-                                  camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni"))));
+        return file(
+            "marzo.xml",
+            camtDocument(camtStatement(
+                "S1", camtEntry("1250.00", "CRDT", "2024-03-01", "Saldo fattura 12", "REF-1",
+                                "BOOK", "Studio Rossi") +
+                          camtEntry("80.50", "DBIT", "2024-03-04", "Bolletta luce", "REF-2") +
+                          camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni"))));
     }
     void typeByHand(int id, const QDate &day, const QString &bank, double in, double out,
                     const QString &operation = QStringLiteral("Scritto a mano"),
@@ -93,9 +93,9 @@ TEST_F(StatementImportTest, CamtBecomesJournalEntriesInOneGo)
     ASSERT_EQ(entries.size(), 4);
     // Entries as the editor saves them: zeros in the other amounts, "Generica" and the
     // predefined category where nothing was proposed, IDs after the highest.
-    EXPECT_EQ(entries[1], (QVariantList{QDate(2024, 3, 1), "Studio Rossi - Saldo fattura 12", kBank,
-                                     1250.0, 0.0, "Varie", "Generica", 0.0, 0.0, 0.0, QVariant(),
-                                     qlonglong(8)}));
+    EXPECT_EQ(entries[1],
+              (QVariantList{QDate(2024, 3, 1), "Studio Rossi - Saldo fattura 12", kBank, 1250.0,
+                            0.0, "Varie", "Generica", 0.0, 0.0, 0.0, QVariant(), qlonglong(8)}));
     EXPECT_EQ(entries[2][3], 0.0);
     EXPECT_EQ(entries[2][4], 80.5);
     EXPECT_EQ(entries[3][1], "Commissioni");
@@ -124,13 +124,13 @@ TEST_F(StatementImportTest, OverlappingStatementImportsOnlyTheNewMovements)
 {
     ASSERT_TRUE(StatementImport::write(*dm, *preview(march())).error.isEmpty());
     // The next download repeats the last days, the movement without reference too.
-    const QString april = file(
-        "aprile.xml",
-        camtDocument(camtStatement(
-            "S2", camtEntry("80.50", "DBIT", "2024-03-04", "Bolletta luce", "REF-2") +
-                      camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni") +
-                      camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni") +
-                      camtEntry("99.00", "CRDT", "2024-04-02", "Rimborso", "REF-4"))));
+    const QString april =
+        file("aprile.xml",
+             camtDocument(camtStatement(
+                 "S2", camtEntry("80.50", "DBIT", "2024-03-04", "Bolletta luce", "REF-2") +
+                           camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni") +
+                           camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni") +
+                           camtEntry("99.00", "CRDT", "2024-04-02", "Rimborso", "REF-4"))));
     auto p = preview(april);
     QList<bool> present;
     for (const ImportRow &row : p->rows())
@@ -233,7 +233,8 @@ TEST_F(StatementImportTest, EngineRefusalWritesNothingAndSaysWhy)
     exec(archive(), "CREATE TRIGGER TEST_STORIA_INS FOR TPNOTA AFTER INSERT AS BEGIN "
                     "INSERT INTO TEST_STORIA VALUES (NEW.ID, "
                     "RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE')); END");
-    Query::run(*dm->TSTPNota, "INSERT INTO TPNOTA (ID, DATA, BANCADARE) VALUES (5, '2024-06-01', 1)");
+    Query::run(*dm->TSTPNota,
+               "INSERT INTO TPNOTA (ID, DATA, BANCADARE) VALUES (5, '2024-06-01', 1)");
     dm->TSTPNota->commit();
     EXPECT_EQ(rows(archive(), "SELECT ID, AZIONE FROM TEST_STORIA"),
               (QList<QVariantList>{{5, QVariant()}}));
@@ -249,16 +250,16 @@ TEST_F(StatementImportTest, EntriesAreWrittenWithTheImportedActionInTheirTransac
     ASSERT_TRUE(StatementImport::write(*dm, *preview(march())).error.isEmpty());
     typeByHand(99, QDate(2024, 5, 1), kBank, 1, 0);
     EXPECT_EQ(rows(archive(), "SELECT ID, AZIONE FROM TEST_STORIA ORDER BY ID"),
-              (QList<QVariantList>{{1, "IMPORTATO"}, {2, "IMPORTATO"}, {3, "IMPORTATO"},
-                                   {99, QVariant()}}));
+              (QList<QVariantList>{
+                  {1, "IMPORTATO"}, {2, "IMPORTATO"}, {3, "IMPORTATO"}, {99, QVariant()}}));
 }
 
 TEST_F(StatementImportTest, LongAndForeignTextsAreCutAndReplacedVisibly)
 {
     const QByteArray longText = "Bonifico Erd\xc5\x91s " + QByteArray(300, 'x');
-    auto p = preview(file("lungo.xml", camtDocument(camtStatement(
-                                           "S", camtEntry("1234567.89", "CRDT", "2024-03-01",
-                                                          longText, "L-1")))));
+    auto p = preview(file(
+        "lungo.xml", camtDocument(camtStatement(
+                         "S", camtEntry("1234567.89", "CRDT", "2024-03-01", longText, "L-1")))));
     ASSERT_EQ(p->size(), 1);
     EXPECT_TRUE(p->row(0).cut);
     EXPECT_EQ(p->row(0).operation.size(), ImportPreview::kOperationWidth);
