@@ -1,6 +1,7 @@
 #include "statementimport.h"
 
 #include "statements/importpreview.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/tdm.h"
@@ -72,12 +73,19 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
                             QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         Query key(tr, QStringLiteral("INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, "
                                      "RIFERIMENTO, IMPRONTA) VALUES (?, ?, ?, ?, ?)"));
-        // The journal's next ID once; the rows of one import follow it, since none of
-        // them is visible to the next-ID rule before the commit.
+        // An embedded archive's next ID is the highest + 1, which sees none of the rows
+        // written here before the commit: asked once, the rows follow it. On a server
+        // the service may hand out IDs other programs draw from too: asked for every
+        // entry, never less than one past the import's own last.
+        const bool shared = dm.Database->isOnServer();
         int id = dm.ProssimoID(QStringLiteral("TPNOTA"));
+        bool first = true;
         for (const ImportRow &row : preview.rows()) {
             if (!row.ticked)
                 continue;
+            if (shared && !first)
+                id = std::max(id, dm.ProssimoID(QStringLiteral("TPNOTA")));
+            first = false;
             const qint64 cents = row.movement.cents;
             const double amount = double(cents < 0 ? -cents : cents) / 100.0;
             const QString category =
