@@ -2,6 +2,7 @@
 
 #include "statements/importpreview.h"
 #include "store/archiveconnection.h"
+#include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/tdm.h"
@@ -26,8 +27,9 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-const QString kSetAction = QStringLiteral(
-    "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE', ?) FROM RDB$DATABASE");
+const QString kSetAction =
+    QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', ?) FROM RDB$DATABASE")
+        .arg(QLatin1String(ClosingSchema::kActionVariable));
 
 } // namespace
 
@@ -61,7 +63,7 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
     try {
         WriteGuard write(tr);
         // What the journal's history records of the entries written below.
-        Query::scalar(tr, kSetAction, {QStringLiteral("IMPORTATO")});
+        Query::scalar(tr, kSetAction, {QString::fromLatin1(ClosingSchema::kImported)});
         result.importId = dm.ProssimoID(QStringLiteral("TIMPORTAZIONI"));
         Query::run(tr,
                    QStringLiteral("INSERT INTO TIMPORTAZIONI (ID, DATA, BANCA, NOMEFILE, FORMATO, "
@@ -129,7 +131,8 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
         result.imported = 0;
         result.skipped = preview.size();
         result.importId = 0;
-        QString reason = e.message();
+        // A closed period's refusal in its own words.
+        QString reason = ClosingSchema::readableEngineText(e.message());
         if (reason.contains(QLatin1String("TIMPORTATI_CHIAVE")))
             reason = QStringLiteral("alcuni movimenti sono stati importati nel frattempo da "
                                     "un'altra postazione; rileggere il file.");
@@ -211,7 +214,7 @@ QString undo(TDM &dm, int importId)
     } catch (const DbError &e) {
         return QStringLiteral("L'importazione non è stata annullata, la Prima Nota è rimasta "
                               "com'era:\n%1")
-            .arg(e.message());
+            .arg(ClosingSchema::readableEngineText(e.message()));
     }
     return {};
 }

@@ -1,3 +1,4 @@
+#include "journalcore/closedperiod.h"
 #include "statements/importpreview.h"
 #include "statements/statementfiles.h"
 #include "statements/statementimport.h"
@@ -238,6 +239,28 @@ TEST_F(StatementImportTest, EngineRefusalWritesNothingAndSaysWhy)
     dm->TSTPNota->commit();
     EXPECT_EQ(rows(archive(), "SELECT ID, AZIONE FROM TEST_STORIA"),
               (QList<QVariantList>{{5, QVariant()}}));
+}
+
+TEST_F(StatementImportTest, ClosedPeriodRefusesTheImportAndItsUndoInItsOwnWords)
+{
+    const QString path = march();
+    const StatementImport::Result first = StatementImport::write(*dm, *preview(path));
+    ASSERT_TRUE(first.error.isEmpty());
+    ClosedPeriod(*dm).setClosedUpTo(QDate(2024, 3, 2));
+    // Taking back would delete entries of the closed days.
+    const QString undo = StatementImport::undo(*dm, first.importId);
+    EXPECT_TRUE(undo.contains("Il periodo fino al 02/03/2024 è chiuso")) << undo;
+    EXPECT_EQ(journal().size(), 3);
+    EXPECT_EQ(count("TIMPORTATI"), 3);
+    // A statement reaching into the closed days is refused whole.
+    const QString april =
+        file("aprile.xml", camtDocument(camtStatement(
+                               "S", camtEntry("5.00", "DBIT", "2024-03-01", "Tardiva", "L1") +
+                                        camtEntry("6.00", "DBIT", "2024-04-01", "Aprile", "L2"))));
+    const StatementImport::Result r = StatementImport::write(*dm, *preview(april));
+    EXPECT_TRUE(r.error.contains("Il periodo fino al 02/03/2024 è chiuso")) << r.error;
+    EXPECT_EQ(journal().size(), 3);
+    EXPECT_EQ(count("TIMPORTAZIONI"), 1);
 }
 
 TEST_F(StatementImportTest, EntriesAreWrittenWithTheImportedActionInTheirTransaction)
