@@ -184,13 +184,6 @@ int TDM::ProssimoID(const QString &table)
     return max.isNull() ? 1 : max.toInt() + 1;
 }
 
-int TDM::reserveIds(const QString &table, int count)
-{
-    if (Database->isOnServer())
-        return SharedArchive::nextIds(*TSGenerico, table, count);
-    return ProssimoID(table);
-}
-
 QString TDM::LeggiVersione()
 {
     return m_settings->version();
@@ -417,6 +410,10 @@ void TDM::openViews()
         {TSTPred, TPred},     {TSTOperazioni, TOperazioni}};
     for (const auto &[tr, view] : order) {
         tr->start();
-        view->open();
+        // Thousands of rows each, read again at once by the window that shows them
+        // with its own selection: reading them here only made the start slower (the
+        // journal's empty selection still makes the engine go through every entry).
+        if (view != TPNota && view != TRubrica && view != TScadenze)
+            view->open();
     }
 }

@@ -59,9 +59,6 @@ public:
     bool Conferma(const QString &text);
     UserDialogs::CloseAnswer askSaveBeforeClose();
     int ProssimoID(const QString &table);
-    // The first of `count` consecutive new IDs for a writer that adds several rows in
-    // one transaction (which the next-ID rule does not see before its commit).
-    int reserveIds(const QString &table, int count);
     QString LeggiVersione();
     void ElencaFile(const QString &folder, QStringList &list);
     // The name lists the windows offer in their drop-downs. Each follows the
@@ -94,7 +91,10 @@ public:
     void setLockedArchive(const QString &path) { m_lockedArchive = path; }
     // Adds the tables and columns of later releases; each step that fails is skipped.
     void upgradeSchema();
-    // Starts each view's transaction and opens the views, in the session's order.
+    // Starts each view's transaction, in the session's order, and opens the small
+    // views every window may lean on (banks, categories, operations, the predefined
+    // category, the banner). The journal, the contacts and the due dates are read by
+    // the windows that show them, each with its own selection, when they open.
     void openViews();
     // The first two lines of "percorso.txt" beside the program, trimmed, or an empty
     // list when there is no such file. Throws DbError when it cannot be read or has

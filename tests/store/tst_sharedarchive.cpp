@@ -87,9 +87,9 @@ TEST_F(SharedArchiveTest, InterleavedWritersNeverTakeTheSameId)
     EXPECT_THROW(exec(path, "INSERT INTO TDESCRIZIONI (ID, DESCRIZIONE) VALUES (?, 'doppio')",
                       {taken.first()}),
                  DbError);
-    // A writer of several rows in one transaction (an import) takes them as one block,
-    // which the other program's next IDs stay clear of.
-    const int block = dm->reserveIds("TDESCRIZIONI", 5);
+    // A block of IDs for a writer of several rows in one transaction stays clear of
+    // the other program's next IDs.
+    const int block = SharedArchive::nextIds(*dm->TSGenerico, "TDESCRIZIONI", 5);
     const int between = other->ProssimoID("TDESCRIZIONI");
     EXPECT_TRUE(between < block || between >= block + 5) << block << " " << between;
     EXPECT_GT(block, *std::max_element(taken.begin(), taken.end()));
