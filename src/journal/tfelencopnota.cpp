@@ -132,9 +132,9 @@ void TFElencoPNota::buildButtons(ButtonRow *row)
     m_BElimina = addButton(QStringLiteral("&Elimina"), QStringLiteral("BElimina"),
                            &TFElencoPNota::BEliminaClick);
     // "&I" is "&Invia al Consulente"'s: the import takes the P.
-    m_BImportaEstratto = addButton(QStringLiteral("Im&porta Estratto Conto"),
-                                   QStringLiteral("BImportaEstratto"),
-                                   &TFElencoPNota::BImportaEstrattoClick);
+    m_BImportaEstratto =
+        addButton(QStringLiteral("Im&porta Estratto Conto"), QStringLiteral("BImportaEstratto"),
+                  &TFElencoPNota::BImportaEstrattoClick);
     for (QPushButton *b : {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto})
         row->addLeft(b);
     m_BRiepilogo = addButton(QStringLiteral("&Riepilogo"), QStringLiteral("BRiepilogo"),
@@ -423,7 +423,8 @@ JournalReport TFElencoPNota::report() const
 
 void TFElencoPNota::BRiepilogoClick()
 {
-    runOver([this] { openScreen(Screen::Statistics, this, yearText().toInt()); });
+    // The statistics open on the current year, whatever year the register shows.
+    runOver([this] { openScreen(Screen::Statistics, this); });
 }
 
 void TFElencoPNota::BStampaClick()
