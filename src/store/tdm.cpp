@@ -355,6 +355,10 @@ void TDM::openViews()
         {TSTPred, TPred},     {TSTOperazioni, TOperazioni}};
     for (const auto &[tr, view] : order) {
         tr->start();
-        view->open();
+        // Thousands of rows each, read again at once by the window that shows them
+        // with its own selection: reading them here only made the start slower (the
+        // journal's empty selection still makes the engine go through every entry).
+        if (view != TPNota && view != TRubrica && view != TScadenze)
+            view->open();
     }
 }

@@ -82,7 +82,10 @@ public:
     void setLockedArchive(const QString &path) { m_lockedArchive = path; }
     // Adds the tables and columns of later releases; each step that fails is skipped.
     void upgradeSchema();
-    // Starts each view's transaction and opens the views, in the session's order.
+    // Starts each view's transaction, in the session's order, and opens the small
+    // views every window may lean on (banks, categories, operations, the predefined
+    // category, the banner). The journal, the contacts and the due dates are read by
+    // the windows that show them, each with its own selection, when they open.
     void openViews();
     // The first two lines of "percorso.txt" beside the program, trimmed, or an empty
     // list when there is no such file. Throws DbError when it cannot be read or has
