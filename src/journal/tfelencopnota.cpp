@@ -131,9 +131,9 @@ void TFElencoPNota::buildButtons(ButtonRow *row)
                             &TFElencoPNota::BModificaClick);
     m_BElimina = addButton(QStringLiteral("&Elimina"), QStringLiteral("BElimina"),
                            &TFElencoPNota::BEliminaClick);
-    // I, P and T are taken ("&Invia al Consulente", "Chiusura &periodo", "S&torico").
+    // I, C and T are taken ("&Invia al Consulente", "&Chiusura periodo", "S&torico").
     m_BImportaEstratto =
-        addButton(QStringLiteral("Importa Estratto &Conto"), QStringLiteral("BImportaEstratto"),
+        addButton(QStringLiteral("Im&porta Estratto Conto"), QStringLiteral("BImportaEstratto"),
                   &TFElencoPNota::BImportaEstrattoClick);
     for (QPushButton *b : {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto})
         row->addLeft(b);

@@ -70,7 +70,7 @@ protected:
     void throughImport(const std::function<void(TFImportaEstratto &)> &act)
     {
         throughWindow(
-            kTitle, [this] { clickButton(*m_register, QStringLiteral("Importa Estratto &Conto")); },
+            kTitle, [this] { clickButton(*m_register, QStringLiteral("Im&porta Estratto Conto")); },
             [&](QWidget &w) {
                 act(static_cast<TFImportaEstratto &>(w));
                 if (w.isVisible())
@@ -205,7 +205,7 @@ TEST_F(StatementWindowTest, RegisterButtonsKeepOneAltLetterEachAndTheirWholeCapt
         if (amp >= 0 && amp + 1 < l->text().size() && l->text()[amp + 1] != QLatin1Char('&'))
             letters.insert(l->text()[amp + 1].toUpper(), l->text());
     }
-    EXPECT_EQ(letters.values(QLatin1Char('C')), QStringList{"Importa Estratto &Conto"});
+    EXPECT_EQ(letters.values(QLatin1Char('P')), QStringList{"Im&porta Estratto Conto"});
 }
 
 } // namespace
