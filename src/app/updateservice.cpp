@@ -149,7 +149,14 @@ void UpdateService::fetch()
     }
     QDir().mkpath(m_dm.tempFolder());
 
-    runOffThread([&p] { runNetwork(p); });
+    try {
+        runOffThread([&p] { runNetwork(p); });
+    } catch (const std::exception &e) {
+        // Best effort: whatever went wrong (even memory running out) ends the fetch
+        // and nothing else.
+        m_lastError = QString::fromLocal8Bit(e.what());
+        return;
+    }
 
     if (p.latest)
         m_session.latestVersion = *p.latest;

@@ -11,6 +11,9 @@ struct NetOptions
     long connectTimeoutMs = 5000;   // until the connection is made
     long transferTimeoutMs = 10000; // the whole request, connection included
     qint64 maxDownloadBytes = 4 * 1024 * 1024;
+    // An answer read into memory (a version, an address): a longer one is a failed
+    // request, so that a server cannot fill the memory of the program.
+    qint64 maxAnswerBytes = 8 * 1024;
     bool verifyTls = true; // certificate and host name of a TLS peer
 
     // The HTTP limits of the settings ("Net/..." and "Update/MaxBannerBytes").

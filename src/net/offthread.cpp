@@ -4,14 +4,22 @@
 #include <QEventLoop>
 
 #include <atomic>
+#include <exception>
 #include <thread>
 
 void runOffThread(const std::function<void()> &work)
 {
     std::atomic<bool> done{false};
+    std::exception_ptr failure;
     QEventLoop loop;
     std::thread worker([&] {
-        work();
+        // An exception escaping a thread ends the program (std::terminate): it is
+        // carried over to the calling thread instead.
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         done = true;
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
@@ -21,4 +29,6 @@ void runOffThread(const std::function<void()> &work)
     worker.join();
     // The quit posted to the loop may still be queued; let it go with the loop.
     QCoreApplication::removePostedEvents(&loop);
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -1,6 +1,8 @@
 #include "app/session.h"
 #include "app/tfupdate.h"
 #include "app/updateservice.h"
+#include "net/netoptions.h"
+#include "net/offthread.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -452,4 +454,54 @@ TEST_F(UpdateTest, TheRunFunctionsKeepTheValuesForTheOffer)
     runUpdateOffer(*dm, nullptr, [&ended] { ended = true; });
     EXPECT_TRUE(ended);
     EXPECT_EQ(user->urls, QStringList{m_base + "/setup.exe"});
+}
+
+// Each answer is read into memory: one longer than a few KB is a failed request, so
+// a server cannot fill the program's memory; the fetch ends there.
+TEST_F(UpdateTest, AnAnswerLongerThanItsBoundEndsTheFetch)
+{
+    const qint64 bound = NetOptions().maxAnswerBytes;
+    const QString huge = m_work.filePath("huge.bin");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'A');
+        for (int i = 0; i < 20; ++i)
+            f.write(block); // 20 MB
+    }
+    begin();
+    const QStringList paths{kLatest, kDownload, kBanner, kWeb, kMail};
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        clearLog();
+        QJsonObject r = routes("1.0.2", bannerUrl());
+        r[paths[i]] = QJsonObject{{"body_file", huge}};
+        writeRoutes(r);
+        UpdateSession session;
+        UpdateService service(*dm, session);
+        QElapsedTimer clock;
+        clock.start();
+        service.fetch();
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_TRUE(service.lastError().contains("supera")) << service.lastError().toStdString();
+        EXPECT_EQ(requests().size(), i + 1); // nothing asked after it
+        EXPECT_EQ(session.latestVersion.size(), i > 0 ? 5 : 0); // "1.0.2" or nothing
+        EXPECT_TRUE(storedClient().isEmpty());
+    }
+    // At the bound exactly the answer is taken as it came.
+    const QString longest(int(bound), QLatin1Char('9'));
+    writeRoutes(QJsonObject{{kLatest, answer(longest)}});
+    UpdateSession session;
+    UpdateService(*dm, session).fetch();
+    EXPECT_EQ(session.latestVersion, longest);
+}
+
+// An exception on the network thread (memory running out, say) would end the whole
+// program; it reaches the calling thread instead, and the fetch just stops.
+TEST_F(UpdateTest, AnExceptionOnTheNetworkThreadReachesTheCaller)
+{
+    EXPECT_THROW(runOffThread([] { throw std::bad_alloc(); }), std::bad_alloc);
+    bool ran = false;
+    runOffThread([&ran] { ran = true; });
+    EXPECT_TRUE(ran);
 }
