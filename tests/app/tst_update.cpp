@@ -6,6 +6,7 @@
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/localserver.h"
 #include "support/windowdriver.h"
@@ -504,4 +505,58 @@ TEST_F(UpdateTest, AnExceptionOnTheNetworkThreadReachesTheCaller)
     bool ran = false;
     runOffThread([&ran] { ran = true; });
     EXPECT_TRUE(ran);
+}
+
+// Servers of this kind answer in Windows-1252 too: such an answer, not valid UTF-8,
+// is read as Windows-1252 and stored as the server meant it.
+TEST_F(UpdateTest, AnAnswerInWindows1252IsStoredAsMeant)
+{
+    const QString web = m_work.filePath("web.txt");
+    {
+        QFile f(web);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("http://caff\xE8.example/ \x80 5"); // "è" and "€", one byte each
+    }
+    QJsonObject r = routes("1.0.1", bannerUrl());
+    r[kWeb] = QJsonObject{{"body_file", web}};
+    writeRoutes(r);
+    begin();
+    UpdateService service(*dm, m_session);
+    service.fetch();
+    EXPECT_EQ(service.lastError(), QString());
+    const QList<QVariantList> stored = storedClient();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][2].toString(), QString::fromUtf8("http://caffè.example/ € 5"));
+    EXPECT_EQ(stored[0][3].toString(), "info@sponsor.example"); // valid UTF-8 stays so
+    EXPECT_EQ(QDir(dm->tempFolder()).entryList(QDir::Files), QStringList());
+}
+
+// A store the archive refuses (a web address longer than its column) is rolled back
+// whole: the row as it was, nothing pending, the view open for the main window, and
+// the downloaded banner gone from Temp so that it is fetched again next time.
+TEST_F(UpdateTest, AFailedBannerStoreIsRolledBackAndTempCleaned)
+{
+    const QByteArray old = pngBytes(10, 10, Qt::red);
+    addClient(7, old, "https://vecchio.example/banner.gif");
+    QJsonObject r = routes("1.0.1", bannerUrl());
+    r[kWeb] = answer("https://sponsor.example/" + QString(300, QLatin1Char('x')));
+    writeRoutes(r);
+    begin();
+    const QList<QVariantList> before = storedClient();
+    UpdateService service(*dm, m_session);
+    service.fetch();
+    EXPECT_TRUE(service.lastError().contains("truncation")) << service.lastError().toStdString();
+    EXPECT_EQ(storedClient(), before);
+    TableView &view = *dm->TCliente;
+    EXPECT_TRUE(view.isOpen());
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_FALSE(view.hasPendingUpdates());
+    ASSERT_EQ(view.rowCount(), 1);
+    EXPECT_EQ(view.value(0, "IMG").toByteArray(), old);
+    EXPECT_EQ(view.value(0, "NOMEFILE").toString(), "https://vecchio.example/banner.gif");
+    EXPECT_TRUE(dm->TSTCliente->isActive());
+    EXPECT_EQ(QDir(dm->tempFolder()).entryList(QDir::Files), QStringList());
+    // Nothing of the failed store comes out with the next commit either.
+    dm->TSTCliente->commit();
+    EXPECT_EQ(storedClient(), before);
 }
