@@ -7,7 +7,7 @@
 #include <exception>
 #include <thread>
 
-void runOffThread(const std::function<void()> &work)
+void runOffThread(const std::function<void()> &work, UserInput input)
 {
     std::atomic<bool> done{false};
     std::exception_ptr failure;
@@ -25,7 +25,8 @@ void runOffThread(const std::function<void()> &work)
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(input == UserInput::Held ? QEventLoop::ExcludeUserInputEvents
+                                           : QEventLoop::AllEvents);
     worker.join();
     // The quit posted to the loop may still be queued; let it go with the loop.
     QCoreApplication::removePostedEvents(&loop);
