@@ -1,104 +1,54 @@
-// The journal register window on the large archive (200,000 entries over 20 years),
-// driven as the user drives it on the offscreen platform: a month changed, the whole
-// journal shown. Each figure is printed next to the time of fetching the same rows
-// with one plain statement in the same run; the ratio says what the window adds.
-// Resident memory is shown before the window opens, with the whole journal in it,
-// after it closes and after a new window has shown one month.
+// The journal register window on the large mixed archive (200,000 entries over 20
+// years, 10,000 contacts, 20,000 due dates), driven as the user drives it on the
+// offscreen platform: the entry editor opened for a new entry, the whole journal
+// left for one month, and the resident memory before the window opens, with the
+// whole journal in it, after it closes and after a new window has shown one month.
+// Each time stands next to a baseline doing the same work with plain statements in
+// the same run.
 //
 //   bench_registerwindow [folder]   (default /tmp/taccuro-bench, the archive of bench_register)
 
 #include "benchsupport.h"
-#include "journal/tfelencopnota.h"
-#include "journal/vttotali.h"
-#include "journalcore/journalbalances.h"
-#include "store/dberror.h"
-#include "store/query.h"
-#include "store/tdm.h"
-#include "store/transaction.h"
-#include "support/archivefixture.h"
-#include "support/scripteddialogs.h"
-#include "widgets/datebox.h"
+#include "registerwindowdriver.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QSpinBox>
-#include <QTest>
+#include <QCoreApplication>
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
 
 using BenchSupport::median;
-using BenchSupport::msSince;
+using namespace RegisterBench;
 
 double residentMb()
 {
     return BenchSupport::PeakMemory::mb("VmRSS:");
 }
 
-// The baseline: the rows of the period read with one plain statement, every column.
-double fetch(TDM &dm, const QDate &from, const QDate &to, int *rows)
+RegisterFilter period(const QDate &from, const QDate &to)
 {
     RegisterFilter f;
     f.periodStart = from;
     f.periodEnd = to;
-    return BenchSupport::fetchJournal(dm, f, rows);
+    return f;
 }
-
-// One step of the user's, with everything the window does after it (layout, paint).
-template <typename Step> double timed(Step &&step)
-{
-    QElapsedTimer t;
-    t.start();
-    step();
-    QCoreApplication::processEvents();
-    return msSince(t);
-}
-
-struct Window
-{
-    std::unique_ptr<TFElencoPNota> w = std::make_unique<TFElencoPNota>();
-    QComboBox *month = w->findChild<QComboBox *>(QStringLiteral("monthBox"));
-    QSpinBox *year = w->findChild<QSpinBox *>(QStringLiteral("yearBox"));
-    DateBox *from = w->findChild<DateBox *>(QStringLiteral("fromBox"));
-    DateBox *to = w->findChild<DateBox *>(QStringLiteral("toBox"));
-
-    Window()
-    {
-        w->resize(1200, 700);
-        w->show();
-        QCoreApplication::processEvents();
-    }
-    void chooseMonth(int m, int y)
-    {
-        year->setValue(y);
-        month->setCurrentIndex(m);
-    }
-    // A free period over the whole journal, typed: "Al :", then "Dal :", whose last
-    // digit completes the date and starts the refresh that is timed.
-    double wholeJournal()
-    {
-        to->setFocus();
-        to->selectAll();
-        QTest::keyClicks(to, BenchSupport::kJournalLastDay.toString(QStringLiteral("ddMMyyyy")));
-        from->setFocus();
-        from->selectAll();
-        const QString digits = BenchSupport::kJournalFirstDay.toString(QStringLiteral("ddMMyyyy"));
-        QTest::keyClicks(from, digits.left(7));
-        return timed([&] { QTest::keyClick(from, digits.at(7).toLatin1()); });
-    }
-};
 
 void line(const char *what, double ms, double baseMs, int rows)
 {
     BenchSupport::printFigure(what, ms, baseMs, QStringLiteral("  (%1 rows)").arg(rows));
+}
+
+// The editor opened for a new entry and left with "&Annulla", with a month shown.
+double openEditor(Window &w)
+{
+    EditorRun run = runEditor(w.button("BNuovo"), [](QWidget &editor) {
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("BAnnulla")),
+                          Qt::LeftButton);
+    });
+    return run.opening;
 }
 
 } // namespace
@@ -113,32 +63,33 @@ int main(int argc, char **argv)
         return 1;
     TDM &dm = *opened;
     int rows = 0;
-    fetch(dm, QDate(2023, 1, 1), QDate(2023, 1, 31), &rows); // warms the page cache
+    const RegisterFilter march = period({2023, 3, 1}, {2023, 3, 31});
+    BenchSupport::fetchJournal(dm, march, &rows); // warms the page cache
     malloc_trim(0);
     const double before = residentMb();
 
     double during = 0;
     {
         Window w;
-        std::vector<double> month, monthBase;
-        for (int round = 0; round < 2; ++round)
-            for (int m = 1; m <= 12; ++m) {
-                month.push_back(timed([&] { w.chooseMonth(m, 2023); }));
-                monthBase.push_back(fetch(dm, QDate(2023, m, 1),
-                                          QDate(2023, m, 1).addMonths(1).addDays(-1), &rows));
-            }
-        line("month changed (median over 2023)", median(month), median(monthBase), rows);
-
-        std::vector<double> whole, wholeBase;
-        for (int i = 0; i < 5; ++i) {
-            w.chooseMonth(6, 2023);
-            whole.push_back(w.wholeJournal());
-            wholeBase.push_back(
-                fetch(dm, BenchSupport::kJournalFirstDay, BenchSupport::kJournalLastDay, &rows));
+        w.open();
+        w.chooseMonth(3, 2023);
+        QCoreApplication::processEvents();
+        std::vector<double> editor, editorBase;
+        for (int i = 0; i < 7; ++i) {
+            editor.push_back(openEditor(w));
+            editorBase.push_back(plainEditorStatements(dm));
         }
-        if (w.w->rowSet().size() != rows)
-            std::printf("the window shows %d rows, the statement %d\n", w.w->rowSet().size(), rows);
-        line("whole journal in the window", median(whole), median(wholeBase), rows);
+        line("entry editor opened for a new entry", median(editor), median(editorBase), w.rows());
+
+        std::vector<double> leave, leaveBase;
+        for (int i = 0; i < 5; ++i) {
+            w.wholeJournal();
+            leave.push_back(timed([&] { w.chooseMonth(3, 2023); }));
+            leaveBase.push_back(BenchSupport::fetchJournal(dm, march, &rows));
+        }
+        line("whole journal left for one month", median(leave), median(leaveBase), rows);
+
+        w.wholeJournal();
         during = residentMb();
         w.w->close();
         QCoreApplication::processEvents();
@@ -146,6 +97,7 @@ int main(int argc, char **argv)
     const double closed = residentMb();
     {
         Window w;
+        w.open();
         w.chooseMonth(3, 2023);
         QCoreApplication::processEvents();
         const double reopened = residentMb();

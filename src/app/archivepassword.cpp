@@ -7,6 +7,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
+#include "store/writeguard.h"
 
 #include <string_view>
 
@@ -43,10 +44,10 @@ bool ArchivePassword::check(const QString &password) const
 void ArchivePassword::change(const QString &newPassword)
 {
     const QString stored = verifier(newPassword);
+    WriteGuard write(*m_dm.TSDatabase);
     Query::run(*m_dm.TSDatabase,
                QStringLiteral("UPDATE TIMPOSTAZIONI set PSW = '%1' where id = 1").arg(stored));
-    m_dm.TSDatabase->commit();
-    m_dm.TSDatabase->start();
+    write.commit(true);
 }
 
 bool ArchivePassword::isInitial() const

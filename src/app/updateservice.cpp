@@ -10,6 +10,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
+#include "store/writeguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +202,7 @@ void UpdateService::storeBanner(const QString &file, const QString &banner, cons
             view.transaction().start();
         if (!view.isOpen())
             view.open();
+        WriteGuard write(*m_dm.TSTCliente);
         if (view.isEmpty()) {
             view.append();
             view.setValue(QStringLiteral("ID"), m_dm.ProssimoID(QStringLiteral("TCLIENTE")));
@@ -213,16 +215,13 @@ void UpdateService::storeBanner(const QString &file, const QString &banner, cons
         view.setValue(QStringLiteral("WEB"), web);
         view.setValue(QStringLiteral("EMAIL"), mail);
         view.post();
-        m_dm.TSTCliente->commit();
-        m_dm.TSTCliente->start();
+        write.commit(true);
         view.open();
     } catch (const DbError &e) {
         m_lastError = e.message();
         try {
             if (view.isEditing())
                 view.cancel();
-            if (m_dm.TSTCliente->isActive())
-                m_dm.TSTCliente->rollback();
             m_dm.TSTCliente->start();
             view.open();
         } catch (const DbError &) {

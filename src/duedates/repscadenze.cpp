@@ -1,6 +1,7 @@
 #include "duedates/repscadenze.h"
 
 #include "duedates/scheduletotal.h"
+#include "formats/formats.h"
 #include "reports/report.h"
 #include "reports/reportlogo.h"
 #include "reports/reportpreview.h"
@@ -8,7 +9,6 @@
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
-#include "widgets/formats.h"
 
 #include <QPainter>
 

@@ -3,11 +3,11 @@
 #include "duedates/repscadenze.h"
 #include "duedates/scheduletotal.h"
 #include "duedates/tfscadenze.h"
+#include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
-#include "widgets/formats.h"
 
 #include <QBrush>
 #include <QCheckBox>

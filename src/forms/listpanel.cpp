@@ -4,6 +4,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -127,9 +128,9 @@ void ListPanel::BEliminaClick()
     const QString name = v.value(m_cfg.nameField).toString();
     const bool yes = DM->Conferma(QStringLiteral("Eliminare \"%1\" ?").arg(name));
     if (yes) {
+        WriteGuard write(v, WriteGuard::OnFailure::DiscardUpdates);
         v.remove();
-        v.applyUpdates();
-        v.transaction().commit();
+        write.commit();
     }
     reload();
     m_grid->setFocus();

@@ -1,6 +1,6 @@
 #include "journal/journalreport.h"
 
-#include "journal/tfelencopnota.h"
+#include "formats/formats.h"
 #include "journal/tfmail.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportpreview.h"
@@ -218,24 +218,25 @@ void addTitleHeaderAndRows(ReportLayout &l, const Columns &c, K headerKind, doub
 
 } // namespace
 
-JournalReport::JournalReport(const TFElencoPNota &r)
+JournalReport::JournalReport(const RegisterSnapshot &r, const BoxTexts &texts)
 {
     State &s = m_state;
-    s.rows = r.rowSet().rows();
-    s.totals = r.rowSet().totals();
-    s.closingCash = r.balances().closing.cash;
-    s.closingBank = r.balances().closing.bank;
-    s.bank = r.filter().bank;
-    s.openingCash = r.openingCashText();
-    s.openingBank = r.openingBankText();
-    s.openingOffCash = r.openingOffCashText();
-    s.totalBalance = r.totalBalanceText();
-    s.month = r.monthText();
-    s.year = r.yearText();
-    s.from = r.fromText();
-    s.to = r.toText();
-    s.periodStart = r.filter().periodStart;
-    s.periodEnd = r.filter().periodEnd;
+    s.rows = r.rows;
+    s.totals = r.totals;
+    s.closingCash = r.balances.closing.cash;
+    s.closingBank = r.balances.closing.bank;
+    s.bank = r.filter.bank;
+    // The same texts the register shows for these values.
+    s.openingCash = Formats::money(r.balances.opening.values.cash);
+    s.openingBank = Formats::money(r.balances.opening.values.bank);
+    s.openingOffCash = Formats::money(r.balances.opening.values.offCash);
+    s.totalBalance = Formats::money(r.balances.closing.total);
+    s.month = texts.month;
+    s.year = texts.year;
+    s.from = texts.from;
+    s.to = texts.to;
+    s.periodStart = r.filter.periodStart;
+    s.periodEnd = r.filter.periodEnd;
     if (DM)
         s.webAddress = DM->settings().makerWebSite();
 }
@@ -350,45 +351,44 @@ ExportResult JournalReport::writePdf(const QString &path, const QString &userPas
     return PdfWriter::write(journal(), path, options);
 }
 
-void JournalReport::print(TFElencoPNota &r)
+void JournalReport::print(QWidget *parent) const
 {
-    if (r.rowSet().isEmpty())
+    if (m_state.rows.isEmpty())
         return;
-    ReportPreview preview(JournalReport(r).journal(), &r);
+    ReportPreview preview(journal(), parent);
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }
 
-void JournalReport::exportSpreadsheet(TFElencoPNota &r)
+void JournalReport::exportSpreadsheet(QWidget *parent) const
 {
-    const JournalReport report(r);
     const QString chosen = DM->dialogs().saveFileName(
-        QStringLiteral("Esporta in XLS"), QDir(QDir::homePath()).filePath(report.fileBaseName()),
+        QStringLiteral("Esporta in XLS"), QDir(QDir::homePath()).filePath(fileBaseName()),
         QStringLiteral("XLS (*.XLS)"));
     if (chosen.isEmpty())
         return;
     // Always appended: a name typed with ".xls" gets it twice, as the user typed it.
     const QString path = chosen + QStringLiteral(".xls");
-    const ExportResult result = SpreadsheetWriter::write(*report.spreadsheet(), path, &r);
+    const ExportResult result = SpreadsheetWriter::write(*spreadsheet(), path, parent);
     if (!result.ok && !result.cancelled)
-        DM->dialogs().message(QStringLiteral("Errore"), result.message);
+        DM->dialogs().error(QStringLiteral("Errore"), result.message);
 }
 
-TFMail::PdfWriter JournalReport::pdfWriter(const TFElencoPNota &r)
+JournalReport::MailPdf JournalReport::pdfWriter() const
 {
-    return [&r](const QString &path, const QString &password) {
-        const ExportResult result = JournalReport(r).writePdf(path, password);
+    return [state = m_state](const QString &path, const QString &password) {
+        const ExportResult result = JournalReport(state).writePdf(path, password);
         if (!result.ok)
             throw std::runtime_error(result.message.toStdString());
     };
 }
 
-void JournalReport::mail(TFElencoPNota &r)
+void JournalReport::mail(QWidget *parent) const
 {
-    const QString name = TFMail::pdfFileName(r.monthText(), r.yearText(), r.filter().periodStart,
-                                             r.filter().periodEnd);
-    // The report is taken afresh when the user sends; the register cannot refresh
-    // while the mail window is open over it.
-    TFMail window(pdfWriter(r), name, &r);
+    const QString name =
+        TFMail::pdfFileName(m_state.month, m_state.year, m_state.periodStart, m_state.periodEnd);
+    // The report of the register as it stood when the window opened: the register
+    // cannot refresh while the mail window is open over it.
+    TFMail window(pdfWriter(), name, parent);
     window.exec();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journal/tfmail.h"
-#include "journal/vttotali.h"
+#include "journalcore/journalregister.h"
+#include "journalcore/vttotali.h"
 #include "reports/exportresult.h"
 #include "reports/report.h"
 
@@ -9,15 +9,16 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
-class TFElencoPNota;
+class QWidget;
 
 // The printed "Prima Nota" of the register and its spreadsheet: the rows of the
-// register's row set under the name DSPNota, with the totals, balances and texts of
-// its last refresh handed over as the fourteen report variables. Built from a copy
-// of that state taken when asked for, so what is printed, exported or mailed is the
-// selection the user saw at that moment.
+// register's row set under the name DSPNota, with the totals, balances and box texts
+// of its last refresh handed over as the fourteen report variables. Built from a
+// snapshot of the register taken when asked for, so what is printed, exported or
+// mailed is the selection the user saw at that moment.
 class JournalReport
 {
 public:
@@ -45,7 +46,20 @@ public:
         QDate printDate = QDate::currentDate();
     };
 
-    explicit JournalReport(const TFElencoPNota &journalRegister);
+    // The register window's box texts: the month list, the year box, the two dates.
+    struct BoxTexts
+    {
+        QString month;
+        QString year;
+        QString from;
+        QString to;
+    };
+
+    // Writes the report's PDF to pdfPath, protected when a password is given; throws
+    // (std::exception) with the error's text when it cannot.
+    using MailPdf = std::function<void(const QString &pdfPath, const QString &password)>;
+
+    JournalReport(const RegisterSnapshot &snapshot, const BoxTexts &texts);
     explicit JournalReport(State state);
 
     const State &state() const { return m_state; }
@@ -60,16 +74,15 @@ public:
     // The journal report as a PDF, no dialog; an empty password leaves it open.
     ExportResult writePdf(const QString &path, const QString &userPassword = {}) const;
 
-    // The mail window's PDF: the journal report of the register's state at the moment
-    // of sending; throws with the error's text when it cannot be written.
-    static TFMail::PdfWriter pdfWriter(const TFElencoPNota &journalRegister);
+    // The mail window's PDF: this journal report.
+    MailPdf pdfWriter() const;
 
-    // The register's buttons: the preview ("&Stampa", nothing on an empty list), the
-    // spreadsheet export ("&Esporta in XLS") and the mail window ("&Invia al
-    // Consulente"), each over the register's state as it stands.
-    static void print(TFElencoPNota &journalRegister);
-    static void exportSpreadsheet(TFElencoPNota &journalRegister);
-    static void mail(TFElencoPNota &journalRegister);
+    // The register's buttons, over `parent`: the preview ("&Stampa", nothing on an
+    // empty list), the spreadsheet export ("&Esporta in XLS") and the mail window
+    // ("&Invia al Consulente").
+    void print(QWidget *parent) const;
+    void exportSpreadsheet(QWidget *parent) const;
+    void mail(QWidget *parent) const;
 
 private:
     State m_state;

@@ -1,35 +1,29 @@
 #pragma once
 
-#include "journalcore/journalbalances.h"
+#include "journal/journalreport.h"
+#include "journalcore/journalregister.h"
 #include "journalcore/registerfilter.h"
 
 #include <QDialog>
-#include <QVector>
 
 #include <functional>
 
-class ColumnStrip;
 class DateBox;
+class EntryDetails;
 class GridFind;
-class QButtonGroup;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
+class ButtonRow;
 class QPushButton;
-class QRadioButton;
-class QSpinBox;
 class QTableView;
-class StripCell;
-class VTTotali;
+class RegisterFilterBar;
+class RegisterGridModel;
+class RegisterStrips;
 
 // The journal register "Elenco Movimenti": the entries of a month or a period,
 // narrowed by bank, counterpart, category, operation text and scope, with the
 // balances brought forward, the running balances of every entry and the totals.
-// It sets its filter on the journal view `DM->TPNota`, copies the selected rows
-// into its row set `VTTotali` and opens the entry editor to add, change and delete
-// entries. After each refresh it offers what the report and the mail need.
+// The register itself (filter, rows, balances) is the JournalRegister; the window
+// turns its boxes into a filter, shows what the register gives and opens the entry
+// editor, the reports and the mail over it.
 class TFElencoPNota final : public QDialog
 {
     Q_OBJECT
@@ -38,10 +32,11 @@ public:
     explicit TFElencoPNota(QWidget *parent = nullptr);
     ~TFElencoPNota() override;
 
+    JournalRegister &journalRegister() { return *m_register; }
     // The last refresh: its rows and totals, its balances, and the filter it used.
-    const VTTotali &rowSet() const { return *m_rows; }
-    const RegisterBalances &balances() const { return m_balances; }
-    const RegisterFilter &filter() const { return m_filter; }
+    const VTTotali &rowSet() const { return m_register->rowSet(); }
+    const RegisterBalances &balances() const { return m_register->balances(); }
+    const RegisterFilter &filter() const { return m_register->filter(); }
     // The values as the window shows them.
     QString openingCashText() const;
     QString openingBankText() const;
@@ -54,10 +49,11 @@ public:
     // The grid's current row, -1 when the list is empty.
     int currentRow() const;
     void setCurrentRow(int row);
+    // The journal report of what the window shows now.
+    JournalReport report() const;
 
 public slots:
-    // Rebuilds rows, totals and balances from the boxes; nothing before the window
-    // has been shown.
+    // Shows the boxes' filter; nothing before the window has been shown.
     void refresh();
     void BNuovoClick();
     void BModificaClick();
@@ -67,6 +63,8 @@ public slots:
     void BStampaClick();
     void BInviaClick();
     void BEsportaClick();
+    // Opens "Importazione Estratto Conto"; the register is read again afterwards.
+    void BImportaEstrattoClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -76,95 +74,39 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildWindow();
-    QWidget *buildFilterArea();
-    QWidget *buildHeadings();
-    void buildDetails();
-    void placeDetails();
-    void reloadBanks();
-    void reloadCounterparts();
-    void reloadCategories();
-    void reloadLists();
-    void onScopeChosen(bool bankOnly);
-    void onDateChanged(bool start);
-    void onDateLeft(DateBox *box);
+    void buildGrid();
+    void buildButtons(ButtonRow *row);
+    // A button of the row under the grid, calling `click`.
+    QPushButton *addButton(const QString &caption, const QString &name,
+                           void (TFElencoPNota::*click)());
+    void connectFilterBar();
+    void showRegister();
     void applyTextsIfChanged();
-    RegisterFilter filterFromBoxes() const;
-    void fillTotals();
-    // After a failed refresh: the boxes and the journal view back on the last rows shown.
-    void restoreShown();
-    void releaseRows();
+    void onPeriodChanged(bool periodEnd);
+    void onDateLeft(DateBox *box);
     void fitColumns();
     void fitWindowWidth();
     void showDetails(int row);
-    void openEditor(bool newEntry);
-    // Runs a window opened from the register: no refresh moves the rows under it,
-    // and a filter text typed before it opened is applied afterwards.
+    void placeDetails();
+    void openEditor(const EditedEntry &entry);
+    // Runs a window opened from the register under a hold of the register; a
+    // filter text typed before it opened is applied afterwards.
     void runOver(const std::function<void()> &work);
-    bool locateCurrentEntry();
 
-    JournalBalances *m_journal;
-    VTTotali *m_rows;
-    RegisterBalances m_balances;
-    RegisterFilter m_filter;
+    JournalRegister *m_register;
+    RegisterGridModel *m_model;
     bool m_shown = false;
-    // The month and year of the rows shown; their rows given back since.
+    // The month and year of the rows shown.
     int m_shownMonth = 0;
     int m_shownYear = 2000;
-    bool m_released = false;
-    // Steps in progress that opened a window working on the journal view.
-    int m_busy = 0;
-
-    QLabel *m_logo;
-    QButtonGroup *m_scope;
-    QRadioButton *m_allButton;
-    QRadioButton *m_cashOnlyButton;
-    QRadioButton *m_bankOnlyButton;
-    QComboBox *m_bankBox;
-    QComboBox *m_monthBox;
-    QSpinBox *m_yearBox;
-    QComboBox *m_counterpartBox;
-    QComboBox *m_categoryBox;
-    DateBox *m_fromBox;
-    DateBox *m_toBox;
-    QLineEdit *m_operationBox;
-    QPushButton *m_BDettagli;
-
-    // Texts kept over and under the grid's columns: headings, openings, totals.
-    ColumnStrip *m_headings;
-    ColumnStrip *m_openings;
-    ColumnStrip *m_totalsStrip;
-    StripCell *m_openingOffCash;
-    StripCell *m_openingCash;
-    StripCell *m_openingBank;
-    StripCell *m_count;
-    StripCell *m_sumOffCash;
-    StripCell *m_sumAvereC;
-    StripCell *m_sumDareC;
-    StripCell *m_sumAvereB;
-    StripCell *m_sumDareB;
-    StripCell *m_closingCash;
-    StripCell *m_closingBank;
-    StripCell *m_totalBalance;
     // The grid width that shows every column's texts whole.
     int m_minimumGridWidth = 0;
 
+    RegisterFilterBar *m_filterBar;
     QTableView *m_grid;
-
+    RegisterStrips *m_strips;
     GridFind *m_find;
-
-    QFrame *m_details;
-    QLabel *m_detData;
-    QLabel *m_detControparte;
-    QLabel *m_detGruppo;
-    QPlainTextEdit *m_detOperazione;
-    QLabel *m_detDareC;
-    QLabel *m_detAvereC;
-    QLabel *m_detFuoriCassa;
-    QLabel *m_detDareB;
-    QLabel *m_detAvereB;
-    QLabel *m_detBanca;
-
+    EntryDetails *m_details;
     QPushButton *m_BNuovo;
     QPushButton *m_BModifica;
     QPushButton *m_BElimina;
@@ -172,4 +114,5 @@ private:
     QPushButton *m_BStampa;
     QPushButton *m_BInvia;
     QPushButton *m_BEsporta;
+    QPushButton *m_BImportaEstratto;
 };

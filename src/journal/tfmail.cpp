@@ -25,6 +25,8 @@ namespace {
 
 const QString kSubject = QStringLiteral("Invio prima nota");
 const QString kSent = QStringLiteral("E-Mail inviata correttamente!");
+// The first line of a failed send; the mail library's or the server's own words follow.
+const QString kNotSent = QStringLiteral("Impossibile inviare l'E-Mail.");
 
 QString firstLineOf(const QString &path)
 {
@@ -240,5 +242,7 @@ QString TFMail::send()
     }
     // The last progress reports still queued.
     QCoreApplication::sendPostedEvents(&relay);
-    return result.ok ? QString() : result.error;
+    if (result.ok)
+        return {};
+    return result.error.isEmpty() ? kNotSent : kNotSent + QLatin1Char('\n') + result.error;
 }

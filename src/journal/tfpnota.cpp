@@ -1,10 +1,12 @@
 #include "journal/tfpnota.h"
 
 #include "forms/navigator.h"
+#include "store/dberror.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 #include "widgets/datebox.h"
 #include "widgets/fieldbinding.h"
 #include "widgets/textlimit.h"
@@ -102,8 +104,8 @@ QToolButton *pictureButton(const QString &name, const char *picture,
 
 } // namespace
 
-TFPNota::TFPNota(bool newEntry, QWidget *parent)
-    : EditorWindow(*DM->TPNota, parent), m_newEntry(newEntry)
+TFPNota::TFPNota(const EditedEntry &entry, QWidget *parent)
+    : EditorWindow(*DM->TPNota, parent), m_entry(entry)
 {
     setWindowTitle(QStringLiteral("Scrittura Contabile"));
     buildWindow();
@@ -125,10 +127,10 @@ TFPNota::TFPNota(bool newEntry, QWidget *parent)
     }
     bind(m_CBBanca, QStringLiteral("BANCA"));
 
-    if (m_newEntry)
+    if (m_entry.isNew())
         startNewEntry();
     else
-        view().edit();
+        editEntry();
     setClean(true);
     setInitialFocus(m_EOperazione);
 }
@@ -284,13 +286,9 @@ void TFPNota::buildWindow()
     applyTabOrder();
     for (QLineEdit *e : std::as_const(m_amounts))
         e->installEventFilter(this);
-    // Enter in a name box moves on before the box or its list of matches can take
-    // it: the box would replace the text by an item differing only in letter case,
-    // the list would spend the first Enter on closing itself.
-    for (QComboBox *c : {m_CBInt, m_CBGruppi, m_CBBanca}) {
-        c->lineEdit()->installEventFilter(this);
-        c->completer()->popup()->installEventFilter(this);
-    }
+    // Enter in a name box moves on at once (EditorWindow): the box would replace the
+    // text by an item differing only in letter case, the list would spend the first
+    // Enter on closing itself.
 
     // Connected before the box is bound, so it sees a typed change before the entry
     // takes it: the row still holds the text as it was.
@@ -331,6 +329,16 @@ void TFPNota::loadBanks()
 void TFPNota::loadCategories()
 {
     setItemsKeepingText(m_CBGruppi, DM->categoryNames());
+}
+
+void TFPNota::editEntry()
+{
+    TableView &v = view();
+    const bool current =
+        v.currentRow() >= 0 && v.value(QStringLiteral("ID")).toLongLong() == m_entry.id;
+    if (!current && !v.locate(QStringLiteral("ID"), m_entry.id))
+        throw DbError(QStringLiteral("Il movimento da modificare non è più nell'elenco."));
+    v.edit();
 }
 
 void TFPNota::startNewEntry()
@@ -419,23 +427,19 @@ namespace {
 // The quick adds: a text goes into a (cached) list of names unless exactly that text
 // is there already (the engine's plain equality, so letter case counts). True when
 // a row was added, applied and committed.
-bool addToList(TableView &list, Transaction &tr, const QString &table, const QString &column,
-               const QString &text)
+bool addToList(TableView &list, const QString &table, const QString &column, const QString &text)
 {
     if (Query::scalar(*DM->TSGenerico,
                       QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(column, table), {text})
             .isValid())
         return false;
-    try {
+    {
+        WriteGuard write(list, WriteGuard::OnFailure::DiscardUpdates);
         list.append();
         list.setValue(QStringLiteral("ID"), DM->ProssimoID(table));
         list.setValue(column, text);
         list.post();
-        list.applyUpdates();
-        tr.commit();
-    } catch (...) {
-        list.discardUpdates();
-        throw;
+        write.commit();
     }
     list.reopen();
     return true;
@@ -451,8 +455,7 @@ void TFPNota::LbButton1Click()
         m_EOperazione->setFocus();
         return;
     }
-    addToList(*DM->TOperazioni, *DM->TSTOperazioni, QStringLiteral("TOPERAZIONI"),
-              QStringLiteral("OPERAZIONE"), text);
+    addToList(*DM->TOperazioni, QStringLiteral("TOPERAZIONI"), QStringLiteral("OPERAZIONE"), text);
 }
 
 void TFPNota::LbButton4Click()
@@ -463,8 +466,8 @@ void TFPNota::LbButton4Click()
         m_CBGruppi->setFocus();
         return;
     }
-    if (!addToList(*DM->TDescrizioni, *DM->TSTDescrizioni, QStringLiteral("TDESCRIZIONI"),
-                   QStringLiteral("DESCRIZIONE"), text))
+    if (!addToList(*DM->TDescrizioni, QStringLiteral("TDESCRIZIONI"), QStringLiteral("DESCRIZIONE"),
+                   text))
         return;
     loadCategories(); // the box keeps the text, now selected among the items
 }
@@ -495,30 +498,8 @@ bool TFPNota::amountKey(QLineEdit *box, QKeyEvent *event)
     return true; // "-", "e", "E" and whatever cannot belong to an amount
 }
 
-bool TFPNota::nameBoxEnter(QObject *watched, QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    for (QComboBox *c : {m_CBInt, m_CBGruppi, m_CBBanca}) {
-        QAbstractItemView *list = c->completer()->popup();
-        if (watched == list) {
-            if (list->currentIndex().isValid())
-                return false; // a match is chosen: the list puts it in the box
-            list->hide();
-        } else if (watched != c->lineEdit()) {
-            continue;
-        }
-        focusNextChild();
-        return true;
-    }
-    return false;
-}
-
 bool TFPNota::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && nameBoxEnter(watched, static_cast<QKeyEvent *>(event)))
-        return true;
     if (event->type() == QEvent::KeyPress && isAmountBox(watched)) {
         return amountKey(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
     } else if (event->type() == QEvent::MouseButtonPress && isAmountBox(watched)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/editorwindow.h"
+#include "journalcore/journalregister.h"
 
 #include <QStringList>
 
@@ -13,10 +14,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 
-// The journal entry editor "Scrittura Contabile". It edits the current row of the
-// journal view `DM->TPNota`: a new entry it appends itself (next ID, today, zero
-// amounts, the predefined category), or the row the caller has positioned the view
-// on. Every box is bound to a column; "&Salva (F10)" checks date, category,
+// The journal entry editor "Scrittura Contabile". It is given the entry it edits, in
+// the journal view `DM->TPNota`: a new one it appends itself (next ID, today, zero
+// amounts, the predefined category), or the entry with the given ID, which the view
+// must hold. Every box is bound to a column; "&Salva (F10)" checks date, category,
 // operation and amounts, posts the row and commits `TSTPNota`. The typed operation
 // and category can be added to their lists, and the contacts, banks and operations
 // lists can be opened from here.
@@ -26,10 +27,11 @@ class TFPNota final : public EditorWindow
     Q_DISABLE_COPY_MOVE(TFPNota)
 public:
     // Runs the start sequence: the three lists, then a new row or the edit of the
-    // view's current row. Show it with exec().
-    explicit TFPNota(bool newEntry, QWidget *parent = nullptr);
+    // entry. Show it with exec(). An entry the view does not hold is a DbError.
+    explicit TFPNota(const EditedEntry &entry, QWidget *parent = nullptr);
 
-    bool isNewEntry() const { return m_newEntry; }
+    bool isNewEntry() const { return m_entry.isNew(); }
+    const EditedEntry &entry() const { return m_entry; }
 
     // Replaces the items of a list without the box reporting a change, keeping the
     // text it shows (selected again when it is among the new items).
@@ -55,12 +57,11 @@ private:
     void loadBanks();
     void loadCategories();
     void startNewEntry();
+    void editEntry();
     bool isAmountBox(QObject *object) const;
     bool amountKey(QLineEdit *box, QKeyEvent *event);
-    // Enter in a name box or its list of matches; true when it moved the focus on.
-    bool nameBoxEnter(QObject *watched, QKeyEvent *event);
 
-    bool m_newEntry;
+    EditedEntry m_entry;
     bool m_tabOrderApplied = false;
     DateBox *m_DBDate;
     QComboBox *m_CBInt;

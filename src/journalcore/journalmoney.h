@@ -20,6 +20,12 @@ inline Micros micros(const QVariant &amount)
     return amount.isNull() ? 0 : Micros(std::llround(amount.toDouble() * 1000000.0));
 }
 
+// The same for a value already read as a number (a held row's amount).
+inline Micros micros(double amount)
+{
+    return Micros(std::llround(amount * 1000000.0));
+}
+
 // The double nearest to the exact sum.
 inline double amount(Micros m)
 {

@@ -4,6 +4,9 @@
 #include "store/query.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
+#include "store/writeguard.h"
+
+#include <optional>
 
 #include <QHash>
 
@@ -394,21 +397,6 @@ void TableView::execDelete(const Values &old)
     q.execute();
 }
 
-// A view that commits every change at once: if the commit fails, the change is rolled
-// back too, so the archive, the view and a retry of the same change all agree.
-void TableView::commitWrite()
-{
-    try {
-        m_tr.commit();
-    } catch (const DbError &) {
-        try {
-            m_tr.rollback();
-        } catch (const DbError &) {
-        }
-        throw;
-    }
-}
-
 int TableView::pendingFor(quint64 key) const
 {
     for (int i = 0; i < m_pending.size(); ++i)
@@ -452,6 +440,12 @@ void TableView::post()
     } else {
         // A failing statement or commit leaves the view editing, nothing stored.
         const bool inserting = m_state == State::Insert;
+        // A view that commits every change at once: if the statement or the commit
+        // fails, the change is taken back, so the archive, the view and a retry of the
+        // same change all agree.
+        std::optional<WriteGuard> write;
+        if (m_cfg.commitAtOnce)
+            write.emplace(m_tr);
         emit aboutToWrite(inserting ? Values() : r.original, r.values);
         if (inserting)
             execInsert(r.values);
@@ -463,8 +457,8 @@ void TableView::post()
         } catch (const DbError &) {
             // The row is written; it keeps the values it was written with.
         }
-        if (m_cfg.commitAtOnce)
-            commitWrite();
+        if (write)
+            write->commit();
     }
     m_state = State::Browse;
     // The row now stands in the archive (or in the cache) with these values.
@@ -512,11 +506,14 @@ void TableView::remove()
         else
             m_pending.append({Pending::Delete, r.key, r.original, {}});
     } else {
+        std::optional<WriteGuard> write;
+        if (m_cfg.commitAtOnce)
+            write.emplace(m_tr);
         emit aboutToWrite(r.original, Values());
         execDelete(r.original);
         emit written();
-        if (m_cfg.commitAtOnce)
-            commitWrite();
+        if (write)
+            write->commit();
     }
     m_rows.remove(m_current);
     if (m_current >= m_rows.size())

@@ -142,7 +142,6 @@ private:
     void execInsert(const Values &v);
     void execUpdate(const Values &old, const Values &v);
     void execDelete(const Values &old);
-    void commitWrite();
     int pendingFor(quint64 key) const;
     bool isEmptyText(int field, const QVariant &v) const;
     void refreshCurrent();

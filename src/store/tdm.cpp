@@ -6,9 +6,11 @@
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
+#include "store/statementtables.h"
 #include "store/tableview.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
+#include "store/writeguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,7 +237,7 @@ void TDM::startNewDueDate()
 
 void TDM::showError(const QString &text)
 {
-    m_dialogs->message(QStringLiteral("Taccuro"), text);
+    m_dialogs->error(QStringLiteral("Taccuro"), text);
 }
 
 QStringList TDM::readPercorso() const
@@ -275,13 +277,11 @@ void TDM::upgradeSchema()
 {
     auto step = [this](const std::function<void()> &work) {
         try {
+            WriteGuard write(*TSDatabase);
             work();
-            TSDatabase->commit();
+            write.commit();
         } catch (const DbError &) {
-            try {
-                TSDatabase->rollback();
-            } catch (const DbError &) {
-            }
+            // A step the archive already has (or cannot take) is left as it is.
         }
         try {
             TSDatabase->start();
@@ -306,6 +306,7 @@ void TDM::upgradeSchema()
     // indexes let them be read without sorting the whole journal.
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
+    StatementTables::upgrade(*this);
 }
 
 void TDM::addPasswordRow()

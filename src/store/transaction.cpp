@@ -1,5 +1,7 @@
 #include "store/transaction.h"
 
+#include "store/query.h"
+
 #include "store/archiveconnection.h"
 #include "store/firebird.h"
 
@@ -105,4 +107,24 @@ ITransaction *Transaction::handle()
 {
     start();
     return m_handle;
+}
+
+void Transaction::savepoint(const QString &name)
+{
+    const quint64 writes = m_writes;
+    Query::run(*this, QStringLiteral("SAVEPOINT ") + name);
+    m_writes = writes;
+}
+
+void Transaction::releaseSavepoint(const QString &name)
+{
+    const quint64 writes = m_writes;
+    Query::run(*this, QStringLiteral("RELEASE SAVEPOINT ") + name);
+    m_writes = writes;
+}
+
+void Transaction::rollbackToSavepoint(const QString &name)
+{
+    Query::run(*this, QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    ++m_writes;
 }

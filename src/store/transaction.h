@@ -36,6 +36,12 @@ public:
     quint64 writeCount() const { return m_writes; }
     void noteWrite() { ++m_writes; }
 
+    // A savepoint and its release change nothing stored and count as no write; going
+    // back to one undoes writes and counts as one.
+    void savepoint(const QString &name);
+    void releaseSavepoint(const QString &name);
+    void rollbackToSavepoint(const QString &name);
+
 signals:
     void committed();
     void rolledBack();

@@ -3,10 +3,11 @@
 #include "app/tfpassword.h"
 #include "app/tfseldatabase.h"
 #include "app/tfsplashscreen.h"
+#include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
-#include "journal/vttotali.h"
+#include "journalcore/vttotali.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
 #include "registries/tfnuovabanca.h"
@@ -15,7 +16,6 @@
 #include "support/archivefixture.h"
 #include "support/printers.h"
 #include "support/windowdriver.h"
-#include "widgets/formats.h"
 #include "widgets/picturebutton.h"
 
 #include <QAbstractButton>

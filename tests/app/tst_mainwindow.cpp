@@ -3,6 +3,7 @@
 #include "app/tfmain.h"
 #include "app/tfsplashscreen.h"
 #include "duedates/tfscadenze.h"
+#include "formats/formats.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -12,7 +13,6 @@
 #include "widgets/clickablearea.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datagrid.h"
-#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 #include "widgets/picturebutton.h"
 

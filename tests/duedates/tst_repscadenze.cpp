@@ -5,6 +5,7 @@
 
 #include "duedates/repscadenze.h"
 #include "duedates/tfelencoscadenze.h"
+#include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportlayouter.h"
@@ -16,7 +17,6 @@
 #include "support/previewcatcher.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
-#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 #include "journal/tfpnota.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
+#include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -48,10 +49,10 @@ protected:
         ArchiveFixture::TearDown();
     }
 
-    TFPNota *open(bool newEntry = true)
+    TFPNota *open(const EditedEntry &entry = EditedEntry::newEntry())
     {
         m_editor.reset();
-        m_editor = std::make_unique<TFPNota>(newEntry);
+        m_editor = std::make_unique<TFPNota>(entry);
         EXPECT_TRUE(showActive(m_editor.get()));
         return m_editor.get();
     }
@@ -454,8 +455,7 @@ TEST_F(EntryEditorTest, EditingKeepsTheTypeAndWritesTheChange)
     dm->TSTPNota->commit();
     dm->TPNota->setSelection("ID > ?", {0}); // as the register selects its rows
     dm->TPNota->reopen();
-    ASSERT_TRUE(dm->TPNota->locate("ID", 4));
-    TFPNota *e = open(false);
+    TFPNota *e = open(EditedEntry::withId(4));
     EXPECT_EQ(box<DateBox>("DBDate")->date(), QDate(2024, 5, 2));
     EXPECT_EQ(operation()->toPlainText(), "Incasso");
     EXPECT_EQ(combo("CBGruppi")->currentIndex(), combo("CBGruppi")->findText("Incassi"));
@@ -474,6 +474,29 @@ TEST_F(EntryEditorTest, EditingKeepsTheTypeAndWritesTheChange)
     EXPECT_EQ(committedEntries(), 1);
 }
 
+// The editor edits the entry it is given, wherever the journal view stood; an entry
+// the view does not hold opens no editor and writes nothing.
+TEST_F(EntryEditorTest, EditorEditsTheEntryItIsGivenByItsId)
+{
+    exec(archive(), "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE) VALUES "
+                    "(4, '2024-05-02', 'Incasso', 'Incassi', 100)");
+    exec(archive(), "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE) VALUES "
+                    "(5, '2024-05-03', 'Vendita', 'Incassi', 200)");
+    dm->TSTPNota->commit();
+    dm->TPNota->setSelection("ID > ?", {0});
+    dm->TPNota->reopen();
+    ASSERT_TRUE(dm->TPNota->locate("ID", 5));
+    TFPNota *e = open(EditedEntry::withId(4));
+    EXPECT_EQ(operation()->toPlainText(), "Incasso");
+    EXPECT_EQ(dm->TPNota->value("ID").toInt(), 4);
+    e->BAnnullaClick();
+    m_editor.reset();
+
+    EXPECT_THROW(TFPNota(EditedEntry::withId(99)), DbError);
+    EXPECT_EQ(dm->TPNota->state(), TableView::State::Browse);
+    EXPECT_EQ(committedEntries(), 2);
+}
+
 // A stored amount shows as the user would type it, so the box takes further typing.
 TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
 {
@@ -483,8 +506,7 @@ TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
     dm->TSTPNota->commit();
     dm->TPNota->setSelection("ID > ?", {0});
     dm->TPNota->reopen();
-    ASSERT_TRUE(dm->TPNota->locate("ID", 7));
-    TFPNota *e = open(false);
+    TFPNota *e = open(EditedEntry::withId(7));
     const struct
     {
         const char *name;

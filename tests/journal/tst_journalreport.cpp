@@ -2,10 +2,11 @@
 // register window on a real archive and read back by other programs: poppler's
 // pdftotext, pdffonts and pdfinfo, qpdf, and LibreOffice for the spreadsheet.
 
+#include "formats/formats.h"
 #include "journal/journalreport.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfmail.h"
-#include "journal/vttotali.h"
+#include "journalcore/vttotali.h"
 #include "registerdriver.h"
 #include "reports/reportpreview.h"
 #include "store/settings.h"
@@ -17,7 +18,6 @@
 #include "support/typing.h"
 #include "support/windowdriver.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -176,7 +176,7 @@ TEST_F(JournalReportTest, ThreePagePdfShowsEveryBandWhereItBelongs)
     choose(3, 2010);
     ASSERT_EQ(r->rowSet().size(), 80);
     const QString path = m_out.filePath("prima nota.pdf");
-    const JournalReport report(*r);
+    const JournalReport report = r->report();
     ASSERT_TRUE(report.writePdf(path).ok);
     if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
         QFile::copy(path, shots + "/journal-3pages.pdf");
@@ -255,7 +255,7 @@ TEST_F(JournalReportTest, BankChoiceAndPasswordReachThePdf)
     ASSERT_EQ(r->rowSet().size(), 5);
 
     const QString path = m_out.filePath("protetto.pdf");
-    ASSERT_TRUE(JournalReport(*r).writePdf(path, "segreto").ok);
+    ASSERT_TRUE(r->report().writePdf(path, "segreto").ok);
     EXPECT_NE(PdfTools::run("pdfinfo", {path}).exitCode, 0);
     EXPECT_NE(PdfTools::run("pdfinfo", {"-upw", "sbagliata", path}).exitCode, 0);
     ASSERT_EQ(PdfTools::run("pdfinfo", {"-upw", "segreto", path}).exitCode, 0);
@@ -403,8 +403,9 @@ TEST_F(JournalReportTest, SpreadsheetNamesAndWriteErrors)
         click("BEsporta");
         ASSERT_EQ(user->fileDirs.size(), 1);
         EXPECT_EQ(QFileInfo(user->fileDirs[0]).fileName(), c.proposed);
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFile::exists(m_out.filePath(c.written)));
+        }
     }
     EXPECT_EQ(user->fileQuestions.value(0), "Esporta in XLS");
     EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files),

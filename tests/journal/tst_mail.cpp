@@ -190,8 +190,8 @@ protected:
     TFMail::PdfWriter journalWriter(QStringList *passwords)
     {
         m_register = shownWindow<TFElencoPNota>();
-        return [writer = JournalReport::pdfWriter(*m_register),
-                passwords](const QString &path, const QString &password) {
+        return [writer = m_register->report().pdfWriter(), passwords](const QString &path,
+                                                                      const QString &password) {
             *passwords << password;
             writer(path, password);
         };
@@ -540,7 +540,7 @@ TEST_F(MailTest, ChiudiOrEscapeStopsASendInProgress)
         EXPECT_TRUE(chiudiEnabled);
         EXPECT_LT(clock.elapsed(), 3000);
         EXPECT_TRUE(sent.closed);
-        EXPECT_EQ(user->errors, QStringList{"Invio annullato."});
+        EXPECT_EQ(user->errors, QStringList{"Impossibile inviare l'E-Mail.\nInvio annullato."});
     }
 }
 
@@ -594,4 +594,30 @@ TEST_F(MailTest, TlsIsRequiredWithALoginAndSpokenFromTheStartOnPort465)
     const QList<QJsonObject> received = mails();
     ASSERT_EQ(received.size(), 1);
     EXPECT_TRUE(received[0]["auth"].toObject()["ok"].toBool());
+}
+
+// The success is a plain message; a failed send is an error that says so in Italian
+// first, then gives the mail library's or the server's own words.
+TEST_F(MailTest, AFailedSendSaysSoInItalianAndShowsTheErrorIcon)
+{
+    startServer({"--user", "taccuro", "--password", "quillbed", "--refuse", "rifiutato"});
+    send("consulente@studio.example", "abc");
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    EXPECT_TRUE(user->errorIcons.isEmpty());
+
+    user->errors.clear();
+    send("rifiutato@studio.example", "abc");
+    const int port = m_smtp.port();
+    m_smtp.stop();
+    dm->settings().setValue("Smtp/Port", port);
+    send("b@studio.example", "");
+    ASSERT_EQ(user->errors.size(), 2);
+    EXPECT_EQ(user->errorIcons, user->errors);
+    for (const QString &error : user->errors) {
+        const QStringList lines = error.split('\n');
+        ASSERT_GE(lines.size(), 2) << error.toStdString();
+        EXPECT_EQ(lines[0], "Impossibile inviare l'E-Mail.");
+        EXPECT_FALSE(lines[1].trimmed().isEmpty()) << error.toStdString();
+    }
+    EXPECT_TRUE(user->errors[0].contains("Destinatario rifiutato dal server di prova"));
 }

@@ -1,6 +1,6 @@
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
-#include "journal/vttotali.h"
+#include "journalcore/vttotali.h"
 #include "registerdriver.h"
 #include "store/tableview.h"
 #include "store/tdm.h"

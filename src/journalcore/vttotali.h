@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QDate>
+#include <QString>
 #include <QVector>
 
 // The register's row set: one row per selected journal entry, with its running
 // balances as they stood after the last refresh, and the totals of the selection.
-// It is also the model of the register's grid; the grid shows nine of its fields.
-class VTTotali final : public QAbstractTableModel
+// The register's grid shows nine of its fields (RegisterGridModel).
+class VTTotali final
 {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(VTTotali)
 public:
     // The grid's columns, in their order on screen.
     enum Column {
@@ -56,13 +54,6 @@ public:
         double DareB = 0;
     };
 
-    explicit VTTotali(QObject *parent = nullptr);
-
-    // A rebuild: the rows go, new ones are appended, the totals follow at the end.
-    // The grid sees one reset for the whole of it.
-    void beginRebuild();
-    void append(Row row);
-    void endRebuild();
     // Replaces every row at once, the totals with them.
     void setRows(QVector<Row> rows);
 
@@ -72,15 +63,9 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
     const Totals &totals() const { return m_totals; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
 private:
     void computeTotals();
 
     QVector<Row> m_rows;
     Totals m_totals;
-    bool m_rebuilding = false;
 };

@@ -1,0 +1,121 @@
+#include "journal/registergridmodel.h"
+
+#include "formats/formats.h"
+#include "journalcore/journalregister.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+namespace {
+
+const QColor kOutColour(0xc0, 0x00, 0x00);
+
+// An amount column: nothing where the entry moved nothing, so the eye finds the
+// columns an entry really touches; balances always show.
+QString amountCell(double value, bool always)
+{
+    if (!always && Formats::roundCents(value) == 0.0)
+        return QString();
+    return Formats::money(value);
+}
+
+// The grid shows one line per entry: line breaks of a long operation become blanks.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+RegisterGridModel::RegisterGridModel(const JournalRegister &r, QObject *parent)
+    : QAbstractTableModel(parent), m_register(r)
+{
+    connect(&r, &JournalRegister::aboutToReset, this, &RegisterGridModel::beginResetModel);
+    connect(&r, &JournalRegister::reset, this, &RegisterGridModel::endResetModel);
+}
+
+const VTTotali &RegisterGridModel::rows() const
+{
+    return m_register.rowSet();
+}
+
+int RegisterGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows().size();
+}
+
+int RegisterGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : VTTotali::ColumnCount;
+}
+
+QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows().size())
+        return {};
+    const VTTotali::Row &r = rows().row(index.row());
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (c) {
+        case VTTotali::ColData:
+            return Formats::date(r.Data);
+        case VTTotali::ColOperazioneControparte:
+            return oneLine(r.OperazioneControparte);
+        case VTTotali::ColFuoriCassa:
+            return amountCell(r.FuoriCassa, false);
+        case VTTotali::ColAvereC:
+            return amountCell(r.AvereC, false);
+        case VTTotali::ColDareC:
+            return amountCell(r.DareC, false);
+        case VTTotali::ColAvereB:
+            return amountCell(r.AvereB, false);
+        case VTTotali::ColDareB:
+            return amountCell(r.DareB, false);
+        case VTTotali::ColSaldoCassa:
+            return amountCell(r.SaldoCassa, true);
+        case VTTotali::ColSaldoBanca:
+            return amountCell(r.SaldoBanca, true);
+        }
+        return {};
+    case Qt::ToolTipRole:
+        return c == VTTotali::ColOperazioneControparte ? QVariant(r.OperazioneControparte)
+                                                       : QVariant();
+    case Qt::TextAlignmentRole:
+        if (c == VTTotali::ColData)
+            return int(Qt::AlignCenter);
+        if (c == VTTotali::ColOperazioneControparte)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (c == VTTotali::ColData) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (c == VTTotali::ColDareC || c == VTTotali::ColDareB)
+            return QBrush(kOutColour);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant RegisterGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The register draws its own two-level headings above the grid; these names
+    // serve screen readers and anyone showing the header.
+    static const char *const names[VTTotali::ColumnCount] = {"DATA",    "OPERAZIONE", "Fuori Cassa",
+                                                             "Entrate", "Uscite",     "Entrate",
+                                                             "Uscite",  "Cassa",      "Banca"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < VTTotali::ColumnCount)
+        return QString::fromLatin1(names[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "journalcore/journalbalances.h"
+#include "journalcore/registerfilter.h"
+#include "journalcore/vttotali.h"
+
+#include <QObject>
+
+class TDM;
+class TableView;
+
+// The entry an editor works on: a new one, or the journal entry with this ID (an
+// entry with ID 0 is never listed, so 0 means a new one).
+struct EditedEntry
+{
+    qint64 id = 0;
+
+    bool isNew() const { return id == 0; }
+    static EditedEntry newEntry() { return {}; }
+    static EditedEntry withId(qint64 id) { return {id}; }
+};
+
+// What the register showed at one moment, for the report and the mail: its rows
+// (shared with the row set, not copied), totals, balances and filter.
+struct RegisterSnapshot
+{
+    QVector<VTTotali::Row> rows;
+    VTTotali::Totals totals;
+    RegisterBalances balances;
+    RegisterFilter filter;
+};
+
+// The journal register without its window: the filter shown, the rows it selects
+// with their running balances, the totals and the balances brought forward. It sets
+// the filter on the journal view `DM->TPNota` and builds the row set `VTTotali` in
+// the same pass that computes the balances (JournalBalances).
+//
+// A window opened over the register (the entry editor, a question, a report) takes
+// a hold: while one is held, or while the journal view edits an entry, the register
+// neither refreshes nor lets its rows go, so the view's current entry cannot move
+// under an editor that writes into it.
+class JournalRegister final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(JournalRegister)
+public:
+    explicit JournalRegister(TDM &dm, QObject *parent = nullptr);
+    ~JournalRegister() override;
+
+    // Keeps the register where it is while it lives.
+    class Hold
+    {
+    public:
+        explicit Hold(JournalRegister &r);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        JournalRegister &m_register;
+    };
+    Hold hold() { return Hold(*this); }
+    // True under a hold or while the journal view edits an entry.
+    bool isHeld() const;
+
+    // Rebuilds rows, totals and balances for `filter`. All or nothing: a database
+    // error reaches the caller with the rows, balances and filter of the last
+    // refresh kept (the journal view put back on them). False, with nothing changed,
+    // while the register is held.
+    bool refresh(const RegisterFilter &filter);
+    // The same filter again: after a write, or to read back rows let go.
+    bool refresh() { return refresh(m_filter); }
+
+    // Gives the rows back (a whole journal is hundreds of megabytes); the filter
+    // stays, for a refresh when the rows are wanted again. False while held.
+    bool release();
+    bool isReleased() const { return m_released; }
+    // True once a refresh has succeeded.
+    bool hasShown() const { return m_filter.periodStart.isValid(); }
+
+    const RegisterFilter &filter() const { return m_filter; }
+    const VTTotali &rowSet() const { return m_rows; }
+    const RegisterBalances &balances() const { return m_balances; }
+    const BalanceSet &openings() const { return m_balances.opening.values; }
+    const BalanceSet &closing() const { return m_balances.closing; }
+    const VTTotali::Totals &totals() const { return m_rows.totals(); }
+    // The off-cash column's sum line: the movements with the off-cash brought forward.
+    double offCashSum() const;
+    RegisterSnapshot snapshot() const;
+
+    // The row of the entry with this ID, -1 when it is not shown.
+    int rowOf(qint64 id) const;
+    // Puts the journal view's current row on the entry, for an editor; false when
+    // the view does not hold it.
+    bool locate(const EditedEntry &entry);
+    // Deletes the shown entry with this ID and commits; the register then shows
+    // the same filter again. False when the entry is not shown.
+    bool removeEntry(qint64 id);
+
+    JournalBalances &journalBalances() { return *m_journal; }
+
+signals:
+    // Before and after the rows are replaced.
+    void aboutToReset();
+    void reset();
+
+private:
+    QVector<VTTotali::Row> readRows(const RegisterFilter &filter, RegisterBalances &balances);
+    void putViewBack();
+
+    TDM &m_dm;
+    TableView &m_view;
+    JournalBalances *m_journal;
+    VTTotali m_rows;
+    RegisterBalances m_balances;
+    RegisterFilter m_filter;
+    bool m_released = false;
+    int m_holds = 0;
+};

@@ -1,0 +1,191 @@
+#include "journalcore/journalregister.h"
+#include "store/dberror.h"
+#include "store/query.h"
+#include "store/tableview.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/archivefixture.h"
+#include "support/printers.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+RegisterFilter period(const QDate &from, const QDate &to)
+{
+    RegisterFilter f;
+    f.periodStart = from;
+    f.periodEnd = to;
+    return f;
+}
+
+RegisterFilter march2010()
+{
+    return period({2010, 3, 1}, {2010, 3, 31});
+}
+
+QList<int> ids(const VTTotali &rows)
+{
+    QList<int> out;
+    for (const VTTotali::Row &r : rows.rows())
+        out << r.Id;
+    return out;
+}
+
+} // namespace
+
+// The register without its window, on a real archive: what a refresh shows, the
+// snapshot the report takes, the hold that keeps it still under an editor, and the
+// deletion of an entry.
+class JournalRegisterTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        openSession();
+        // Cash 100 in before March; in March cash in 50, cash out 20, bank in 30,
+        // off-cash 5; one April entry outside the period.
+        add(1, {2010, 2, 10}, "Saldo iniziale", 100, 0, 0, 0);
+        add(2, {2010, 3, 1}, "Vendita", 50, 0, 0, 0);
+        add(3, {2010, 3, 5}, "Cancelleria", 0, 20, 0, 0, 5);
+        add(4, {2010, 3, 9}, "Bonifico", 0, 0, 30, 0);
+        add(5, {2010, 4, 2}, "Affitto", 0, 500, 0, 0);
+        dm->TSTPNota->commit();
+        reg = std::make_unique<JournalRegister>(*dm);
+    }
+    void TearDown() override
+    {
+        reg.reset();
+        ArchiveFixture::TearDown();
+    }
+
+    void add(int id, const QDate &date, const QString &operation, double cashIn, double cashOut,
+             double bankIn, double bankOut, double offCash = 0)
+    {
+        Query::run(*dm->TSTPNota,
+                   "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE, CASSADARE, "
+                   "BANCAAVERE, BANCADARE, FUORICASSA) VALUES (?, ?, ?, 'Varie', ?, ?, ?, ?, ?)",
+                   {id, date, operation, cashIn, cashOut, bankIn, bankOut, offCash});
+    }
+
+    std::unique_ptr<JournalRegister> reg;
+};
+
+TEST_F(JournalRegisterTest, RefreshGivesRowsBalancesAndTotalsAsValues)
+{
+    ASSERT_TRUE(reg->refresh(march2010()));
+    EXPECT_EQ(ids(reg->rowSet()), (QList<int>{2, 3, 4}));
+    const VTTotali::Row &second = reg->rowSet().row(1);
+    EXPECT_EQ(second.Operazione, "Cancelleria");
+    EXPECT_EQ(second.OperazioneControparte, "Cancelleria - ");
+    EXPECT_EQ(second.SaldoCassa, 130.0); // 100 + 50 - 20
+    EXPECT_EQ(reg->rowSet().row(2).SaldoBanca, 30.0);
+
+    EXPECT_EQ(reg->openings().cash, 100.0);
+    EXPECT_EQ(reg->openings().bank, 0.0);
+    EXPECT_EQ(reg->closing().cash, 130.0);
+    EXPECT_EQ(reg->closing().bank, 30.0);
+    EXPECT_EQ(reg->closing().total, 165.0);
+    EXPECT_EQ(reg->totals().count, 3);
+    EXPECT_EQ(reg->totals().AvereC, 50.0);
+    EXPECT_EQ(reg->totals().DareC, 20.0);
+    EXPECT_EQ(reg->offCashSum(), 5.0);
+
+    // The snapshot is what the report prints, and stays so when the register moves on.
+    const RegisterSnapshot s = reg->snapshot();
+    ASSERT_TRUE(reg->refresh(period({2010, 4, 1}, {2010, 4, 30})));
+    EXPECT_EQ(ids(reg->rowSet()), QList<int>{5});
+    ASSERT_EQ(s.rows.size(), 3);
+    EXPECT_EQ(s.rows.at(0).Id, 2);
+    EXPECT_EQ(s.totals.count, 3);
+    EXPECT_EQ(s.balances.closing.cash, 130.0);
+    EXPECT_EQ(s.balances.opening.values.cash, 100.0);
+    EXPECT_EQ(s.filter, march2010());
+}
+
+// Under a hold (an editor, a question, a report open over the register) and while
+// the journal view edits an entry, the register refuses to move: the view's current
+// entry is the one the editor writes into.
+TEST_F(JournalRegisterTest, HeldRegisterRefusesToRefreshOrLetItsRowsGo)
+{
+    ASSERT_TRUE(reg->refresh(march2010()));
+    ASSERT_TRUE(reg->locate(EditedEntry::withId(3)));
+    QSignalSpy resets(reg.get(), &JournalRegister::reset);
+    const RegisterFilter april = period({2010, 4, 1}, {2010, 4, 30});
+    {
+        const JournalRegister::Hold hold = reg->hold();
+        EXPECT_TRUE(reg->isHeld());
+        EXPECT_FALSE(reg->refresh(april));
+        EXPECT_FALSE(reg->release());
+        EXPECT_FALSE(reg->removeEntry(3));
+    }
+    dm->TPNota->edit();
+    EXPECT_TRUE(reg->isHeld());
+    EXPECT_FALSE(reg->refresh(april));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(dm->TPNota->value("ID").toInt(), 3);
+    EXPECT_EQ(reg->filter(), march2010());
+    EXPECT_EQ(ids(reg->rowSet()), (QList<int>{2, 3, 4}));
+    dm->TPNota->cancel();
+
+    EXPECT_FALSE(reg->isHeld());
+    EXPECT_TRUE(reg->refresh(april));
+    EXPECT_EQ(ids(reg->rowSet()), QList<int>{5});
+}
+
+TEST_F(JournalRegisterTest, LocateFindsOnlyShownEntries)
+{
+    ASSERT_TRUE(reg->refresh(march2010()));
+    EXPECT_TRUE(reg->locate(EditedEntry::newEntry()));
+    EXPECT_TRUE(reg->locate(EditedEntry::withId(4)));
+    EXPECT_EQ(dm->TPNota->value("ID").toInt(), 4);
+    EXPECT_EQ(reg->rowOf(4), 2);
+    for (const qint64 id : {1, 5, 99}) {
+        EXPECT_FALSE(reg->locate(EditedEntry::withId(id))) << id;
+        EXPECT_EQ(reg->rowOf(id), -1) << id;
+    }
+}
+
+TEST_F(JournalRegisterTest, RemovedEntryLeavesTheArchiveAndTheBalances)
+{
+    ASSERT_TRUE(reg->refresh(march2010()));
+    ASSERT_TRUE(reg->removeEntry(2));
+    EXPECT_EQ(ids(reg->rowSet()), (QList<int>{3, 4}));
+    EXPECT_EQ(reg->rowSet().row(0).SaldoCassa, 80.0); // 100 - 20
+    EXPECT_EQ(reg->closing().cash, 80.0);
+    EXPECT_EQ(reg->totals().AvereC, 0.0);
+    EXPECT_TRUE(firstRow(archive(), "SELECT ID FROM TPNOTA WHERE ID = 2").isEmpty());
+    EXPECT_FALSE(reg->removeEntry(5)); // not shown: nothing deleted
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TPNOTA")[0].toInt(), 4);
+}
+
+// A failed refresh changes nothing: rows, balances and filter stay those shown, and
+// the error reaches the caller.
+TEST_F(JournalRegisterTest, FailedRefreshKeepsWhatWasShown)
+{
+    ASSERT_TRUE(reg->refresh(march2010()));
+    const RegisterSnapshot before = reg->snapshot();
+    exec(archive(), "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    RegisterFilter other = march2010();
+    other.operation = "Vendita";
+    EXPECT_THROW(reg->refresh(other), DbError);
+    EXPECT_EQ(reg->filter(), march2010());
+    EXPECT_EQ(ids(reg->rowSet()), (QList<int>{2, 3, 4}));
+    EXPECT_EQ(reg->closing().cash, before.balances.closing.cash);
+    EXPECT_EQ(reg->totals().count, 3);
+}
+
+TEST_F(JournalRegisterTest, ReleasedRowsComeBackWithTheSameFilter)
+{
+    ASSERT_TRUE(reg->refresh(march2010()));
+    ASSERT_TRUE(reg->release());
+    EXPECT_TRUE(reg->isReleased());
+    EXPECT_TRUE(reg->rowSet().isEmpty());
+    EXPECT_FALSE(dm->TPNota->isOpen());
+    ASSERT_TRUE(reg->refresh());
+    EXPECT_FALSE(reg->isReleased());
+    EXPECT_EQ(ids(reg->rowSet()), (QList<int>{2, 3, 4}));
+}
