@@ -231,6 +231,10 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
         result.ok = true;
         return result;
     }
+    // A server that failed to answer would not answer the QUIT curl sends on cleanup
+    // either: the connection goes now, instead of after one more wait.
+    if (exchange.socket != CURL_SOCKET_BAD)
+        ::shutdown(exchange.socket, SHUT_RDWR);
     if (exchange.stopped) {
         result.cancelled = true;
         result.error = QStringLiteral("Invio annullato.");

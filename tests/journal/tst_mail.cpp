@@ -483,8 +483,8 @@ TEST_F(MailTest, TimeOutsFollowTheServerNotTheWholeTransfer)
         // Takes about 4 s to read the message at 400 KB/s: more than Smtp/Timeout as
         // a whole, but it never stalls for that long.
         {"slow line", {"--rate", "400000"}, 1200000, "2", true, 15000},
-        // Takes the message and never answers.
-        {"silent after the message", {"--delay", "3600"}, 1000, "2", false, 8000},
+        // Takes the message and never answers (nor answers the QUIT after it).
+        {"silent after the message", {"--delay", "3600"}, 1000, "3", false, 5000},
     };
     dm->settings().setValue("Net/ConnectTimeout", "1");
     dm->settings().setValue("Smtp/User", "");
@@ -510,7 +510,7 @@ TEST_F(MailTest, TimeOutsFollowTheServerNotTheWholeTransfer)
             EXPECT_TRUE(user->errors[0].contains("timeout", Qt::CaseInsensitive) ||
                         user->errors[0].contains("timed out", Qt::CaseInsensitive))
                 << user->errors[0].toStdString();
-            EXPECT_GE(took, 1500);
+            EXPECT_GE(took, 2500);
         }
     }
 }
