@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -559,4 +560,74 @@ TEST_F(UpdateTest, AFailedBannerStoreIsRolledBackAndTempCleaned)
     // Nothing of the failed store comes out with the next commit either.
     dm->TSTCliente->commit();
     EXPECT_EQ(storedClient(), before);
+}
+
+// The network rules at their edges. A 300, 302 or 304 answer to any of the five
+// requests is a failed request, never taken as the answer nor followed.
+TEST_F(UpdateTest, ARedirectOrNotModifiedIsAFailedRequest)
+{
+    begin();
+    const QStringList paths{kLatest, kDownload, kBanner, kWeb, kMail};
+    for (int i = 0; i < paths.size(); ++i) {
+        for (const int status : {300, 302, 304}) {
+            SCOPED_TRACE(paths[i].toStdString() + " " + std::to_string(status));
+            clearLog();
+            QJsonObject r = routes("1.0.2", bannerUrl());
+            QJsonObject answer{{"status", status},
+                               {"body", status == 304 ? QString() : QStringLiteral("9.9.9")},
+                               {"location", m_base + "/altrove"}};
+            r[paths[i]] = answer;
+            r["/altrove"] = QJsonObject{{"body", "9.9.9"}};
+            writeRoutes(r);
+            UpdateSession session;
+            UpdateService service(*dm, session);
+            service.fetch();
+            EXPECT_TRUE(service.lastError().contains(QString::number(status)))
+                << service.lastError().toStdString();
+            EXPECT_EQ(requests().size(), i + 1); // not followed, nothing asked after it
+            EXPECT_EQ(session.latestVersion, i > 0 ? QStringLiteral("1.0.2") : QString());
+            EXPECT_EQ(session.downloadUrl, i > 1 ? m_base + "/setup.exe" : QString());
+            EXPECT_TRUE(storedClient().isEmpty());
+        }
+    }
+}
+
+// A banner of exactly Update/MaxBannerBytes is taken, one byte more is not; and a
+// redirect of the banner's download to another scheme is not followed: no
+// connection reaches the port it names.
+TEST_F(UpdateTest, TheBannerBoundAndItsRedirectsAtTheirEdges)
+{
+    begin();
+    const int bound = 20000;
+    dm->settings().setValue("Update/MaxBannerBytes", QString::number(bound));
+    const QByteArray png = pngBytes();
+    ASSERT_LT(png.size(), bound);
+    const QByteArray exact = png + QByteArray(bound - png.size(), '\0');
+    for (const bool over : {true, false}) {
+        SCOPED_TRACE(over ? "one byte over" : "exactly the bound");
+        writeRoutes(routes("1.0.1", bannerUrl(), over ? exact + '\0' : exact));
+        UpdateService service(*dm, m_session);
+        service.fetch();
+        const QList<QVariantList> stored = storedClient();
+        if (over) {
+            EXPECT_TRUE(service.lastError().contains("supera")) << service.lastError().toStdString();
+            EXPECT_TRUE(stored.isEmpty());
+        } else {
+            EXPECT_EQ(service.lastError(), QString());
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_EQ(stored[0][0].toByteArray(), exact);
+        }
+    }
+
+    QTcpServer ftp;
+    ASSERT_TRUE(ftp.listen(QHostAddress::LocalHost));
+    QJsonObject r = routes("1.0.1", m_base + "/nuovo.png");
+    r["/nuovo.png"] = QJsonObject{
+        {"status", 302}, {"location", QStringLiteral("ftp://127.0.0.1:%1/b.png").arg(ftp.serverPort())}};
+    writeRoutes(r);
+    UpdateService service(*dm, m_session);
+    service.fetch();
+    EXPECT_FALSE(service.lastError().isEmpty());
+    EXPECT_FALSE(ftp.hasPendingConnections() || ftp.waitForNewConnection(300));
+    EXPECT_EQ(storedClient().value(0).value(0).toByteArray(), exact); // the banner it had
 }

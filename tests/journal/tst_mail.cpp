@@ -1,6 +1,8 @@
 #include "journal/journalreport.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfmail.h"
+#include "net/netoptions.h"
+#include "net/smtpsender.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
@@ -24,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -620,4 +623,44 @@ TEST_F(MailTest, AFailedSendSaysSoInItalianAndShowsTheErrorIcon)
         EXPECT_FALSE(lines[1].trimmed().isEmpty()) << error.toStdString();
     }
     EXPECT_TRUE(user->errors[0].contains("Destinatario rifiutato dal server di prova"));
+}
+
+// A line break in the addresses or the subject would let them add commands or
+// headers of their own (a second RCPT TO): such a mail is refused before any
+// connection is made.
+TEST_F(MailTest, ALineBreakInAnAddressIsRefusedBeforeAnyConnection)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    SmtpAccount account;
+    account.host = QStringLiteral("127.0.0.1");
+    account.port = server.serverPort();
+    const QString attachment = m_out.filePath("allegato.pdf");
+    {
+        QFile f(attachment);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    const struct
+    {
+        const char *name;
+        QString to, from, subject;
+    } cases[] = {
+        {"recipient, CR LF", "a@studio.example\r\nRCPT TO:<x@evil.example>", "m@t.example", "s"},
+        {"recipient, LF", "a@studio.example\nRCPT TO:<x@evil.example>", "m@t.example", "s"},
+        {"sender", "a@studio.example", "m@t.example\r\nRCPT TO:<x@evil.example>", "s"},
+        {"subject", "a@studio.example", "m@t.example", "s\r\nBcc: x@evil.example"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MailMessage m;
+        m.to = c.to;
+        m.from = c.from;
+        m.subject = c.subject;
+        m.attachmentPath = attachment;
+        const SmtpSender::Result r = SmtpSender(account, NetOptions::smtp(dm->settings())).send(m);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("a capo")) << r.error.toStdString();
+        EXPECT_FALSE(server.hasPendingConnections() || server.waitForNewConnection(100));
+    }
 }
