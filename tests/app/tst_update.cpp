@@ -631,3 +631,35 @@ TEST_F(UpdateTest, TheBannerBoundAndItsRedirectsAtTheirEdges)
     EXPECT_FALSE(ftp.hasPendingConnections() || ftp.waitForNewConnection(300));
     EXPECT_EQ(storedClient().value(0).value(0).toByteArray(), exact); // the banner it had
 }
+
+// "&Scarica" at the session's start ends the program through the session: the
+// download address opened, no main window shown, the session not started and
+// the exit code 0.
+TEST_F(UpdateTest, ScaricaAtTheSessionStartEndsTheProgram)
+{
+    writeRoutes(routes("1.0.2", "0"));
+    Settings &s = dm->settings();
+    s.setValue("Update/Server", m_base);
+    s.setValue("Version", "1.0.1");
+    Session session(*dm);
+    session.setSplashHoldMs(0);
+    session.setPasswordGate([](TDM &) { return Session::PasswordAnswer{true, false, {}}; });
+    bool offered = false;
+    QTimer watch; // the offer comes after the fetch, behind the splash
+    QObject::connect(&watch, &QTimer::timeout, [&offered] {
+        if (auto *d = qobject_cast<TFUpdate *>(QApplication::activeModalWidget())) {
+            offered = true;
+            d->findChild<QPushButton *>("BScarica")->click();
+        }
+    });
+    watch.start(20);
+    session.ApriArchivio(archive());
+    watch.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(user->urls, QStringList{m_base + "/setup.exe"});
+    EXPECT_TRUE(session.ended());
+    EXPECT_EQ(session.exitCode(), 0);
+    EXPECT_FALSE(session.sessionStarted());
+    EXPECT_TRUE(!session.mainWindow() || !session.mainWindow()->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
