@@ -187,11 +187,11 @@ void fillJournal(const QString &archive, const Settings &settings, unsigned firs
         });
 }
 
-std::unique_ptr<TDM> openArchive(const QString &folder)
+std::unique_ptr<TDM> openArchive(const QString &folder, const QString &archivePassword)
 {
     auto dm = std::make_unique<TDM>(folder, std::make_shared<ScriptedDialogs>());
     try {
-        openAllViews(*dm, archiveOf(folder));
+        openAllViews(*dm, archiveOf(folder), archivePassword);
     } catch (const DbError &e) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
                      qPrintable(e.message()));
@@ -230,7 +230,8 @@ PreviewRun timePreview(const ReportMaker &report)
     PreviewRun run;
     QElapsedTimer t;
     t.start();
-    ReportPreview preview(report());
+    ScriptedDialogs user;
+    ReportPreview preview(report(), user);
     preview.resize(1200, 800);
     preview.show();
     QWidget *view = preview.findChild<QWidget *>("pageView");
@@ -238,6 +239,7 @@ PreviewRun timePreview(const ReportMaker &report)
     QApplication::processEvents();
     run.firstPage = t.nsecsElapsed() / 1e9;
     run.repaint = seconds([&] { view->repaint(); });
+    preview.countPages();
     run.pages = preview.pageCount();
     return run;
 }

@@ -8,6 +8,7 @@
 #include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/transaction.h"
 #include "store/userdialogs.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
@@ -247,7 +248,7 @@ void TFMain::open(Screen screen)
 void TFMain::applyReminderFilter()
 {
     TableView &dueDates = *DM->TScadenze;
-    if (!dueDates.isOpen())
+    if (!dueDates.transaction().isActive())
         return; // no archive yet: the window is created before the session starts
     // A bound date, never a date written as text, which the engine would read in its
     // own order of day and month.

@@ -2,6 +2,8 @@
 
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/archivekeyring.h"
+#include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
@@ -307,6 +309,7 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
+    ClosingSchema::upgrade(*TSDatabase);
 }
 
 void TDM::addPasswordRow()
@@ -332,9 +335,13 @@ void TDM::addPasswordRow()
                {QString::fromStdString(verifier)});
 }
 
-void TDM::connectArchive(const QString &path)
+void TDM::connectArchive(const QString &path, const QString &archivePassword)
 {
     m_archivePath = path;
+    ArchiveKeyring &keyring = ArchiveKeyring::instance();
+    keyring.forget();
+    if (!archivePassword.isEmpty())
+        keyring.usePassword(Win1252::encode(archivePassword));
     Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
     TSDatabase->start();
     TSGenerico->start();
@@ -348,6 +355,10 @@ void TDM::openViews()
         {TSTPred, TPred},     {TSTOperazioni, TOperazioni}};
     for (const auto &[tr, view] : order) {
         tr->start();
-        view->open();
+        // Thousands of rows each, read again at once by the window that shows them
+        // with its own selection: reading them here only made the start slower (the
+        // journal's empty selection still makes the engine go through every entry).
+        if (view != TPNota && view != TRubrica && view != TScadenze)
+            view->open();
     }
 }

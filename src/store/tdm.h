@@ -72,10 +72,20 @@ public:
     QString resolveArchivePath(const QString &picked);
     // Connects the archive at a resolved path and starts the two transactions every
     // statement outside the views uses. Throws DbError.
-    void connectArchive(const QString &path);
+    // An encrypted archive needs its password (the user's text): without it, or with
+    // a wrong one, ArchiveKeyError says so and the file is left as it was.
+    void connectArchive(const QString &path, const QString &archivePassword = {});
+    // The archive ApriArchivio could not connect for want of its password: the
+    // password window connects it (connectArchive and upgradeSchema) with the text
+    // typed. Empty when none waits.
+    QString lockedArchive() const { return m_lockedArchive; }
+    void setLockedArchive(const QString &path) { m_lockedArchive = path; }
     // Adds the tables and columns of later releases; each step that fails is skipped.
     void upgradeSchema();
-    // Starts each view's transaction and opens the views, in the session's order.
+    // Starts each view's transaction, in the session's order, and opens the small
+    // views every window may lean on (banks, categories, operations, the predefined
+    // category, the banner). The journal, the contacts and the due dates are read by
+    // the windows that show them, each with its own selection, when they open.
     void openViews();
     // The first two lines of "percorso.txt" beside the program, trimmed, or an empty
     // list when there is no such file. Throws DbError when it cannot be read or has
@@ -97,6 +107,7 @@ private:
     std::shared_ptr<UserDialogs> m_dialogs;
     std::unique_ptr<Settings> m_settings;
     QString m_archivePath;
+    QString m_lockedArchive;
     QStringList m_percorso;
 };
 

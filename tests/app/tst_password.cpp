@@ -1,8 +1,8 @@
-#include "app/archivepassword.h"
 #include "app/session.h"
 #include "app/tfpassword.h"
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/archivepassword.h"
 #include "store/query.h"
 #include "store/settings.h"
 #include "store/tableview.h"
@@ -13,6 +13,7 @@
 #include "widgets/balloonhint.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -279,19 +280,21 @@ TEST_F(PasswordTest, CambiaPasswordTogglesTheModeOnlyWhileTheNewBoxIsEmpty)
         EXPECT_EQ(window->passwordLabel()->text(), label);
         EXPECT_EQ(window->newPasswordLabel()->isVisible(), change);
         EXPECT_EQ(window->newPasswordBox()->isVisible(), change);
+        EXPECT_EQ(window->encryptBox()->isVisible(), change);
         EXPECT_EQ(window->enterButton()->text(), "&Entra");
         EXPECT_EQ(window->focusWidget(), window->passwordBox());
     };
 
     QTest::mouseClick(window->changeButton(), Qt::LeftButton);
-    expectMode(true, 141, "Vecchia Password");
+    // The new password's label, box and encryption check box: 64 pixels more.
+    expectMode(true, 163, "Vecchia Password");
     EXPECT_EQ(window->newPasswordLabel()->text(), "Nuova Password:");
     EXPECT_EQ(window->newPasswordBox()->echoMode(), QLineEdit::Password);
 
     type(window->newPasswordBox(), "xy");
     QTest::mouseClick(window->changeButton(), Qt::LeftButton);
     EXPECT_TRUE(window->isChangeMode());
-    EXPECT_EQ(window->height(), 141);
+    EXPECT_EQ(window->height(), 163);
     EXPECT_EQ(window->newPasswordBox()->text(), "xy");
 
     window->newPasswordBox()->clear();
@@ -420,9 +423,12 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
     EXPECT_TRUE(asked);
     EXPECT_EQ(session.sessionStarted(), c.sessionStarts);
     EXPECT_EQ(session.ended(), !c.sessionStarts);
-    for (TableView *view : {dm->TPNota, dm->TRubrica, dm->TCliente, dm->TBanche, dm->TDescrizioni,
-                            dm->TScadenze, dm->TPred, dm->TOperazioni})
+    for (TableView *view :
+         {dm->TCliente, dm->TBanche, dm->TDescrizioni, dm->TPred, dm->TOperazioni})
         EXPECT_EQ(view->isOpen(), c.sessionStarts);
+    // Read when their windows open.
+    EXPECT_FALSE(dm->TPNota->isOpen());
+    EXPECT_FALSE(dm->TRubrica->isOpen());
     // The database error's first line; the engine's own text comes beneath it.
     QStringList firstLines;
     for (const QString &notice : user->notices)
