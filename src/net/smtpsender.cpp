@@ -21,7 +21,7 @@ struct Exchange
     const SmtpSender::Cancelled *cancelled = nullptr;
     bool stopped = false;
     curl_socket_t socket = CURL_SOCKET_BAD; // the connection to the server
-    QString lastRefusal; // the server's last 4xx or 5xx line
+    QString lastRefusal;                    // the server's last 4xx or 5xx line
 };
 
 // What the kernel may hold of the message beyond what the server has read. Left to
@@ -131,12 +131,11 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
     QString host = m_account.host.trimmed();
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']'); // an IPv6 literal
-    const QByteArray url = QStringLiteral("%1://%2:%3/")
-                               .arg(m_options.implicitTls ? QStringLiteral("smtps")
-                                                          : QStringLiteral("smtp"),
-                                    host)
-                               .arg(m_account.port)
-                               .toUtf8();
+    const QByteArray url =
+        QStringLiteral("%1://%2:%3/")
+            .arg(m_options.implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+            .arg(m_account.port)
+            .toUtf8();
     const QByteArray from = envelope(message.from);
     const QByteArray user = m_account.user.toUtf8();
     const QByteArray password = m_account.password.toUtf8();

@@ -278,9 +278,10 @@ private:
                                       QStringLiteral("T00:00:00.000"));
             } else {
                 m_xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("String"));
-                m_xml.writeCharacters(xmlText(ReportEvaluator::hasPageTokens(value.text)
-                                                  ? ReportEvaluator::fillPageTokens(value.text, 1, 1)
-                                                  : value.text));
+                m_xml.writeCharacters(
+                    xmlText(ReportEvaluator::hasPageTokens(value.text)
+                                ? ReportEvaluator::fillPageTokens(value.text, 1, 1)
+                                : value.text));
             }
             m_xml.writeEndElement();
         }

@@ -486,7 +486,7 @@ TEST_F(UpdateTest, AnAnswerLongerThanItsBoundEndsTheFetch)
         service.fetch();
         EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_TRUE(service.lastError().contains("supera")) << service.lastError().toStdString();
-        EXPECT_EQ(requests().size(), i + 1); // nothing asked after it
+        EXPECT_EQ(requests().size(), i + 1);                    // nothing asked after it
         EXPECT_EQ(session.latestVersion.size(), i > 0 ? 5 : 0); // "1.0.2" or nothing
         EXPECT_TRUE(storedClient().isEmpty());
     }
@@ -610,7 +610,8 @@ TEST_F(UpdateTest, TheBannerBoundAndItsRedirectsAtTheirEdges)
         service.fetch();
         const QList<QVariantList> stored = storedClient();
         if (over) {
-            EXPECT_TRUE(service.lastError().contains("supera")) << service.lastError().toStdString();
+            EXPECT_TRUE(service.lastError().contains("supera"))
+                << service.lastError().toStdString();
             EXPECT_TRUE(stored.isEmpty());
         } else {
             EXPECT_EQ(service.lastError(), QString());
@@ -622,8 +623,9 @@ TEST_F(UpdateTest, TheBannerBoundAndItsRedirectsAtTheirEdges)
     QTcpServer ftp;
     ASSERT_TRUE(ftp.listen(QHostAddress::LocalHost));
     QJsonObject r = routes("1.0.1", m_base + "/nuovo.png");
-    r["/nuovo.png"] = QJsonObject{
-        {"status", 302}, {"location", QStringLiteral("ftp://127.0.0.1:%1/b.png").arg(ftp.serverPort())}};
+    r["/nuovo.png"] =
+        QJsonObject{{"status", 302},
+                    {"location", QStringLiteral("ftp://127.0.0.1:%1/b.png").arg(ftp.serverPort())}};
     writeRoutes(r);
     UpdateService service(*dm, m_session);
     service.fetch();

@@ -387,10 +387,9 @@ TEST_F(ArchivesTest, TheNameLengthLimitCountsBytes)
     }
     // The longest accepted name becomes a file.
     TFDatabase &m = open();
-    withNameDialog([&] { m.BNuovo()->click(); },
-                   [&](TFEditDB &d) {
-                       EXPECT_FALSE(enterName(d, QString(247, QLatin1Char('x')) + e));
-                   });
+    withNameDialog(
+        [&] { m.BNuovo()->click(); },
+        [&](TFEditDB &d) { EXPECT_FALSE(enterName(d, QString(247, QLatin1Char('x')) + e)); });
     EXPECT_TRUE(QFile::exists(archives + QString(247, QLatin1Char('x')) + e + ".TCRDB"));
 }
 

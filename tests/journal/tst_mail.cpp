@@ -431,11 +431,11 @@ TEST_F(MailTest, AFullDiskKeepsTheSavedAddressWholeAndSaysSo)
         f.write("vecchio@studio.example\n");
     }
     std::unique_ptr<FileSizeLimit> full;
-    TFMail::PdfWriter fillsTheDisk = [&full, writer = reportWriter("Prima Nota")](
-                                         const QString &path, const QString &password) {
-        writer(path, password);
-        full = std::make_unique<FileSizeLimit>(10);
-    };
+    TFMail::PdfWriter fillsTheDisk =
+        [&full, writer = reportWriter("Prima Nota")](const QString &path, const QString &password) {
+            writer(path, password);
+            full = std::make_unique<FileSizeLimit>(10);
+        };
     send("consulente@studio.example", "", fillsTheDisk);
     full.reset();
     ASSERT_EQ(user->errors.size(), 2);
@@ -530,16 +530,16 @@ TEST_F(MailTest, ChiudiOrEscapeStopsASendInProgress)
         user->errors.clear();
         bool chiudiEnabled = false;
         QElapsedTimer clock;
-        const Sent sent = send("consulente@studio.example", "", reportWriter("Marzo"),
-                               [&](TFMail &window) {
-                                   auto *chiudi = window.findChild<QPushButton *>("BChiudi");
-                                   chiudiEnabled = window.isSending() && chiudi->isEnabled();
-                                   clock.start();
-                                   if (escape)
-                                       QTest::keyClick(&window, Qt::Key_Escape);
-                                   else
-                                       QTest::mouseClick(chiudi, Qt::LeftButton);
-                               });
+        const Sent sent =
+            send("consulente@studio.example", "", reportWriter("Marzo"), [&](TFMail &window) {
+                auto *chiudi = window.findChild<QPushButton *>("BChiudi");
+                chiudiEnabled = window.isSending() && chiudi->isEnabled();
+                clock.start();
+                if (escape)
+                    QTest::keyClick(&window, Qt::Key_Escape);
+                else
+                    QTest::mouseClick(chiudi, Qt::LeftButton);
+            });
         EXPECT_TRUE(chiudiEnabled);
         EXPECT_LT(clock.elapsed(), 3000);
         EXPECT_TRUE(sent.closed);

@@ -329,15 +329,20 @@ TEST_F(ReportFiles, SpreadsheetWritesWhatXmlHoldsAndReplacesTheRest)
         QString stored;
         QString written;
     } cases[] = {
-        {QStringLiteral("a\x01" "b\x1b" "c\x0b" "d\x0c" "e"), QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe")},
+        {QStringLiteral("a\x01"
+                        "b\x1b"
+                        "c\x0b"
+                        "d\x0c"
+                        "e"),
+         QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe")},
         {QStringLiteral("tab\tcapo\nfine"), QStringLiteral("tab\tcapo\nfine")},
         {QStringLiteral("del\x7f è € ") + smile, QStringLiteral("del\x7f è € ") + smile},
         {QStringLiteral("non\uFFFEcarattere"), QStringLiteral("non\uFFFDcarattere")},
         {QStringLiteral("mezza") + smile.at(0) + QStringLiteral("coppia") + smile.at(1),
          QStringLiteral("mezza\uFFFDcoppia\uFFFD")},
     };
-    auto data = std::make_shared<TableDataSource>(QStringList{"Data", "Descrizione", "Importo",
-                                                              "Saldo"});
+    auto data =
+        std::make_shared<TableDataSource>(QStringList{"Data", "Descrizione", "Importo", "Saldo"});
     for (const auto &c : cases)
         data->addRow({QDate(2024, 3, 1), c.stored, 1.0, 1.0});
     auto report = Sample::report(0);

@@ -90,8 +90,7 @@ void ModalGuard::OnTestStart(const ::testing::TestInfo &test)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_running = std::string(test.test_suite_name()) + "." + test.name();
-        m_deadline = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(m_watchdogMs) +
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_watchdogMs) +
                      std::chrono::seconds(kBlockedGraceSeconds);
     }
     m_changed.notify_all();
