@@ -150,8 +150,8 @@ void TFMail::BInviaClick()
     QGuiApplication::restoreOverrideCursor();
     // The address is remembered whatever happened to the mail, readable by the user
     // alone; a failure to write it keeps the old file whole and is told.
-    const QString saveError = SafeWrite::writeFile(
-        addressFile(), m_EMail->text().toUtf8() + '\n', SafeWrite::Access::OwnerOnly);
+    const QString saveError = SafeWrite::writeFile(addressFile(), m_EMail->text().toUtf8() + '\n',
+                                                   SafeWrite::Access::OwnerOnly);
     if (!saveError.isEmpty())
         DM->showError(QStringLiteral("Impossibile scrivere il file %1: %2")
                           .arg(QDir::toNativeSeparators(addressFile()), saveError));

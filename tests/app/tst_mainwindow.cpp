@@ -577,10 +577,11 @@ TEST_F(MainWindowTest, TheSplashScreenShowsTheWaitNoticeAndTheVersion)
 // added as doubles fall 16 cents short.
 TEST_F(MainWindowTest, TheFooterSumIsTheSumOfTheAmountsAsShown)
 {
-    exec(archive(), "EXECUTE BLOCK (D DATE = ?) AS DECLARE I INTEGER = 1; BEGIN "
-                    "WHILE (I <= 2000) DO BEGIN INSERT INTO TSCADENZE (ID, DESCRIZIONE, DATA, "
-                    "COMPLETATO, IMPORTO) VALUES (:I, 'Rata', :D, 0, 12345.67); I = I + 1; "
-                    "END END",
+    exec(archive(),
+         "EXECUTE BLOCK (D DATE = ?) AS DECLARE I INTEGER = 1; BEGIN "
+         "WHILE (I <= 2000) DO BEGIN INSERT INTO TSCADENZE (ID, DESCRIZIONE, DATA, "
+         "COMPLETATO, IMPORTO) VALUES (:I, 'Rata', :D, 0, 12345.67); I = I + 1; "
+         "END END",
          {kToday});
     auto window = shownWindow();
     ASSERT_EQ(window->reminderGrid()->rows(), 2000);

@@ -424,11 +424,11 @@ TEST_F(MailTest, AFullDiskKeepsTheSavedAddressWholeAndSaysSo)
         f.write("vecchio@studio.example\n");
     }
     std::unique_ptr<FileSizeLimit> full;
-    TFMail::PdfWriter fillsTheDisk = [&full, writer = reportWriter("Prima Nota")](
-                                         const QString &path, const QString &password) {
-        writer(path, password);
-        full = std::make_unique<FileSizeLimit>(10);
-    };
+    TFMail::PdfWriter fillsTheDisk =
+        [&full, writer = reportWriter("Prima Nota")](const QString &path, const QString &password) {
+            writer(path, password);
+            full = std::make_unique<FileSizeLimit>(10);
+        };
     send("consulente@studio.example", "", fillsTheDisk);
     full.reset();
     ASSERT_EQ(user->errors.size(), 2);
