@@ -3,6 +3,7 @@
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
+#include "store/idindexes.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -305,6 +306,7 @@ void TDM::upgradeSchema()
     // indexes let them be read without sorting the whole journal.
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
+    step([&] { IdIndexes::add(*TSDatabase); });
 }
 
 void TDM::addPasswordRow()
