@@ -2,6 +2,7 @@
 
 #include "journalcore/journalmoney.h"
 #include "store/dberror.h"
+#include "store/disposal.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -173,6 +174,7 @@ bool JournalRegister::release()
     emit reset();
     if (m_dm.TPNota)
         m_view.close();
+    waitForDisposals();
     malloc_trim(0);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "journalcore/vttotali.h"
 
 #include "journalcore/journalmoney.h"
+#include "store/disposal.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ using JournalMoney::micros;
 
 void VTTotali::setRows(QVector<Row> rows)
 {
+    disposeInBackground(m_rows);
     m_rows = std::move(rows);
     computeTotals();
 }
