@@ -7,11 +7,11 @@
 //   bench_journalreport [folder]   (default /tmp/taccuro-bench-jreport)
 
 #include "benchsupport.h"
+#include "formats/formats.h"
 #include "journal/journalreport.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportunits.h"
 #include "reports/spreadsheetwriter.h"
-#include "widgets/formats.h"
 
 #include <QFile>
 #include <QPainter>

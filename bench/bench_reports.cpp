@@ -9,11 +9,11 @@
 //   bench_reports [folder]   (default /tmp/taccuro-bench-reports)
 
 #include "benchsupport.h"
+#include "formats/formats.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportlayouter.h"
 #include "reports/reportunits.h"
 #include "reports/spreadsheetwriter.h"
-#include "widgets/formats.h"
 
 #include <QFile>
 #include <QFileInfo>

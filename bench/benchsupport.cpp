@@ -1,5 +1,6 @@
 #include "benchsupport.h"
 
+#include "formats/formats.h"
 #include "journalcore/registerfilter.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportlayouter.h"
@@ -13,7 +14,6 @@
 #include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/scripteddialogs.h"
-#include "widgets/formats.h"
 
 #include <QApplication>
 #include <QDir>

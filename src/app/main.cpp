@@ -1,4 +1,5 @@
 #include "app/qtdialogs.h"
+#include "app/qttranslation.h"
 #include "app/session.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
@@ -13,6 +14,7 @@
 int main(int argc, char **argv)
 {
     GuardedApplication app(argc, argv);
+    installQtTranslation(app);
     // The same picture and name as the installed menu entry.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/taccuro.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("taccuro"));
@@ -22,7 +24,7 @@ int main(int argc, char **argv)
         Settings settings(folder);
         ProgramFolder::setUp(folder, settings.adminUser(), settings.adminPassword());
     } catch (const DbError &e) {
-        dialogs->message(QStringLiteral("Taccuro"), e.message());
+        dialogs->error(QStringLiteral("Taccuro"), e.message());
         return 1;
     }
     TDM dm(folder, dialogs);

@@ -57,6 +57,11 @@ UserDialogs::CloseAnswer QtDialogs::closePrompt(const QString &text)
 
 void QtDialogs::message(const QString &title, const QString &text)
 {
+    QMessageBox::information(parentWindow(), title, text);
+}
+
+void QtDialogs::error(const QString &title, const QString &text)
+{
     QMessageBox::critical(parentWindow(), title, text);
 }
 

@@ -10,6 +10,7 @@ public:
     bool confirm(const QString &text) override;
     CloseAnswer closePrompt(const QString &text) override;
     void message(const QString &title, const QString &text) override;
+    void error(const QString &title, const QString &text) override;
     QString openFileName(const QString &caption, const QString &dir,
                          const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir,

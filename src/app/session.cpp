@@ -27,7 +27,7 @@ Session *g_session = nullptr;
 
 Session::Session(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_navigator(std::make_unique<WindowNavigator>(*this)),
-      m_passwordGate(&TFPassword::ask), m_endSignals(new EndSignals(this))
+      m_endSignals(new EndSignals(this)), m_passwordGate(&TFPassword::ask)
 {
     connect(m_endSignals, &EndSignals::received, this, &Session::endBySignal);
     m_endSignals->install();
@@ -102,10 +102,10 @@ bool Session::start()
 {
     const QString temp = m_dm.tempFolder();
     if (!QDir().mkpath(temp)) {
-        m_dm.dialogs().message(QStringLiteral("Taccuro"),
-                               QStringLiteral("Impossibile creare la cartella temporanea "
-                                              "\"%1\". Il programma verrà chiuso.")
-                                   .arg(temp));
+        m_dm.dialogs().error(QStringLiteral("Taccuro"),
+                             QStringLiteral("Impossibile creare la cartella temporanea "
+                                            "\"%1\". Il programma verrà chiuso.")
+                                 .arg(temp));
         m_ended = true;
         m_exitCode = 1;
         return false;

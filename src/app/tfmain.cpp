@@ -1,6 +1,8 @@
 #include "app/tfmain.h"
 
 #include "app/session.h"
+#include "duedates/scheduletotal.h"
+#include "formats/formats.h"
 #include "forms/navigator.h"
 #include "store/dberror.h"
 #include "store/tableview.h"
@@ -8,7 +10,6 @@
 #include "store/userdialogs.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
-#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 #include "widgets/guardedapplication.h"
 #include "widgets/picturebutton.h"
@@ -345,11 +346,11 @@ void TFMain::refreshFooter()
 {
     const TableView &dueDates = *DM->TScadenze;
     const int count = m_grid->rows();
-    double sum = 0;
+    ScheduleTotal sum;
     for (int row = 0; row < count; ++row)
-        sum += dueDates.value(row, QStringLiteral("IMPORTO")).toDouble();
+        sum.add(dueDates.value(row, QStringLiteral("IMPORTO")));
     m_footer->setText(2, QStringLiteral("Numero di scadenze: %1").arg(count));
-    m_footer->setText(3, Formats::money(sum));
+    m_footer->setText(3, Formats::money(sum.value()));
     fitColumns();
 }
 

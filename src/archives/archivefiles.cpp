@@ -159,6 +159,39 @@ quint16 le16(const QByteArray &bytes, int at)
     return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
 }
 
+quint32 le32(const QByteArray &bytes, int at)
+{
+    return quint32(le16(bytes, at)) | (quint32(le16(bytes, at + 2)) << 16);
+}
+
+// A file cut short (a copy that stopped half-way, a header alone) still starts with a
+// good header page. What the file must hold is told by its page inventory pages:
+// each covers the next pagesPerPip pages, the first is page 1, the later ones the
+// last page of the range before theirs, and each counts the pages allocated from
+// its range (pip_used, at byte 24 after the page header and two other counters).
+// Every allocated page must be in the file, or the engine cannot open it.
+bool holdsEveryAllocatedPage(QFile &f, quint16 pageSize)
+{
+    constexpr int kInventoryPage = 2;
+    constexpr int kUsedAt = 24;
+    constexpr int kBitsAt = 28;
+    const qint64 pages = f.size() / pageSize;
+    const qint64 pagesPerPip = qint64(pageSize - kBitsAt) * 8;
+    for (qint64 sequence = 0;; ++sequence) {
+        const qint64 pip = sequence == 0 ? 1 : sequence * pagesPerPip - 1;
+        if (pip >= pages || !f.seek(pip * pageSize))
+            return false;
+        const QByteArray page = f.read(kBitsAt);
+        if (page.size() < kBitsAt || quint8(page[0]) != kInventoryPage)
+            return false;
+        const qint64 used = le32(page, kUsedAt);
+        if (used > pagesPerPip || sequence * pagesPerPip + used > pages)
+            return false;
+        if (used < pagesPerPip)
+            return true; // the last range in use
+    }
+}
+
 } // namespace
 
 namespace ArchiveFiles {
@@ -189,10 +222,14 @@ QString nameProblem(const QString &name)
 {
     const bool control = std::any_of(name.cbegin(), name.cend(),
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
+    // The engine reads "host:path" in a name with a colon and would look for a
+    // server: such an archive could be made but never opened.
     if (name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || control)
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':')) || control)
         return QStringLiteral("Attenzione! Il nome dell'archivio non può contenere \"/\", "
-                              "\"\\\" o caratteri di controllo, né essere \".\" o \"..\".");
+                              "\"\\\", \":\" o caratteri di controllo, né essere \".\" o "
+                              "\"..\".");
     if (QFile::encodeName(name + extension()).size() > NAME_MAX)
         return QStringLiteral("Attenzione! Il nome dell'archivio è troppo lungo.");
     return QString();
@@ -221,8 +258,10 @@ bool isFirebirdArchive(const QString &path)
     const quint16 ods = le16(head, 18);
     const bool knownSize =
         pageSize >= 1024 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0;
-    return knownSize && (ods & kFirebirdFlag) && (ods & ~kFirebirdFlag) == kOdsMajor &&
-           f.size() >= pageSize && f.size() % pageSize == 0;
+    if (!knownSize || !(ods & kFirebirdFlag) || (ods & ~kFirebirdFlag) != kOdsMajor ||
+        f.size() < pageSize || f.size() % pageSize != 0)
+        return false;
+    return holdsEveryAllocatedPage(f, pageSize);
 }
 
 QString exportName(const QDateTime &when, const QString &archiveFileName)
@@ -232,8 +271,10 @@ QString exportName(const QDateTime &when, const QString &archiveFileName)
     if (at >= 0)
         name.remove(at, extension().size());
     QString time = QLocale::system().toString(when.time(), QLocale::LongFormat);
-    // A time zone written "Europe/Rome" must not turn the name into a path.
+    // A time zone written "Europe/Rome" must not turn the name into a path, and the
+    // colons of the time would make the engine read a server's name in it.
     time.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    time.replace(QLatin1Char(':'), QLatin1Char('.'));
     const QDate d = when.date();
     return QStringLiteral("%1-%2-%3 %4 %5")
         .arg(d.day())

@@ -18,7 +18,8 @@ QStringList archivesIn(const QString &folder);
 
 // Why a typed archive name cannot become a file name of the folder, or empty when
 // it can: it must stay one name inside the folder (no "/" or "\", not "." or ".."),
-// hold no control character and fit the file system's name length.
+// hold no ":" (the engine would take what comes before it for a server) and no
+// control character, and fit the file system's name length.
 QString nameProblem(const QString &name);
 
 // True while a Firebird engine (of this program or of another) has the file open.
@@ -26,12 +27,13 @@ QString nameProblem(const QString &name);
 bool inUse(const QString &path);
 
 // True when the file starts with the header page of a Firebird database of the
-// on-disk structure this engine opens.
+// on-disk structure this engine opens and holds every page its page inventory says
+// is allocated (a file cut short is no archive).
 bool isFirebirdArchive(const QString &path);
 
 // The backup name offered for an archive: "day-month-year time name", day and month
-// without leading zeros, the time in the long format of the system, the name without
-// its first ".TCRDB".
+// without leading zeros, the time in the long format of the system with "." for its
+// ":", the name without its first ".TCRDB".
 QString exportName(const QDateTime &when, const QString &archiveFileName);
 
 enum class Outcome {

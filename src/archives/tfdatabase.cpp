@@ -289,6 +289,14 @@ void TFDatabase::LbButton2Click()
         DM->dialogs().message(QStringLiteral("Taccuro"), QStringLiteral("Archivio già esistente!"));
         return;
     }
+    // The restored archive keeps its name, which must be one the program can open.
+    QString restoredName = QFileInfo(picked).fileName();
+    if (restoredName.endsWith(ArchiveFiles::extension(), Qt::CaseInsensitive))
+        restoredName.chop(ArchiveFiles::extension().size());
+    if (const QString problem = ArchiveFiles::nameProblem(restoredName); !problem.isEmpty()) {
+        DM->Notifica(problem);
+        return;
+    }
     if (!ArchiveFiles::isFirebirdArchive(picked)) {
         DM->Notifica(QStringLiteral("Il file \"%1\" non è un archivio di Taccuro: non è stato "
                                     "ripristinato.")

@@ -1,5 +1,7 @@
 #include "duedates/repscadenze.h"
 
+#include "duedates/scheduletotal.h"
+#include "formats/formats.h"
 #include "reports/report.h"
 #include "reports/reportlogo.h"
 #include "reports/reportpreview.h"
@@ -7,7 +9,6 @@
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
-#include "widgets/formats.h"
 
 #include <QPainter>
 
@@ -43,14 +44,15 @@ std::shared_ptr<TableDataSource> rowsOf(const TableView &view, double *total)
     QList<int> fields;
     for (const QString &c : kColumns)
         fields << view.fieldIndex(c);
-    *total = 0;
+    ScheduleTotal sum;
     for (int row = 0; row < view.rowCount(); ++row) {
         QVariantList values;
         for (int f : fields)
             values << (f < 0 ? QVariant() : view.value(row, f));
-        *total += values[Importo].toDouble();
+        sum.add(values[Importo]);
         data->addRow(values);
     }
+    *total = sum.value();
     return data;
 }
 

@@ -1,12 +1,13 @@
 #include "duedates/tfelencoscadenze.h"
 
 #include "duedates/repscadenze.h"
+#include "duedates/scheduletotal.h"
 #include "duedates/tfscadenze.h"
+#include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
-#include "widgets/formats.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -279,10 +280,10 @@ double TFElencoScadenze::amountTotal() const
 {
     const TableView &view = *DM->TScadenze;
     const int amount = view.fieldIndex(kImporto);
-    double sum = 0;
+    ScheduleTotal sum;
     for (int row = 0; row < view.rowCount(); ++row)
-        sum += view.value(row, amount).toDouble();
-    return sum;
+        sum.add(view.value(row, amount));
+    return sum.value();
 }
 
 void TFElencoScadenze::refreshTotals()

@@ -6,9 +6,11 @@
 #include "store/writeguard.h"
 #include "widgets/fieldbinding.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -148,11 +150,29 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     }
 }
 
-void EditorWindow::keyPressEvent(QKeyEvent *event)
+namespace {
+
+bool isPlainEnter(const QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (enter && mods == Qt::NoModifier) {
+    return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The list in which the box's completer offers its matches; none for a completion
+// made in place.
+QAbstractItemView *matchList(const QComboBox &box)
+{
+    QCompleter *completer = box.completer();
+    if (!completer || completer->completionMode() == QCompleter::InlineCompletion)
+        return nullptr;
+    return completer->popup();
+}
+
+} // namespace
+
+void EditorWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (isPlainEnter(event)) {
         // Only keys the focused input left alone get here, so a multi-line box keeps
         // its new lines. On a button too Enter only moves on: a second Enter after
         // the last box must not cancel what was typed.
@@ -179,11 +199,57 @@ void EditorWindow::putButtonsLastInTabOrder()
     setTabOrder(m_cancel, m_save);
 }
 
+void EditorWindow::watchEditableCombos()
+{
+    const QList<QComboBox *> boxes = findChildren<QComboBox *>();
+    for (QComboBox *box : boxes) {
+        if (!box->isEditable())
+            continue;
+        m_editableCombos << box;
+        // The box hands its keys to its line edit directly, past any filter of the
+        // line edit, and the line edit may have the focus itself: both are watched.
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+        if (QAbstractItemView *list = matchList(*box))
+            list->installEventFilter(this);
+    }
+}
+
+bool EditorWindow::comboEnter(QObject *watched, const QKeyEvent *event)
+{
+    if (!isPlainEnter(event))
+        return false;
+    for (const QPointer<QComboBox> &box : std::as_const(m_editableCombos)) {
+        if (!box)
+            continue;
+        QAbstractItemView *list = matchList(*box);
+        if (list && watched == list) {
+            if (list->currentIndex().isValid())
+                return false; // a match is chosen: the list puts it in the box
+        } else if (watched != box && watched != box->lineEdit()) {
+            continue;
+        }
+        if (list)
+            list->hide();
+        focusNextChild();
+        return true;
+    }
+    return false;
+}
+
+bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && comboEnter(watched, static_cast<QKeyEvent *>(event)))
+        return true;
+    return FixedDialog::eventFilter(watched, event);
+}
+
 void EditorWindow::showEvent(QShowEvent *event)
 {
     if (!m_tabOrderSet) {
         m_tabOrderSet = true;
         putButtonsLastInTabOrder();
+        watchEditableCombos();
     }
     FixedDialog::showEvent(event);
     if (m_initialFocus)

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class FieldBinding;
+class QComboBox;
 class QPushButton;
 class TableView;
 
@@ -13,7 +14,8 @@ class TableView;
 // changes; "&Salva (F10)" / F10 checks the required inputs, posts, applies and
 // commits; "&Annulla" leaves without asking; Escape and the close box ask
 // "Salvare prima di uscire?" when something changed. Closing always discards what
-// was not saved. Enter moves on as Tab does (multi-line boxes keep it). Windows
+// was not saved. Enter moves on as Tab does, at once from an editable combo box too
+// (multi-line boxes keep it). Windows
 // state only their inputs and their checks.
 class EditorWindow : public FixedDialog
 {
@@ -53,6 +55,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Checks and writes; an archive error escapes with the flag unchanged.
@@ -62,12 +65,18 @@ private:
     bool mayClose(int &result);
     void discardAndClose(int result);
     void putButtonsLastInTabOrder();
+    // Enter in an editable combo box moves on at once, before the box, its inline
+    // completion or its list of matches can spend it; a match picked in the list is
+    // put in the box and the focus stays.
+    void watchEditableCombos();
+    bool comboEnter(QObject *watched, const QKeyEvent *event);
 
     TableView &m_view;
     bool m_clean = true;
     bool m_closing = false;
     bool m_tabOrderSet = false;
     QPointer<QWidget> m_initialFocus;
+    QList<QPointer<QComboBox>> m_editableCombos;
     QWidget *m_buttons;
     QPushButton *m_cancel;
     QPushButton *m_save;

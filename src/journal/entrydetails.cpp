@@ -1,6 +1,6 @@
 #include "journal/entrydetails.h"
 
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "journal/journalreport.h"
 
+#include "formats/formats.h"
 #include "journal/tfmail.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportpreview.h"
@@ -7,7 +8,6 @@
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
-#include "widgets/formats.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -347,6 +347,7 @@ ExportResult JournalReport::writePdf(const QString &path, const QString &userPas
 {
     PdfOptions options;
     options.userPassword = userPassword;
+    options.ownerOnly = true; // it waits in Temp to be mailed
     return PdfWriter::write(journal(), path, options);
 }
 
@@ -370,7 +371,7 @@ void JournalReport::exportSpreadsheet(QWidget *parent) const
     const QString path = chosen + QStringLiteral(".xls");
     const ExportResult result = SpreadsheetWriter::write(*spreadsheet(), path, parent);
     if (!result.ok && !result.cancelled)
-        DM->dialogs().message(QStringLiteral("Errore"), result.message);
+        DM->dialogs().error(QStringLiteral("Errore"), result.message);
 }
 
 JournalReport::MailPdf JournalReport::pdfWriter() const

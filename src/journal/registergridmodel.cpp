@@ -1,7 +1,7 @@
 #include "journal/registergridmodel.h"
 
+#include "formats/formats.h"
 #include "journalcore/journalregister.h"
-#include "widgets/formats.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,8 +1,8 @@
 #include "journal/registerstrips.h"
 
+#include "formats/formats.h"
 #include "journalcore/journalregister.h"
 #include "widgets/columnstrip.h"
-#include "widgets/formats.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,21 +1,23 @@
 #include "journal/tfelencopnota.h"
 
+#include "formats/formats.h"
 #include "forms/navigator.h"
 #include "journal/entrydetails.h"
 #include "journal/journalreport.h"
 #include "journal/registerfilterbar.h"
 #include "journal/registergridmodel.h"
 #include "journal/registerstrips.h"
+#include "journal/tfimportaestratto.h"
 #include "journal/tfpnota.h"
 #include "store/dberror.h"
 #include "store/tdm.h"
+#include "widgets/buttonrow.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 #include "widgets/gridfind.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -50,9 +52,12 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     outer->addWidget(m_strips->above());
     outer->addWidget(m_grid, 1);
     outer->addWidget(m_strips->below());
-    auto *buttons = new QHBoxLayout;
+    // Eight captions whole do not fit the narrowest window on one line: the right
+    // group then takes a second one.
+    auto *buttons = new ButtonRow(this);
+    buttons->setObjectName(QStringLiteral("buttonRow"));
     buildButtons(buttons);
-    outer->addLayout(buttons);
+    outer->addWidget(buttons);
 
     m_details = new EntryDetails(this);
     connectFilterBar();
@@ -97,35 +102,41 @@ void TFElencoPNota::buildGrid()
     addAction(findAction);
 }
 
-QPushButton *TFElencoPNota::addButton(QHBoxLayout *row, const QString &caption, const QString &name,
+QPushButton *TFElencoPNota::addButton(const QString &caption, const QString &name,
                                       void (TFElencoPNota::*click)())
 {
     auto *b = new QPushButton(caption, this);
     b->setObjectName(name);
     // Enter belongs to the grid ("&Modifica"), never to a default button.
     b->setAutoDefault(false);
-    row->addWidget(b);
     connect(b, &QPushButton::clicked, this, click);
     return b;
 }
 
-void TFElencoPNota::buildButtons(QHBoxLayout *row)
+void TFElencoPNota::buildButtons(ButtonRow *row)
 {
-    m_BNuovo = addButton(row, QStringLiteral("&Nuovo Movimento"), QStringLiteral("BNuovo"),
+    m_BNuovo = addButton(QStringLiteral("&Nuovo Movimento"), QStringLiteral("BNuovo"),
                          &TFElencoPNota::BNuovoClick);
-    m_BModifica = addButton(row, QStringLiteral("&Modifica"), QStringLiteral("BModifica"),
+    m_BModifica = addButton(QStringLiteral("&Modifica"), QStringLiteral("BModifica"),
                             &TFElencoPNota::BModificaClick);
-    m_BElimina = addButton(row, QStringLiteral("&Elimina"), QStringLiteral("BElimina"),
+    m_BElimina = addButton(QStringLiteral("&Elimina"), QStringLiteral("BElimina"),
                            &TFElencoPNota::BEliminaClick);
-    row->addStretch();
-    m_BRiepilogo = addButton(row, QStringLiteral("&Riepilogo"), QStringLiteral("BRiepilogo"),
+    // "&I" is "&Invia al Consulente"'s: the import takes the P.
+    m_BImportaEstratto = addButton(QStringLiteral("Im&porta Estratto Conto"),
+                                   QStringLiteral("BImportaEstratto"),
+                                   &TFElencoPNota::BImportaEstrattoClick);
+    for (QPushButton *b : {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto})
+        row->addLeft(b);
+    m_BRiepilogo = addButton(QStringLiteral("&Riepilogo"), QStringLiteral("BRiepilogo"),
                              &TFElencoPNota::BRiepilogoClick);
-    m_BStampa = addButton(row, QStringLiteral("&Stampa"), QStringLiteral("BStampa"),
+    m_BStampa = addButton(QStringLiteral("&Stampa"), QStringLiteral("BStampa"),
                           &TFElencoPNota::BStampaClick);
-    m_BInvia = addButton(row, QStringLiteral("&Invia al Consulente"), QStringLiteral("BInvia"),
+    m_BInvia = addButton(QStringLiteral("&Invia al Consulente"), QStringLiteral("BInvia"),
                          &TFElencoPNota::BInviaClick);
-    m_BEsporta = addButton(row, QStringLiteral("&Esporta in XLS"), QStringLiteral("BEsporta"),
+    m_BEsporta = addButton(QStringLiteral("&Esporta in XLS"), QStringLiteral("BEsporta"),
                            &TFElencoPNota::BEsportaClick);
+    for (QPushButton *b : {m_BRiepilogo, m_BStampa, m_BInvia, m_BEsporta})
+        row->addRight(b);
 }
 
 void TFElencoPNota::connectFilterBar()
@@ -422,6 +433,16 @@ void TFElencoPNota::BInviaClick()
 void TFElencoPNota::BEsportaClick()
 {
     runOver([this] { report().exportSpreadsheet(this); });
+}
+
+void TFElencoPNota::BImportaEstrattoClick()
+{
+    runOver([this] {
+        TFImportaEstratto window(this);
+        window.exec();
+    });
+    refresh();
+    m_filterBar->reloadLists();
 }
 
 QString TFElencoPNota::openingCashText() const

@@ -11,7 +11,7 @@
 class DateBox;
 class EntryDetails;
 class GridFind;
-class QHBoxLayout;
+class ButtonRow;
 class QPushButton;
 class QTableView;
 class RegisterFilterBar;
@@ -63,6 +63,8 @@ public slots:
     void BStampaClick();
     void BInviaClick();
     void BEsportaClick();
+    // Opens "Importazione Estratto Conto"; the register is read again afterwards.
+    void BImportaEstrattoClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -73,9 +75,9 @@ protected:
 
 private:
     void buildGrid();
-    void buildButtons(QHBoxLayout *row);
+    void buildButtons(ButtonRow *row);
     // A button of the row under the grid, calling `click`.
-    QPushButton *addButton(QHBoxLayout *row, const QString &caption, const QString &name,
+    QPushButton *addButton(const QString &caption, const QString &name,
                            void (TFElencoPNota::*click)());
     void connectFilterBar();
     void showRegister();
@@ -112,4 +114,5 @@ private:
     QPushButton *m_BStampa;
     QPushButton *m_BInvia;
     QPushButton *m_BEsporta;
+    QPushButton *m_BImportaEstratto;
 };

@@ -3,6 +3,7 @@
 #include "net/netoptions.h"
 #include "net/offthread.h"
 #include "net/smtpsender.h"
+#include "store/safewrite.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
@@ -18,13 +19,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 
 namespace {
 
 const QString kSubject = QStringLiteral("Invio prima nota");
 const QString kSent = QStringLiteral("E-Mail inviata correttamente!");
+// The first line of a failed send; the mail library's or the server's own words follow.
+const QString kNotSent = QStringLiteral("Impossibile inviare l'E-Mail.");
 
 QString firstLineOf(const QString &path)
 {
@@ -146,12 +148,13 @@ void TFMail::BInviaClick()
     const QString error = send();
 
     QGuiApplication::restoreOverrideCursor();
-    // The address is remembered whatever happened to the mail.
-    QSaveFile file(addressFile());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(m_EMail->text().toUtf8() + '\n');
-        file.commit();
-    }
+    // The address is remembered whatever happened to the mail, readable by the user
+    // alone; a failure to write it keeps the old file whole and is told.
+    const QString saveError = SafeWrite::writeFile(
+        addressFile(), m_EMail->text().toUtf8() + '\n', SafeWrite::Access::OwnerOnly);
+    if (!saveError.isEmpty())
+        DM->showError(QStringLiteral("Impossibile scrivere il file %1: %2")
+                          .arg(QDir::toNativeSeparators(addressFile()), saveError));
     if (error.isEmpty())
         DM->dialogs().message(QStringLiteral("Taccuro"), kSent);
     else
@@ -222,5 +225,7 @@ QString TFMail::send()
     });
     // The last progress reports still queued.
     QCoreApplication::sendPostedEvents(&relay);
-    return result.ok ? QString() : result.error;
+    if (result.ok)
+        return {};
+    return result.error.isEmpty() ? kNotSent : kNotSent + QLatin1Char('\n') + result.error;
 }

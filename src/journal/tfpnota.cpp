@@ -286,13 +286,9 @@ void TFPNota::buildWindow()
     applyTabOrder();
     for (QLineEdit *e : std::as_const(m_amounts))
         e->installEventFilter(this);
-    // Enter in a name box moves on before the box or its list of matches can take
-    // it: the box would replace the text by an item differing only in letter case,
-    // the list would spend the first Enter on closing itself.
-    for (QComboBox *c : {m_CBInt, m_CBGruppi, m_CBBanca}) {
-        c->lineEdit()->installEventFilter(this);
-        c->completer()->popup()->installEventFilter(this);
-    }
+    // Enter in a name box moves on at once (EditorWindow): the box would replace the
+    // text by an item differing only in letter case, the list would spend the first
+    // Enter on closing itself.
 
     // Connected before the box is bound, so it sees a typed change before the entry
     // takes it: the row still holds the text as it was.
@@ -511,30 +507,8 @@ bool TFPNota::amountKey(QLineEdit *box, QKeyEvent *event)
     return true; // "-", "e", "E" and whatever cannot belong to an amount
 }
 
-bool TFPNota::nameBoxEnter(QObject *watched, QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    for (QComboBox *c : {m_CBInt, m_CBGruppi, m_CBBanca}) {
-        QAbstractItemView *list = c->completer()->popup();
-        if (watched == list) {
-            if (list->currentIndex().isValid())
-                return false; // a match is chosen: the list puts it in the box
-            list->hide();
-        } else if (watched != c->lineEdit()) {
-            continue;
-        }
-        focusNextChild();
-        return true;
-    }
-    return false;
-}
-
 bool TFPNota::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && nameBoxEnter(watched, static_cast<QKeyEvent *>(event)))
-        return true;
     if (event->type() == QEvent::KeyPress && isAmountBox(watched)) {
         return amountKey(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
     } else if (event->type() == QEvent::MouseButtonPress && isAmountBox(watched)) {

@@ -66,8 +66,6 @@ private:
     void editEntry();
     bool isAmountBox(QObject *object) const;
     bool amountKey(QLineEdit *box, QKeyEvent *event);
-    // Enter in a name box or its list of matches; true when it moved the focus on.
-    bool nameBoxEnter(QObject *watched, QKeyEvent *event);
 
     EditedEntry m_entry;
     bool m_tabOrderApplied = false;

@@ -1,6 +1,7 @@
 #include "net/httpclient.h"
 
 #include "net/curlglobal.h"
+#include "store/safewrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,10 +86,12 @@ HttpClient::Reply HttpClient::download(const QString &url, const QString &path)
     }
     t.file = &file;
     Reply r = perform(t);
-    if (r.ok && !file.commit()) {
-        r.ok = false;
-        r.error = QStringLiteral("Impossibile scrivere il file %1: %2")
-                      .arg(QDir::toNativeSeparators(path), file.errorString());
+    if (r.ok) {
+        if (const QString error = SafeWrite::commit(file); !error.isEmpty()) {
+            r.ok = false;
+            r.error = QStringLiteral("Impossibile scrivere il file %1: %2")
+                          .arg(QDir::toNativeSeparators(path), error);
+        }
     }
     if (!r.ok)
         file.cancelWriting();

@@ -3,12 +3,12 @@
 #include "reports/reportlayouter.h"
 #include "reports/reportrenderer.h"
 #include "reports/reportunits.h"
+#include "store/safewrite.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -160,13 +160,15 @@ QByteArray finish(const QByteArray &drawn, const LaidOutReport &report, const Pd
     writer.setOutputMemory();
     if (!options.userPassword.isEmpty()) {
         const std::string owner = randomOwnerPassword();
+        // Print, modify, copy and annotate, and nothing more: no assembly, no
+        // form filling, no extraction for accessibility.
         writer.setR3EncryptionParametersInsecure(utf8(options.userPassword).c_str(), owner.c_str(),
-                                                 true, // accessibility
-                                                 true, // copy (extract)
-                                                 true, // assemble
-                                                 true, // annotate and fill forms
-                                                 true, // fill forms
-                                                 true, // modify the rest
+                                                 false, // accessibility
+                                                 true,  // copy (extract)
+                                                 false, // assemble
+                                                 true,  // annotate (and forms, bit 6)
+                                                 false, // fill forms
+                                                 true,  // modify the rest
                                                  qpdf_r3p_full);
     }
     writer.write();
@@ -184,18 +186,12 @@ ExportResult write(const LaidOutReport &report, const QString &path, const PdfOp
     } catch (const std::exception &e) {
         return ExportResult::failure(path, QString::fromUtf8(e.what()));
     }
-    // QSaveFile writes beside the target and renames over it only once all is
-    // written: a failure leaves the old file (or none) and no part of the new one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ExportResult::failure(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    // Written beside the target and renamed over it only once all is on the disk:
+    // a failure leaves the old file (or none) and no part of the new one.
+    const QString error = SafeWrite::writeFile(
+        path, bytes, options.ownerOnly ? SafeWrite::Access::OwnerOnly : SafeWrite::Access::Default);
+    if (!error.isEmpty())
         return ExportResult::failure(path, error);
-    }
-    if (!file.commit())
-        return ExportResult::failure(path, file.errorString());
     return {};
 }
 

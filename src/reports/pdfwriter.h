@@ -11,6 +11,7 @@ struct PdfOptions
     QString author = QStringLiteral("Taccuro");
     QString subject = QStringLiteral("Taccuro");
     QString creator = QStringLiteral("Taccuro");
+    bool ownerOnly = false; // readable by its owner alone (0600): a journal about to be mailed
 };
 
 // PDF files of reports: the pages drawn by ReportRenderer on a QPdfWriter (which

@@ -1,6 +1,6 @@
 #include "reports/reportevaluator.h"
 
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QRegularExpression>
 

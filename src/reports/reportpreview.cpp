@@ -472,7 +472,7 @@ bool ReportPreview::exportPdf()
     const ExportResult result = PdfWriter::write(m_laidOut, path);
     QApplication::restoreOverrideCursor();
     if (!result.ok)
-        DM->dialogs().message(QStringLiteral("Errore"), result.message);
+        DM->dialogs().error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }
 
@@ -488,7 +488,7 @@ bool ReportPreview::exportSpreadsheet()
     m_lastFolder = QFileInfo(path).absolutePath();
     const ExportResult result = SpreadsheetWriter::write(*m_report, path, this);
     if (!result.ok && !result.cancelled)
-        DM->dialogs().message(QStringLiteral("Errore"), result.message);
+        DM->dialogs().error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }
 

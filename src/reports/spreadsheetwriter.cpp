@@ -1,6 +1,7 @@
 #include "reports/spreadsheetwriter.h"
 
 #include "reports/reportevaluator.h"
+#include "store/safewrite.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -297,8 +298,8 @@ private:
 ExportResult write(const Report &report, const QString &path, QWidget *progressParent)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ExportResult::failure(path, file.errorString());
+    if (const QString error = SafeWrite::open(file); !error.isEmpty())
+        return ExportResult::failure(path, error);
     try {
         QXmlStreamWriter xml(&file);
         xml.setAutoFormatting(false);
@@ -351,7 +352,9 @@ ExportResult write(const Report &report, const QString &path, QWidget *progressP
         xml.writeEndElement(); // Workbook
         xml.writeEndDocument();
         if (xml.hasError() || file.error() != QFileDevice::NoError) {
-            const QString error = file.errorString();
+            const QString error = file.error() != QFileDevice::NoError
+                                      ? file.errorString()
+                                      : QStringLiteral("scrittura incompleta (disco pieno?)");
             file.cancelWriting();
             return ExportResult::failure(path, error);
         }
@@ -359,8 +362,9 @@ ExportResult write(const Report &report, const QString &path, QWidget *progressP
         file.cancelWriting();
         return ExportResult::failure(path, QString::fromUtf8(e.what()));
     }
-    if (!file.commit())
-        return ExportResult::failure(path, file.errorString());
+    // The tail still in the buffer is written and checked before the rename.
+    if (const QString error = SafeWrite::commit(file); !error.isEmpty())
+        return ExportResult::failure(path, error);
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "formats/formats.h"
 #include "journalcore/journalmoney.h"
-#include "widgets/formats.h"
 
 namespace Stats {
 

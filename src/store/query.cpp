@@ -70,6 +70,20 @@ double toNumber(const QVariant &v)
     return x;
 }
 
+// A VARCHAR parameter holds at most 32,765 bytes and its length travels in two bytes:
+// a longer text cannot reach the engine whole. It is refused here in the engine's own
+// words for a text longer than its column, never sent cut to its length modulo 65,536.
+constexpr qsizetype kLongestVarying = 32765;
+
+[[noreturn]] void textTooLong(unsigned columnLength, qsizetype actual)
+{
+    throw DbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
+                                 "-string right truncation\n"
+                                 "-expected length %1, actual %2")
+                      .arg(qMin<qsizetype>(columnLength, kLongestVarying))
+                      .arg(actual));
+}
+
 [[noreturn]] void outOfRange(const QVariant &v)
 {
     throw DbError(
@@ -231,6 +245,8 @@ struct Query::Impl
             if (p.type == SQL_VARYING || p.type == SQL_TEXT || p.type == SQL_NULL) {
                 if (!v.isNull())
                     texts[i] = textBytes(v, p.charSet);
+                if (texts[i].size() > kLongestVarying)
+                    textTooLong(p.length, texts[i].size());
                 b->setType(st, i, SQL_VARYING + 1);
                 b->setLength(st, i, unsigned(qMax<qsizetype>(1, texts[i].size())));
             } else {

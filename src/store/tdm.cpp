@@ -7,6 +7,7 @@
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
+#include "store/statementtables.h"
 #include "store/tableview.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
@@ -237,7 +238,7 @@ void TDM::startNewDueDate()
 
 void TDM::showError(const QString &text)
 {
-    m_dialogs->message(QStringLiteral("Taccuro"), text);
+    m_dialogs->error(QStringLiteral("Taccuro"), text);
 }
 
 QStringList TDM::readPercorso() const
@@ -306,6 +307,7 @@ void TDM::upgradeSchema()
     // indexes let them be read without sorting the whole journal.
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
+    StatementTables::upgrade(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
 }
 

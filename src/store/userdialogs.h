@@ -18,8 +18,11 @@ public:
     virtual bool confirm(const QString &text) = 0;
     // The editors' close prompt: "SI", "NO", "Annulla".
     virtual CloseAnswer closePrompt(const QString &text) = 0;
-    // A plain message box, as the general error display shows.
+    // A plain message box: one OK button, the information icon.
     virtual void message(const QString &title, const QString &text) = 0;
+    // The general error display (an error that escaped, a failed export): a message
+    // box with the error icon.
+    virtual void error(const QString &title, const QString &text) = 0;
     // File pickers; an empty result means the user cancelled.
     virtual QString openFileName(const QString &caption, const QString &dir,
                                  const QString &filter) = 0;

@@ -1,23 +1,59 @@
 #include "widgets/datebox.h"
 
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kArrowSize = 12;
+
+// The same arrow a combo box shows, so the box reads as one that drops down.
+QIcon dropDownArrow(const QWidget &box)
+{
+    const qreal ratio = box.devicePixelRatioF();
+    QPixmap picture(QSize(kArrowSize, kArrowSize) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QStyleOption option;
+    option.initFrom(&box);
+    option.rect = QRect(0, 0, kArrowSize, kArrowSize);
+    box.style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, &box);
+    return QIcon(picture);
+}
+
+} // namespace
 
 DateBox::DateBox(QWidget *parent) : QLineEdit(parent)
 {
     setInputMask(QStringLiteral("99/99/9999;_"));
-    // Room for a whole date in any layout, however tight.
-    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
-    setMaximumWidth(qMax(110, minimumWidth()));
+    m_calendar = addAction(dropDownArrow(*this), QLineEdit::TrailingPosition);
+    m_calendar->setObjectName(QStringLiteral("calendarDropDown"));
+    m_calendar->setToolTip(QStringLiteral("Calendario (F4)"));
+    connect(m_calendar, &QAction::triggered, this, &DateBox::showCalendar);
+    // Room for a whole date and the arrow in any layout, however tight.
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12 +
+                    kArrowSize + 12);
+    setMaximumWidth(qMax(134, minimumWidth()));
     connect(this, &QLineEdit::textEdited, this, &DateBox::onTextEdited);
 }
 
 QDate DateBox::date() const
 {
-    return Formats::parseDate(text());
+    // Every place of the mask must hold its digit: with the first digit of 29/02/2024
+    // deleted the box shows " 9/02/2024", which is no date, not the 9th.
+    static const QRegularExpression whole(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$"));
+    const QString shown = displayText();
+    return whole.match(shown).hasMatch() ? Formats::parseDate(shown) : QDate();
 }
 
 void DateBox::setDate(const QDate &date)
@@ -28,9 +64,10 @@ void DateBox::setDate(const QDate &date)
 
 void DateBox::onTextEdited()
 {
+    // A half-typed date is no date: the row loses the old one, and the editor knows
+    // the box was changed.
     const QDate d = date();
-    const bool empty = text().remove(QLatin1Char('/')).trimmed().isEmpty();
-    if (d.isValid() ? d != m_last : (empty && m_last.isValid())) {
+    if (d != m_last) {
         m_last = d;
         emit dateChanged(d);
     }

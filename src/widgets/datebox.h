@@ -3,10 +3,12 @@
 #include <QDate>
 #include <QLineEdit>
 
+class QAction;
 class QCalendarWidget;
 
 // A date entry in "dd/MM/yyyy" that can also be empty (no date entered), with a
-// calendar that opens on F4 or Alt+Down.
+// calendar that drops down from the arrow button at its right end, or on F4 or
+// Alt+Down. Only a whole date is a date: a box with any digit missing holds none.
 class DateBox final : public QLineEdit
 {
     Q_OBJECT
@@ -17,9 +19,13 @@ public:
     QDate date() const;
     void setDate(const QDate &date);
     bool hasDate() const { return date().isValid(); }
+    // The arrow button that drops the calendar down.
+    QAction *calendarAction() const { return m_calendar; }
 
 signals:
-    // A complete date was typed or picked, or the box was emptied.
+    // The box's date changed: a complete date was typed or picked, or the box holds
+    // none any more (emptied, or a digit deleted or not yet typed); an invalid date
+    // then.
     void dateChanged(const QDate &date);
 
 protected:
@@ -30,4 +36,5 @@ private:
     void onTextEdited();
 
     QDate m_last;
+    QAction *m_calendar;
 };

@@ -1,10 +1,10 @@
 #include "widgets/fieldbinding.h"
 
+#include "formats/formats.h"
 #include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 
 #include <QCheckBox>
 #include <QComboBox>

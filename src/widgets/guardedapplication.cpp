@@ -5,8 +5,29 @@
 
 #include <QDebug>
 
+#include <clocale>
+#include <langinfo.h>
+
+namespace {
+
+// The embedded engine turns an archive's path from UTF-8 into the C library's
+// character set: with LANG unset, or naming a locale that is not installed, that is
+// ASCII, and an accented name the archive manager made could not be opened. QApplication
+// has taken the environment's locale by now; only its character type becomes UTF-8.
+void useUtf8CharacterType()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    if (codeset && (qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "utf8") == 0))
+        return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+} // namespace
+
 GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    useUtf8CharacterType();
     setApplicationName(QStringLiteral("Taccuro"));
     // No display name: the desktop would append it to every window caption.
 }

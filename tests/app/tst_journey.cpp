@@ -3,6 +3,7 @@
 #include "app/tfpassword.h"
 #include "app/tfseldatabase.h"
 #include "app/tfsplashscreen.h"
+#include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
@@ -15,7 +16,6 @@
 #include "support/archivefixture.h"
 #include "support/printers.h"
 #include "support/windowdriver.h"
-#include "widgets/formats.h"
 #include "widgets/picturebutton.h"
 
 #include <QAbstractButton>

@@ -3,6 +3,7 @@
 #include "app/tfmain.h"
 #include "app/tfsplashscreen.h"
 #include "duedates/tfscadenze.h"
+#include "formats/formats.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -12,7 +13,6 @@
 #include "widgets/clickablearea.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datagrid.h"
-#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 #include "widgets/picturebutton.h"
 
@@ -570,4 +570,19 @@ TEST_F(MainWindowTest, TheSplashScreenShowsTheWaitNoticeAndTheVersion)
     EXPECT_EQ(s->versionLabel()->text(), "ver. 1.0.1");
     EXPECT_LT(s->waitLabel()->geometry().right(), s->versionLabel()->geometry().left());
     EXPECT_GT(s->versionLabel()->geometry().top(), 250);
+}
+
+// The reminder footer adds the amounts as the rows show them, each to the cent: the
+// single-precision column holds 12.345,67 as 12.345,669921875, and 2,000 of those
+// added as doubles fall 16 cents short.
+TEST_F(MainWindowTest, TheFooterSumIsTheSumOfTheAmountsAsShown)
+{
+    exec(archive(), "EXECUTE BLOCK (D DATE = ?) AS DECLARE I INTEGER = 1; BEGIN "
+                    "WHILE (I <= 2000) DO BEGIN INSERT INTO TSCADENZE (ID, DESCRIZIONE, DATA, "
+                    "COMPLETATO, IMPORTO) VALUES (:I, 'Rata', :D, 0, 12345.67); I = I + 1; "
+                    "END END",
+         {kToday});
+    auto window = shownWindow();
+    ASSERT_EQ(window->reminderGrid()->rows(), 2000);
+    EXPECT_EQ(window->reminderFooter()->text(3), Formats::money(24691340.00));
 }

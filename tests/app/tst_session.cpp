@@ -111,8 +111,9 @@ TEST_F(SessionTest, TheArchiveManagerOpensWhatItPicksOrEndsTheProgram)
         EXPECT_EQ(session->start(), pick);
         EXPECT_EQ(session->sessionStarted(), pick);
         EXPECT_EQ(session->ended(), !pick);
-        if (pick)
+        if (pick) {
             EXPECT_TRUE(dm->archivePath().endsWith("/Prova.TCRDB"));
+        }
         session.reset();
         dm->Database->disconnect();
     }

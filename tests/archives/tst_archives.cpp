@@ -321,15 +321,17 @@ TEST_F(ArchivesTest, DuplicateMakesTheSameBytesRenameMovesTheFile)
 TEST_F(ArchivesTest, NamesThatLeaveTheFolderAreRefused)
 {
     const QString problem = QStringLiteral("Attenzione! Il nome dell'archivio non può contenere "
-                                           "\"/\", \"\\\" o caratteri di controllo, né essere "
-                                           "\".\" o \"..\".");
+                                           "\"/\", \"\\\", \":\" o caratteri di controllo, né "
+                                           "essere \".\" o \"..\".");
     const struct
     {
         QString name;
         QString message;
     } cases[] = {
         {QStringLiteral("../Fuori"), problem},
-        {QStringLiteral("../../../../../../tmp/Fuori"), problem},
+        {QStringLiteral("../../Fuori"), problem},
+        {QStringLiteral("ora 10:30"), problem}, // the engine would look for server "ora 10"
+        {QStringLiteral(":"), problem},
         {QStringLiteral("a/b"), problem},
         {QStringLiteral("a\\b"), problem},
         {QStringLiteral("."), problem},
@@ -358,7 +360,7 @@ TEST_F(ArchivesTest, NamesThatLeaveTheFolderAreRefused)
                        });
     }
     EXPECT_EQ(tree(folder()), before);
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/Fuori.TCRDB")));
+    EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(QStringLiteral("Fuori.TCRDB"))));
 }
 
 TEST_F(ArchivesTest, DeleteAsksWithTheQuotedName)
@@ -391,6 +393,8 @@ TEST_F(ArchivesTest, ExportProposesTheDatedNameAndNeverOverwrites)
         << proposed.fileName().toStdString();
     EXPECT_TRUE(proposed.fileName().endsWith(QStringLiteral(" Archivio 1")))
         << proposed.fileName().toStdString();
+    EXPECT_FALSE(proposed.fileName().contains(QLatin1Char(':')))
+        << proposed.fileName().toStdString();
     EXPECT_EQ(user->notices, QStringList{QStringLiteral("Esportazione eseguita correttamente!")});
     const QString backup = QDir(backups()).filePath(QStringLiteral("Copia.TCRDB"));
     EXPECT_EQ(bytesOf(backup), bytesOf(archive()));
@@ -421,7 +425,11 @@ TEST_F(ArchivesTest, ExportNameFollowsTheDateWithoutLeadingZeros)
     EXPECT_TRUE(name.startsWith(QStringLiteral("5-3-2010 ") +
                                 QLocale::system()
                                     .toString(when.time(), QLocale::LongFormat)
-                                    .replace(QLatin1Char('/'), QLatin1Char('-'))));
+                                    .replace(QLatin1Char('/'), QLatin1Char('-'))
+                                    .replace(QLatin1Char(':'), QLatin1Char('.'))));
+    // The long format's colons would make the engine look for a server.
+    EXPECT_TRUE(name.contains(QStringLiteral("23.59.01"))) << name.toStdString();
+    EXPECT_TRUE(ArchiveFiles::nameProblem(name).isEmpty()) << name.toStdString();
     EXPECT_TRUE(name.endsWith(QStringLiteral(" Archivio 1")));
     // Only the first, exact-case extension goes.
     EXPECT_TRUE(ArchiveFiles::exportName(when, QStringLiteral("a.TCRDB.TCRDB"))
@@ -460,6 +468,16 @@ TEST_F(ArchivesTest, RestoreCopiesOnlyNewFirebirdArchivesIntoTheArchivesFolder)
     }
     EXPECT_EQ(bytesOf(archive()), first);
     EXPECT_EQ(tree(folder()), before);
+
+    // A backup named with the time's colons, as earlier exports named them, would be
+    // restored under a name the engine cannot open.
+    const QString colons = QStringLiteral("21-12-2026 03:36:29 UTC Archivio 1.TCRDB");
+    writeFile(elsewhere + QLatin1Char('/') + colons, bytesOf(archive()));
+    user->notices.clear();
+    user->fileAnswers.enqueue(elsewhere + QLatin1Char('/') + colons);
+    m.LbButton2()->click();
+    EXPECT_EQ(user->notices, QStringList{ArchiveFiles::nameProblem(QStringLiteral(":"))});
+    EXPECT_FALSE(QFile::exists(archives + colons));
 }
 
 TEST_F(ArchivesTest, RestoreRefusesWhatIsNotAnArchive)
@@ -470,6 +488,11 @@ TEST_F(ArchivesTest, RestoreRefusesWhatIsNotAnArchive)
     wrongVersion[18] = 11; // an older on-disk structure this engine cannot open
     QByteArray cut = bytesOf(archive());
     cut.chop(100);
+    // Cut at a page boundary: whole pages, a good header, half the archive missing.
+    const QByteArray whole = bytesOf(archive());
+    const int pageSize = quint8(whole[16]) | (quint8(whole[17]) << 8);
+    const QByteArray half = whole.left(whole.size() / pageSize / 2 * pageSize);
+    const QByteArray headerAlone = whole.left(pageSize);
     const struct
     {
         const char *name;
@@ -479,6 +502,8 @@ TEST_F(ArchivesTest, RestoreRefusesWhatIsNotAnArchive)
         {"Vuoto.TCRDB", ""},
         {"Versione.TCRDB", wrongVersion},
         {"Troncato.TCRDB", cut},
+        {"Metà.TCRDB", half},
+        {"Intestazione.TCRDB", headerAlone},
     };
     for (const auto &c : cases)
         writeFile(elsewhere + QLatin1String(c.name), c.bytes);

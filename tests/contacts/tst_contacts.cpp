@@ -79,7 +79,8 @@ void onCard(std::function<void(TFAnagrafica &)> act, int triesLeft = 200)
         }
         QPointer<TFAnagrafica> alive(card);
         card->activateWindow();
-        QTest::qWaitFor([card] { return card->isActiveWindow(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([card] { return card->isActiveWindow(); }, 2000))
+            << "the card never became active";
         act(*card);
         if (alive && alive->isVisible()) {
             ADD_FAILURE() << "the card was left open";

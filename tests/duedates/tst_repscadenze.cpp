@@ -5,6 +5,7 @@
 
 #include "duedates/repscadenze.h"
 #include "duedates/tfelencoscadenze.h"
+#include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportlayouter.h"
@@ -16,7 +17,6 @@
 #include "support/previewcatcher.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
-#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 
 #include <QCheckBox>
@@ -239,4 +239,29 @@ TEST_F(RepScadenzeTest, LongDescriptionGrowsItsRow)
     EXPECT_TRUE(text.contains("ultimaParola"));
     EXPECT_TRUE(text.contains("Totale Scadenze: " + Formats::money(60)));
     EXPECT_TRUE(text.contains("Pagina 1 Di 1"));
+}
+
+// IMPORTO is single precision: 12.345,67 is held as 12.345,669921875. Added as
+// doubles, 2,000 of them drift 16 cents below what the rows show; the footer and the
+// printed total are the sum of the amounts as shown.
+TEST_F(RepScadenzeTest, TotalsAreTheSumOfTheAmountsAsShown)
+{
+    exec(archive(), "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 2000) DO BEGIN "
+                    "INSERT INTO TSCADENZE (ID, DESCRIZIONE, DATA, COMPLETATO, IMPORTO) "
+                    "VALUES (:I, 'Rata', '2024-03-15', 0, 12345.67); I = I + 1; END END");
+    TFElencoScadenze *w = openSchedule(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(w->panel()->grid()->rows(), 2000);
+    ASSERT_EQ(w->panel()->grid()->model()->index(0, 3).data().toString(),
+              Formats::money(12345.67));
+    const QString expected = Formats::money(24691340.00);
+    EXPECT_EQ(w->panel()->footer()->text(3), expected);
+
+    const auto report = print();
+    ASSERT_TRUE(report);
+    QStringList totals;
+    for (const ReportBand &band : report->layouts.at(0).bands)
+        for (const ReportItem &item : band.items)
+            if (item.text.startsWith(QLatin1String("Totale Scadenze: ")))
+                totals << item.text;
+    EXPECT_EQ(totals, QStringList{"Totale Scadenze: " + expected});
 }

@@ -1,5 +1,6 @@
 #include "duedates/tfelencoscadenze.h"
 #include "duedates/tfscadenze.h"
+#include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "forms/navigator.h"
 #include "store/tableview.h"
@@ -12,7 +13,6 @@
 #include "support/windowdriver.h"
 #include "widgets/datagrid.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 #include "widgets/gridfooter.h"
 
 #include <QApplication>
@@ -523,4 +523,79 @@ TEST_F(ScheduleTest, ContactsButtonOpensTheRegistryAndReloadsTheNames)
     EXPECT_TRUE(e.isClean());
     e.setClean(true);
     e.BAnnullaClick();
+}
+
+// One Enter moves on from "Controparte" to "Descrizione" whatever the box holds: a
+// known name typed whole, the start of one that the box completes, a new name. The
+// box keeps the same text as Tab leaves there.
+TEST_F(ScheduleTest, EnterMovesOnAtOnceFromTheCounterpart)
+{
+    addContact(1, "Rossi Mario");
+    addContact(2, "Bianchi");
+    addDueDate(1, "Fattura", kToday, 0, 0, QStringLiteral("Altro"));
+    openSession();
+    const struct
+    {
+        const char *typed;
+        const char *kept;
+    } cases[] = {{"Rossi Mario", "Rossi Mario"}, {"Ros", "Rossi Mario"}, {"Nuovo", "Nuovo"}};
+    for (const auto &c : cases) {
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(std::string(c.typed) + (key == Qt::Key_Tab ? " Tab" : " Enter"));
+            ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
+            TFScadenze e;
+            ASSERT_TRUE(showActive(&e));
+            e.counterpartBox()->setFocus();
+            clearBox(e.counterpartBox()->lineEdit());
+            typeText(e.counterpartBox()->lineEdit(), QString::fromUtf8(c.typed));
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_EQ(QApplication::focusWidget(), e.descriptionBox());
+            EXPECT_EQ(e.counterpartBox()->currentText(), QString::fromUtf8(c.kept));
+            e.setClean(true);
+            e.BAnnullaClick();
+        }
+    }
+}
+
+// A date changed but left unfinished is a change: Escape asks before closing, and
+// "NO" leaves the stored date as it was.
+TEST_F(ScheduleTest, EscapeAfterAHalfTypedDateAsks)
+{
+    addDueDate(1, "Fattura", QDate(2024, 2, 29));
+    openSession();
+    const struct
+    {
+        const char *name;
+        std::function<void(DateBox *)> edit;
+        const char *shown;
+    } cases[] = {
+        {"first digit deleted",
+         [](DateBox *box) {
+             box->setCursorPosition(0);
+             QTest::keyClick(box, Qt::Key_Delete);
+         },
+         " 9/02/2024"},
+        {"half typed",
+         [](DateBox *box) {
+             clearBox(box);
+             typeText(box, QStringLiteral("2902202"));
+         },
+         "29/02/202 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        user->closePrompts.clear();
+        user->closeAnswers.enqueue(Answer::No);
+        ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
+        TFScadenze e;
+        ASSERT_TRUE(showActive(&e));
+        e.dateBox()->setFocus();
+        c.edit(e.dateBox());
+        EXPECT_EQ(e.dateBox()->displayText(), c.shown);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(user->closePrompts, QStringList({"Salvare prima di uscire?"}));
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(stored("SELECT DATA FROM TSCADENZE WHERE ID = 1")[0][0].toDate(),
+                  QDate(2024, 2, 29));
+    }
 }

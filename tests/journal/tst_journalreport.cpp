@@ -2,6 +2,7 @@
 // register window on a real archive and read back by other programs: poppler's
 // pdftotext, pdffonts and pdfinfo, qpdf, and LibreOffice for the spreadsheet.
 
+#include "formats/formats.h"
 #include "journal/journalreport.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfmail.h"
@@ -17,7 +18,6 @@
 #include "support/typing.h"
 #include "support/windowdriver.h"
 #include "widgets/datebox.h"
-#include "widgets/formats.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -403,8 +403,9 @@ TEST_F(JournalReportTest, SpreadsheetNamesAndWriteErrors)
         click("BEsporta");
         ASSERT_EQ(user->fileDirs.size(), 1);
         EXPECT_EQ(QFileInfo(user->fileDirs[0]).fileName(), c.proposed);
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFile::exists(m_out.filePath(c.written)));
+        }
     }
     EXPECT_EQ(user->fileQuestions.value(0), "Esporta in XLS");
     EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files),

@@ -4,6 +4,8 @@
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
+#include "support/filemode.h"
+#include "support/filesizelimit.h"
 #include "support/localserver.h"
 #include "support/windowdriver.h"
 
@@ -254,6 +256,9 @@ TEST_F(MailTest, SendsTheProtectedReportWithAuthLogin)
     EXPECT_GE(sent.peak, int(QFileInfo(pdfInTemp()).size()));
     EXPECT_EQ(sent.finalValue, 0);
     EXPECT_EQ(savedAddress(), "consulente@studio.example\n");
+    // The accountant's address and the journal are the user's alone.
+    EXPECT_EQ(fileMode(QDir(folder()).filePath("emailconsulente.txt")), 0600);
+    EXPECT_EQ(fileMode(pdfInTemp()), 0600);
 }
 
 TEST_F(MailTest, UsesStartTlsBeforeAuthWhenTheServerOffersIt)
@@ -405,4 +410,59 @@ TEST_F(MailTest, StaysOpenAndPaintedWhileSending)
     EXPECT_TRUE(sawSending);
     EXPECT_TRUE(sent.closed);
     EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+}
+
+// The disk fills up while the mail goes out: the message is delivered and said so,
+// the address file that cannot be written is reported and keeps the address it held.
+TEST_F(MailTest, AFullDiskKeepsTheSavedAddressWholeAndSaysSo)
+{
+    startServer({"--user", "taccuro", "--password", "quillbed"});
+    const QString addressFile = QDir(folder()).filePath("emailconsulente.txt");
+    {
+        QFile f(addressFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("vecchio@studio.example\n");
+    }
+    std::unique_ptr<FileSizeLimit> full;
+    TFMail::PdfWriter fillsTheDisk = [&full, writer = reportWriter("Prima Nota")](
+                                         const QString &path, const QString &password) {
+        writer(path, password);
+        full = std::make_unique<FileSizeLimit>(10);
+    };
+    send("consulente@studio.example", "", fillsTheDisk);
+    full.reset();
+    ASSERT_EQ(user->errors.size(), 2);
+    EXPECT_TRUE(user->errors[0].startsWith("Impossibile scrivere il file " + addressFile))
+        << user->errors[0].toStdString();
+    EXPECT_EQ(user->errors[1], "E-Mail inviata correttamente!");
+    EXPECT_EQ(mails().size(), 1);
+    EXPECT_EQ(savedAddress(), "vecchio@studio.example\n");
+    EXPECT_EQ(QDir(folder()).entryList({"emailconsulente*"}, QDir::Files | QDir::Hidden),
+              QStringList{"emailconsulente.txt"});
+}
+
+// The success is a plain message; a failed send is an error that says so in Italian
+// first, then gives the mail library's or the server's own words.
+TEST_F(MailTest, AFailedSendSaysSoInItalianAndShowsTheErrorIcon)
+{
+    startServer({"--user", "taccuro", "--password", "quillbed", "--refuse", "rifiutato"});
+    send("consulente@studio.example", "abc");
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    EXPECT_TRUE(user->errorIcons.isEmpty());
+
+    user->errors.clear();
+    send("rifiutato@studio.example", "abc");
+    const int port = m_smtp.port();
+    m_smtp.stop();
+    dm->settings().setValue("Smtp/Port", port);
+    send("b@studio.example", "");
+    ASSERT_EQ(user->errors.size(), 2);
+    EXPECT_EQ(user->errorIcons, user->errors);
+    for (const QString &error : user->errors) {
+        const QStringList lines = error.split('\n');
+        ASSERT_GE(lines.size(), 2) << error.toStdString();
+        EXPECT_EQ(lines[0], "Impossibile inviare l'E-Mail.");
+        EXPECT_FALSE(lines[1].trimmed().isEmpty()) << error.toStdString();
+    }
+    EXPECT_TRUE(user->errors[0].contains("Destinatario rifiutato dal server di prova"));
 }

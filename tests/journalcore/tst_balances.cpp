@@ -348,8 +348,9 @@ TEST_F(BalancesTest, CachedOpeningsEqualThePlainStatements)
             SCOPED_TRACE(std::string(c.name) + ", " + after);
             const int passes = balances->passCount();
             const OpeningBalances cached = balances->openings(c.filter);
-            if (&c == &cases[0] && std::string(after) != "as made")
+            if (&c == &cases[0] && std::string(after) != "as made") {
                 EXPECT_EQ(balances->passCount(), passes) << "sums read again";
+            }
             const OpeningBalances plain = JournalBalances::referenceOpenings(*dm, c.filter);
             ASSERT_FALSE(cached.failed);
             ASSERT_FALSE(plain.failed);

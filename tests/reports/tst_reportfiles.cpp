@@ -5,6 +5,7 @@
 #include "reports/reportlayouter.h"
 #include "reports/spreadsheetwriter.h"
 #include "samplereport.h"
+#include "support/filesizelimit.h"
 #include "support/pdftools.h"
 
 #include <QApplication>
@@ -274,4 +275,44 @@ TEST_F(ReportFiles, SpreadsheetProgressOnlyWhenSlowAndItsCancelWritesNothing)
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(r.message.isEmpty());
     EXPECT_EQ(entries(m_dir.path()), (QStringList{"a.xls", "b.xls"}));
+}
+
+// A full disk while the file is written, whether the writer's buffered tail or an
+// earlier write fails: the user is told, the old file stays whole and nothing is
+// left under the target's name or beside it.
+TEST_F(ReportFiles, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    const QByteArray old(1700, 'x');
+    const struct
+    {
+        const char *name;
+        bool pdf;
+        int rows;
+    } cases[] = {{"foglio.xls", false, 10}, {"foglio.xls", false, 400}, {"registro.pdf", true, 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.rows));
+        const QString existing = file(c.name);
+        {
+            QFile f(existing);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        const QString fresh = file(QStringLiteral("nuovo-") + c.name);
+        auto report = Sample::report(c.rows);
+        for (const QString &path : {existing, fresh}) {
+            ExportResult r;
+            {
+                const FileSizeLimit full(4096);
+                r = c.pdf ? PdfWriter::write(report, path)
+                          : SpreadsheetWriter::write(*report, path);
+            }
+            EXPECT_FALSE(r.ok);
+            EXPECT_FALSE(r.error.isEmpty());
+            EXPECT_TRUE(r.message.startsWith(QStringLiteral("Impossibile scrivere il file")));
+        }
+        EXPECT_EQ(readAll(existing), old);
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_EQ(entries(m_dir.path()), QStringList{c.name});
+        QFile::remove(existing);
+    }
 }

@@ -128,3 +128,37 @@ TEST_F(QueryTest, ARefusedCharacterIsNamedWholeInTheMessage)
         }
     }
 }
+
+// A text's length crosses the boundary whole: one of 65,536 bytes or more must not
+// arrive cut to its length modulo 65,536 (which could fit the column) but be refused
+// like any other text longer than its column.
+TEST_F(QueryTest, ATextLongerThanItsColumnIsRefusedWhateverItsLength)
+{
+    const QString head = QStringLiteral("http://evil.example/");
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"one byte over", QString(251, QLatin1Char('x'))},
+        {"65,536 bytes over", head + QString(65536, QLatin1Char('A'))},
+        {"exactly 65,536 bytes", QString(65536, QLatin1Char('A'))},
+        {"over a VARCHAR's room", QString(40000, QLatin1Char('A'))},
+        {"5 MB", QString(5 * 1024 * 1024, QLatin1Char('A'))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Query::run(*dm->TSGenerico, "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, ?)",
+                        {c.text});
+            ADD_FAILURE() << "stored";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("string right truncation")))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(Query::scalar(*dm->TSGenerico, "SELECT COUNT(*) FROM TBANCHE").toInt(), 0);
+    // The longest text a VARCHAR can hold still arrives whole.
+    const QString longest(32765, QLatin1Char('y'));
+    EXPECT_EQ(cast("VARCHAR(32765)", longest).toString(), longest);
+}

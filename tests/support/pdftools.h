@@ -85,7 +85,8 @@ inline void checkFontsEmbedded(const QString &pdf)
 
 // The PDF encrypted as the program encrypts it, read with `password`: revision 3 with
 // the four permissions it grants (printing at high resolution, changes, copying,
-// annotations). Call it as ASSERT_NO_FATAL_FAILURE(PdfTools::checkEncryption(...)).
+// annotations) and every other one refused, each read from qpdf.
+// Call it as ASSERT_NO_FATAL_FAILURE(PdfTools::checkEncryption(...)).
 inline void checkEncryption(const QString &pdf, const QString &password)
 {
     const Run enc =
@@ -93,10 +94,24 @@ inline void checkEncryption(const QString &pdf, const QString &password)
     ASSERT_EQ(enc.exitCode, 0) << enc.err.toStdString();
     const std::string shown = enc.out.toStdString();
     EXPECT_TRUE(enc.out.contains("R = 3")) << shown;
-    EXPECT_TRUE(enc.out.contains("print high resolution: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify other: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("extract for any purpose: allowed")) << shown;
-    EXPECT_TRUE(enc.out.contains("modify annotations: allowed")) << shown;
+    const struct
+    {
+        const char *permission;
+        bool allowed;
+    } permissions[] = {
+        {"print low resolution", true},       {"print high resolution", true},
+        {"modify other", true},               {"extract for any purpose", true},
+        {"modify annotations", true},         {"extract for accessibility", false},
+        {"modify document assembly", false},  {"modify forms", false},
+        {"modify anything", false},
+    };
+    for (const auto &p : permissions) {
+        const QString line = QStringLiteral("%1: %2").arg(
+            QLatin1String(p.permission), p.allowed ? QStringLiteral("allowed")
+                                                   : QStringLiteral("not allowed"));
+        EXPECT_TRUE(enc.out.contains(QLatin1Char('\n') + line + QLatin1Char('\n')))
+            << line.toStdString() << " in:\n" << shown;
+    }
 }
 
 // layoutPages() with the blanks and line ends of each page folded to one blank.

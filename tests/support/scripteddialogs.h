@@ -15,6 +15,11 @@ public:
     bool confirm(const QString &text) override;
     CloseAnswer closePrompt(const QString &text) override;
     void message(const QString &title, const QString &text) override { errors << text; }
+    void error(const QString &title, const QString &text) override
+    {
+        errors << text;
+        errorIcons << text;
+    }
     QString openFileName(const QString &caption, const QString &dir,
                          const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir,
@@ -28,7 +33,8 @@ public:
     QStringList notices;
     QStringList confirmations;
     QStringList closePrompts;
-    QStringList errors;
+    QStringList errors;     // every message box's text, plain or with the error icon
+    QStringList errorIcons; // those shown with the error icon
     QStringList urls;
     QStringList fileQuestions;
     QStringList fileDirs; // the folder (or proposed file) each file dialog opened on

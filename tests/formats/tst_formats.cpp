@@ -1,5 +1,5 @@
+#include "formats/formats.h"
 #include "support/printers.h"
-#include "widgets/formats.h"
 
 #include <QLocale>
 

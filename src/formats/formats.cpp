@@ -1,4 +1,4 @@
-#include "widgets/formats.h"
+#include "formats/formats.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,0 +1,466 @@
+#include "journal/tfimportaestratto.h"
+
+#include "journal/importrowsmodel.h"
+#include "journal/namelistdelegate.h"
+#include "statements/statementfiles.h"
+#include "statements/statementimport.h"
+#include "store/dberror.h"
+#include "store/tdm.h"
+#include "store/userdialogs.h"
+#include "formats/formats.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *button(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QSpinBox *columnBox(const QString &name, QWidget *parent)
+{
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(0, 99);
+    // 0 is a column the file does not have.
+    s->setSpecialValueText(QStringLiteral("nessuna"));
+    return s;
+}
+
+const QStringList kDateFormats = {QStringLiteral("dd/MM/yyyy"), QStringLiteral("dd/MM/yy"),
+                                  QStringLiteral("dd.MM.yyyy"), QStringLiteral("dd-MM-yyyy"),
+                                  QStringLiteral("yyyy-MM-dd"), QStringLiteral("MM/dd/yyyy")};
+
+} // namespace
+
+TFImportaEstratto::TFImportaEstratto(QWidget *parent)
+    : QDialog(parent), m_preview(*DM), m_model(new ImportRowsModel(m_preview, this))
+{
+    setObjectName(QStringLiteral("TFImportaEstratto"));
+    setWindowTitle(QStringLiteral("Importazione Estratto Conto"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(900, 520);
+    resize(1180, 660);
+
+    auto *outer = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Banca :"), this));
+    m_CBBanca = new QComboBox(this);
+    m_CBBanca->setObjectName(QStringLiteral("CBBanca"));
+    m_CBBanca->setMinimumContentsLength(20);
+    m_CBBanca->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_CBBanca->addItems(DM->bankNames());
+    top->addWidget(m_CBBanca);
+    top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("File :"), this));
+    m_EFile = new QLineEdit(this);
+    m_EFile->setObjectName(QStringLiteral("EFile"));
+    m_EFile->setReadOnly(true);
+    top->addWidget(m_EFile, 1);
+    m_BSfoglia = button(QStringLiteral("&Sfoglia..."), QStringLiteral("BSfoglia"), this);
+    top->addWidget(m_BSfoglia);
+    outer->addLayout(top);
+
+    outer->addWidget(buildCsvBox());
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("importGrid"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::SelectedClicked);
+    m_grid->setWordWrap(false);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_grid->setItemDelegateForColumn(ImportRowsModel::ColCategoria,
+                                     new NameListDelegate(DM->categoryNames(), this));
+    m_grid->setItemDelegateForColumn(ImportRowsModel::ColControparte,
+                                     new NameListDelegate(DM->contactNames(), this));
+    outer->addWidget(m_grid, 1);
+
+    // The current row's text whole, however long.
+    m_detail = new QPlainTextEdit(this);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_detail->setReadOnly(true);
+    m_detail->setMaximumHeight(fontMetrics().height() * 4 + 12);
+    outer->addWidget(m_detail);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("summary"));
+    m_summary->setWordWrap(true);
+    outer->addWidget(m_summary);
+    m_notes = new QLabel(this);
+    m_notes->setObjectName(QStringLiteral("notes"));
+    m_notes->setWordWrap(true);
+    m_notes->setStyleSheet(QStringLiteral("QLabel { color: #a05000; }"));
+    m_notes->hide();
+    outer->addWidget(m_notes);
+
+    auto *buttons = new QHBoxLayout;
+    m_BImporta = button(QStringLiteral("&Importa"), QStringLiteral("BImporta"), this);
+    m_BAnnullaImportazione = button(QStringLiteral("Annulla importazione"),
+                                    QStringLiteral("BAnnullaImportazione"), this);
+    m_BChiudi = button(QStringLiteral("&Chiudi"), QStringLiteral("BChiudi"), this);
+    buttons->addWidget(m_BImporta);
+    buttons->addWidget(m_BAnnullaImportazione);
+    buttons->addStretch();
+    buttons->addWidget(m_BChiudi);
+    outer->addLayout(buttons);
+
+    connect(m_BSfoglia, &QPushButton::clicked, this, &TFImportaEstratto::BSfogliaClick);
+    connect(m_BImporta, &QPushButton::clicked, this, &TFImportaEstratto::BImportaClick);
+    connect(m_BAnnullaImportazione, &QPushButton::clicked, this,
+            &TFImportaEstratto::BAnnullaImportazioneClick);
+    connect(m_BChiudi, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_CBBanca, &QComboBox::currentIndexChanged, this, [this] {
+        rebuild();
+        updateUndo();
+    });
+    connect(m_model, &ImportRowsModel::ticksChanged, this, &TFImportaEstratto::updateSummary);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { showDetail(current.row()); });
+
+    QHeaderView *h = m_grid->horizontalHeader();
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setSectionResizeMode(ImportRowsModel::ColTesto, QHeaderView::Stretch);
+    fitColumns();
+    updateSummary();
+    updateUndo();
+}
+
+TFImportaEstratto::~TFImportaEstratto() = default;
+
+QWidget *TFImportaEstratto::buildCsvBox()
+{
+    m_csvBox = new QGroupBox(QStringLiteral("Formato CSV"), this);
+    m_csvBox->setObjectName(QStringLiteral("csvBox"));
+    auto *g = new QGridLayout(m_csvBox);
+    auto label = [this](const QString &text) { return new QLabel(text, m_csvBox); };
+    m_separator = new QComboBox(m_csvBox);
+    m_separator->setObjectName(QStringLiteral("separator"));
+    m_separator->addItem(QStringLiteral("Punto e virgola ;"), QStringLiteral(";"));
+    m_separator->addItem(QStringLiteral("Virgola ,"), QStringLiteral(","));
+    m_separator->addItem(QStringLiteral("Tabulazione"), QStringLiteral("\t"));
+    m_separator->addItem(QStringLiteral("Barra |"), QStringLiteral("|"));
+    m_decimal = new QComboBox(m_csvBox);
+    m_decimal->setObjectName(QStringLiteral("decimal"));
+    m_decimal->addItem(QStringLiteral("Virgola (1.234,56)"), QStringLiteral(","));
+    m_decimal->addItem(QStringLiteral("Punto (1,234.56)"), QStringLiteral("."));
+    m_dateFormat = new QComboBox(m_csvBox);
+    m_dateFormat->setObjectName(QStringLiteral("dateFormat"));
+    m_dateFormat->setEditable(true);
+    m_dateFormat->addItems(kDateFormats);
+    m_encoding = new QComboBox(m_csvBox);
+    m_encoding->setObjectName(QStringLiteral("encoding"));
+    m_encoding->addItem(QStringLiteral("UTF-8"));
+    m_encoding->addItem(QStringLiteral("Windows-1252"));
+    m_skipRows = new QSpinBox(m_csvBox);
+    m_skipRows->setObjectName(QStringLiteral("skipRows"));
+    m_skipRows->setRange(0, 999);
+    m_dateColumn = columnBox(QStringLiteral("dateColumn"), m_csvBox);
+    m_textColumn = columnBox(QStringLiteral("textColumn"), m_csvBox);
+    m_amountColumn = columnBox(QStringLiteral("amountColumn"), m_csvBox);
+    m_dareColumn = columnBox(QStringLiteral("dareColumn"), m_csvBox);
+    m_avereColumn = columnBox(QStringLiteral("avereColumn"), m_csvBox);
+
+    g->addWidget(label(QStringLiteral("Separatore :")), 0, 0);
+    g->addWidget(m_separator, 0, 1);
+    g->addWidget(label(QStringLiteral("Decimali :")), 0, 2);
+    g->addWidget(m_decimal, 0, 3);
+    g->addWidget(label(QStringLiteral("Formato data :")), 0, 4);
+    g->addWidget(m_dateFormat, 0, 5);
+    g->addWidget(label(QStringLiteral("Codifica :")), 0, 6);
+    g->addWidget(m_encoding, 0, 7);
+    g->addWidget(label(QStringLiteral("Righe di intestazione :")), 0, 8);
+    g->addWidget(m_skipRows, 0, 9);
+    g->addWidget(label(QStringLiteral("Colonne:  Data :")), 1, 0);
+    g->addWidget(m_dateColumn, 1, 1);
+    g->addWidget(label(QStringLiteral("Testo :")), 1, 2);
+    g->addWidget(m_textColumn, 1, 3);
+    g->addWidget(label(QStringLiteral("Importo :")), 1, 4);
+    g->addWidget(m_amountColumn, 1, 5);
+    g->addWidget(label(QStringLiteral("Dare :")), 1, 6);
+    g->addWidget(m_dareColumn, 1, 7);
+    g->addWidget(label(QStringLiteral("Avere :")), 1, 8);
+    g->addWidget(m_avereColumn, 1, 9);
+    g->setColumnStretch(10, 1);
+
+    auto changed = [this] {
+        if (!m_filling)
+            readFile();
+    };
+    for (QComboBox *c : {m_separator, m_decimal, m_encoding})
+        connect(c, &QComboBox::currentIndexChanged, this, changed);
+    connect(m_dateFormat, &QComboBox::currentTextChanged, this, changed);
+    for (QSpinBox *s : {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn,
+                        m_avereColumn})
+        connect(s, &QSpinBox::valueChanged, this, changed);
+    m_csvBox->hide();
+    return m_csvBox;
+}
+
+CsvOptions TFImportaEstratto::csvOptions() const
+{
+    CsvOptions o;
+    o.separator = m_separator->currentData().toString().at(0);
+    o.decimal = m_decimal->currentData().toString().at(0);
+    o.dateFormat = m_dateFormat->currentText().trimmed();
+    o.encoding = m_encoding->currentIndex() == 1 ? CsvOptions::Encoding::Windows1252
+                                                 : CsvOptions::Encoding::Utf8;
+    o.skipRows = m_skipRows->value();
+    o.dateColumn = m_dateColumn->value();
+    o.textColumn = m_textColumn->value();
+    o.amountColumn = m_amountColumn->value();
+    o.dareColumn = m_dareColumn->value();
+    o.avereColumn = m_avereColumn->value();
+    return o;
+}
+
+void TFImportaEstratto::setCsvOptions(const CsvOptions &o)
+{
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        const int sep = m_separator->findData(QString(o.separator));
+        m_separator->setCurrentIndex(sep < 0 ? 0 : sep);
+        m_decimal->setCurrentIndex(o.decimal == QLatin1Char('.') ? 1 : 0);
+        m_dateFormat->setCurrentText(o.dateFormat);
+        m_encoding->setCurrentIndex(o.encoding == CsvOptions::Encoding::Windows1252 ? 1 : 0);
+        m_skipRows->setValue(o.skipRows);
+        m_dateColumn->setValue(o.dateColumn);
+        m_textColumn->setValue(o.textColumn);
+        m_amountColumn->setValue(o.amountColumn);
+        m_dareColumn->setValue(o.dareColumn);
+        m_avereColumn->setValue(o.avereColumn);
+    }
+    if (m_format == QLatin1String("CSV"))
+        readFile();
+}
+
+void TFImportaEstratto::BSfogliaClick()
+{
+    const QString dir = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+    const QString path = DM->dialogs().openFileName(
+        QStringLiteral("Estratto Conto"), dir,
+        QStringLiteral("Estratti conto (*.xml *.XML *.ofx *.OFX *.qfx *.csv *.CSV *.txt);;"
+                       "Tutti i file (*)"));
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void TFImportaEstratto::openFile(const QString &path)
+{
+    if (m_CBBanca->currentText().isEmpty()) {
+        DM->Notifica(QStringLiteral("Scegliere la banca dell'estratto conto (le banche si "
+                                    "inseriscono in \"Elenco Banche\")."));
+        return;
+    }
+    m_path = path;
+    m_EFile->setText(QDir::toNativeSeparators(path));
+    QString error;
+    m_format = StatementFiles::detect(path, &error);
+    m_csvBox->setVisible(m_format == QLatin1String("CSV"));
+    if (m_format.isEmpty()) {
+        m_read = StatementRead();
+        m_read.error = error;
+        rebuild();
+        DM->Notifica(error);
+        return;
+    }
+    if (m_format == QLatin1String("CSV")) {
+        std::optional<CsvOptions> kept;
+        try {
+            kept = StatementImport::csvOptions(*DM, m_CBBanca->currentText());
+        } catch (const DbError &) {
+        }
+        if (!kept) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                kept = CsvOptions::guess(f.read(64 * 1024));
+        }
+        setCsvOptions(kept.value_or(CsvOptions()));
+        if (!m_read.ok())
+            DM->Notifica(m_read.error);
+        return;
+    }
+    readFile();
+    if (!m_read.ok())
+        DM->Notifica(m_read.error);
+}
+
+void TFImportaEstratto::readFile()
+{
+    if (m_path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_read = StatementFiles::read(m_path, csvOptions());
+    rebuild();
+    QApplication::restoreOverrideCursor();
+}
+
+void TFImportaEstratto::rebuild()
+{
+    try {
+        m_preview.build(m_CBBanca->currentText(), m_path, m_read);
+    } catch (const DbError &e) {
+        m_preview.build(m_CBBanca->currentText(), m_path, StatementRead());
+        DM->Notifica(e.message());
+    }
+    m_model->reload();
+    fitColumns();
+    if (m_preview.size() > 0)
+        m_grid->setCurrentIndex(m_model->index(0, ImportRowsModel::ColTesto));
+    else
+        m_detail->clear();
+}
+
+void TFImportaEstratto::fitColumns()
+{
+    // The amount columns as wide as their largest amount, every digit whole.
+    qint64 largest = 100000; // "€ 1.000,00" at least
+    for (const ImportRow &r : m_preview.rows())
+        largest = qMax(largest, r.movement.cents < 0 ? -r.movement.cents : r.movement.cents);
+    const QFontMetrics fm = m_grid->fontMetrics();
+    const int money = fm.horizontalAdvance(Formats::money(double(largest) / 100.0)) + 18;
+    const int headers = fm.horizontalAdvance(QStringLiteral("Entrate Banca")) + 18;
+    m_grid->setColumnWidth(ImportRowsModel::ColTick, 26);
+    m_grid->setColumnWidth(ImportRowsModel::ColData,
+                           fm.horizontalAdvance(QStringLiteral("00/00/0000")) + 18);
+    m_grid->setColumnWidth(ImportRowsModel::ColEntrate, qMax(money, headers));
+    m_grid->setColumnWidth(ImportRowsModel::ColUscite, qMax(money, headers));
+    m_grid->setColumnWidth(ImportRowsModel::ColOperazione, 220);
+    m_grid->setColumnWidth(ImportRowsModel::ColCategoria, 130);
+    m_grid->setColumnWidth(ImportRowsModel::ColControparte, 150);
+    m_grid->setColumnWidth(ImportRowsModel::ColStato, 150);
+}
+
+void TFImportaEstratto::showDetail(int row)
+{
+    if (row < 0 || row >= m_preview.size()) {
+        m_detail->clear();
+        return;
+    }
+    const ImportRow &r = m_preview.row(row);
+    QString text = r.movement.text;
+    const QString state = m_model->stateText(row);
+    if (!state.isEmpty())
+        text += QStringLiteral("\n[") + state + QLatin1Char(']');
+    m_detail->setPlainText(text);
+}
+
+QString TFImportaEstratto::summaryText() const
+{
+    return m_summary->text();
+}
+
+void TFImportaEstratto::updateSummary()
+{
+    if (!m_read.ok()) {
+        m_summary->setText(m_read.error);
+        m_summary->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+    } else {
+        m_summary->setStyleSheet(QString());
+        m_summary->setText(
+            m_path.isEmpty()
+                ? QStringLiteral("Scegliere la banca e il file dell'estratto conto (CAMT.053, "
+                                 "OFX o CSV).")
+                : QStringLiteral("%1: %2 movimenti, %3 da importare, %4 già presenti, %5 "
+                                 "illeggibili.")
+                      .arg(m_format)
+                      .arg(m_preview.size())
+                      .arg(m_preview.tickedCount())
+                      .arg(m_preview.presentCount())
+                      .arg(m_preview.unreadableCount()));
+    }
+    const QStringList replaced = m_preview.replacedCharacters();
+    m_notes->setVisible(!replaced.isEmpty());
+    m_notes->setText(QStringLiteral("Caratteri che l'archivio non può contenere, sostituiti: ") +
+                     replaced.join(QStringLiteral(", ")));
+    m_BImporta->setEnabled(m_preview.tickedCount() > 0);
+}
+
+void TFImportaEstratto::updateUndo()
+{
+    bool any = false;
+    try {
+        any = StatementImport::lastImport(*DM, m_CBBanca->currentText()).has_value();
+    } catch (const DbError &) {
+    }
+    m_BAnnullaImportazione->setEnabled(any);
+}
+
+void TFImportaEstratto::BImportaClick()
+{
+    // A category being typed in the grid reaches its row when its editor loses the focus.
+    m_BImporta->setFocus();
+    std::optional<CsvOptions> csv;
+    if (m_format == QLatin1String("CSV"))
+        csv = csvOptions();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const StatementImport::Result result = StatementImport::write(*DM, m_preview, csv);
+    QApplication::restoreOverrideCursor();
+    if (!result.error.isEmpty()) {
+        DM->Notifica(result.error);
+        return;
+    }
+    m_changed = true;
+    rebuild();
+    updateUndo();
+    DM->Notifica(QStringLiteral("Importazione completata: %1 movimenti importati, %2 scartati.")
+                     .arg(result.imported)
+                     .arg(result.skipped));
+}
+
+void TFImportaEstratto::BAnnullaImportazioneClick()
+{
+    std::optional<StatementImport::Summary> last;
+    try {
+        last = StatementImport::lastImport(*DM, m_CBBanca->currentText());
+    } catch (const DbError &e) {
+        DM->Notifica(e.message());
+        return;
+    }
+    if (!last) {
+        DM->Notifica(QStringLiteral("Non ci sono importazioni da annullare per la banca \"%1\".")
+                         .arg(m_CBBanca->currentText()));
+        return;
+    }
+    if (!DM->Conferma(QStringLiteral("Annullare l'importazione del %1 dal file \"%2\" (%3 "
+                                     "movimenti)?")
+                          .arg(last->when.toString(QStringLiteral("dd/MM/yyyy hh:mm")),
+                               last->fileName)
+                          .arg(last->entries)))
+        return;
+    const QString error = StatementImport::undo(*DM, last->id);
+    if (!error.isEmpty()) {
+        DM->Notifica(error);
+        return;
+    }
+    m_changed = true;
+    rebuild();
+    updateUndo();
+    DM->Notifica(QStringLiteral("Importazione annullata: %1 movimenti eliminati dalla Prima Nota.")
+                     .arg(last->entries));
+}

@@ -1,0 +1,166 @@
+#include "camtreader.h"
+
+#include "statements/statementtext.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+bool CamtReader::recognises(const QByteArray &head) const
+{
+    return head.contains("BkToCstmrStmt") || head.contains("camt.053");
+}
+
+namespace {
+
+// What one <Ntry> holds, as far as a journal entry needs it.
+struct Entry
+{
+    QString amount;
+    QString creditDebit;
+    QString status;
+    QString bookingDate;
+    QString valueDate;
+    QString entryReference; // AcctSvcrRef of the entry
+    QString detailReference; // AcctSvcrRef of its first transaction
+    QString additionalInfo;
+    QString partyName;
+    QStringList remittance;
+    int line = 0;
+};
+
+void appendUnique(QStringList &parts, const QString &text)
+{
+    const QString t = text.simplified();
+    if (!t.isEmpty() && !parts.contains(t, Qt::CaseInsensitive))
+        parts << t;
+}
+
+StatementMovement toMovement(const Entry &e)
+{
+    StatementMovement m;
+    m.line = e.line;
+    QStringList parts;
+    appendUnique(parts, e.partyName);
+    for (const QString &r : e.remittance)
+        appendUnique(parts, r);
+    appendUnique(parts, e.additionalInfo);
+    m.text = parts.join(QStringLiteral(" - "));
+    m.reference = !e.entryReference.isEmpty() ? e.entryReference : e.detailReference;
+    // The date part of a date-time ("2024-03-01T10:00:00+01:00").
+    m.booking = QDate::fromString(e.bookingDate.left(10), Qt::ISODate);
+    bool ok = false;
+    const qint64 cents = StatementText::parseCents(e.amount, QLatin1Char('.'), &ok);
+    const QString cd = e.creditDebit.trimmed().toUpper();
+    if (!ok || e.amount.contains(QLatin1Char('-')) || e.amount.contains(QLatin1Char(',')))
+        m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(e.amount);
+    else if (cd != QLatin1String("CRDT") && cd != QLatin1String("DBIT"))
+        m.problem = QStringLiteral("manca l'indicazione di entrata o uscita (CdtDbtInd)");
+    else if (e.bookingDate.isEmpty())
+        m.problem = QStringLiteral("manca la data di contabilizzazione");
+    else if (!m.booking.isValid())
+        m.problem = QStringLiteral("data non valida: \"%1\"").arg(e.bookingDate);
+    else if (!e.status.isEmpty() && e.status.toUpper() != QLatin1String("BOOK"))
+        m.problem = QStringLiteral("movimento non ancora contabilizzato (stato %1)").arg(e.status);
+    else if (cents == 0)
+        m.problem = QStringLiteral("importo pari a zero");
+    m.cents = cd == QLatin1String("DBIT") ? -cents : cents;
+    return m;
+}
+
+} // namespace
+
+StatementRead CamtReader::read(const QString &path) const
+{
+    StatementRead r;
+    r.format = format();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("Impossibile leggere il file: %1").arg(file.errorString());
+        return r;
+    }
+    QXmlStreamReader xml(&file);
+    // The names of the open elements, the document's root first.
+    QStringList path_;
+    Entry entry;
+    bool inEntry = false;
+    bool sawStatement = false;
+    int transactions = 0; // <TxDtls> seen in the entry
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString name = xml.name().toString();
+            path_ << name;
+            if (name == QLatin1String("Stmt"))
+                sawStatement = true;
+            if (name == QLatin1String("Ntry") && path_.size() >= 2 &&
+                path_[path_.size() - 2] == QLatin1String("Stmt")) {
+                entry = Entry();
+                entry.line = int(xml.lineNumber());
+                inEntry = true;
+                transactions = 0;
+                continue;
+            }
+            if (!inEntry)
+                continue;
+            if (name == QLatin1String("TxDtls"))
+                ++transactions;
+            if (name == QLatin1String("Amt") && path_.size() >= 2 &&
+                path_[path_.size() - 2] == QLatin1String("Ntry")) {
+                entry.amount = xml.readElementText();
+                path_.removeLast();
+            }
+        } else if (token == QXmlStreamReader::Characters && inEntry && !xml.isWhitespace()) {
+            const QString text = xml.text().toString();
+            const QString &name = path_.last();
+            const QString parent = path_.size() >= 2 ? path_[path_.size() - 2] : QString();
+            const bool inDetails = path_.contains(QLatin1String("NtryDtls"));
+            if (name == QLatin1String("CdtDbtInd") && parent == QLatin1String("Ntry"))
+                entry.creditDebit += text;
+            else if (parent == QLatin1String("Sts") || (name == QLatin1String("Sts")))
+                entry.status += text.trimmed();
+            else if (parent == QLatin1String("BookgDt"))
+                entry.bookingDate += text.trimmed();
+            else if (parent == QLatin1String("ValDt"))
+                entry.valueDate += text.trimmed();
+            else if (name == QLatin1String("AcctSvcrRef") && parent == QLatin1String("Ntry"))
+                entry.entryReference += text.trimmed();
+            else if (name == QLatin1String("AcctSvcrRef") && inDetails && transactions == 1)
+                entry.detailReference += text.trimmed();
+            else if (name == QLatin1String("AddtlNtryInf"))
+                entry.additionalInfo += text;
+            else if (name == QLatin1String("Ustrd") && transactions <= 1)
+                entry.remittance << text;
+            else if (name == QLatin1String("Nm") && transactions <= 1 &&
+                     entry.partyName.isEmpty()) {
+                // The other side: the creditor of a payment, the debtor of a receipt.
+                const bool creditor = path_.contains(QLatin1String("Cdtr"));
+                const bool debtor = path_.contains(QLatin1String("Dbtr"));
+                const bool out = entry.creditDebit.trimmed().toUpper() == QLatin1String("DBIT");
+                if ((out && creditor) || (!out && debtor))
+                    entry.partyName = text;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (!path_.isEmpty())
+                path_.removeLast();
+            if (inEntry && xml.name() == QLatin1String("Ntry") && !path_.isEmpty() &&
+                path_.last() == QLatin1String("Stmt")) {
+                inEntry = false;
+                r.movements << toMovement(entry);
+            }
+        }
+    }
+    if (xml.hasError()) {
+        r.movements.clear();
+        r.error = QStringLiteral("Il file CAMT.053 è incompleto o danneggiato (riga %1: %2). "
+                                 "Nessun movimento è stato letto.")
+                      .arg(xml.lineNumber())
+                      .arg(xml.errorString());
+        return r;
+    }
+    if (!sawStatement)
+        r.error = QStringLiteral("Il file XML non contiene un estratto conto CAMT.053 (nessun "
+                                 "elemento Stmt).");
+    else if (r.movements.isEmpty())
+        r.error = QStringLiteral("L'estratto conto non contiene movimenti.");
+    return r;
+}

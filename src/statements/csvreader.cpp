@@ -1,0 +1,125 @@
+#include "csvreader.h"
+
+#include "statements/csvrecords.h"
+#include "statements/statementtext.h"
+#include "store/win1252.h"
+
+#include <QDate>
+#include <QFile>
+
+bool CsvReader::recognises(const QByteArray &head) const
+{
+    // Text lines, not markup and not a binary file.
+    const QByteArray t = head.trimmed();
+    if (t.isEmpty() || t.startsWith('<') || t.startsWith("OFXHEADER"))
+        return false;
+    int controls = 0;
+    for (const char c : head) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 0)
+            return false;
+        if (u < 32 && u != '\t' && u != '\n' && u != '\r')
+            ++controls;
+    }
+    return controls == 0 && (head.contains(';') || head.contains(',') || head.contains('\t') ||
+                              head.contains('|'));
+}
+
+StatementRead CsvReader::read(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        StatementRead r;
+        r.format = format();
+        r.error = QStringLiteral("Impossibile leggere il file: %1").arg(file.errorString());
+        return r;
+    }
+    return readBytes(file.readAll());
+}
+
+StatementRead CsvReader::readBytes(const QByteArray &bytes) const
+{
+    StatementRead r;
+    r.format = format();
+    const CsvOptions &o = m_options;
+    QString text;
+    if (o.encoding == CsvOptions::Encoding::Utf8) {
+        if (!StatementText::isValidUtf8(bytes)) {
+            r.error = QStringLiteral("Il file non è in UTF-8: scegliere la codifica "
+                                     "Windows-1252.");
+            return r;
+        }
+        text = QString::fromUtf8(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else {
+        text = Win1252::decode(bytes);
+    }
+    const bool twoColumns = o.dareColumn > 0 || o.avereColumn > 0;
+    if (o.dateColumn <= 0 || o.textColumn <= 0 || (!twoColumns && o.amountColumn <= 0)) {
+        r.error = QStringLiteral("Indicare le colonne della data, del testo e dell'importo (o "
+                                 "di Dare e Avere).");
+        return r;
+    }
+    const auto records = CsvRecords::split(text, o.separator);
+    auto field = [](const QStringList &f, int column) {
+        return column > 0 && column <= f.size() ? f[column - 1].trimmed() : QString();
+    };
+    for (const CsvRecords::Record &rec : records) {
+        if (rec.line <= o.skipRows)
+            continue;
+        StatementMovement m;
+        m.line = rec.line;
+        m.text = field(rec.fields, o.textColumn).simplified();
+        const QString dateText = field(rec.fields, o.dateColumn);
+        m.booking = QDate::fromString(dateText, o.dateFormat);
+        if (!m.booking.isValid()) {
+            QString loose = o.dateFormat;
+            loose.replace(QStringLiteral("dd"), QStringLiteral("d"))
+                .replace(QStringLiteral("MM"), QStringLiteral("M"));
+            m.booking = QDate::fromString(dateText, loose);
+        }
+        // Two-digit years are of this century.
+        if (m.booking.isValid() && m.booking.year() < 1950 && !o.dateFormat.contains("yyyy"))
+            m.booking = m.booking.addYears(100);
+        bool ok = true;
+        if (twoColumns) {
+            bool okDare = true;
+            bool okAvere = true;
+            const QString dare = field(rec.fields, o.dareColumn);
+            const QString avere = field(rec.fields, o.avereColumn);
+            const qint64 out = StatementText::parseCents(dare, o.decimal, &okDare);
+            const qint64 in = StatementText::parseCents(avere, o.decimal, &okAvere);
+            // Some banks print the "Dare" column with its minus sign, some without.
+            m.cents = in - (out < 0 ? -out : out);
+            ok = okDare && okAvere;
+            if (!ok)
+                m.problem = QStringLiteral("importo non leggibile: \"%1\"")
+                                .arg(okDare ? avere : dare);
+            else if (dare.isEmpty() && avere.isEmpty())
+                m.problem = QStringLiteral("importo mancante");
+        } else {
+            const QString amount = field(rec.fields, o.amountColumn);
+            m.cents = StatementText::parseCents(amount, o.decimal, &ok);
+            if (!ok)
+                m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(amount);
+            else if (amount.isEmpty())
+                m.problem = QStringLiteral("importo mancante");
+        }
+        if (!rec.problem.isEmpty())
+            m.problem = rec.problem;
+        else if (!m.booking.isValid())
+            m.problem = dateText.isEmpty()
+                            ? QStringLiteral("data mancante")
+                            : QStringLiteral("data non valida: \"%1\" (formato %2)")
+                                  .arg(dateText, o.dateFormat);
+        else if (m.problem.isEmpty() && m.cents == 0)
+            m.problem = QStringLiteral("importo pari a zero");
+        r.movements << m;
+    }
+    if (r.movements.isEmpty())
+        r.error = QStringLiteral("Il file non contiene movimenti dopo le %1 righe di "
+                                 "intestazione.")
+                      .arg(o.skipRows);
+    return r;
+}

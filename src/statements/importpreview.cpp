@@ -1,0 +1,247 @@
+#include "importpreview.h"
+
+#include "statements/statementtext.h"
+#include "store/query.h"
+#include "store/tdm.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+
+#include <cmath>
+
+namespace {
+
+// A day and a signed amount in cents, the way a hand-typed entry is recognised.
+QString dayAmount(const QDate &day, qint64 cents)
+{
+    return day.toString(Qt::ISODate) + QLatin1Char('|') + QString::number(cents);
+}
+
+qint64 centsOf(const QVariant &v)
+{
+    return v.isNull() ? 0 : std::llround(v.toDouble() * 100.0);
+}
+
+} // namespace
+
+QString ImportPreview::movementKey(const QString &bank, const StatementMovement &m, int occurrence)
+{
+    const QString source =
+        m.reference.isEmpty()
+            ? QStringLiteral("M|%1|%2|%3|%4")
+                  .arg(m.booking.toString(Qt::ISODate))
+                  .arg(m.cents)
+                  .arg(m.text)
+                  .arg(occurrence)
+            : QStringLiteral("R|") + m.reference;
+    return QString::fromLatin1(
+        QCryptographicHash::hash((bank + QLatin1Char('\n') + source).toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex());
+}
+
+void ImportPreview::build(const QString &bank, const QString &fileName, const StatementRead &read)
+{
+    m_bank = bank;
+    m_fileName = fileName;
+    m_format = read.format;
+    m_rows.clear();
+    m_rows.reserve(read.movements.size());
+    QHash<QString, int> seen; // equal movements without a reference, counted
+    for (const StatementMovement &m : read.movements) {
+        ImportRow row;
+        row.movement = m;
+        row.cut = m.text.size() > kOperationWidth;
+        row.operation = m.text.left(kOperationWidth).trimmed();
+        if (m.readable()) {
+            const QString plain = dayAmount(m.booking, m.cents) + QLatin1Char('|') + m.text;
+            row.key = movementKey(bank, m, m.reference.isEmpty() ? seen[plain]++ : 0);
+        }
+        m_rows << row;
+    }
+    m_defaultCategory =
+        Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT FIRST 1 TDESCRIZIONI FROM TDEF"))
+            .toString();
+    markPresent();
+    propose();
+    for (ImportRow &row : m_rows)
+        row.ticked = row.tickable();
+}
+
+void ImportPreview::markPresent()
+{
+    // The movements imported before, by key, with the entries they became.
+    QHash<QString, qlonglong> imported;
+    {
+        Query q(*m_dm.TSGenerico,
+                QStringLiteral("SELECT t.CHIAVE, t.ID FROM TIMPORTATI t JOIN TIMPORTAZIONI i "
+                               "ON i.ID = t.IMPORTAZIONE WHERE i.BANCA = ?"));
+        q.bind(0, m_bank);
+        q.execute();
+        while (q.next())
+            imported.insert(q.value(0).toString(), q.value(1).toLongLong());
+    }
+    QDate first;
+    QDate last;
+    for (const ImportRow &row : m_rows)
+        if (row.movement.readable()) {
+            if (!first.isValid() || row.movement.booking < first)
+                first = row.movement.booking;
+            if (!last.isValid() || row.movement.booking > last)
+                last = row.movement.booking;
+        }
+    if (!first.isValid())
+        return;
+    // The bank's entries over the file's days, each able to stand for one movement.
+    QHash<QString, int> entries;
+    QHash<qlonglong, QString> entryOf;
+    {
+        Query q(*m_dm.TSGenerico,
+                QStringLiteral("SELECT ID, DATA, BANCAAVERE, BANCADARE FROM TPNOTA WHERE "
+                               "BANCA = ? AND DATA BETWEEN ? AND ?"));
+        q.bindAll({m_bank, first, last});
+        q.execute();
+        while (q.next()) {
+            const QDate day = q.value(1).toDate();
+            const qint64 in = centsOf(q.value(2));
+            const qint64 out = centsOf(q.value(3));
+            // An entry of both columns is its net amount.
+            if (in == 0 && out == 0)
+                continue;
+            const QString k = dayAmount(day, in - out);
+            ++entries[k];
+            entryOf.insert(q.value(0).toLongLong(), k);
+        }
+    }
+    // Movements imported before take their own entry, so that an equal movement
+    // typed by hand is not counted twice.
+    for (ImportRow &row : m_rows) {
+        if (row.key.isEmpty())
+            continue;
+        const auto it = imported.constFind(row.key);
+        if (it == imported.constEnd())
+            continue;
+        row.present = true;
+        const QString k = entryOf.value(it.value());
+        if (!k.isEmpty() && entries.value(k) > 0)
+            --entries[k];
+    }
+    for (ImportRow &row : m_rows) {
+        if (row.present || !row.movement.readable())
+            continue;
+        const QString k = dayAmount(row.movement.booking, row.movement.cents);
+        auto it = entries.find(k);
+        if (it != entries.end() && it.value() > 0) {
+            --it.value();
+            row.present = true;
+        }
+    }
+}
+
+void ImportPreview::propose()
+{
+    // The bank's most recent entry for each operation text, in the form texts compare.
+    QHash<QString, QPair<QString, QString>> byText;
+    {
+        Query q(*m_dm.TSGenerico,
+                QStringLiteral("SELECT DESCRIZIONE, GRUPPO, CONTROPARTE FROM TPNOTA WHERE "
+                               "BANCA = ? ORDER BY DATA DESC, ID DESC"));
+        q.bind(0, m_bank);
+        q.execute();
+        while (q.next()) {
+            const QString form = StatementText::matchForm(q.value(0).toString());
+            if (!form.isEmpty() && !byText.contains(form))
+                byText.insert(form, {q.value(1).toString(), q.value(2).toString()});
+        }
+    }
+    // Contact names by their first word, longest first, to be found in the texts as
+    // whole words.
+    QHash<QString, QVector<QPair<QStringList, QString>>> byFirstWord;
+    for (const QString &name : m_dm.contactNames()) {
+        const QStringList words = StatementText::matchForm(name).split(QLatin1Char(' '),
+                                                                       Qt::SkipEmptyParts);
+        if (words.isEmpty() || (words.size() == 1 && words[0].size() < 4))
+            continue; // a lone short word ("BAR") would be found everywhere
+        byFirstWord[words[0]].append({words, name});
+    }
+    for (auto &list : byFirstWord)
+        std::sort(list.begin(), list.end(),
+                  [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+
+    for (ImportRow &row : m_rows) {
+        if (!row.movement.readable())
+            continue;
+        const auto found = byText.constFind(StatementText::matchForm(row.operation));
+        if (found != byText.constEnd()) {
+            row.category = found->first;
+            row.counterpart = found->second;
+        }
+        if (!row.counterpart.isEmpty())
+            continue;
+        const QStringList words = StatementText::matchForm(row.movement.text)
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QString best;
+        int bestWords = 0;
+        for (int w = 0; w < words.size(); ++w) {
+            const auto it = byFirstWord.constFind(words[w]);
+            if (it == byFirstWord.constEnd())
+                continue;
+            for (const auto &[nameWords, name] : *it) {
+                if (int(nameWords.size()) <= bestWords || w + nameWords.size() > words.size())
+                    continue;
+                if (std::equal(nameWords.cbegin(), nameWords.cend(), words.cbegin() + w)) {
+                    best = name;
+                    bestWords = int(nameWords.size());
+                    break;
+                }
+            }
+        }
+        row.counterpart = best;
+    }
+}
+
+bool ImportPreview::setTicked(int i, bool ticked)
+{
+    if (i < 0 || i >= size() || (ticked && !m_rows[i].tickable()))
+        return false;
+    m_rows[i].ticked = ticked;
+    return true;
+}
+
+void ImportPreview::setCategory(int i, const QString &category)
+{
+    if (i >= 0 && i < size())
+        m_rows[i].category = category.trimmed();
+}
+
+void ImportPreview::setCounterpart(int i, const QString &counterpart)
+{
+    if (i >= 0 && i < size())
+        m_rows[i].counterpart = counterpart.trimmed();
+}
+
+int ImportPreview::tickedCount() const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](auto &r) { return r.ticked; }));
+}
+
+int ImportPreview::presentCount() const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](auto &r) { return r.present; }));
+}
+
+int ImportPreview::unreadableCount() const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+                             [](auto &r) { return !r.movement.readable(); }));
+}
+
+QStringList ImportPreview::replacedCharacters() const
+{
+    QStringList all;
+    for (const ImportRow &row : m_rows)
+        for (const QString &note : row.movement.replaced)
+            if (!all.contains(note))
+                all << note;
+    return all;
+}

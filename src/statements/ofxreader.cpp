@@ -1,0 +1,102 @@
+#include "ofxreader.h"
+
+#include "statements/statementtext.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <libofx/libofx.h>
+
+#include <cmath>
+
+bool OfxReader::recognises(const QByteArray &head) const
+{
+    const QByteArray upper = head.toUpper();
+    return upper.contains("OFXHEADER") || upper.contains("<OFX>");
+}
+
+namespace {
+
+QString fromOfx(const char *text)
+{
+    return StatementText::decodeGuessing(QByteArray(text)).simplified();
+}
+
+int onTransaction(const struct OfxTransactionData data, void *target)
+{
+    auto &movements = *static_cast<QVector<StatementMovement> *>(target);
+    StatementMovement m;
+    QStringList parts;
+    if (data.name_valid)
+        parts << fromOfx(data.name);
+    if (data.memo_valid) {
+        const QString memo = fromOfx(data.memo);
+        if (!memo.isEmpty() && !parts.contains(memo, Qt::CaseInsensitive))
+            parts << memo;
+    }
+    parts.removeAll(QString());
+    m.text = parts.join(QStringLiteral(" - "));
+    if (data.fi_id_valid)
+        m.reference = fromOfx(data.fi_id);
+    // libofx gives the posting day as a moment; its date is the same on every
+    // time zone a bank is in, since a day without a time is taken at midday.
+    if (data.date_posted_valid)
+        m.booking = QDateTime::fromSecsSinceEpoch(data.date_posted, Qt::UTC).date();
+    if (data.amount_valid)
+        m.cents = std::llround(data.amount * 100.0);
+    if (!data.amount_valid)
+        m.problem = QStringLiteral("importo mancante o non leggibile");
+    else if (!data.date_posted_valid)
+        m.problem = QStringLiteral("data di contabilizzazione mancante o non valida");
+    else if (m.cents == 0)
+        m.problem = QStringLiteral("importo pari a zero");
+    movements << m;
+    return 0;
+}
+
+} // namespace
+
+StatementRead OfxReader::read(const QString &path) const
+{
+    StatementRead r;
+    r.format = format();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("Impossibile leggere il file: %1").arg(file.errorString());
+        return r;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // libofx reads whatever it finds and says nothing of a file cut short: a statement
+    // without its closing tags would lose its last movements unseen.
+    const QByteArray upper = bytes.toUpper();
+    if (!upper.contains("</OFX>") || upper.lastIndexOf("<STMTTRN>") > upper.lastIndexOf("</OFX>")) {
+        r.error = QStringLiteral("Il file OFX è incompleto (manca la chiusura </OFX>). Nessun "
+                                 "movimento è stato letto.");
+        return r;
+    }
+    // The library prints its progress and its complaints to the terminal.
+    ofx_PARSER_msg = 0;
+    ofx_DEBUG_msg = 0;
+    ofx_STATUS_msg = 0;
+    ofx_INFO_msg = 0;
+    ofx_WARNING_msg = 0;
+    ofx_ERROR_msg = 0;
+    LibofxContextPtr context = libofx_get_new_context();
+    ofx_set_transaction_cb(context, onTransaction, &r.movements);
+    const QByteArray name = QFile::encodeName(path);
+    libofx_proc_file(context, name.constData(), OFX);
+    libofx_free_context(context);
+    const int expected = int(upper.count("<STMTTRN>"));
+    const int read = int(r.movements.size());
+    if (read != expected) {
+        r.movements.clear();
+        r.error = QStringLiteral("Il file OFX non è leggibile: vi sono %1 movimenti ma ne sono "
+                                 "stati letti %2. Nessun movimento è stato importato.")
+                      .arg(expected)
+                      .arg(read);
+    } else if (r.movements.isEmpty()) {
+        r.error = QStringLiteral("Il file OFX non contiene movimenti.");
+    }
+    return r;
+}

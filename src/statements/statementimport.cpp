@@ -1,0 +1,218 @@
+#include "statementimport.h"
+
+#include "statements/importpreview.h"
+#include "store/dberror.h"
+#include "store/query.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "store/writeguard.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace StatementImport {
+
+namespace {
+
+const QString kColumns = QStringLiteral("DESCRIZIONE, CONTROPARTE, BANCA, CASSAAVERE, CASSADARE, "
+                                        "BANCAAVERE, BANCADARE, DATA, TIPO, ID, FUORICASSA, "
+                                        "GRUPPO");
+
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+const QString kSetAction = QStringLiteral(
+    "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE', ?) FROM RDB$DATABASE");
+
+} // namespace
+
+QString fingerprint(const QVariantList &values)
+{
+    QStringList parts;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        if ((i >= 3 && i <= 6) || i == 10)
+            parts << QString::number(v.isNull() ? 0 : std::llround(v.toDouble() * 100.0));
+        else if (v.metaType().id() == QMetaType::QDate)
+            parts << v.toDate().toString(Qt::ISODate);
+        else
+            parts << v.toString();
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parts.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha1)
+            .toHex());
+}
+
+Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptions> &csv)
+{
+    Result result;
+    result.imported = preview.tickedCount();
+    result.skipped = preview.size() - result.imported;
+    if (result.imported == 0) {
+        result.error = QStringLiteral("Nessun movimento selezionato da importare.");
+        return result;
+    }
+    Transaction &tr = *dm.TSTPNota;
+    try {
+        WriteGuard write(tr);
+        // What the journal's history records of the entries written below.
+        Query::scalar(tr, kSetAction, {QStringLiteral("IMPORTATO")});
+        result.importId = dm.ProssimoID(QStringLiteral("TIMPORTAZIONI"));
+        Query::run(tr,
+                   QStringLiteral("INSERT INTO TIMPORTAZIONI (ID, DATA, BANCA, NOMEFILE, FORMATO, "
+                                  "IMPORTATI, SCARTATI) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {result.importId, QDateTime::currentDateTime(), preview.bank(),
+                    QFileInfo(preview.fileName()).fileName().left(255), preview.format(),
+                    result.imported, result.skipped});
+        Query entry(tr, QStringLiteral("INSERT INTO TPNOTA (") + kColumns +
+                            QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Query key(tr, QStringLiteral("INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, "
+                                     "RIFERIMENTO, IMPRONTA) VALUES (?, ?, ?, ?, ?)"));
+        // The journal's next ID once; the rows of one import follow it, since none of
+        // them is visible to the next-ID rule before the commit.
+        int id = dm.ProssimoID(QStringLiteral("TPNOTA"));
+        for (const ImportRow &row : preview.rows()) {
+            if (!row.ticked)
+                continue;
+            const qint64 cents = row.movement.cents;
+            const double amount = double(cents < 0 ? -cents : cents) / 100.0;
+            const QString category =
+                row.category.isEmpty() ? preview.defaultCategory() : row.category;
+            const QString counterpart =
+                row.counterpart.isEmpty() ? QStringLiteral("Generica") : row.counterpart;
+            const QVariantList values = {textOrNull(row.operation),
+                                         textOrNull(counterpart),
+                                         textOrNull(preview.bank()),
+                                         0.0,
+                                         0.0,
+                                         cents > 0 ? amount : 0.0,
+                                         cents < 0 ? amount : 0.0,
+                                         row.movement.booking,
+                                         QVariant(),
+                                         id,
+                                         0.0,
+                                         textOrNull(category)};
+            entry.bindAll(values);
+            entry.execute();
+            key.bindAll({result.importId, id, row.key, textOrNull(row.movement.reference.left(255)),
+                         fingerprint(values)});
+            key.execute();
+            ++id;
+        }
+        if (csv) {
+            Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONICSV WHERE BANCA = ?"),
+                       {preview.bank()});
+            Query::run(tr,
+                       QStringLiteral("INSERT INTO TIMPORTAZIONICSV (BANCA, OPZIONI) VALUES (?, ?)"),
+                       {preview.bank(), csv->toText()});
+        }
+        write.commit();
+    } catch (const DbError &e) {
+        // Taken back to its savepoint, the transaction goes on: what it writes next is
+        // no import.
+        try {
+            Query::scalar(tr, kSetAction, {QVariant()});
+        } catch (const DbError &) {
+        }
+        result.imported = 0;
+        result.skipped = preview.size();
+        result.importId = 0;
+        QString reason = e.message();
+        if (reason.contains(QLatin1String("TIMPORTATI_CHIAVE")))
+            reason = QStringLiteral("alcuni movimenti sono stati importati nel frattempo da "
+                                    "un'altra postazione; rileggere il file.");
+        result.error = QStringLiteral("Importazione non eseguita, nessun movimento è stato "
+                                      "scritto:\n%1")
+                           .arg(reason);
+    }
+    return result;
+}
+
+std::optional<Summary> lastImport(TDM &dm, const QString &bank)
+{
+    Query q(*dm.TSGenerico,
+            QStringLiteral("SELECT FIRST 1 i.ID, i.DATA, i.BANCA, i.NOMEFILE, i.FORMATO, "
+                           "(SELECT COUNT(*) FROM TIMPORTATI t WHERE t.IMPORTAZIONE = i.ID) "
+                           "FROM TIMPORTAZIONI i WHERE i.BANCA = ? ORDER BY i.ID DESC"));
+    q.bind(0, bank);
+    q.execute();
+    if (!q.next())
+        return std::nullopt;
+    Summary s;
+    s.id = q.value(0).toInt();
+    s.when = q.value(1).toDateTime();
+    s.bank = q.value(2).toString();
+    s.fileName = q.value(3).toString();
+    s.format = q.value(4).toString();
+    s.entries = q.value(5).toInt();
+    return s;
+}
+
+QString undo(TDM &dm, int importId)
+{
+    Transaction &tr = *dm.TSTPNota;
+    try {
+        WriteGuard write(tr);
+        int changed = 0;
+        int entries = 0;
+        QList<qlonglong> ids;
+        {
+            Query q(tr, QStringLiteral("SELECT t.IMPRONTA, p.DESCRIZIONE, p.CONTROPARTE, p.BANCA, "
+                                       "p.CASSAAVERE, p.CASSADARE, p.BANCAAVERE, p.BANCADARE, "
+                                       "p.DATA, p.TIPO, p.ID, p.FUORICASSA, p.GRUPPO FROM "
+                                       "TIMPORTATI t LEFT JOIN TPNOTA p ON p.ID = t.ID WHERE "
+                                       "t.IMPORTAZIONE = ?"));
+            q.bind(0, importId);
+            q.execute();
+            while (q.next()) {
+                ++entries;
+                QVariantList values;
+                for (int c = 1; c < q.columnCount(); ++c)
+                    values << q.value(c);
+                if (q.value(10).isNull() || fingerprint(values) != q.value(0).toString())
+                    ++changed;
+                else
+                    ids << q.value(10).toLongLong();
+            }
+        }
+        if (changed > 0) {
+            return QStringLiteral("L'importazione non può essere annullata: %1 dei suoi %2 "
+                                  "movimenti sono stati modificati o eliminati dopo "
+                                  "l'importazione.")
+                .arg(changed)
+                .arg(entries);
+        }
+        // One entry at a time by its ID: the journal's ID index finds each at once,
+        // where a subquery would be asked again for every entry of the journal.
+        Query remove(tr, QStringLiteral("DELETE FROM TPNOTA WHERE ID = ?"));
+        for (const qlonglong id : ids) {
+            remove.bind(0, id);
+            remove.execute();
+        }
+        Query::run(tr, QStringLiteral("DELETE FROM TIMPORTATI WHERE IMPORTAZIONE = ?"), {importId});
+        Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONI WHERE ID = ?"), {importId});
+        write.commit();
+    } catch (const DbError &e) {
+        return QStringLiteral("L'importazione non è stata annullata, la Prima Nota è rimasta "
+                              "com'era:\n%1")
+            .arg(e.message());
+    }
+    return {};
+}
+
+std::optional<CsvOptions> csvOptions(TDM &dm, const QString &bank)
+{
+    const QVariant text =
+        Query::scalar(*dm.TSGenerico,
+                      QStringLiteral("SELECT FIRST 1 OPZIONI FROM TIMPORTAZIONICSV WHERE BANCA = ?"),
+                      {bank});
+    if (text.isNull())
+        return std::nullopt;
+    return CsvOptions::fromText(text.toString());
+}
+
+} // namespace StatementImport

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// One movement of a bank statement as a reader found it. Amounts are signed whole
+// cents: money into the account is positive, money out negative.
+struct StatementMovement
+{
+    QDate booking;     // the booking date, which becomes the entry's date
+    QString text;      // what the bank says of the movement, whole
+    qint64 cents = 0;  // signed
+    QString reference; // the bank's own identifier of the movement; empty when none
+    // Why the movement could not be read; empty for a readable one. An unreadable
+    // movement keeps whatever was read of it, to be shown beside the reason.
+    QString problem;
+    int line = 0;      // where it starts in the file (1-based), 0 when unknown
+    // Characters of the text that the archive cannot hold, as "ő → o"; filled when
+    // the text is made to fit Windows-1252.
+    QStringList replaced;
+
+    bool readable() const { return problem.isEmpty(); }
+};
+
+// What a reader made of a file: its movements in file order, or, when the file as a
+// whole could not be read, an error and no movements at all.
+struct StatementRead
+{
+    QString format; // "CAMT.053", "OFX", "CSV"
+    QVector<StatementMovement> movements;
+    QString error; // the Italian reason the whole file was refused; empty on success
+
+    bool ok() const { return error.isEmpty(); }
+};

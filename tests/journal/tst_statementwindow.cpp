@@ -1,0 +1,208 @@
+#include "../statements/statementsamples.h"
+#include "journal/importrowsmodel.h"
+#include "journal/tfelencopnota.h"
+#include "journal/tfimportaestratto.h"
+#include "journalcore/vttotali.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/archivefixture.h"
+#include "support/printers.h"
+#include "support/typing.h"
+#include "support/windowdriver.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace StatementSamples;
+
+namespace {
+
+const QString kBank = QStringLiteral("Banca Popolare");
+const QString kTitle = QStringLiteral("Importazione Estratto Conto");
+
+// The import as the user runs it from the journal register.
+class StatementWindowTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, ?)", {kBank});
+        // An entry of the month before gives the bank its opening balance.
+        exec(archive(),
+             "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, BANCA, BANCAAVERE, BANCADARE) "
+             "VALUES (1, ?, 'Saldo iniziale', ?, 1000, 0)",
+             {m_first.addDays(-1), kBank});
+        openSession();
+    }
+    void TearDown() override
+    {
+        m_register.reset();
+        ArchiveFixture::TearDown();
+    }
+    TFElencoPNota *openRegister()
+    {
+        m_register = std::make_unique<TFElencoPNota>();
+        EXPECT_TRUE(showActive(m_register.get()));
+        return m_register.get();
+    }
+    // A statement of this month, so the register shows what it brings.
+    QString statement()
+    {
+        auto day = [this](int d) { return m_first.addDays(d).toString(Qt::ISODate).toLatin1(); };
+        return write(folder(), QStringLiteral("estratto.xml"),
+                     camtDocument(camtStatement(
+                         "S", camtEntry("250.00", "CRDT", day(0).constData(), "Incasso fattura",
+                                        "R1") +
+                                  camtEntry("40.00", "DBIT", day(1).constData(), "Bolletta gas",
+                                            "R2") +
+                                  camtEntry("1.50", "DBIT", day(2).constData(), "Commissioni",
+                                            "R3"))));
+    }
+    // Runs the register's import button; `act` works in the import window.
+    void throughImport(const std::function<void(TFImportaEstratto &)> &act)
+    {
+        throughWindow(
+            kTitle, [this] { clickButton(*m_register, QStringLiteral("Im&porta Estratto Conto")); },
+            [&](QWidget &w) {
+                act(static_cast<TFImportaEstratto &>(w));
+                if (w.isVisible())
+                    clickButton(w, QStringLiteral("&Chiudi"));
+            });
+    }
+    static QTableView *grid(QWidget &w) { return child<QTableView>(w, "importGrid"); }
+
+    const QDate m_first = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    std::unique_ptr<TFElencoPNota> m_register;
+};
+
+TEST_F(StatementWindowTest, ImportedRowsShowInTheRegisterWithTheirBalances)
+{
+    openRegister();
+    user->fileAnswers << statement();
+    throughImport([&](TFImportaEstratto &w) {
+        clickButton(w, QStringLiteral("&Sfoglia..."));
+        QTableView *g = grid(w);
+        ASSERT_EQ(g->model()->rowCount(), 3);
+        EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColTesto),
+                  (QStringList{"Incasso fattura", "Bolletta gas", "Commissioni"}));
+        EXPECT_EQ(g->model()->index(0, ImportRowsModel::ColEntrate).data().toString(),
+                  QStringLiteral("€ 250,00"));
+        EXPECT_EQ(g->model()->index(1, ImportRowsModel::ColUscite).data().toString(),
+                  QStringLiteral("€ 40,00"));
+        // The user unticks the commissions with the space bar...
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(2, ImportRowsModel::ColTick));
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_EQ(g->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        // ...and picks a category for the gas bill from the entry editor's list.
+        g->setCurrentIndex(g->model()->index(1, ImportRowsModel::ColCategoria));
+        QTest::keyClick(g, Qt::Key_F2);
+        auto *editor = g->findChild<QComboBox *>("nameListEditor");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_NE(editor->findText("Utenze"), -1);
+        clearBox(editor->lineEdit());
+        typeText(editor->lineEdit(), QStringLiteral("Utenze"));
+        QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(g->model()->index(1, ImportRowsModel::ColCategoria).data().toString(), "Utenze");
+        EXPECT_TRUE(child<QLabel>(w, "summary")->text().contains("2 da importare"));
+        clickButton(w, QStringLiteral("&Importa"));
+        EXPECT_EQ(user->notices.value(0),
+                  "Importazione completata: 2 movimenti importati, 1 scartati.");
+        EXPECT_EQ(g->model()->index(0, ImportRowsModel::ColStato).data().toString(),
+                  "già presente");
+    });
+    QStringList operations;
+    QList<double> balances;
+    for (const VTTotali::Row &r : m_register->rowSet().rows()) {
+        operations << r.Operazione;
+        balances << r.SaldoBanca;
+    }
+    ASSERT_EQ(operations, (QStringList{"Incasso fattura", "Bolletta gas"}));
+    EXPECT_EQ(balances, (QList<double>{1250.0, 1210.0}));
+    EXPECT_EQ(m_register->rowSet().row(1).Gruppo, "Utenze");
+    EXPECT_EQ(m_register->rowSet().row(1).Banca, kBank);
+}
+
+TEST_F(StatementWindowTest, AnnullaImportazioneTakesTheImportBack)
+{
+    openRegister();
+    user->fileAnswers << statement();
+    throughImport([&](TFImportaEstratto &w) {
+        auto *undo = qobject_cast<QPushButton *>(
+            buttonCaptioned(w, QStringLiteral("Annulla importazione")));
+        EXPECT_FALSE(undo->isEnabled()); // nothing imported yet
+        clickButton(w, QStringLiteral("&Sfoglia..."));
+        clickButton(w, QStringLiteral("&Importa"));
+        ASSERT_TRUE(undo->isEnabled());
+        user->confirmAnswers << true;
+        clickButton(w, QStringLiteral("Annulla importazione"));
+        ASSERT_EQ(user->confirmations.size(), 1);
+        EXPECT_TRUE(user->confirmations[0].contains("dal file \"estratto.xml\" (3 movimenti)"))
+            << user->confirmations[0];
+        EXPECT_EQ(user->notices.value(1),
+                  "Importazione annullata: 3 movimenti eliminati dalla Prima Nota.");
+        EXPECT_EQ(grid(w)->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    });
+    EXPECT_TRUE(m_register->rowSet().isEmpty());
+}
+
+TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
+{
+    const QString path = write(folder(), QStringLiteral("conto.csv"),
+                               italianCsv("02/01/2024;02/01/2024;Bonifico Rossi;;100,00\r\n"
+                                          "03/01/2024;03/01/2024;Spesa;20,00;\r\n"));
+    auto window = shownWindow<TFImportaEstratto>();
+    window->openFile(path);
+    EXPECT_TRUE(child<QGroupBox>(*window, "csvBox")->isVisible());
+    EXPECT_EQ(child<QSpinBox>(*window, "skipRows")->value(), 5);
+    EXPECT_EQ(child<QSpinBox>(*window, "dareColumn")->value(), 4);
+    EXPECT_EQ(child<QSpinBox>(*window, "avereColumn")->value(), 5);
+    QTableView *g = grid(*window);
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColTesto),
+              (QStringList{"Bonifico Rossi", "Spesa"}));
+    // The user moves the text to the value date's column: the rows follow at once.
+    auto *text = child<QSpinBox>(*window, "textColumn");
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Down);
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColTesto),
+              (QStringList{"02/01/2024", "03/01/2024"}));
+}
+
+TEST_F(StatementWindowTest, FileOfNoKnownFormatSaysSoAndOffersNothing)
+{
+    auto window = shownWindow<TFImportaEstratto>();
+    window->openFile(write(folder(), QStringLiteral("vuoto.ofx"), QByteArray()));
+    EXPECT_EQ(user->notices, QStringList{"Il file \"vuoto.ofx\" è vuoto."});
+    EXPECT_EQ(grid(*window)->model()->rowCount(), 0);
+    EXPECT_FALSE(buttonCaptioned(*window, QStringLiteral("&Importa"))->isEnabled());
+}
+
+TEST_F(StatementWindowTest, RegisterButtonsKeepOneAltLetterEachAndTheirWholeCaptions)
+{
+    TFElencoPNota *reg = openRegister();
+    reg->resize(reg->minimumSize());
+    QTest::qWait(50);
+    QMultiMap<QChar, QString> letters;
+    for (QAbstractButton *b : reg->findChildren<QAbstractButton *>()) {
+        const QString caption = b->text();
+        const int amp = int(caption.indexOf(QLatin1Char('&')));
+        if (amp >= 0 && amp + 1 < caption.size())
+            letters.insert(caption[amp + 1].toUpper(), caption);
+        if (qobject_cast<QPushButton *>(b) && b->isVisible()) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << caption.toStdString();
+        }
+    }
+    EXPECT_EQ(letters.values(QLatin1Char('P')), QStringList{"Im&porta Estratto Conto"});
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+#include "statementsamples.h"
+#include "statements/csvoptions.h"
+#include "statements/csvrecords.h"
+#include "statements/statementfiles.h"
+#include "statements/statementtext.h"
+#include "store/win1252.h"
+#include "support/printers.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace StatementSamples;
+
+namespace {
+
+struct CsvCase
+{
+    const char *name;
+    const char *text;
+    QList<QStringList> records;
+};
+
+class CsvRecordsTest : public ::testing::TestWithParam<CsvCase>
+{
+};
+
+TEST_P(CsvRecordsTest, SplitsFieldsAsQuoted)
+{
+    const auto records = CsvRecords::split(QString::fromUtf8(GetParam().text), QLatin1Char(';'));
+    QList<QStringList> fields;
+    for (const auto &r : records) {
+        fields << r.fields;
+        EXPECT_TRUE(r.problem.isEmpty()) << r.problem.toStdString();
+    }
+    EXPECT_EQ(fields, GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvRecordsTest,
+    ::testing::Values(
+        CsvCase{"plain", "a;b;c\n1;2;3\n", {{"a", "b", "c"}, {"1", "2", "3"}}},
+        CsvCase{"separatorInQuotes", "\"Rossi; Bianchi\";2\n", {{"Rossi; Bianchi", "2"}}},
+        CsvCase{"lineBreakInQuotes", "\"riga 1\r\nriga 2\";x\r\ny;z\r\n",
+                {{"riga 1\nriga 2", "x"}, {"y", "z"}}},
+        CsvCase{"doubledQuotes", "\"detto \"\"Gino\"\"\";1\n", {{"detto \"Gino\"", "1"}}},
+        CsvCase{"emptyFieldsAndBlankLines", "a;;c\n\n\n;b;\n", {{"a", "", "c"}, {"", "b", ""}}},
+        CsvCase{"noFinalLineBreak", "a;b", {{"a", "b"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CsvRecords, QuoteLeftOpenMarksTheLastRecordAndKeepsTheLines)
+{
+    const auto records =
+        CsvRecords::split(QStringLiteral("a;b\n\"aperto;1\nc;d\n"), QLatin1Char(';'));
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records[0].problem.isEmpty());
+    EXPECT_EQ(records[1].line, 2);
+    EXPECT_FALSE(records[1].problem.isEmpty());
+}
+
+struct AmountCase
+{
+    const char *text;
+    char decimal;
+    bool ok;
+    qint64 cents;
+};
+
+class AmountTest : public ::testing::TestWithParam<AmountCase>
+{
+};
+
+TEST_P(AmountTest, ReadsAsBanksWriteIt)
+{
+    bool ok = false;
+    const qint64 cents = StatementText::parseCents(QString::fromUtf8(GetParam().text),
+                                                   QLatin1Char(GetParam().decimal), &ok);
+    EXPECT_EQ(ok, GetParam().ok) << GetParam().text;
+    if (GetParam().ok) {
+        EXPECT_EQ(cents, GetParam().cents) << GetParam().text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AmountTest,
+    ::testing::Values(AmountCase{"1.234,56", ',', true, 123456},
+                      AmountCase{"1.234,56-", ',', true, -123456},
+                      AmountCase{"(12,00)", ',', true, -1200},
+                      AmountCase{"-0,5", ',', true, -50}, AmountCase{"+7", ',', true, 700},
+                      AmountCase{"€ 1.000.000,00", ',', true, 100000000},
+                      AmountCase{"1,234.56", '.', true, 123456},
+                      AmountCase{"1234.5", '.', true, 123450},
+                      AmountCase{"12,345", ',', false, 0}, AmountCase{"12.50", ',', false, 0},
+                      AmountCase{"1.23,4", ',', false, 0}, AmountCase{"12a", ',', false, 0},
+                      AmountCase{"--5", ',', false, 0}, AmountCase{"1,2,3", '.', false, 0}));
+
+TEST(StatementText, CharactersOutsideWindows1252AreReplacedAndNoted)
+{
+    QStringList replaced;
+    const QString fitted =
+        StatementText::fitWin1252(QStringLiteral("Pagamento Erdős € ☃ caffè"), &replaced);
+    EXPECT_EQ(fitted, QStringLiteral("Pagamento Erdos €  caffè"));
+    EXPECT_TRUE(Win1252::canEncode(fitted));
+    EXPECT_EQ(replaced, (QStringList{QStringLiteral("ő → o"), QStringLiteral("☃ → (tolto)")}));
+}
+
+class ReaderTest : public ::testing::Test
+{
+protected:
+    QString file(const char *name, const QByteArray &bytes)
+    {
+        return write(m_dir.path(), QString::fromLatin1(name), bytes);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ReaderTest, CamtReadsEveryEntryOfSeveralStatements)
+{
+    const QByteArray doc = camtDocument(
+        camtStatement("S1", camtEntry("1250.00", "CRDT", "2024-03-01", "Fattura 12/2024",
+                                      "REF-001", "BOOK", "Rossi Srl") +
+                                camtEntry("80.5", "DBIT", "2024-03-02", "Bolletta luce")) +
+        camtStatement("S2", camtEntry("10.00", "DBIT", "2024-04-01T09:30:00+02:00",
+                                      "Commissioni", "REF-003") +
+                                camtEntry("5.00", "DBIT", "2024-04-02", "In attesa", "", "PDNG") +
+                                camtEntry("7,00", "DBIT", "2024-04-03", "Virgola")));
+    const StatementRead r = StatementFiles::read(file("marzo.xml", doc), CsvOptions());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.format, "CAMT.053");
+    ASSERT_EQ(r.movements.size(), 5);
+    EXPECT_EQ(r.movements[0].booking, QDate(2024, 3, 1));
+    EXPECT_EQ(r.movements[0].cents, 125000);
+    EXPECT_EQ(r.movements[0].reference, "REF-001");
+    EXPECT_EQ(r.movements[0].text, "Rossi Srl - Fattura 12/2024");
+    EXPECT_EQ(r.movements[1].cents, -8050);
+    EXPECT_EQ(r.movements[1].reference, "");
+    EXPECT_TRUE(r.movements[1].readable());
+    EXPECT_EQ(r.movements[2].booking, QDate(2024, 4, 1));
+    EXPECT_EQ(r.movements[2].reference, "REF-003");
+    EXPECT_FALSE(r.movements[3].readable()); // pending
+    EXPECT_TRUE(r.movements[3].problem.contains("non ancora contabilizzato"));
+    EXPECT_FALSE(r.movements[4].readable()); // "7,00" is no ISO amount
+}
+
+TEST_F(ReaderTest, CamtBadDateIsAnUnreadableRow)
+{
+    const StatementRead r = StatementFiles::read(
+        file("d.xml", camtDocument(camtStatement(
+                          "S", camtEntry("1.00", "DBIT", "2024-02-31", "Trentuno febbraio")))),
+        CsvOptions());
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.movements.size(), 1);
+    EXPECT_TRUE(r.movements[0].problem.contains("data non valida")) << r.movements[0].problem;
+}
+
+TEST_F(ReaderTest, TruncatedCamtGivesNoMovementAtAll)
+{
+    QByteArray doc = camtDocument(camtStatement(
+        "S", camtEntry("1.00", "DBIT", "2024-03-01", "Uno") +
+                 camtEntry("2.00", "DBIT", "2024-03-02", "Due")));
+    doc.chop(doc.size() / 3);
+    const StatementRead r = StatementFiles::read(file("cut.xml", doc), CsvOptions());
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.movements.isEmpty());
+    EXPECT_TRUE(r.error.contains("incompleto o danneggiato")) << r.error;
+}
+
+TEST_F(ReaderTest, OfxSgmlAndXmlGiveTheSameMovements)
+{
+    const QByteArray sgml = ofxSgml(
+        ofxSgmlTransaction("CREDIT", "20240305", "1500.00", "F-1", "STUDIO ROSSI",
+                           "Fattura n. 7 caff\xe8") +
+        ofxSgmlTransaction("DEBIT", "20240306120000[+1:CET]", "-42.10", "F-2", "ENEL ENERGIA"));
+    const QByteArray xml =
+        ofxXml(ofxXmlTransaction("CREDIT", "20240305", "1500.00", "F-1",
+                                 "STUDIO ROSSI - Fattura n. 7 caff\xc3\xa8") +
+               ofxXmlTransaction("DEBIT", "20240306120000[+1:CET]", "-42.10", "F-2",
+                                 "ENEL ENERGIA"));
+    for (const auto &[name, bytes] : {std::pair{"v1.ofx", sgml}, std::pair{"v2.ofx", xml}}) {
+        SCOPED_TRACE(name);
+        const StatementRead r = StatementFiles::read(file(name, bytes), CsvOptions());
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(r.format, "OFX");
+        ASSERT_EQ(r.movements.size(), 2);
+        EXPECT_EQ(r.movements[0].booking, QDate(2024, 3, 5));
+        EXPECT_EQ(r.movements[0].cents, 150000);
+        EXPECT_EQ(r.movements[0].reference, "F-1");
+        EXPECT_EQ(r.movements[0].text, QStringLiteral("STUDIO ROSSI - Fattura n. 7 caffè"));
+        EXPECT_EQ(r.movements[1].booking, QDate(2024, 3, 6));
+        EXPECT_EQ(r.movements[1].cents, -4210);
+    }
+}
+
+TEST_F(ReaderTest, OfxCutShortIsRefusedWhole)
+{
+    QByteArray sgml = ofxSgml(ofxSgmlTransaction("DEBIT", "20240306", "-1.00", "A", "UNO") +
+                              ofxSgmlTransaction("DEBIT", "20240307", "-2.00", "B", "DUE"));
+    sgml.truncate(sgml.indexOf("<FITID>B"));
+    const StatementRead r = StatementFiles::read(file("cut.ofx", sgml), CsvOptions());
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.movements.isEmpty());
+}
+
+TEST_F(ReaderTest, ItalianCsvIsGuessedAndRead)
+{
+    const QByteArray bytes = italianCsv(
+        "01/03/2024;01/03/2024;\"Bonifico da Rossi; saldo fattura\";;1.234,56\r\n"
+        "02/03/2024;01/03/2024;Addebito SDD Enel caff\xe8;80,50;\r\n"
+        "31/02/2024;01/03/2024;Giorno che non c'\xe8;1,00;\r\n"
+        "04/03/2024;04/03/2024;\"Commissioni\r\nsu due righe\";2,00;\r\n"
+        "05/03/2024;05/03/2024;Storno;12,00-;\r\n"
+        "06/03/2024;06/03/2024;Importo strano;1.2.3;\r\n");
+    const CsvOptions guessed = CsvOptions::guess(bytes);
+    EXPECT_EQ(guessed.separator, QLatin1Char(';'));
+    EXPECT_EQ(guessed.decimal, QLatin1Char(','));
+    EXPECT_EQ(guessed.encoding, CsvOptions::Encoding::Windows1252);
+    EXPECT_EQ(guessed.dateFormat, "dd/MM/yyyy");
+    EXPECT_EQ(guessed.skipRows, 5);
+    EXPECT_EQ(guessed.dateColumn, 1);
+    EXPECT_EQ(guessed.textColumn, 3);
+    EXPECT_EQ(guessed.amountColumn, 0);
+    EXPECT_EQ(guessed.dareColumn, 4);
+    EXPECT_EQ(guessed.avereColumn, 5);
+    EXPECT_EQ(CsvOptions::fromText(guessed.toText()), guessed);
+
+    const StatementRead r = StatementFiles::read(file("conto.csv", bytes), guessed);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.movements.size(), 6);
+    EXPECT_EQ(r.movements[0].text, "Bonifico da Rossi; saldo fattura");
+    EXPECT_EQ(r.movements[0].cents, 123456);
+    EXPECT_EQ(r.movements[1].text, QStringLiteral("Addebito SDD Enel caffè"));
+    EXPECT_EQ(r.movements[1].cents, -8050);
+    EXPECT_TRUE(r.movements[2].problem.contains("data non valida")) << r.movements[2].problem;
+    EXPECT_EQ(r.movements[3].text, "Commissioni su due righe");
+    EXPECT_EQ(r.movements[3].line, 9);
+    // "12,00-" in the "Dare" column is money out all the same.
+    EXPECT_EQ(r.movements[4].cents, -1200);
+    EXPECT_TRUE(r.movements[5].problem.contains("importo non leggibile"));
+}
+
+TEST_F(ReaderTest, SignedAmountCsvWithPointsAndIsoDates)
+{
+    const QByteArray bytes = "Date,Description,Amount\n"
+                             "2024-03-01,\"Stipendio, marzo\",2500.00\n"
+                             "2024-03-02,Spesa,-45.20\n"
+                             "2024-03-03,Rimborso,(12.00)\n";
+    const CsvOptions o = CsvOptions::guess(bytes);
+    EXPECT_EQ(o.separator, QLatin1Char(','));
+    EXPECT_EQ(o.decimal, QLatin1Char('.'));
+    EXPECT_EQ(o.dateFormat, "yyyy-MM-dd");
+    EXPECT_EQ(o.skipRows, 1);
+    EXPECT_EQ(o.amountColumn, 3);
+    const StatementRead r = StatementFiles::read(file("c.csv", bytes), o);
+    ASSERT_EQ(r.movements.size(), 3);
+    EXPECT_EQ(r.movements[0].cents, 250000);
+    EXPECT_EQ(r.movements[1].cents, -4520);
+    EXPECT_EQ(r.movements[2].cents, -1200);
+}
+
+TEST_F(ReaderTest, Windows1252CsvReadAsUtf8IsRefusedWithTheWayOut)
+{
+    CsvOptions o;
+    o.encoding = CsvOptions::Encoding::Utf8;
+    const StatementRead r =
+        StatementFiles::read(file("w.csv", "01/03/2024;Caff\xe8;1,00\n"), o);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("Windows-1252"));
+}
+
+TEST_F(ReaderTest, FilesThatAreNoStatementSayWhy)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"vuoto.csv", QByteArray(), "è vuoto"},
+        {"foto.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "formato riconosciuto"},
+        {"altro.xml", "<?xml version=\"1.0\"?><fattura><totale>1</totale></fattura>",
+         "formato riconosciuto"},
+        {"doc.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\x01\x02", "formato riconosciuto"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StatementRead r = StatementFiles::read(file(c.name, c.bytes), CsvOptions());
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.movements.isEmpty());
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message))) << r.error;
+    }
+}
+
+TEST_F(ReaderTest, FiftyMegabyteFilesEndQuickly)
+{
+    // A 50 MB file of no format, and a 50 MB CSV whose quote never closes.
+    QByteArray junk(50 * 1024 * 1024, '\x07');
+    QByteArray csv = "01/03/2024;\"aperto;1,00\n";
+    csv += QByteArray(50 * 1024 * 1024, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    const StatementRead a = StatementFiles::read(file("junk.bin", junk), CsvOptions());
+    EXPECT_FALSE(a.ok());
+    CsvOptions o;
+    o.textColumn = 2;
+    o.amountColumn = 3;
+    const StatementRead b = StatementFiles::read(file("big.csv", csv), o);
+    ASSERT_EQ(b.movements.size(), 1);
+    EXPECT_FALSE(b.movements[0].readable());
+    EXPECT_TRUE(b.movements[0].problem.contains("virgolette"));
+    EXPECT_LT(clock.elapsed(), 20000);
+}
+
+} // namespace
