@@ -1,6 +1,6 @@
 #include "app/tfpassword.h"
 
-#include "app/archivepassword.h"
+#include "store/archivepassword.h"
 #include "store/dberror.h"
 #include "store/settings.h"
 #include "store/tdm.h"

@@ -2,6 +2,7 @@
 
 #include "formats/formats.h"
 #include "forms/navigator.h"
+#include "journal/closedperiodbar.h"
 #include "journal/entrydetails.h"
 #include "journal/journalreport.h"
 #include "journal/registerfilterbar.h"
@@ -9,6 +10,7 @@
 #include "journal/registerstrips.h"
 #include "journal/tfimportaestratto.h"
 #include "journal/tfpnota.h"
+#include "journalcore/closedperiod.h"
 #include "store/dberror.h"
 #include "store/tdm.h"
 #include "widgets/buttonrow.h"
@@ -57,6 +59,15 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     auto *buttons = new ButtonRow(this);
     buttons->setObjectName(QStringLiteral("buttonRow"));
     buildButtons(buttons);
+    // The closing date and the history of entries, with their windows.
+    outer->addWidget(new ClosedPeriodBar(
+        m_grid,
+        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().row(currentRow()).Id; },
+         [this] {
+             return std::pair(m_register->filter().periodStart, m_register->filter().periodEnd);
+         },
+         [this] { refresh(); }, [this](const std::function<void()> &work) { runOver(work); }},
+        this));
     outer->addWidget(buttons);
 
     m_details = new EntryDetails(this);
@@ -122,9 +133,9 @@ void TFElencoPNota::buildButtons(ButtonRow *row)
     m_BElimina = addButton(QStringLiteral("&Elimina"), QStringLiteral("BElimina"),
                            &TFElencoPNota::BEliminaClick);
     // "&I" is "&Invia al Consulente"'s: the import takes the P.
-    m_BImportaEstratto = addButton(QStringLiteral("Im&porta Estratto Conto"),
-                                   QStringLiteral("BImportaEstratto"),
-                                   &TFElencoPNota::BImportaEstrattoClick);
+    m_BImportaEstratto =
+        addButton(QStringLiteral("Im&porta Estratto Conto"), QStringLiteral("BImportaEstratto"),
+                  &TFElencoPNota::BImportaEstrattoClick);
     for (QPushButton *b : {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto})
         row->addLeft(b);
     m_BRiepilogo = addButton(QStringLiteral("&Riepilogo"), QStringLiteral("BRiepilogo"),
@@ -373,7 +384,7 @@ void TFElencoPNota::BNuovoClick()
 void TFElencoPNota::BModificaClick()
 {
     const int row = currentRow();
-    if (row < 0)
+    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
         return;
     const int scroll = m_grid->verticalScrollBar()->value();
     const EditedEntry entry = EditedEntry::withId(m_register->rowSet().row(row).Id);
@@ -393,7 +404,7 @@ void TFElencoPNota::BEliminaClick()
     if (row < 0)
         return;
     const VTTotali::Row entry = m_register->rowSet().row(row);
-    if (!m_register->locate(EditedEntry::withId(entry.Id)))
+    if (ClosedPeriod(*DM).refuses(entry.Data) || !m_register->locate(EditedEntry::withId(entry.Id)))
         return;
     if (m_details->isVisible())
         BDettagliClick();

@@ -1,6 +1,7 @@
 #include "journal/tfpnota.h"
 
 #include "forms/navigator.h"
+#include "journalcore/closedperiod.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/tableview.h"
@@ -374,6 +375,11 @@ bool TFPNota::validate()
     if (!m_DBDate->hasDate()) {
         DM->Notifica(
             QStringLiteral("Attenzione, non è stata specificata la data dell'operazione!"));
+        m_DBDate->setFocus();
+        return false;
+    }
+    // The archive would refuse it too, but only after the other checks.
+    if (ClosedPeriod(*DM).refusesSaving(m_entry.id, m_DBDate->date())) {
         m_DBDate->setFocus();
         return false;
     }

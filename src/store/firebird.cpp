@@ -1,5 +1,7 @@
 #include "store/firebird.h"
 
+#include "store/closingschema.h"
+
 namespace Fb {
 
 Firebird::IMaster *master()
@@ -19,7 +21,8 @@ QString statusText(const Firebird::IStatus *status)
     char buffer[2048];
     util()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus *>(status));
     // Engine messages are plain ASCII or the server's 8-bit text.
-    return QString::fromLocal8Bit(buffer).trimmed();
+    // A refusal of the closing trigger reads as the program's own message.
+    return ClosingSchema::readableEngineText(QString::fromLocal8Bit(buffer).trimmed());
 }
 
 void discardBlob(Firebird::IBlob *blob)

@@ -2,6 +2,7 @@
 
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/idindexes.h"
 #include "store/programfolder.h"
@@ -308,6 +309,7 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
+    ClosingSchema::upgrade(*TSDatabase);
     step([&] { IdIndexes::add(*TSDatabase); });
 }
 

@@ -1,4 +1,4 @@
-#include "app/archivepassword.h"
+#include "store/archivepassword.h"
 
 #include "crypto/passwordverifier.h"
 #include "store/dberror.h"

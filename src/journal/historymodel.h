@@ -1,0 +1,42 @@
+#pragma once
+
+#include "journalcore/entryhistory.h"
+
+#include <QAbstractTableModel>
+
+// The grid's model of history rows: when and what was done, then the entry as it was.
+class HistoryModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column {
+        ColMomento,
+        ColAzione,
+        ColId,
+        ColData,
+        ColOperazione,
+        ColControparte,
+        ColCategoria,
+        ColBanca,
+        ColEntrateCassa,
+        ColUsciteCassa,
+        ColFuoriCassa,
+        ColEntrateBanca,
+        ColUsciteBanca,
+        ColUtente,
+        ColumnCount
+    };
+
+    explicit HistoryModel(QObject *parent = nullptr);
+
+    void setRows(QVector<HistoryRow> rows);
+    const QVector<HistoryRow> &rows() const { return m_rows; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+private:
+    QVector<HistoryRow> m_rows;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class Transaction;
+
+// The tables and triggers that keep the journal a book: the closing date
+// (`TCHIUSURA`, one row, ID 1) up to which no entry may be added, changed or deleted,
+// and the history (`TSTORICO`) of every change and deletion of an entry. Both are
+// kept by the archive's own triggers on `TPNOTA`, so that no program and no plain
+// statement can write past them.
+namespace ClosingSchema {
+
+// The action a writer names for the history in its transaction's context variable
+// (`RDB$SET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE', …)`); without it an update
+// is a change and a delete a deletion, and an insert leaves no history.
+inline constexpr const char *kActionVariable = "TACCURO_AZIONE";
+inline constexpr const char *kChanged = "MODIFICATO";
+inline constexpr const char *kDeleted = "ELIMINATO";
+inline constexpr const char *kImported = "IMPORTATO";
+inline constexpr const char *kRestored = "RIPRISTINATO";
+
+// Adds what is missing, each step in its own guard on `tr` (a failing step, as on
+// every archive that has it already, is skipped); ends with `tr` active.
+void upgrade(Transaction &tr);
+
+// "Il periodo fino al dd/mm/yyyy è chiuso: …", the one text of every refusal.
+QString closedMessage(const QDate &closedUpTo);
+
+// The engine's text of a failed statement, or the refusal above when the failure is
+// the closing trigger's.
+QString readableEngineText(const QString &engineText);
+
+} // namespace ClosingSchema
