@@ -187,11 +187,11 @@ void fillJournal(const QString &archive, const Settings &settings, unsigned firs
         });
 }
 
-std::unique_ptr<TDM> openArchive(const QString &folder)
+std::unique_ptr<TDM> openArchive(const QString &folder, const QString &archivePassword)
 {
     auto dm = std::make_unique<TDM>(folder, std::make_shared<ScriptedDialogs>());
     try {
-        openAllViews(*dm, archiveOf(folder));
+        openAllViews(*dm, archiveOf(folder), archivePassword);
     } catch (const DbError &e) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(archiveOf(folder)),
                      qPrintable(e.message()));

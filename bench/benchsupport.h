@@ -120,8 +120,9 @@ private:
 };
 
 // The data module with every view open on "Archivio 1" of `folder`, as a session has
-// it; null, with the reason on stderr, when the archive does not open.
-std::unique_ptr<TDM> openArchive(const QString &folder);
+// it (encrypted archives with their password); null, with the reason on stderr, when
+// the archive does not open.
+std::unique_ptr<TDM> openArchive(const QString &folder, const QString &archivePassword = {});
 
 // The application of a bench: offscreen (or, with OffscreenUnlessSet, the platform
 // the caller named), and its folder, the first argument or `defaultFolder`, made

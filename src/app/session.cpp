@@ -10,6 +10,7 @@
 #include "app/windownavigator.h"
 #include "forms/editorwindow.h"
 #include "store/archiveconnection.h"
+#include "store/archivekeyring.h"
 #include "store/dberror.h"
 #include "store/errorlog.h"
 #include "store/tdm.h"
@@ -136,8 +137,14 @@ void Session::ApriArchivio(const QString &path, QWidget *asking)
     }
     if (asking)
         asking->hide();
+    bool locked = false;
     try {
         m_dm.connectArchive(resolved);
+    } catch (const ArchiveKeyError &) {
+        // Encrypted: the engine read nothing without the key, so the password window
+        // connects it with the password typed, before any table is read.
+        locked = true;
+        m_dm.setLockedArchive(resolved);
     } catch (const DbError &e) {
         m_endSignals->install();
         databaseFailure(e.message());
@@ -145,8 +152,12 @@ void Session::ApriArchivio(const QString &path, QWidget *asking)
     }
     // The engine has just put its own handlers in place of ours.
     m_endSignals->install();
-    m_dm.upgradeSchema();
+    if (!locked)
+        m_dm.upgradeSchema();
     const PasswordAnswer answer = m_passwordGate(m_dm);
+    m_dm.setLockedArchive({});
+    if (locked)
+        m_endSignals->install();
     if (answer.failed) {
         databaseFailure(answer.error);
         return;

@@ -1,5 +1,8 @@
 #include "app/tfabout.h"
 
+#include "store/archiveconnection.h"
+#include "store/archiveencryption.h"
+#include "store/dberror.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
@@ -14,14 +17,32 @@ namespace {
 
 const char *const kAddressStyle = "color: #0645ad; text-decoration: underline;";
 
+QString encryptionText()
+{
+    if (!DM->Database->isConnected())
+        return {};
+    try {
+        const ArchiveEncryption::State state = ArchiveEncryption(*DM->Database).state();
+        if (state.working)
+            return state.encrypted ? QStringLiteral("Archivio aperto: cifratura in corso (%1%)")
+                                         .arg(state.percent)
+                                   : QStringLiteral("Archivio aperto: decifratura in corso (%1%)")
+                                         .arg(state.percent);
+        return state.encrypted ? QStringLiteral("Archivio aperto: cifrato con la sua password")
+                               : QStringLiteral("Archivio aperto: non cifrato");
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
 } // namespace
 
 TFAbout::TFAbout(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_picture(new QLabel(this)), m_web(new QLabel(this)), m_mail(new QLabel(this)),
-      m_productArea(new ClickableArea(this)), m_webArea(new ClickableArea(this)),
-      m_mailArea(new ClickableArea(this))
+      m_encryption(new QLabel(this)), m_productArea(new ClickableArea(this)),
+      m_webArea(new ClickableArea(this)), m_mailArea(new ClickableArea(this))
 {
     setObjectName(QStringLiteral("TFAbout"));
     setWindowTitle(QStringLiteral("Informazioni"));
@@ -36,6 +57,8 @@ TFAbout::TFAbout(QWidget *parent)
         address->setStyleSheet(QLatin1String(kAddressStyle));
     m_web->setGeometry(100, 199, 376, 18);
     m_mail->setGeometry(100, 225, 376, 18);
+    m_encryption->setGeometry(100, 251, 376, 18);
+    m_encryption->setText(encryptionText());
 
     // Each address reacts over its text only, the product name over its logo and name.
     const auto overText = [](const QLabel *address) {

@@ -19,6 +19,8 @@ public:
     ClickableArea *productArea() const { return m_productArea; }
     ClickableArea *webArea() const { return m_webArea; }
     ClickableArea *mailArea() const { return m_mailArea; }
+    // Whether the open archive is encrypted at rest, in words.
+    QLabel *encryptionLabel() const { return m_encryption; }
 
 public slots:
     void openWebSite();
@@ -28,6 +30,7 @@ private:
     QLabel *m_picture;
     QLabel *m_web;
     QLabel *m_mail;
+    QLabel *m_encryption;
     ClickableArea *m_productArea;
     ClickableArea *m_webArea;
     ClickableArea *m_mailArea;

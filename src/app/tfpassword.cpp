@@ -1,5 +1,8 @@
 #include "app/tfpassword.h"
 
+#include "store/archiveconnection.h"
+#include "store/archiveencryption.h"
+#include "store/archivekeyring.h"
 #include "store/archivepassword.h"
 #include "store/dberror.h"
 #include "store/settings.h"
@@ -7,12 +10,16 @@
 #include "store/win1252.h"
 #include "widgets/balloonhint.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -21,9 +28,9 @@ namespace {
 
 constexpr int kWidth = 264;
 constexpr int kPlainHeight = 99;
-// The new-password label and box add this much; the plain mode returns to its
-// starting size.
-constexpr int kNewPasswordRows = 42;
+// The new-password label and box and the encryption check box add this much; the
+// plain mode returns to its starting size.
+constexpr int kNewPasswordRows = 64;
 constexpr int kLeft = 88;
 constexpr int kFieldWidth = 166;
 constexpr int kMinimumLength = 4;
@@ -37,8 +44,9 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_dm(dm), m_picture(new QLabel(this)), m_passwordLabel(new QLabel(this)),
       m_password(new QLineEdit(this)), m_newPasswordLabel(new QLabel(this)),
-      m_newPassword(new QLineEdit(this)), m_enter(new QPushButton(this)),
-      m_change(new QPushButton(this)), m_balloon(new BalloonHint(this))
+      m_newPassword(new QLineEdit(this)), m_encrypt(new QCheckBox(this)),
+      m_enter(new QPushButton(this)), m_change(new QPushButton(this)),
+      m_balloon(new BalloonHint(this))
 {
     setWindowTitle(QStringLiteral("Password"));
     QPalette white = palette();
@@ -61,6 +69,8 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
         box->setStyleSheet(QLatin1String(kMaskedBox));
     }
     m_newPassword->hide();
+    m_encrypt->setText(QStringLiteral("Cifra l'archivio con questa password"));
+    m_encrypt->hide();
     m_password->installEventFilter(this);
 
     m_enter->setText(QStringLiteral("&Entra"));
@@ -74,7 +84,8 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
                        " text-decoration: underline; }"
                        "QPushButton:hover { color: #0b0080; }"));
     setTabOrder(m_password, m_newPassword);
-    setTabOrder(m_newPassword, m_enter);
+    setTabOrder(m_newPassword, m_encrypt);
+    setTabOrder(m_encrypt, m_enter);
     setTabOrder(m_enter, m_change);
 
     m_balloon->setPreferredWidth(200);
@@ -108,6 +119,7 @@ void TFPassword::placeWidgets()
     m_password->setGeometry(kLeft, 24, kFieldWidth, 22);
     m_newPasswordLabel->setGeometry(kLeft, 50, kFieldWidth, 16);
     m_newPassword->setGeometry(kLeft, 68, kFieldWidth, 22);
+    m_encrypt->setGeometry(8, 94, kWidth - 16, 18);
     m_enter->setGeometry(kLeft, 50 + shift, 80, 24);
     m_change->setGeometry(kLeft, 77 + shift, kFieldWidth, 18);
     setFixedSize(kWidth, kPlainHeight + shift);
@@ -119,6 +131,19 @@ void TFPassword::setChangeMode(bool on)
     m_passwordLabel->setText(on ? QStringLiteral("Vecchia Password") : QStringLiteral("Password"));
     m_newPasswordLabel->setVisible(on);
     m_newPassword->setVisible(on);
+    m_encrypt->setVisible(on);
+    if (on) {
+        // Ticked the first time the initial password gives way, and while the archive
+        // is encrypted, so a change keeps it so unless the user says otherwise.
+        // An archive still locked is one the engine would not open without its key.
+        bool tick = !m_dm.lockedArchive().isEmpty();
+        try {
+            tick = tick || ArchivePassword(m_dm).isInitial() ||
+                   ArchiveEncryption(*m_dm.Database).state().encrypted;
+        } catch (const DbError &) {
+        }
+        m_encrypt->setChecked(tick);
+    }
     placeWidgets();
     m_password->setFocus();
 }
@@ -184,9 +209,93 @@ bool TFPassword::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TFPassword::unlockArchive(const QString &typed)
+{
+    const QString path = m_dm.lockedArchive();
+    QApplication::setOverrideCursor(Qt::WaitCursor); // the key takes half a second
+    try {
+        m_dm.connectArchive(path, typed);
+    } catch (const ArchiveKeyError &) {
+        QApplication::restoreOverrideCursor();
+        return false;
+    } catch (const EncodingError &) {
+        // No archive password holds a character Windows-1252 cannot.
+        QApplication::restoreOverrideCursor();
+        return false;
+    } catch (const DbError &e) {
+        QApplication::restoreOverrideCursor();
+        m_failed = true;
+        m_error = e.message();
+        reject();
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    m_dm.setLockedArchive({});
+    m_dm.upgradeSchema();
+    return true;
+}
+
+void TFPassword::waitForEngine(const QString &label)
+{
+    ArchiveEncryption encryption(*m_dm.Database);
+    QProgressDialog progress(label, QString(), 0, 100, this);
+    progress.setWindowTitle(QStringLiteral("Password"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    QEventLoop loop;
+    QTimer poll;
+    QString error;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        try {
+            const ArchiveEncryption::State state = encryption.state();
+            progress.setValue(state.percent);
+            if (!state.working)
+                loop.quit();
+        } catch (const DbError &e) {
+            error = e.message();
+            loop.quit();
+        }
+    });
+    poll.start(100);
+    loop.exec();
+    if (!error.isEmpty())
+        throw DbError(error);
+}
+
+bool TFPassword::changePassword(ArchivePassword &password, const QString &fresh)
+{
+    // The key derivation takes half a second before the engine's progress shows.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const QString notice = password.change(
+            fresh, m_encrypt->isChecked(), [this](const QString &label) { waitForEngine(label); });
+        QApplication::restoreOverrideCursor();
+        if (!notice.isEmpty())
+            m_dm.Notifica(notice);
+    } catch (const DbError &e) {
+        QApplication::restoreOverrideCursor();
+        // The session reports the failure and ends the program.
+        m_failed = true;
+        m_error = e.message();
+        reject();
+        return false;
+    }
+    return true;
+}
+
 void TFPassword::onEnterClicked()
 {
     closeBalloon();
+    if (!m_dm.lockedArchive().isEmpty() && !unlockArchive(m_password->text())) {
+        if (m_failed)
+            return;
+        m_password->setFocus();
+        m_password->selectAll();
+        return;
+    }
     ArchivePassword password(m_dm);
     if (!password.check(m_password->text())) {
         m_password->setFocus();
@@ -207,15 +316,8 @@ void TFPassword::onEnterClicked()
             m_newPassword->setFocus();
             return;
         }
-        try {
-            password.change(fresh);
-        } catch (const DbError &e) {
-            // The session reports the failure and ends the program.
-            m_failed = true;
-            m_error = e.message();
-            reject();
+        if (!changePassword(password, fresh))
             return;
-        }
         m_dm.Notifica(QStringLiteral("La Password è stata modificata correttamente!"));
     }
     accept();

@@ -2,10 +2,13 @@
 
 #include "app/session.h"
 
+class ArchivePassword;
+
 #include <QDialog>
 #include <QTimer>
 
 class BalloonHint;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +33,8 @@ public:
     QLineEdit *passwordBox() const { return m_password; }
     QLabel *newPasswordLabel() const { return m_newPasswordLabel; }
     QLineEdit *newPasswordBox() const { return m_newPassword; }
+    // "Cifra l'archivio con questa password", under the new password.
+    QCheckBox *encryptBox() const { return m_encrypt; }
     QPushButton *enterButton() const { return m_enter; }
     QPushButton *changeButton() const { return m_change; }
     BalloonHint *balloon() const { return m_balloon; }
@@ -52,6 +57,15 @@ private:
     void placeWidgets();
     void setChangeMode(bool on);
     void closeBalloon();
+    // Connects the archive ApriArchivio left locked with the typed password; false
+    // when the password does not open it (or the archive failed: m_failed is set).
+    bool unlockArchive(const QString &typed);
+    // Stores the new password, and encrypts, re-keys or decrypts the archive as the
+    // check box asks; false when the archive failed (m_failed is set).
+    bool changePassword(ArchivePassword &password, const QString &fresh);
+    // Shows the engine's progress through the pages until it is done; the window
+    // stays alive meanwhile.
+    void waitForEngine(const QString &label);
 
     TDM &m_dm;
     bool m_changeMode = false;
@@ -62,6 +76,7 @@ private:
     QLineEdit *m_password;
     QLabel *m_newPasswordLabel;
     QLineEdit *m_newPassword;
+    QCheckBox *m_encrypt;
     QPushButton *m_enter;
     QPushButton *m_change;
     BalloonHint *m_balloon;

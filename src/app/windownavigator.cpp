@@ -69,7 +69,8 @@ void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argum
         break;
     }
     case Screen::Statistics: {
-        TFStatistiche statistics(parent, argument.toInt());
+        TFStatistiche statistics(parent); // on the current year
+
         statistics.exec();
         break;
     }

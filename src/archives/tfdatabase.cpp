@@ -1,6 +1,7 @@
 #include "archives/tfdatabase.h"
 
 #include "archives/archivefiles.h"
+#include "store/archiveencryption.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/settings.h"
@@ -13,8 +14,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -157,6 +160,12 @@ QStringList TFDatabase::listedArchives() const
     return names;
 }
 
+bool TFDatabase::listsAsEncrypted(const QString &fileName) const
+{
+    const QList<QListWidgetItem *> found = m_list->findItems(fileName, Qt::MatchExactly);
+    return !found.isEmpty() && found.first()->data(Qt::UserRole).toBool();
+}
+
 void TFDatabase::refresh()
 {
     if (m_folder.isEmpty())
@@ -165,14 +174,34 @@ void TFDatabase::refresh()
     if (!m_watcher->directories().contains(m_folder) && QFileInfo(m_folder).isDir())
         m_watcher->addPath(m_folder);
     const QStringList names = ArchiveFiles::archivesIn(m_folder);
-    if (names == listedArchives())
-        return;
-    const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    const QString keep = selected.isEmpty() ? QString() : selected.first()->text();
-    m_list->clear();
-    m_list->addItems(names);
-    if (!keep.isEmpty())
-        selectArchive(keep);
+    if (names != listedArchives()) {
+        const QList<QListWidgetItem *> selected = m_list->selectedItems();
+        const QString keep = selected.isEmpty() ? QString() : selected.first()->text();
+        m_list->clear();
+        m_list->addItems(names);
+        if (!keep.isEmpty())
+            selectArchive(keep);
+    }
+    markEncrypted();
+}
+
+void TFDatabase::markEncrypted()
+{
+    // A padlock beside each archive encrypted with its password, read from the file's
+    // header page; the others keep the room of one, so the names stay in line.
+    const QIcon padlock(QStringLiteral(":/pictures/lucchetto.svg"));
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    const QIcon none(blank);
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        const bool encrypted =
+            ArchiveEncryption::fileState(QDir(m_folder).filePath(item->text())).encrypted;
+        item->setIcon(encrypted ? padlock : none);
+        item->setToolTip(encrypted ? QStringLiteral("Archivio cifrato con la sua password")
+                                   : QString());
+        item->setData(Qt::UserRole, encrypted);
+    }
 }
 
 QString TFDatabase::backupFolder() const

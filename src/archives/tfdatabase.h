@@ -34,6 +34,8 @@ public:
     bool selectArchive(const QString &fileName);
     // The file names the list shows, in its order.
     QStringList listedArchives() const;
+    // Whether the list marks the archive of that file name as encrypted (a padlock).
+    bool listsAsEncrypted(const QString &fileName) const;
     // The clock the export name is taken from (the system's unless told otherwise).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -62,6 +64,7 @@ protected:
 
 private:
     void editName(TFEditDB::Mode mode);
+    void markEncrypted();
     QString backupFolder() const;
 
     QString m_folder;

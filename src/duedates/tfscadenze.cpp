@@ -3,6 +3,7 @@
 #include "forms/navigator.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "widgets/amountvalidator.h"
 #include "widgets/datebox.h"
 #include "widgets/fieldbinding.h"
 #include "widgets/textlimit.h"
@@ -108,9 +109,10 @@ void TFScadenze::buildWindow()
 
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("EImporto"));
-    m_amount->setMaxLength(kAmountLimit);
-    m_amount->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9.,+-]*")), m_amount));
+    // Ten characters for the number; the thousands points typed with it are not
+    // counted, so "1.234.567,89" keeps its cents.
+    m_amount->setValidator(new AmountValidator(QStringLiteral("0-9.,+-"), kAmountLimit, m_amount));
+    m_amount->setMaxLength(AmountValidator::maxLengthFor(kAmountLimit));
     m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_amount->setFixedWidth(
         m_amount->fontMetrics().horizontalAdvance(QStringLiteral("0000000000,00")));

@@ -113,7 +113,11 @@ double parseAmount(const QString &text, bool *ok)
         t = t.left(1) + t.mid(1).trimmed();
     bool good = false;
     double v = 0;
-    if (t.contains(QLatin1Char(','))) {
+    // A text that ends in a separator lost what followed it ("1.234.567," was
+    // "1.234.567,89" cut by a box's limit): it is no amount, never the whole part.
+    if (t.endsWith(QLatin1Char(',')) || t.endsWith(QLatin1Char('.'))) {
+        good = false;
+    } else if (t.contains(QLatin1Char(','))) {
         // With a decimal comma, a point can only group thousands before it: "1,234.50"
         // or "12.34,5" would otherwise be read as some other amount.
         static const QRegularExpression italian(

@@ -22,7 +22,8 @@ QString number(double value, int decimals = 2); // "1.234,50"
 QString money(double value);                    // "€ 1.234,50", "-€ 1.234,50"
 QString currencySymbol();
 // Reads "1.234,50", "1234,5", "1234.5" and what money() writes; ok false (and 0) for
-// anything else, such as points after the comma or misplaced thousands points.
+// anything else, such as points after the comma, misplaced thousands points or a
+// text that ends in a separator ("12,").
 double parseAmount(const QString &text, bool *ok);
 
 } // namespace Formats

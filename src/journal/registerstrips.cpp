@@ -3,6 +3,7 @@
 #include "formats/formats.h"
 #include "journalcore/journalregister.h"
 #include "widgets/columnstrip.h"
+#include "widgets/moneywidth.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -15,25 +16,6 @@ namespace {
 const QString kHeadingStyle =
     QStringLiteral("QLabel { background: #dfe6f1; color: #1c2b45; border: 1px solid #aab6c8;"
                    " font-weight: bold; }");
-
-// The width of the widest money text a column can show for values between `low` and
-// `high`: the text of the value farthest from zero, each digit as wide as the
-// widest digit, so no value of fewer digits can be wider.
-int moneyWidth(const QFontMetrics &fm, double low, double high)
-{
-    int digit = 0;
-    for (char d = '0'; d <= '9'; ++d)
-        digit = std::max(digit, fm.horizontalAdvance(QLatin1Char(d)));
-    int widest = 0;
-    for (const double v : {low, high}) {
-        QString text = Formats::money(v);
-        int width = 0;
-        for (const QChar c : std::as_const(text))
-            width += c.isDigit() ? digit : fm.horizontalAdvance(c);
-        widest = std::max(widest, width);
-    }
-    return widest;
-}
 
 } // namespace
 
@@ -152,8 +134,9 @@ int RegisterStrips::fitColumns(const VTTotali &rows)
     }
     for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
         const int i = c - VTTotali::ColFuoriCassa;
-        widths[c] =
-            std::max(moneyWidth(plain, low[i], high[i]), moneyWidth(plain, 0, 1000.0)) + padding;
+        widths[c] = std::max(MoneyWidth::ofRange(plain, low[i], high[i]),
+                             MoneyWidth::ofRange(plain, 0, 1000.0)) +
+                    padding;
     }
     int stretchMinimum = 0;
     widenByStrips(widths, stretchMinimum);

@@ -428,7 +428,8 @@ JournalReport TFElencoPNota::report() const
 
 void TFElencoPNota::BRiepilogoClick()
 {
-    runOver([this] { openScreen(Screen::Statistics, this, yearText().toInt()); });
+    // The statistics open on the current year, whatever year the register shows.
+    runOver([this] { openScreen(Screen::Statistics, this); });
 }
 
 void TFElencoPNota::BStampaClick()

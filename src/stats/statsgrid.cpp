@@ -1,14 +1,17 @@
 #include "stats/statsgrid.h"
 
+#include "widgets/moneywidth.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
-#include <numeric>
+#include <algorithm>
 
 namespace {
 
@@ -42,7 +45,7 @@ StatsGrid::StatsGrid(QAbstractItemModel *model, QVector<int> designWidths, QWidg
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView *h = horizontalHeader();
@@ -57,21 +60,72 @@ StatsGrid::StatsGrid(QAbstractItemModel *model, QVector<int> designWidths, QWidg
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (this->model()->rowCount() > 0 && !currentIndex().isValid())
             setCurrentIndex(this->model()->index(0, 0));
+        fitColumns();
     });
+    // New figures may need wider columns.
+    connect(model, &QAbstractItemModel::dataChanged, this, &StatsGrid::fitColumns);
+}
+
+int StatsGrid::neededWidth(int c) const
+{
+    // The cell's text margins on both sides, and the column line.
+    const int cellPadding =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 3;
+    int widest = 20;
+    const QStringList texts =
+        model()->headerData(c, Qt::Horizontal, WidestTextsRole).toStringList();
+    for (const QString &text : texts)
+        widest = std::max(widest, MoneyWidth::ofText(fontMetrics(), text) + cellPadding);
+    return widest;
 }
 
 void StatsGrid::fitColumns()
 {
-    const int total = std::accumulate(m_widths.begin(), m_widths.end(), 0);
+    const int n = int(m_widths.size());
     const int width = viewport()->width();
-    if (total <= 0 || width <= 0)
+    if (n == 0 || width <= 0)
         return;
-    // Every column keeps its share; the last one takes what rounding leaves.
+    QVector<int> need(n);
+    for (int c = 0; c < n; ++c)
+        need[c] = neededWidth(c);
+    // Each column takes its share of the design widths; one whose share is less than
+    // it needs keeps what it needs, and the others share the rest in proportion. The
+    // last column that shares takes what rounding leaves, so the columns fill the
+    // grid whenever they fit.
+    QVector<bool> held(n, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        int room = width;
+        int shares = 0;
+        for (int c = 0; c < n; ++c)
+            held[c] ? room -= need[c] : shares += m_widths[c];
+        for (int c = 0; c < n; ++c) {
+            if (!held[c] && (shares <= 0 || m_widths[c] * qMax(0, room) / shares < need[c])) {
+                held[c] = true;
+                changed = true;
+            }
+        }
+    }
+    int room = width;
+    int shares = 0;
+    int lastSharing = -1;
+    for (int c = 0; c < n; ++c) {
+        if (held[c]) {
+            room -= need[c];
+        } else {
+            shares += m_widths[c];
+            lastSharing = c;
+        }
+    }
     int used = 0;
-    for (int c = 0; c < m_widths.size(); ++c) {
-        const int w = c + 1 < m_widths.size() ? m_widths[c] * width / total : width - used;
-        setColumnWidth(c, qMax(20, w));
-        used += w;
+    for (int c = 0; c < n; ++c) {
+        int w = need[c];
+        if (!held[c])
+            w = c == lastSharing ? room - used : m_widths[c] * room / shares;
+        if (!held[c])
+            used += w;
+        if (columnWidth(c) != w)
+            setColumnWidth(c, w);
     }
 }
 

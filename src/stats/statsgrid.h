@@ -7,7 +7,10 @@ class QLineEdit;
 
 // A read-only grid over a row set of the statistics: whole-row selection, column
 // lines only, bold underlined titles, the vertical scroll bar always shown, and the
-// columns fitted to the grid's width in the proportions of their design widths.
+// columns fitted to the grid's width in the proportions of their design widths. No
+// amount is ever cut: a column of amounts is at least as wide as its widest amount
+// (the model names the texts that bound it, see WidestTextsRole); the other columns
+// share what is left, and where even that does not fit the grid scrolls sideways.
 // Ctrl+F opens a find box at the foot of the grid that finds the next row containing
 // its text in any column (Enter: the next one; Escape: back to the grid), as the
 // data grids of the other windows do.
@@ -16,6 +19,10 @@ class StatsGrid final : public QTableView
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatsGrid)
 public:
+    // The model's horizontal header data in this role: for a column of amounts, the
+    // texts of its extreme values (a QStringList); none for other columns.
+    static constexpr int WidestTextsRole = Qt::UserRole + 1;
+
     StatsGrid(QAbstractItemModel *model, QVector<int> designWidths, QWidget *parent = nullptr);
 
     // Makes current the first row from the current one (or from the one after it)
@@ -31,6 +38,8 @@ protected:
 
 private:
     void fitColumns();
+    // The least width column `c` may have: that of its widest amount.
+    int neededWidth(int c) const;
     void placeFindBox();
     void closeFindBox();
 

@@ -25,8 +25,9 @@ class TFStatistiche final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFStatistiche)
 public:
-    // `year` is the year shown first; 0 (or a year outside the box) takes the current
-    // year when the window is shown.
+    // The window opens on the current year; `year`, where given (tests and benchmarks
+    // look at years of their own), is shown first instead. 0 or a year outside the
+    // box takes the current year.
     explicit TFStatistiche(QWidget *parent = nullptr, int year = 0);
     ~TFStatistiche() override;
 

@@ -1,8 +1,11 @@
 #include "stats/vtriepilogomodel.h"
 
+#include "stats/statsgrid.h"
 #include "stats/statsmoney.h"
 
 #include <QColor>
+
+#include <algorithm>
 
 using namespace Stats;
 
@@ -12,6 +15,20 @@ void VTRiepilogoModel::setRows(const VTRiepilogo &rows)
 {
     beginResetModel();
     m_rows = rows;
+    // One pass over the numbers gives each column's extremes, from which the grid
+    // sizes the column without measuring every cell.
+    std::array<JournalMoney::Micros, ColumnCount> low{};
+    std::array<JournalMoney::Micros, ColumnCount> high{};
+    for (const VTRiepilogoRow &r : m_rows) {
+        for (int c = ColGennaio; c <= ColDicembre; ++c) {
+            low[size_t(c)] = std::min(low[size_t(c)], r.mesi.at(size_t(c - ColGennaio)));
+            high[size_t(c)] = std::max(high[size_t(c)], r.mesi.at(size_t(c - ColGennaio)));
+        }
+        low[ColTotale] = std::min(low[ColTotale], r.Totale());
+        high[ColTotale] = std::max(high[ColTotale], r.Totale());
+    }
+    for (int c = ColGennaio; c < ColumnCount; ++c)
+        m_extremes[size_t(c)] = QStringList{moneyText(low[size_t(c)]), moneyText(high[size_t(c)])};
     endResetModel();
 }
 
@@ -50,6 +67,9 @@ QVariant VTRiepilogoModel::data(const QModelIndex &index, int role) const
 
 QVariant VTRiepilogoModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == StatsGrid::WidestTextsRole &&
+        section > ColDescrizione && section < ColumnCount)
+        return m_extremes.at(size_t(section));
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == ColDescrizione)

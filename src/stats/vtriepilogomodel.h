@@ -3,6 +3,9 @@
 #include "statscore/statstables.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
+
+#include <array>
 
 // The summary as the grid of "Riepilogo" shows it: the description, the twelve
 // months and the total on its own background.
@@ -25,4 +28,6 @@ public:
 
 private:
     Stats::VTRiepilogo m_rows;
+    // For each column of amounts, the texts of its lowest and highest value.
+    std::array<QStringList, ColumnCount> m_extremes;
 };

@@ -1,8 +1,11 @@
 #include "stats/vtstatsmodel.h"
 
+#include "stats/statsgrid.h"
 #include "stats/statsmoney.h"
 
 #include <QColor>
+
+#include <algorithm>
 
 using namespace Stats;
 
@@ -11,6 +14,15 @@ VTStatsModel::VTStatsModel(QObject *parent) : QAbstractTableModel(parent) {}
 void VTStatsModel::setTable(const VTStats &table)
 {
     m_table = table;
+    for (int c = ColFuoriCassa; c < ColumnCount; ++c) {
+        JournalMoney::Micros low = 0;
+        JournalMoney::Micros high = 0;
+        for (int r = 0; r < rowCount(); ++r) {
+            low = std::min(low, amount(r, c));
+            high = std::max(high, amount(r, c));
+        }
+        m_extremes[size_t(c)] = QStringList{moneyText(low), moneyText(high)};
+    }
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
@@ -74,6 +86,9 @@ QVariant VTStatsModel::data(const QModelIndex &index, int role) const
 
 QVariant VTStatsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == StatsGrid::WidestTextsRole && section > ColMese &&
+        section < ColumnCount)
+        return m_extremes.at(size_t(section));
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *const kTitles[] = {"Mese",         "Fuori Cassa", "Entrate Cassa",

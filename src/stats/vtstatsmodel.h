@@ -3,6 +3,9 @@
 #include "statscore/statstables.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
+
+#include <array>
 
 // The monthly table as the grid of "Statistiche" shows it: the month and eight
 // amounts, the three balances on their own backgrounds.
@@ -38,4 +41,6 @@ public:
 
 private:
     Stats::VTStats m_table;
+    // For each column of amounts, the texts of its lowest and highest value.
+    std::array<QStringList, ColumnCount> m_extremes;
 };

@@ -1,5 +1,8 @@
 #include "store/archiveconnection.h"
 
+#include "store/archiveencryption.h"
+#include "store/archivekeyring.h"
+#include "store/engineconfig.h"
 #include "store/firebird.h"
 
 #include <QDir>
@@ -26,6 +29,32 @@ IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &passwor
         throw;
     }
     return dpb;
+}
+
+// Why an encrypted archive file could not be opened with the key the keyring gave, in
+// words, when the header tells; the engine's own text follows.
+void explainEncryptedFailure(const QString &path, const DbError &engineError)
+{
+    if (ArchiveConnection::namesServer(path))
+        return;
+    const ArchiveEncryption::FileState file = ArchiveEncryption::fileState(path);
+    if (!file.encrypted)
+        return;
+    QString why;
+    if (!file.ours())
+        why = QStringLiteral("L'archivio è cifrato con un modulo di cifratura che non è quello "
+                             "di Taccuro (%1): Taccuro non lo può aprire.")
+                  .arg(file.plugin);
+    else if (!EngineConfig::cryptPluginAvailable())
+        why = QStringLiteral("L'archivio è cifrato, ma il modulo di cifratura di Taccuro "
+                             "(libtaccurocrypt.so) non è installato: senza di esso l'archivio "
+                             "non si può aprire.");
+    else if (!ArchiveKeyring::instance().wasAsked())
+        why = QStringLiteral("L'archivio è cifrato con una chiave che Taccuro non sa ricavare "
+                             "da una password.");
+    else
+        return;
+    throw DbError(why + QStringLiteral("\n\n") + engineError.message());
 }
 
 } // namespace
@@ -57,18 +86,36 @@ void ArchiveConnection::prepareEnvironment()
         if (qEnvironmentVariableIsEmpty("FIREBIRD_TMP"))
             qputenv("FIREBIRD_TMP", dir.toLocal8Bit());
     }
+    EngineConfig::install();
 }
 
 void ArchiveConnection::connect(const QString &path, const QString &user, const QString &password)
 {
     disconnect();
     prepareEnvironment();
-    m_attachment = Fb::call([&](ThrowStatusWrapper *st) {
+    // An encrypted archive asks the keyring for its key while it is attached.
+    ArchiveKeyring &keyring = ArchiveKeyring::instance();
+    keyring.beginAttempt();
+    try {
+        m_attachment = attach(path, user, password);
+    } catch (const DbError &e) {
+        keyring.explainFailure(e);
+        explainEncryptedFailure(path, e);
+        throw;
+    }
+    m_path = path;
+}
+
+IAttachment *ArchiveConnection::attach(const QString &path, const QString &user,
+                                       const QString &password)
+{
+    return Fb::call([&](ThrowStatusWrapper *st) {
         Fb::Status s;
         IXpbBuilder *dpb = makeDpb(s, user, password);
         IProvider *provider = Fb::master()->getDispatcher();
         IAttachment *att = nullptr;
         try {
+            provider->setDbCryptCallback(st, &ArchiveKeyring::instance());
             att = provider->attachDatabase(st, path.toUtf8().constData(), dpb->getBufferLength(&s),
                                            dpb->getBuffer(&s));
         } catch (...) {
@@ -80,7 +127,6 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
         provider->release();
         return att;
     });
-    m_path = path;
 }
 
 void ArchiveConnection::disconnect()

@@ -21,6 +21,8 @@ public:
     // folder that must belong to the running user.
     static void prepareEnvironment();
 
+    // An encrypted archive takes its key from ArchiveKeyring; one it cannot open for
+    // want of the right password throws ArchiveKeyError, having written nothing.
     void connect(const QString &path, const QString &user, const QString &password);
     void disconnect();
     bool isConnected() const { return m_attachment != nullptr; }
@@ -39,6 +41,9 @@ signals:
     void aboutToDisconnect();
 
 private:
+    static Firebird::IAttachment *attach(const QString &path, const QString &user,
+                                         const QString &password);
+
     Firebird::IAttachment *m_attachment = nullptr;
     QString m_path;
 };

@@ -1,6 +1,8 @@
 #include "store/archivepassword.h"
 
 #include "crypto/passwordverifier.h"
+#include "store/archiveconnection.h"
+#include "store/archiveencryption.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -48,6 +50,42 @@ void ArchivePassword::change(const QString &newPassword)
     Query::run(*m_dm.TSDatabase,
                QStringLiteral("UPDATE TIMPOSTAZIONI set PSW = '%1' where id = 1").arg(stored));
     write.commit(true);
+}
+
+QString ArchivePassword::change(const QString &newPassword, bool encrypt, const EngineWait &wait)
+{
+    const QByteArray bytes = Win1252::encode(newPassword);
+    ArchiveEncryption encryption(*m_dm.Database);
+    const bool encrypted = encryption.state().encrypted;
+    if (!encrypted && !encrypt) {
+        change(newPassword);
+        return {};
+    }
+    // The order keeps the archive open to the password the program holds at every
+    // step, should the program end in between: the pages leave the old key before the
+    // new password is stored, and take the new key only after.
+    if (encrypted) {
+        encryption.startDecrypting();
+        wait(encrypt ? QStringLiteral("Cifratura dell'archivio in corso…")
+                     : QStringLiteral("Decifratura dell'archivio in corso…"));
+    }
+    change(newPassword);
+    if (!encrypt)
+        return {};
+    try {
+        encryption.startEncrypting(bytes);
+    } catch (const DbError &e) {
+        if (!m_dm.Database->isOnServer())
+            throw;
+        // A server reads its archives with plugins of its own; one without ours keeps
+        // the archive as it is.
+        return QStringLiteral("Il server Firebird di questo archivio non ha il modulo di "
+                              "cifratura di Taccuro: la password è cambiata, ma l'archivio "
+                              "resta non cifrato.\n\n%1")
+            .arg(e.message());
+    }
+    wait(QStringLiteral("Cifratura dell'archivio in corso…"));
+    return {};
 }
 
 bool ArchivePassword::isInitial() const

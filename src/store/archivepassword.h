@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDM;
 
 // The archive's password, held in TIMPOSTAZIONI as a verifier and never in clear:
@@ -20,6 +22,13 @@ public:
     bool check(const QString &password) const;
     // Stores the verifier of the new password and commits at once.
     void change(const QString &newPassword);
+    // The same, and the archive encrypted at rest with a key from the new password
+    // when `encrypt` is true (re-keyed when it was encrypted already), decrypted when
+    // false. `wait` is called with the text to show each time the engine starts
+    // working through the pages and returns once it is done. Returns a notice for the
+    // user, or empty; throws DbError when the archive fails.
+    using EngineWait = std::function<void(const QString &label)>;
+    QString change(const QString &newPassword, bool encrypt, const EngineWait &wait);
     // True while the archive still holds the verifier of the configured initial password.
     bool isInitial() const;
 

@@ -25,7 +25,7 @@ const Default kDefaults[] = {
     {"Smtp/User", ""},
     {"Smtp/Password", "quillbed"},
     {"Smtp/Sender", "Invio_prima_nota"},
-    {"Update/Server", "http://aggiornamenti.taccuro.it"},
+    {"Update/Server", "https://aggiornamenti.taccuro.it"},
     {"Update/ProgramId", "6"},
     {"Update/MaxBannerBytes", "4194304"},
     {"Net/ConnectTimeout", "5"},

@@ -2,6 +2,7 @@
 
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/idindexes.h"
@@ -336,9 +337,13 @@ void TDM::addPasswordRow()
                {QString::fromStdString(verifier)});
 }
 
-void TDM::connectArchive(const QString &path)
+void TDM::connectArchive(const QString &path, const QString &archivePassword)
 {
     m_archivePath = path;
+    ArchiveKeyring &keyring = ArchiveKeyring::instance();
+    keyring.forget();
+    if (!archivePassword.isEmpty())
+        keyring.usePassword(Win1252::encode(archivePassword));
     Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
     TSDatabase->start();
     TSGenerico->start();

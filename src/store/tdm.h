@@ -72,7 +72,14 @@ public:
     QString resolveArchivePath(const QString &picked);
     // Connects the archive at a resolved path and starts the two transactions every
     // statement outside the views uses. Throws DbError.
-    void connectArchive(const QString &path);
+    // An encrypted archive needs its password (the user's text): without it, or with
+    // a wrong one, ArchiveKeyError says so and the file is left as it was.
+    void connectArchive(const QString &path, const QString &archivePassword = {});
+    // The archive ApriArchivio could not connect for want of its password: the
+    // password window connects it (connectArchive and upgradeSchema) with the text
+    // typed. Empty when none waits.
+    QString lockedArchive() const { return m_lockedArchive; }
+    void setLockedArchive(const QString &path) { m_lockedArchive = path; }
     // Adds the tables and columns of later releases; each step that fails is skipped.
     void upgradeSchema();
     // Starts each view's transaction and opens the views, in the session's order.
@@ -97,6 +104,7 @@ private:
     std::shared_ptr<UserDialogs> m_dialogs;
     std::unique_ptr<Settings> m_settings;
     QString m_archivePath;
+    QString m_lockedArchive;
     QStringList m_percorso;
 };
 

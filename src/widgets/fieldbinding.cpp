@@ -5,6 +5,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "widgets/datebox.h"
+#include "widgets/singleline.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,6 +125,16 @@ void FieldBinding::store()
 {
     if (m_loading || !m_input || !m_view.isOpen() || m_view.currentRow() < 0)
         return;
+    // A single-line box's text is stored without control characters, whichever of
+    // the box's handlers runs first (widgets/singleline.h).
+    QLineEdit *line = qobject_cast<QLineEdit *>(m_input);
+    if (auto *c = qobject_cast<QComboBox *>(m_input))
+        line = c->lineEdit();
+    if (line && !qobject_cast<DateBox *>(line)) {
+        m_loading = true;
+        SingleLine::keepClean(*line);
+        m_loading = false;
+    }
     QVariant v;
     if (auto *d = qobject_cast<DateBox *>(m_input)) {
         v = d->date().isValid() ? QVariant(d->date()) : QVariant();

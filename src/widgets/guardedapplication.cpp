@@ -2,8 +2,10 @@
 
 #include "store/dberror.h"
 #include "store/tdm.h"
+#include "widgets/singleline.h"
 
 #include <QDebug>
+#include <QLineEdit>
 
 #include <clocale>
 #include <langinfo.h>
@@ -23,6 +25,18 @@ void useUtf8CharacterType()
         std::setlocale(LC_CTYPE, "C.utf8");
 }
 
+// Every line edit of the program, once, as it is first polished: no control character
+// gets into a single-line box (widgets/singleline.h).
+void guardSingleLine(QObject *receiver)
+{
+    auto *box = qobject_cast<QLineEdit *>(receiver);
+    static const char *const kGuarded = "taccuroSingleLineGuarded";
+    if (!box || box->property(kGuarded).toBool())
+        return;
+    box->setProperty(kGuarded, true);
+    SingleLine::guard(*box);
+}
+
 } // namespace
 
 GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -34,6 +48,8 @@ GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(ar
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
+    if (event->type() == QEvent::Polish)
+        guardSingleLine(receiver);
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError &e) {

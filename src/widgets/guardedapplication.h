@@ -3,7 +3,8 @@
 #include <QApplication>
 
 // A QApplication whose event handlers may throw: an error that escapes one is shown
-// in a message box with its own text (through DM), and the program goes on. It also
+// in a message box with its own text (through DM), and the program goes on. Every
+// line edit it shows takes no control characters (widgets/singleline.h). It also
 // gives the C library a UTF-8 character type when the environment names none, for
 // the engine's sake (archive paths).
 class GuardedApplication : public QApplication

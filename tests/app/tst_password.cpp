@@ -13,6 +13,7 @@
 #include "widgets/balloonhint.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -279,19 +280,21 @@ TEST_F(PasswordTest, CambiaPasswordTogglesTheModeOnlyWhileTheNewBoxIsEmpty)
         EXPECT_EQ(window->passwordLabel()->text(), label);
         EXPECT_EQ(window->newPasswordLabel()->isVisible(), change);
         EXPECT_EQ(window->newPasswordBox()->isVisible(), change);
+        EXPECT_EQ(window->encryptBox()->isVisible(), change);
         EXPECT_EQ(window->enterButton()->text(), "&Entra");
         EXPECT_EQ(window->focusWidget(), window->passwordBox());
     };
 
     QTest::mouseClick(window->changeButton(), Qt::LeftButton);
-    expectMode(true, 141, "Vecchia Password");
+    // The new password's label, box and encryption check box: 64 pixels more.
+    expectMode(true, 163, "Vecchia Password");
     EXPECT_EQ(window->newPasswordLabel()->text(), "Nuova Password:");
     EXPECT_EQ(window->newPasswordBox()->echoMode(), QLineEdit::Password);
 
     type(window->newPasswordBox(), "xy");
     QTest::mouseClick(window->changeButton(), Qt::LeftButton);
     EXPECT_TRUE(window->isChangeMode());
-    EXPECT_EQ(window->height(), 141);
+    EXPECT_EQ(window->height(), 163);
     EXPECT_EQ(window->newPasswordBox()->text(), "xy");
 
     window->newPasswordBox()->clear();

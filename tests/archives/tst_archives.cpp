@@ -7,6 +7,8 @@
 #include "archives/tfeditdb.h"
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/archiveencryption.h"
+#include "store/archivekeyring.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -753,3 +755,41 @@ TEST_F(ArchivesTest, ClosingChoosesNothing)
 }
 
 } // namespace
+
+// An encrypted archive is marked in the list and copied as it is: a duplicate and a
+// backup stay encrypted and open with the same password only.
+TEST_F(ArchivesTest, EncryptedArchivesAreMarkedAndTheirCopiesStayEncrypted)
+{
+    const QString password = QStringLiteral("Lucchetto-9");
+    ASSERT_TRUE(QFile::copy(archive(), archives + QStringLiteral("Chiaro.TCRDB")));
+    dm->connectArchive(archive(), password);
+    ArchiveEncryption encryption(*dm->Database);
+    encryption.startEncrypting(password.toLatin1());
+    encryption.waitUntilDone();
+    dm->Database->disconnect();
+
+    TFDatabase &m = open();
+    EXPECT_TRUE(m.listsAsEncrypted(QStringLiteral("Archivio 1.TCRDB")));
+    EXPECT_FALSE(m.listsAsEncrypted(QStringLiteral("Chiaro.TCRDB")));
+    // The mark is beside the name, never in it.
+    EXPECT_EQ(m.listedArchives(), (QStringList{"Archivio 1.TCRDB", "Chiaro.TCRDB"}));
+
+    ASSERT_TRUE(m.selectArchive(QStringLiteral("Archivio 1.TCRDB")));
+    withNameDialog([&] { m.BDuplica()->click(); },
+                   [&](TFEditDB &d) { EXPECT_FALSE(enterName(d, QStringLiteral("Copia"))); });
+    user->fileAnswers.enqueue(QDir(backups()).filePath(QStringLiteral("Salvataggio")));
+    m.LbButton1()->click();
+    m.refresh();
+    EXPECT_TRUE(m.listsAsEncrypted(QStringLiteral("Copia.TCRDB")));
+    const QByteArray original = bytesOf(archive());
+    for (const QString &copy : {archives + QStringLiteral("Copia.TCRDB"),
+                                QDir(backups()).filePath(QStringLiteral("Salvataggio.TCRDB"))}) {
+        SCOPED_TRACE(copy.toStdString());
+        EXPECT_EQ(bytesOf(copy), original);
+        EXPECT_THROW(dm->connectArchive(copy), ArchiveKeyError);
+        ASSERT_NO_THROW(dm->connectArchive(copy, password));
+        EXPECT_EQ(firstRow(copy, QStringLiteral("SELECT COUNT(*) FROM TDESCRIZIONI")),
+                  firstRow(archive(), QStringLiteral("SELECT COUNT(*) FROM TDESCRIZIONI")));
+        dm->Database->disconnect();
+    }
+}

@@ -11,6 +11,7 @@
 #include "support/recordingnavigator.h"
 #include "support/typing.h"
 #include "support/windowdriver.h"
+#include "widgets/amountvalidator.h"
 #include "widgets/datagrid.h"
 #include "widgets/datebox.h"
 #include "widgets/gridfooter.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -363,7 +365,10 @@ TEST_F(ScheduleTest, NewDueDateStartsOpenOnTodayAndChecksDateBeforeDescription)
         EXPECT_FALSE(e.completedBox()->isChecked());
         EXPECT_EQ(e.counterpartBox()->findText("Rossi S.r.l."), 0);
         EXPECT_EQ(e.descriptionBox()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        EXPECT_EQ(e.amountBox()->maxLength(), 10);
+        // Ten characters for the number, the thousands points not counted.
+        const auto *amountCheck = qobject_cast<const AmountValidator *>(e.amountBox()->validator());
+        ASSERT_NE(amountCheck, nullptr);
+        EXPECT_EQ(amountCheck->limit(), 10);
         EXPECT_EQ(e.amountBox()->palette().color(QPalette::Text), QColor(0, 0x80, 0));
         EXPECT_TRUE(e.isClean());
 
@@ -597,5 +602,59 @@ TEST_F(ScheduleTest, EscapeAfterAHalfTypedDateAsks)
         EXPECT_FALSE(e.isVisible());
         EXPECT_EQ(stored("SELECT DATA FROM TSCADENZE WHERE ID = 1")[0][0].toDate(),
                   QDate(2024, 2, 29));
+    }
+}
+
+// The amount box stores exactly the number typed or refuses it with its message: the
+// thousands points do not count against its ten characters, and a text that ends in
+// a separator (cut by the limit, or left unfinished) is no amount.
+TEST_F(ScheduleTest, TheAmountBoxStoresWhatWasTypedOrRefusesIt)
+{
+    addDueDate(1, "Fattura", kToday, 0, 80);
+    openSession();
+    const struct
+    {
+        const char *typed;
+        const char *shown;
+        double stored; // NAN: refused
+    } cases[] = {
+        {"1.234.567,89", "1.234.567,89", 1234567.89},
+        {"1234567,89", "1234567,89", 1234567.89},
+        {"-1.234,5", "-1.234,5", -1234.5},
+        {"1.234.567,", "1.234.567,", NAN},
+        {"1234.", "1234.", NAN},
+        // The limit stops the cents' first digit: what is left ends in the comma.
+        {"123.456.789,12", "123.456.789,", NAN},
+        {"12345678901", "1234567890", 1234567890},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        user->notices.clear();
+        ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
+        TFScadenze e;
+        ASSERT_TRUE(showActive(&e));
+        e.amountBox()->setFocus();
+        clearBox(e.amountBox());
+        typeText(e.amountBox(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(e.amountBox()->text(), c.shown);
+        const bool saved = e.save();
+        const double now = stored("SELECT IMPORTO FROM TSCADENZE WHERE ID = 1")[0][0].toDouble();
+        if (std::isnan(c.stored)) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(user->notices,
+                      QStringList{QStringLiteral("Attenzione, l'importo \"%1\" non è valido!")
+                                      .arg(QString::fromUtf8(c.shown))});
+            EXPECT_EQ(QApplication::focusWidget(), e.amountBox());
+            EXPECT_DOUBLE_EQ(now, 80);
+            e.setClean(true);
+            e.BAnnullaClick();
+        } else {
+            EXPECT_TRUE(saved) << user->notices.join(" | ").toStdString();
+            EXPECT_TRUE(user->notices.isEmpty());
+            // IMPORTO is single precision: within what it holds of the number.
+            EXPECT_NEAR(now, c.stored, std::abs(c.stored) * 1e-7);
+            exec(archive(), "UPDATE TSCADENZE SET IMPORTO = 80 WHERE ID = 1");
+            dm->TScadenze->reopen();
+        }
     }
 }

@@ -85,7 +85,10 @@ TEST(Formats, ParseAmountTakesOnlyWellFormedAmounts)
         {"1.234,50", 1234.5},
         {"1234,5", 1234.5},
         {"1234.5", 1234.5},
-        {"12,", 12},
+        {"12,", NAN}, // a text that ends in a separator lost its cents
+        {"1.234.567,", NAN},
+        {"1234.", NAN},
+        {sym + " 12,", NAN},
         {",5", 0.5},
         {" 7 ", 7},
         {"+7", 7},

@@ -28,8 +28,11 @@ grep -q '<svg' "$icon" || fail "the icon is not an SVG picture"
 if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$desktop" || fail "the menu entry is not valid"
 fi
-# Nothing but the three files and their folders.
+plugin=$prefix/lib/taccuro/libtaccurocrypt.so
+[ -f "$plugin" ] || fail "lib/taccuro/libtaccurocrypt.so (the engine's crypt plugin) missing"
+# Nothing but these files and their folders.
 extra=$(cd "$prefix" && find . -type f | sort | grep -v -x -e ./bin/taccuro \
+    -e ./lib/taccuro/libtaccurocrypt.so \
     -e ./share/applications/taccuro.desktop -e ./share/icons/hicolor/scalable/apps/taccuro.svg)
 [ -z "$extra" ] || fail "unexpected files installed: $extra"
 
@@ -60,4 +63,7 @@ pid=
 [ "$code" -eq 0 ] || { cat "$work/run.log"; fail "the program ended with code $code"; }
 [ ! -e "$prefix/bin/Database" ] || fail "the program wrote beside its executable"
 [ -d "$XDG_DATA_HOME/Taccuro/Temp" ] || fail "no Temp folder in the data folder"
+# The engine was told of the installed plugin module, not of the build tree's.
+grep -qsF "Module = $plugin" /tmp/taccuro-firebird-"$(id -u)"/root-*/plugins.conf ||
+    fail "the installed program did not give the engine its installed crypt plugin"
 echo "installed program, menu entry and icon in place; data in $XDG_DATA_HOME/Taccuro"

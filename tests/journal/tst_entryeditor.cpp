@@ -735,3 +735,57 @@ TEST_F(EntryEditorTest, ListWindowsOpenOverTheEditorAndAPickFillsTheOperation)
     EXPECT_EQ(combo("CBBanca")->findText("Banca Etica"), 0);
     EXPECT_TRUE(e->isVisible());
 }
+
+// Each amount box stores exactly the number typed or refuses it with its message: a
+// text that ends in the decimal comma (a "." typed is the comma here) is no amount,
+// never the whole part; ten characters hold a seven-digit amount with its cents.
+TEST_F(EntryEditorTest, AmountBoxesStoreWhatWasTypedOrRefuseIt)
+{
+    const struct
+    {
+        const char *box;
+        const char *field;
+    } boxes[] = {{"EImporto", "CASSAAVERE"},
+                 {"EUscitaCassa", "CASSADARE"},
+                 {"EFuoriCassa", "FUORICASSA"},
+                 {"EEntrataBanca", "BANCAAVERE"},
+                 {"EUsciteBanca", "BANCADARE"}};
+    const struct
+    {
+        const char *typed;
+        const char *shown;
+        double stored; // 0: refused
+    } cases[] = {
+        {"1234,", "1234,", 0}, {"1234.", "1234,", 0}, {"1234567,89", "1234567,89", 1234567.89}};
+    for (const auto &b : boxes) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(b.box) + " " + c.typed);
+            user->notices.clear();
+            TFPNota *e = open();
+            typeText(operation(), "Movimento");
+            QLineEdit *amount = edit(b.box);
+            amount->setFocus();
+            clearBox(amount);
+            typeText(amount, QString::fromUtf8(c.typed));
+            EXPECT_EQ(amount->text(), c.shown);
+            const int before = committedEntries();
+            QTest::keyClick(e, Qt::Key_F10);
+            if (c.stored == 0) {
+                EXPECT_EQ(user->notices,
+                          QStringList{QStringLiteral("Attenzione, l'importo \"%1\" non è valido!")
+                                          .arg(QString::fromUtf8(c.shown))});
+                EXPECT_TRUE(e->isVisible());
+                EXPECT_EQ(committedEntries(), before);
+                e->setClean(true);
+                e->BAnnullaClick();
+            } else {
+                EXPECT_FALSE(e->isVisible()) << lastNotice().toStdString();
+                const QVariantList row =
+                    firstRow(archive(), QStringLiteral("SELECT %1 FROM TPNOTA ORDER BY ID DESC")
+                                            .arg(QLatin1String(b.field)));
+                EXPECT_DOUBLE_EQ(row.value(0).toDouble(), c.stored);
+            }
+            dm->TPNota->reopen();
+        }
+    }
+}

@@ -845,3 +845,16 @@ TEST_F(RegisterTest, BigTotalsKeepEveryTextWhole)
     // Under a real display, TACCURO_HOLD_MS keeps the window up to be looked at.
     QTest::qWait(qEnvironmentVariableIntValue("TACCURO_HOLD_MS"));
 }
+
+// The statistics open on the current year, not on the year the register shows: the
+// register hands no year over.
+TEST_F(RegisterTest, TheStatisticsAreAskedForWithNoYear)
+{
+    TFElencoPNota *r = openRegister();
+    choose(3, QDate::currentDate().year() - 5);
+    ASSERT_EQ(r->yearText().toInt(), QDate::currentDate().year() - 5);
+    RecordingNavigator navigator;
+    child<QPushButton>("BRiepilogo")->click();
+    ASSERT_EQ(navigator.opened, QList<Screen>{Screen::Statistics});
+    EXPECT_FALSE(navigator.arguments[0].isValid()) << navigator.arguments[0].toString();
+}

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -304,6 +305,52 @@ TEST_F(StatisticsWindowTest, PrintButtonPreviewsTheReportOfTheWindowsFigures)
     EXPECT_EQ(title, "STATISTICHE 2013");
     EXPECT_EQ(january, "1234.56");
     EXPECT_EQ(w.stats().rows[0].EntrateCassa, 1234560000);
+}
+
+// No amount of either grid is cut, whatever its size: each column of amounts is as
+// wide as its widest amount, at the width of a common screen and of a narrow window
+// (the grid then scrolls sideways).
+TEST_F(StatisticsWindowTest, NoAmountIsCutInEitherGrid)
+{
+    for (int month = 1; month <= 12; ++month)
+        insertEntries(*dm->TSTPNota, {JournalEntry(100 + month, QDate(2013, month, 2))
+                                          .cassaAvere(1234567.89)
+                                          .gruppo("Grandi incassi")
+                                          .controparte(kAquila),
+                                      JournalEntry(200 + month, QDate(2013, month, 3))
+                                          .bancaDare(9876543.21)
+                                          .gruppo("Grandi spese")
+                                          .controparte("Rossi")});
+    TFStatistiche &w = open();
+    w.showNormal();
+    for (const int width : {1280, 1024, 700}) {
+        SCOPED_TRACE(width);
+        w.setGeometry(0, 0, width, 760);
+        for (const int tab : {0, 2}) {
+            w.tabs()->setCurrentIndex(tab);
+            QTest::qWait(50);
+            StatsGrid *grid = tab == 0 ? w.statsGrid() : w.summaryGrid();
+            // The item delegate draws the text inside these margins and elides the rest.
+            const int margins =
+                2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+            const QAbstractItemModel *m = grid->model();
+            int cut = 0;
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 1; c < m->columnCount(); ++c) {
+                    const QString text = shown(m, r, c);
+                    if (grid->fontMetrics().horizontalAdvance(text) + margins >
+                        grid->columnWidth(c)) {
+                        ++cut;
+                        ADD_FAILURE() << "cut: " << text.toStdString() << " in column " << c
+                                      << " of " << grid->columnWidth(c) << " px";
+                    }
+                }
+            EXPECT_EQ(cut, 0);
+            EXPECT_EQ(shown(m, tab == 0 ? 0 : rowOf(m, "Grandi spese"), tab == 0 ? 7 : 13),
+                      tab == 0 ? "-€ 9.876.543,21" : "-€ 118.518.518,52");
+            EXPECT_GT(grid->columnWidth(0), 0);
+        }
+    }
 }
 
 // With TACCURO_SHOTS naming a folder, saves a picture of each tab there.

@@ -53,9 +53,9 @@ void ArchiveFixture::openSession()
         << user->notices.join(QLatin1Char('\n')).toStdString();
 }
 
-void openAllViews(TDM &dm, const QString &archivePath)
+void openAllViews(TDM &dm, const QString &archivePath, const QString &archivePassword)
 {
-    dm.connectArchive(dm.resolveArchivePath(archivePath));
+    dm.connectArchive(dm.resolveArchivePath(archivePath), archivePassword);
     dm.upgradeSchema();
     dm.openViews();
 }

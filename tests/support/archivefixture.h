@@ -44,5 +44,6 @@ protected:
 QString cachedTemplate();
 
 // Connects the archive and opens every view, as a session start does once the
-// password is accepted; for tests and benchmarks. Throws DbError.
-void openAllViews(TDM &dm, const QString &archivePath);
+// password is accepted (the archive's password, for an encrypted one); for tests and
+// benchmarks. Throws DbError.
+void openAllViews(TDM &dm, const QString &archivePath, const QString &archivePassword = {});

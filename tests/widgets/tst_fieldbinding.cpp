@@ -4,8 +4,13 @@
 #include "support/typing.h"
 #include "widgets/fieldbinding.h"
 
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+
+#include <memory>
 
 // What the user types reaches the row at once; what the archive cannot hold is
 // refused with a message and never reaches the row.
@@ -43,4 +48,31 @@ TEST_F(FieldBindingTest, TypedTextReachesTheRowAndForeignCharactersAreRefused)
     QTest::keyClick(&box, Qt::Key_A);
     QTest::keyClick(&box, Qt::Key_Backspace);
     EXPECT_TRUE(dm->TBanche->value("BANCA").isNull()); // an emptied box stores NULL
+}
+
+// A pasted text reaches the row as the single-line box shows it: its line breaks and
+// tabs blanks, its other control characters gone; a combo box's text too.
+TEST_F(FieldBindingTest, PastedControlCharactersNeverReachTheRow)
+{
+    QLineEdit box;
+    QComboBox combo;
+    combo.setEditable(true);
+    FieldBinding boxBinding(*dm->TBanche, "BANCA", &box);
+    for (QWidget *input : {static_cast<QWidget *>(&box), static_cast<QWidget *>(&combo)}) {
+        SCOPED_TRACE(input == &box ? "line edit" : "combo box");
+        std::unique_ptr<FieldBinding> comboBinding;
+        if (input == &combo)
+            comboBinding = std::make_unique<FieldBinding>(*dm->TBanche, "BANCA", &combo);
+        QLineEdit *line = input == &box ? &box : combo.lineEdit();
+        input->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(input));
+        line->clear();
+        typeText(line, "Banca ");
+        QGuiApplication::clipboard()->setText("Riga1\r\nRiga2\tfine\x01\x1b\x7f");
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(line->text(), "Banca Riga1 Riga2 fine");
+        EXPECT_EQ(line->cursorPosition(), line->text().size());
+        EXPECT_EQ(dm->TBanche->value("BANCA").toString(), "Banca Riga1 Riga2 fine");
+        input->hide();
+    }
 }
