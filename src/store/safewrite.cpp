@@ -8,9 +8,9 @@ namespace {
 // as one; the file is dropped and the old one (if any) stays.
 QString fail(QSaveFile &file)
 {
-    const QString error = file.error() == QFileDevice::NoError
-                              ? QStringLiteral("scrittura incompleta (disco pieno?)")
-                              : file.errorString();
+    QString error = file.error() == QFileDevice::NoError
+                        ? QStringLiteral("scrittura incompleta (disco pieno?)")
+                        : file.errorString();
     file.cancelWriting();
     return error;
 }
@@ -25,7 +25,7 @@ QString open(QSaveFile &file, Access access)
         return file.errorString();
     if (access == Access::OwnerOnly &&
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString error = file.errorString();
+        QString error = file.errorString();
         file.cancelWriting();
         return error;
     }
@@ -48,7 +48,7 @@ QString commit(QSaveFile &file)
 QString writeFile(const QString &path, const QByteArray &bytes, Access access)
 {
     QSaveFile file(path);
-    const QString error = open(file, access);
+    QString error = open(file, access);
     if (!error.isEmpty())
         return error;
     if (file.write(bytes) != bytes.size())
