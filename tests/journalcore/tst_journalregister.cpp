@@ -264,7 +264,8 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         };
     };
     const Case cases[] = {
-        {"new entry between two", [](TableView &v) {
+        {"new entry between two",
+         [](TableView &v) {
              v.append();
              v.setValue("ID", 6);
              v.setValue("DATA", QDate(2010, 3, 5)); // same day as 3, after it by ID
@@ -278,11 +279,13 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         {"date moved earlier", edit(4, "DATA", QDate(2010, 3, 1))},
         {"date moved before the period", edit(3, "DATA", QDate(2010, 2, 1))},
         {"moved out of the category", edit(4, "GRUPPO", "Altro")},
-        {"entry deleted", [](TableView &v) {
+        {"entry deleted",
+         [](TableView &v) {
              ASSERT_TRUE(v.locate("ID", 2));
              v.remove();
          }},
-        {"new entry of another month", [](TableView &v) {
+        {"new entry of another month",
+         [](TableView &v) {
              v.append();
              v.setValue("ID", 7);
              v.setValue("DATA", QDate(2010, 4, 9));
