@@ -43,7 +43,7 @@ using BenchSupport::msSince;
 
 // Each step takes a few milliseconds on a machine that others share: the medians
 // need this many rounds to hold still.
-constexpr int kRounds = 12;
+constexpr int kRounds = 20;
 constexpr int kCycles = 5;
 
 struct Figures

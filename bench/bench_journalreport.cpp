@@ -1,93 +1,62 @@
-// The journal report of the register, each figure next to a baseline measured in
-// the same run, as a ratio:
-//   - 10,000 entries laid out and written as PDF by the engine, against QPainter
-//     drawing the same texts at the same places on a QPdfWriter without it;
-//   - the time until the preview of that report shows its first page (target 1 s).
+// The journal report of the register window showing the whole journal of the shared
+// mixed archive (200,000 entries, 10,000 contacts, 20,000 due dates), driven as the
+// user drives it on the offscreen platform, each figure next to what it is measured
+// against in the same run:
+//   - "&Stampa": the time until the preview has painted its first page (the target
+//     is 1 s), and the resident memory it adds to the register's, with its first page
+//     up, with every page counted, and once it has closed;
+//   - "Esporta in PDF" in that preview: time and peak memory above the register's,
+//     against QPainter drawing the same texts at the same places on a QPdfWriter;
+//   - the register's "&Esporta in XLS": against the same rows read from the archive
+//     with one plain statement, their balances summed and the same cells written with
+//     QXmlStreamWriter alone.
 //
-//   bench_journalreport [folder]   (default /tmp/taccuro-bench-jreport)
+//   bench_journalreport [folder]   (default /tmp/taccuro-bench, the archive of bench_register)
 
 #include "benchsupport.h"
 #include "formats/formats.h"
 #include "journal/journalreport.h"
-#include "reports/pdfwriter.h"
+#include "journal/tfelencopnota.h"
+#include "reports/reportpreview.h"
 #include "reports/reportunits.h"
-#include "reports/spreadsheetwriter.h"
+#include "store/query.h"
+#include "store/tdm.h"
+#include "store/transaction.h"
+#include "support/scripteddialogs.h"
+#include "widgets/datebox.h"
 
-#include <QFile>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QSvgRenderer>
+#include <QTest>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <cstdio>
+#include <functional>
+#include <type_traits>
 
 namespace {
 
 using BenchSupport::seconds;
+
+double residentMb()
+{
+    return BenchSupport::PeakMemory::mb("VmRSS:");
+}
 
 const char *const kOperations[] = {"Incasso fattura", "Pagamento fornitore", "Bolletta luce",
                                    "Canone affitto",  "F24 imposte",         "Commissioni",
                                    "Stipendio",       "Versamento contanti"};
 const char *const kParties[] = {"Rossi S.r.l.", "Bianchi S.p.A.", "", "Caffè Esposito"};
 const char *const kBanks[] = {"Banca Intesa", "UniCredit", "", "Poste Italiane"};
-
-// A register state of `count` entries over twenty years, every text on one line.
-JournalReport::State registerState(int count)
-{
-    JournalReport::State s;
-    double cash = 1500, bank = 20000;
-    for (int i = 0; i < count; ++i) {
-        const unsigned h = unsigned(i) * 2654435761u;
-        VTTotali::Row r;
-        r.Id = i + 1;
-        r.Data = QDate(2005, 1, 1).addDays(i * 7300 / count);
-        r.Operazione = QString::fromUtf8(kOperations[h % 8]);
-        r.Controparte = QString::fromUtf8(kParties[(h >> 8) % 4]);
-        r.OperazioneControparte = r.Operazione + QStringLiteral(" - ") + r.Controparte;
-        r.Banca = QString::fromUtf8(kBanks[(h >> 4) % 4]);
-        const double amount = double((h >> 3) % 100000) / 100.0;
-        switch ((h >> 12) % 5) {
-        case 0:
-            r.AvereC = amount;
-            break;
-        case 1:
-            r.DareC = amount;
-            break;
-        case 2:
-            r.AvereB = amount;
-            break;
-        case 3:
-            r.DareB = amount;
-            break;
-        default:
-            r.FuoriCassa = amount;
-        }
-        cash += r.AvereC - r.DareC;
-        bank += r.AvereB - r.DareB;
-        r.SaldoCassa = cash;
-        r.SaldoBanca = bank;
-        s.totals.count += 1;
-        s.totals.AvereC += r.AvereC;
-        s.totals.DareC += r.DareC;
-        s.totals.AvereB += r.AvereB;
-        s.totals.DareB += r.DareB;
-        s.totals.FuoriCassa += r.FuoriCassa;
-        s.rows.push_back(std::move(r));
-    }
-    s.closingCash = cash;
-    s.closingBank = bank;
-    s.openingCash = Formats::money(1500);
-    s.openingBank = Formats::money(20000);
-    s.openingOffCash = Formats::money(0);
-    s.totalBalance = Formats::money(cash + bank + s.totals.FuoriCassa);
-    s.month = QStringLiteral("<PERIODO>");
-    s.year = QStringLiteral("2024");
-    s.from = QStringLiteral("01/01/2005");
-    s.to = QStringLiteral("31/12/2024");
-    s.periodStart = QDate(2005, 1, 1);
-    s.periodEnd = QDate(2024, 12, 31);
-    s.webAddress = QStringLiteral("https://www.taccuro.it");
-    return s;
-}
 
 // The journal report's texts, lines and pictures at their places, straight onto the
 // PDF: fixed row heights, no measuring, no finishing pass.
@@ -210,73 +179,216 @@ int baselinePdf(const QString &path, const JournalReport::State &s)
     return pages;
 }
 
-} // namespace
-
-// The journal spreadsheet's row cells with QXmlStreamWriter alone: date, operation
-// and counterpart, bank, the five amounts and the two balances.
-void baselineSheet(const QString &path, const JournalReport::State &s)
+// The register's spreadsheet cells, honestly: the rows read from the archive with one
+// plain statement, the balances summed from the openings on, the same cells written.
+int baselineSheet(TDM &dm, const QString &path)
 {
-    BenchSupport::BaselineSheet sheet(path);
-    for (const VTTotali::Row &r : s.rows) {
-        sheet.beginRow();
-        sheet.date(r.Data);
-        sheet.text(r.OperazioneControparte);
-        sheet.text(r.Banca);
-        for (double v :
-             {r.FuoriCassa, r.AvereC, r.DareC, r.AvereB, r.DareB, r.SaldoCassa, r.SaldoBanca})
-            sheet.number(v);
-        sheet.endRow();
+    const QDate from = BenchSupport::kJournalFirstDay;
+    const QDate to = BenchSupport::kJournalLastDay;
+    Query open(*dm.TSTPNota,
+               QStringLiteral("SELECT SUM(CASSAAVERE) - SUM(CASSADARE), "
+                              "SUM(BANCAAVERE) - SUM(BANCADARE) FROM TPNOTA WHERE DATA < ?"));
+    open.bindAll({from});
+    open.execute();
+    double cash = 0, bank = 0;
+    if (open.next()) {
+        cash = open.value(0).toDouble();
+        bank = open.value(1).toDouble();
     }
+    Query q(*dm.TSTPNota, QStringLiteral("SELECT DATA, DESCRIZIONE, CONTROPARTE, BANCA, "
+                                         "FUORICASSA, CASSAAVERE, CASSADARE, BANCAAVERE, "
+                                         "BANCADARE FROM TPNOTA WHERE DATA BETWEEN ? AND ? "
+                                         "ORDER BY DATA, ID"));
+    q.bindAll({from, to});
+    q.execute();
+    BenchSupport::BaselineSheet sheet(path);
+    int rows = 0;
+    while (q.next()) {
+        const double amounts[5] = {q.value(4).toDouble(), q.value(5).toDouble(),
+                                   q.value(6).toDouble(), q.value(7).toDouble(),
+                                   q.value(8).toDouble()};
+        cash += amounts[1] - amounts[2];
+        bank += amounts[3] - amounts[4];
+        sheet.beginRow();
+        sheet.date(q.value(0).toDate());
+        sheet.text(q.value(1).toString() + QStringLiteral(" - ") + q.value(2).toString());
+        sheet.text(q.value(3).toString());
+        for (double v : amounts)
+            sheet.number(v);
+        sheet.number(cash);
+        sheet.number(bank);
+        sheet.endRow();
+        ++rows;
+    }
+    return rows;
 }
+
+// The register window with the whole journal typed into "Dal :" and "Al :".
+struct Register
+{
+    std::unique_ptr<TFElencoPNota> w = std::make_unique<TFElencoPNota>();
+
+    Register()
+    {
+        w->resize(1200, 700);
+        w->show();
+        QCoreApplication::processEvents();
+        auto *from = w->findChild<DateBox *>(QStringLiteral("fromBox"));
+        auto *to = w->findChild<DateBox *>(QStringLiteral("toBox"));
+        to->setFocus();
+        to->selectAll();
+        QTest::keyClicks(to, BenchSupport::kJournalLastDay.toString(QStringLiteral("ddMMyyyy")));
+        from->setFocus();
+        from->selectAll();
+        QTest::keyClicks(from, BenchSupport::kJournalFirstDay.toString(QStringLiteral("ddMMyyyy")));
+        QCoreApplication::processEvents();
+    }
+    void click(const char *name)
+    {
+        w->findChild<QPushButton *>(QString::fromLatin1(name))->click();
+    }
+};
+
+// The end of the first paint of the preview's page after the clock started: the
+// first event of any kind that follows it.
+class FirstPaint final : public QObject
+{
+public:
+    explicit FirstPaint(const QElapsedTimer &clock) : m_clock(clock) {}
+    double seconds = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool pagePaint =
+            event->type() == QEvent::Paint && watched->objectName() == QLatin1String("pageView");
+        if (m_painted && seconds < 0 && !pagePaint)
+            seconds = m_clock.nsecsElapsed() / 1e9;
+        m_painted = m_painted || pagePaint;
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    bool m_painted = false;
+};
+
+// A preview that counts its pages while it is up says when it has them all.
+template <typename P> auto counted(P &p, int) -> decltype(p.pagesCounted())
+{
+    return p.pagesCounted();
+}
+template <typename P> bool counted(P &, long)
+{
+    return true;
+}
+
+// Runs `look` on the preview once it is up, then closes it.
+void whenPreviewUp(const std::function<void(ReportPreview &)> &look)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, [timer, look] {
+        auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible())
+            return;
+        timer->stop();
+        look(*preview);
+        preview->reject();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-jreport",
-                                        BenchSupport::Application::Platform::OffscreenUnlessSet);
+    const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench");
     const QString &folder = app.folder();
-    const int entries = 10000;
-    const JournalReport report(registerState(entries));
+    BenchSupport::ensureJournalArchive(folder);
+    const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
+    if (!opened)
+        return 1;
+    TDM &dm = *opened;
+    auto &user = static_cast<ScriptedDialogs &>(dm.dialogs());
+    malloc_trim(0);
+    const double start = residentMb();
+    Register reg;
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const double registerMb = residentMb();
+    std::printf("resident memory: %.0f MB before the register, %.0f MB with the whole "
+                "journal shown (%d rows)\n",
+                start, registerMb, reg.w->rowSet().size());
 
-    // Warm the fonts and the PDF machinery once, for both sides alike.
-    JournalReport(registerState(50)).writePdf(folder + "/warm.pdf");
-    baselinePdf(folder + "/warm-base.pdf", registerState(50));
-
-    const BenchSupport::EngineRun engine =
-        BenchSupport::timeEnginePdf([&] { return report.journal(); }, folder + "/engine.pdf");
-    int basePages = 0;
-    const double base =
-        seconds([&] { basePages = baselinePdf(folder + "/baseline.pdf", report.state()); });
-    std::printf("Journal report PDF of %d entries: engine %.3f s (layout %.3f s, %d pages), "
-                "baseline %.3f s (%d pages), ratio %.2f (target <= 2)\n",
-                entries, engine.seconds, engine.layoutSeconds, engine.pages, base, basePages,
-                engine.seconds / base);
-    BenchSupport::printPdfSizes(folder);
-
-    // "&Esporta in XLS" of the whole 200,000-entry journal, streamed row by row.
-    {
-        const int sheetEntries = 200000;
-        const JournalReport whole(registerState(sheetEntries));
-        const std::shared_ptr<Report> sheet = whole.spreadsheet();
+    // "&Stampa": the preview of the whole journal.
+    QElapsedTimer clock;
+    FirstPaint paint(clock);
+    qApp->installEventFilter(&paint);
+    double firstPageMb = 0, countedMb = 0, countSeconds = 0, pdfSeconds = 0, pdfPeakMb = 0;
+    double findSeconds = 0;
+    int pages = 0, hits = 0;
+    whenPreviewUp([&](ReportPreview &preview) {
+        while (paint.seconds < 0)
+            QCoreApplication::processEvents();
+        firstPageMb = residentMb() - registerMb;
+        QElapsedTimer t;
+        t.start();
+        while (!counted(preview, 0))
+            QCoreApplication::processEvents();
+        countSeconds = t.nsecsElapsed() / 1e9 + paint.seconds;
+        pages = preview.pageCount();
+        countedMb = residentMb() - registerMb;
+        findSeconds = seconds([&] { hits = preview.find(QStringLiteral("Rossi")); });
+        preview.find(QString());
+        user.fileAnswers << folder + QStringLiteral("/journal.pdf");
         BenchSupport::PeakMemory::reset();
-        const long rssBefore = BenchSupport::PeakMemory::kb("VmRSS:");
-        const double engineSheet =
-            seconds([&] { SpreadsheetWriter::write(*sheet, folder + "/journal.xls"); });
-        const long peakAdded = BenchSupport::PeakMemory::kb("VmHWM:") - rssBefore;
-        const double baseSheet =
-            seconds([&] { baselineSheet(folder + "/journal-baseline.xls", whole.state()); });
-        std::printf("Journal spreadsheet of %d entries: engine %.3f s, baseline %.3f s, "
-                    "ratio %.2f (target <= 2); peak memory added %.1f MB (target < 100 MB)\n",
-                    sheetEntries, engineSheet, baseSheet, engineSheet / baseSheet,
-                    peakAdded / 1024.0);
-    }
+        pdfSeconds = seconds([&] { preview.findChild<QAction *>("exportPdf")->trigger(); });
+        pdfPeakMb = BenchSupport::PeakMemory::mb("VmHWM:") - registerMb;
+    });
+    clock.start();
+    reg.click("BStampa");
+    qApp->removeEventFilter(&paint);
+    QCoreApplication::processEvents();
+    const double closedMb = residentMb() - registerMb;
+    std::printf("Preview of the whole journal (%d pages): first page painted after %.3f s, "
+                "ratio %.2f of the 1 s target; every page counted after %.3f s; find "
+                "\"Rossi\" %.3f s (%d hits)\n",
+                pages, paint.seconds, paint.seconds / 1.0, countSeconds, findSeconds, hits);
+    std::printf("  memory above the register's: %.0f MB with the first page, %.0f MB with "
+                "every page counted, %.0f MB after closing (target <= 100 MB)\n",
+                firstPageMb, countedMb, closedMb);
 
-    // The preview as "&Stampa" opens it: from the report's state to its first page
-    // painted on the screen.
-    const BenchSupport::PreviewRun preview =
-        BenchSupport::timePreview([&] { return report.journal(); });
-    std::printf("Preview of %d entries (%d pages): first page shown after %.3f s, ratio "
-                "%.2f of the 1 s target; a page repaint %.4f s\n",
-                entries, preview.pages, preview.firstPage, preview.firstPage / 1.0,
-                preview.repaint);
+    // The same pages straight onto a QPdfWriter.
+    const JournalReport report = reg.w->report();
+    int drawnPages = 0;
+    const double pdfBase = seconds([&] {
+        drawnPages = baselinePdf(folder + QStringLiteral("/journal-baseline.pdf"), report.state());
+    });
+    std::printf("PDF export of the whole journal from the preview: %.3f s, baseline %.3f s "
+                "(%d pages), ratio %.2f; peak memory above the register's %.0f MB (target "
+                "<= 300 MB); sizes %lld MB, baseline %lld MB\n",
+                pdfSeconds, pdfBase, drawnPages, pdfSeconds / pdfBase, pdfPeakMb,
+                QFileInfo(folder + QStringLiteral("/journal.pdf")).size() >> 20,
+                QFileInfo(folder + QStringLiteral("/journal-baseline.pdf")).size() >> 20);
+
+    // "&Esporta in XLS" of the register (the name gets ".xls" appended).
+    std::vector<double> sheet, sheetBase;
+    int rows = 0;
+    for (int i = 0; i < 3; ++i) {
+        user.fileAnswers << folder + QStringLiteral("/journal");
+        sheet.push_back(seconds([&] { reg.click("BEsporta"); }));
+        sheetBase.push_back(
+            seconds([&] { rows = baselineSheet(dm, folder + "/journal-baseline.xls"); }));
+    }
+    const double sheetS = BenchSupport::median(sheet), sheetBaseS = BenchSupport::median(sheetBase);
+    std::printf("Journal spreadsheet of %d rows from the register: %.3f s, baseline %.3f s, "
+                "ratio %.2f (target <= 2); sizes %lld MB, baseline %lld MB\n",
+                rows, sheetS, sheetBaseS, sheetS / sheetBaseS,
+                QFileInfo(folder + QStringLiteral("/journal.xls")).size() >> 20,
+                QFileInfo(folder + QStringLiteral("/journal-baseline.xls")).size() >> 20);
+    if (!user.errors.isEmpty())
+        std::printf("messages: %s\n", qPrintable(user.errors.join(QStringLiteral(" | "))));
     return 0;
 }

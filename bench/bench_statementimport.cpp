@@ -43,11 +43,10 @@ std::vector<Movement> movements(const QStringList &contacts)
 {
     std::mt19937 rng(2025);
     auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
-    static const char *const kKinds[] = {"BONIFICO A FAVORE DI <who> RIF. <n>",
-                                         "BONIFICO DA <who> SALDO FATTURA <n>",
-                                         "ADDEBITO SDD ENEL ENERGIA N. <n>",
-                                         "PAGAMENTO POS SUPERMERCATO <n>",
-                                         "COMMISSIONI TENUTA CONTO <n>"};
+    static const char *const kKinds[] = {
+        "BONIFICO A FAVORE DI <who> RIF. <n>", "BONIFICO DA <who> SALDO FATTURA <n>",
+        "ADDEBITO SDD ENEL ENERGIA N. <n>", "PAGAMENTO POS SUPERMERCATO <n>",
+        "COMMISSIONI TENUTA CONTO <n>"};
     std::vector<Movement> out;
     out.reserve(kMovements);
     for (int i = 0; i < kMovements; ++i) {
@@ -76,8 +75,7 @@ QString writeCamt(const QString &path, const std::vector<Movement> &list)
         QByteArray e = "<Ntry><Amt Ccy=\"EUR\">" + QByteArray::number(a / 100) + '.' +
                        QByteArray::number(a % 100).rightJustified(2, '0') + "</Amt><CdtDbtInd>" +
                        (m.cents < 0 ? "DBIT" : "CRDT") + "</CdtDbtInd><Sts>BOOK</Sts>" +
-                       "<BookgDt><Dt>" + m.day.toString(Qt::ISODate).toLatin1() +
-                       "</Dt></BookgDt>";
+                       "<BookgDt><Dt>" + m.day.toString(Qt::ISODate).toLatin1() + "</Dt></BookgDt>";
         if (i % 10 != 0)
             e += "<AcctSvcrRef>B" + QByteArray::number(qulonglong(i)) + "</AcctSvcrRef>";
         e += "<NtryDtls><TxDtls><RmtInf><Ustrd>" + m.text.toHtmlEscaped().toUtf8() +
@@ -93,9 +91,10 @@ double plainInserts(TDM &dm, const std::vector<Movement> &list)
 {
     Transaction tr(*dm.Database, {}, QStringLiteral("baseline"));
     const double ms = BenchSupport::timedMs([&] {
-        Query q(tr, QStringLiteral("INSERT INTO TPNOTA (DESCRIZIONE, CONTROPARTE, BANCA, "
-                                   "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, ID, "
-                                   "FUORICASSA, GRUPPO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Query q(tr,
+                QStringLiteral("INSERT INTO TPNOTA (DESCRIZIONE, CONTROPARTE, BANCA, "
+                               "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, ID, "
+                               "FUORICASSA, GRUPPO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         int id = dm.ProssimoID(QStringLiteral("TPNOTA"));
         for (const Movement &m : list) {
             const double amount = double(m.cents < 0 ? -m.cents : m.cents) / 100.0;
@@ -134,7 +133,8 @@ int main(int argc, char **argv)
     dm.TSTPNota->commit();
     const QStringList contacts = dm.contactNames().mid(0, 400);
     const std::vector<Movement> list = movements(contacts);
-    const QString path = writeCamt(QDir(folder).filePath(QStringLiteral("estratto-20000.xml")), list);
+    const QString path =
+        writeCamt(QDir(folder).filePath(QStringLiteral("estratto-20000.xml")), list);
     const qint64 size = QFileInfo(path).size();
 
     std::vector<double> import, read, base;
@@ -169,8 +169,7 @@ int main(int argc, char **argv)
                 kMovements, double(size) / (1024 * 1024), written);
     BenchSupport::printFigure("read and previewed (window)", BenchSupport::median(read),
                               BenchSupport::median(base), QString());
-    BenchSupport::printFigure("read, previewed and imported (window)",
-                              BenchSupport::median(import), BenchSupport::median(base),
-                              QString());
+    BenchSupport::printFigure("read, previewed and imported (window)", BenchSupport::median(import),
+                              BenchSupport::median(base), QString());
     return 0;
 }

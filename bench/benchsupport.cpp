@@ -230,7 +230,8 @@ PreviewRun timePreview(const ReportMaker &report)
     PreviewRun run;
     QElapsedTimer t;
     t.start();
-    ReportPreview preview(report());
+    ScriptedDialogs user;
+    ReportPreview preview(report(), user);
     preview.resize(1200, 800);
     preview.show();
     QWidget *view = preview.findChild<QWidget *>("pageView");
@@ -238,6 +239,7 @@ PreviewRun timePreview(const ReportMaker &report)
     QApplication::processEvents();
     run.firstPage = t.nsecsElapsed() / 1e9;
     run.repaint = seconds([&] { view->repaint(); });
+    preview.countPages();
     run.pages = preview.pageCount();
     return run;
 }

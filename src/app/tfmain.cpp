@@ -7,7 +7,9 @@
 #include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/transaction.h"
 #include "store/userdialogs.h"
+#include "widgets/archivechanges.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
@@ -86,6 +88,8 @@ TFMain::TFMain(QWidget *parent)
     m_sponsor->setObjectName(QStringLiteral("ImgSponsor"));
     m_sponsor->setFramed(true);
 
+    // The reminders follow the due dates other programs save on a server archive.
+    followArchiveChanges(this, {QStringLiteral("TSCADENZE")}, [this] { applyReminderFilter(); });
     m_title->setText(QStringLiteral("Scadenze fino a domani"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));
@@ -246,7 +250,7 @@ void TFMain::open(Screen screen)
 void TFMain::applyReminderFilter()
 {
     TableView &dueDates = *DM->TScadenze;
-    if (!dueDates.isOpen())
+    if (!dueDates.transaction().isActive())
         return; // no archive yet: the window is created before the session starts
     // A bound date, never a date written as text, which the engine would read in its
     // own order of day and month.

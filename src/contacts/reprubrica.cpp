@@ -35,6 +35,14 @@ TextStyle body(bool bold = false)
     return s;
 }
 
+// A stored value in its box: a long one is drawn smaller rather than run under the
+// next label or off the page.
+TextStyle value(TextStyle s = body())
+{
+    s.shrink = true;
+    return s;
+}
+
 QString text(const TableView &view, int row, int field)
 {
     return field < 0 ? QString() : view.value(row, field).toString();
@@ -86,9 +94,9 @@ void addHeader(ReportLayout &layout)
         .add(ReportItem::textItem({0, 1, 60, 4}, caption, body(true)))
         .add(ReportItem::line({0, 5}, {95, 5}, 0.5, QColor(192, 192, 192), true))
         .add(ReportItem::textItem({0, 6.2, 23.3, 4}, QStringLiteral("Denominazione : "), body()))
-        .add(ReportItem::variable({23.3, 6.2, 166.7, 4}, QStringLiteral("Des"), grey))
+        .add(ReportItem::variable({23.3, 6.2, 166.7, 4}, QStringLiteral("Des"), value(grey)))
         .add(ReportItem::textItem({0, 10.8, 23.1, 4}, QStringLiteral("Tipologia : "), body()))
-        .add(ReportItem::variable({23.1, 10.8, 166.9, 4}, QStringLiteral("Tipo"), grey));
+        .add(ReportItem::variable({23.1, 10.8, 166.9, 4}, QStringLiteral("Tipo"), value(grey)));
 }
 
 void addContactBand(ReportLayout &layout)
@@ -98,13 +106,13 @@ void addContactBand(ReportLayout &layout)
     heading.pointSize = 10;
     heading.background = QColor(225, 223, 213);
     heading.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    band.add(ReportItem::field({0, 0, kWidth, 5}, kHeading, heading));
-    band.add(ReportItem::field({0, 5.4, kWidth, 4}, kAddress, body()));
+    band.add(ReportItem::field({0, 0, kWidth, 5}, kHeading, value(heading)));
+    band.add(ReportItem::field({0, 5.4, kWidth, 4}, kAddress, value()));
 
     auto labelled = [&band](double top, double labelLeft, const QString &label, double left,
                             double width, const QString &column) {
         band.add(ReportItem::textItem({labelLeft, top, left - labelLeft, 4}, label, body(true)));
-        band.add(ReportItem::field({left, top, width, 4}, column, body()));
+        band.add(ReportItem::field({left, top, width, 4}, column, value()));
     };
     labelled(14.7, 0, QStringLiteral("Lavoro :"), 13, 35, QStringLiteral("TELLAVORO"));
     labelled(14.7, 49, QStringLiteral("Casa :"), 59, 35, QStringLiteral("TELCASA"));
@@ -162,7 +170,7 @@ std::shared_ptr<Report> build(const TableView &view, const QString &des, const Q
 
 void preview(QWidget *parent, const QString &des, const QString &tipo)
 {
-    ReportPreview window(build(*DM->TRubrica, des, tipo), parent);
+    ReportPreview window(build(*DM->TRubrica, des, tipo), DM->dialogs(), parent);
     window.exec();
 }
 

@@ -171,7 +171,7 @@ std::shared_ptr<Report> build(const TableView &view, const QString &period, cons
 
 void preview(QWidget *parent, const QString &period, const QString &filter)
 {
-    ReportPreview window(build(*DM->TScadenze, period, filter), parent);
+    ReportPreview window(build(*DM->TScadenze, period, filter), DM->dialogs(), parent);
     window.exec();
 }
 

@@ -30,7 +30,7 @@ ClosedPeriodBar::ClosedPeriodBar(QAbstractItemView *grid, Hooks hooks, QWidget *
     };
     m_BStorico = button(QStringLiteral("S&torico"), "BStorico");
     m_BEliminati = button(QStringLiteral("Movimenti e&liminati"), "BEliminati");
-    m_BChiusura = button(QStringLiteral("Chiusura &periodo"), "BChiusura");
+    m_BChiusura = button(QStringLiteral("&Chiusura periodo"), "BChiusura");
     row->addWidget(m_closing);
     row->addStretch();
     row->addWidget(m_BStorico);

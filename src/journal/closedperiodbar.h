@@ -12,7 +12,7 @@ class QPushButton;
 
 // The register's line for closed periods and the history: the closing date as the
 // archive holds it, and the buttons "S&torico" (also Ctrl+H on the grid), "Movimenti
-// e&liminati" and "Chiusura &periodo". It asks the register only for what it shows
+// e&liminati" and "&Chiusura periodo". It asks the register only for what it shows
 // through hooks, and has it refresh after a restore or a new closing date.
 class ClosedPeriodBar final : public QWidget
 {

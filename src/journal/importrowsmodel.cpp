@@ -1,9 +1,9 @@
 #include "journal/importrowsmodel.h"
 
+#include "formats/formats.h"
 #include "statements/importpreview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
-#include "formats/formats.h"
 
 #include <QBrush>
 #include <QColor>
@@ -40,8 +40,8 @@ QString ImportRowsModel::stateText(int row) const
     if (r.present)
         notes << QStringLiteral("già presente");
     if (r.cut)
-        notes << QStringLiteral("testo tagliato a %1 caratteri")
-                     .arg(ImportPreview::kOperationWidth);
+        notes
+            << QStringLiteral("testo tagliato a %1 caratteri").arg(ImportPreview::kOperationWidth);
     if (!r.movement.replaced.isEmpty())
         notes << QStringLiteral("caratteri sostituiti: ") +
                      r.movement.replaced.join(QStringLiteral(", "));
@@ -126,8 +126,8 @@ bool ImportRowsModel::setData(const QModelIndex &index, const QVariant &value, i
         return false;
     const QChar bad = Win1252::firstUnencodable(value.toString());
     if (!bad.isNull()) {
-        DM->Notifica(QStringLiteral("Il carattere \"%1\" non può essere salvato nell'archivio.")
-                         .arg(bad));
+        DM->Notifica(
+            QStringLiteral("Il carattere \"%1\" non può essere salvato nell'archivio.").arg(bad));
         return false;
     }
     if (index.column() == ColCategoria)
@@ -158,8 +158,8 @@ QVariant ImportRowsModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const names[] = {"",           "Data",      "Testo",
-                                        "Entrate Banca", "Uscite Banca", "Operazione",
-                                        "Categoria",  "Controparte", "Stato"};
+    static const char *const names[] = {
+        "",           "Data",      "Testo",       "Entrate Banca", "Uscite Banca",
+        "Operazione", "Categoria", "Controparte", "Stato"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(names[section]) : QString();
 }

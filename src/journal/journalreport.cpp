@@ -114,9 +114,13 @@ TextStyle aligned(TextStyle s, Qt::Alignment a)
     return s;
 }
 
+// Amounts right-aligned; one too wide for its column (nine digits and more) is drawn
+// smaller to fit it, never over the column's rule.
 TextStyle money()
 {
-    return aligned(plain(8), Qt::AlignRight | Qt::AlignTop);
+    TextStyle s = aligned(plain(8), Qt::AlignRight | Qt::AlignTop);
+    s.shrink = true;
+    return s;
 }
 
 QImage logoPicture()
@@ -268,7 +272,8 @@ std::shared_ptr<Report> JournalReport::journal() const
     for (int i = 0; i < 7; ++i)
         footer.add(ReportItem::variable({c.amounts[i], 1.5, kAmountW, 4.5},
                                         QLatin1String(totals[i]), money(), ValueFormat::Money));
-    const TextStyle right = aligned(bold(10), Qt::AlignRight | Qt::AlignTop);
+    TextStyle right = aligned(bold(10), Qt::AlignRight | Qt::AlignTop);
+    right.shrink = true;
     footer
         .add(ReportItem::textItem({146.8, 6.5, 80, 5.5}, QStringLiteral("SALDO TOTALE : "), right))
         .add(ReportItem::variable({228.8, 6.5, c.width - 228.8, 5.5}, QStringLiteral("SaldoTot"),
@@ -355,7 +360,7 @@ void JournalReport::print(QWidget *parent) const
 {
     if (m_state.rows.isEmpty())
         return;
-    ReportPreview preview(journal(), parent);
+    ReportPreview preview(journal(), DM->dialogs(), parent);
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }

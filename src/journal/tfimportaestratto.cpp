@@ -1,5 +1,6 @@
 #include "journal/tfimportaestratto.h"
 
+#include "formats/formats.h"
 #include "journal/importrowsmodel.h"
 #include "journal/namelistdelegate.h"
 #include "statements/statementfiles.h"
@@ -7,7 +8,6 @@
 #include "store/dberror.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
-#include "formats/formats.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -145,7 +145,7 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
 
     QHeaderView *h = m_grid->horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);
-    h->setSectionResizeMode(ImportRowsModel::ColTesto, QHeaderView::Stretch);
+    h->setSectionResizeMode(ImportRowsModel::ColStato, QHeaderView::Stretch);
     fitColumns();
     updateSummary();
     updateUndo();
@@ -215,8 +215,8 @@ QWidget *TFImportaEstratto::buildCsvBox()
     for (QComboBox *c : {m_separator, m_decimal, m_encoding})
         connect(c, &QComboBox::currentIndexChanged, this, changed);
     connect(m_dateFormat, &QComboBox::currentTextChanged, this, changed);
-    for (QSpinBox *s : {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn,
-                        m_avereColumn})
+    for (QSpinBox *s :
+         {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn, m_avereColumn})
         connect(s, &QSpinBox::valueChanged, this, changed);
     m_csvBox->hide();
     return m_csvBox;
@@ -350,10 +350,12 @@ void TFImportaEstratto::fitColumns()
                            fm.horizontalAdvance(QStringLiteral("00/00/0000")) + 18);
     m_grid->setColumnWidth(ImportRowsModel::ColEntrate, qMax(money, headers));
     m_grid->setColumnWidth(ImportRowsModel::ColUscite, qMax(money, headers));
-    m_grid->setColumnWidth(ImportRowsModel::ColOperazione, 220);
+    m_grid->setColumnWidth(ImportRowsModel::ColOperazione, 200);
     m_grid->setColumnWidth(ImportRowsModel::ColCategoria, 130);
     m_grid->setColumnWidth(ImportRowsModel::ColControparte, 150);
-    m_grid->setColumnWidth(ImportRowsModel::ColStato, 150);
+    // The text and the state share what is left; the panel under the grid shows both
+    // whole for the current row.
+    m_grid->setColumnWidth(ImportRowsModel::ColTesto, 300);
 }
 
 void TFImportaEstratto::showDetail(int row)
@@ -447,11 +449,11 @@ void TFImportaEstratto::BAnnullaImportazioneClick()
                          .arg(m_CBBanca->currentText()));
         return;
     }
-    if (!DM->Conferma(QStringLiteral("Annullare l'importazione del %1 dal file \"%2\" (%3 "
-                                     "movimenti)?")
-                          .arg(last->when.toString(QStringLiteral("dd/MM/yyyy hh:mm")),
-                               last->fileName)
-                          .arg(last->entries)))
+    if (!DM->Conferma(
+            QStringLiteral("Annullare l'importazione del %1 dal file \"%2\" (%3 "
+                           "movimenti)?")
+                .arg(last->when.toString(QStringLiteral("dd/MM/yyyy hh:mm")), last->fileName)
+                .arg(last->entries)))
         return;
     const QString error = StatementImport::undo(*DM, last->id);
     if (!error.isEmpty()) {

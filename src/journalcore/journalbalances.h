@@ -95,6 +95,8 @@ public:
     // again. A later call gives only later writes.
     bool takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written);
 
+    // Also called when any program commits a change of the journal on a server
+    // archive (its event): the next refresh reads the sums again.
     void dropCache();
     // How many grouped passes over the journal the cache has made so far.
     int passCount() const { return m_passes; }

@@ -33,6 +33,10 @@ struct OutlineEntry
     int level = 0;
 };
 
+// The text of a placed item as drawn on page `page` (0-based) of `pageCount`, one
+// line each: the page number and count filled in.
+QStringList pageLines(const PlacedItem &placed, int page, int pageCount);
+
 struct LaidOutReport
 {
     std::shared_ptr<const Report> report; // owns the items the pages point at

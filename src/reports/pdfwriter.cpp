@@ -1,16 +1,19 @@
 #include "reports/pdfwriter.h"
 
-#include "reports/reportlayouter.h"
+#include "reports/reportpaginator.h"
 #include "reports/reportrenderer.h"
 #include "reports/reportunits.h"
 #include "store/safewrite.h"
 
-#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryFile>
 
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -21,10 +24,24 @@ namespace PdfWriter {
 
 namespace {
 
-QPageLayout pageLayoutOf(const LaidOutPage &page)
+// The pages to write, one at a time, and what the file's outline points at.
+struct PageSource
+{
+    const Report *report = nullptr;
+    int count = 0;
+    std::function<const LaidOutPage &(int)> page;
+    const std::vector<OutlineEntry> *outline = nullptr;
+};
+
+// The stopping asked for through the progress.
+struct Cancelled
+{
+};
+
+QPageLayout pageLayoutOf(const QSizeF &sheetMm)
 {
     // The exact size, upright: a landscape page is simply wider than high.
-    const QPageSize size(page.sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    const QPageSize size(sheetMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
@@ -43,40 +60,64 @@ std::string randomOwnerPassword()
     return bytes.toHex().toStdString();
 }
 
-QByteArray drawPages(const LaidOutReport &report)
+// Each page laid out, drawn and let go in turn; the drawn file goes to `device`.
+void drawPages(const PageSource &source, QIODevice &device, const PdfOptions &options,
+               const PdfProgress &progress)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(int(ReportUnits::kDpi));
-        writer.setCreator(QStringLiteral("Taccuro"));
-        if (report.report)
-            writer.setTitle(report.report->title);
-        if (report.pages.empty())
-            throw std::runtime_error("report without pages");
-        writer.setPageLayout(pageLayoutOf(report.pages.front()));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw std::runtime_error("cannot start the PDF pages");
-        try {
-            for (int i = 0; i < report.pageCount(); ++i) {
-                if (i > 0) {
-                    writer.setPageLayout(pageLayoutOf(report.pages[size_t(i)]));
-                    writer.newPage();
-                }
-                ReportRenderer::paintPage(painter, report, i);
+    if (source.count == 0)
+        throw std::runtime_error("report without pages");
+    QPdfWriter writer(&device);
+    writer.setResolution(int(ReportUnits::kDpi));
+    writer.setCreator(QStringLiteral("Taccuro"));
+    if (source.report)
+        writer.setTitle(source.report->title);
+    const PageSetup *paper = options.paper ? &*options.paper : nullptr;
+    SheetPlacement sheet = ReportRenderer::placeOnSheet(source.page(0), *source.report, paper);
+    writer.setPageLayout(pageLayoutOf(sheet.sheetMm));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw std::runtime_error("cannot start the PDF pages");
+    try {
+        for (int i = 0; i < source.count; ++i) {
+            const LaidOutPage &page = source.page(i);
+            if (i > 0) {
+                sheet = ReportRenderer::placeOnSheet(page, *source.report, paper);
+                writer.setPageLayout(pageLayoutOf(sheet.sheetMm));
+                writer.newPage();
             }
-        } catch (...) {
-            painter.end();
-            throw;
+            ReportRenderer::paintOnSheet(painter, sheet, page, i, source.count);
+            if (progress && !progress(i + 1, source.count))
+                throw Cancelled();
         }
+    } catch (...) {
         painter.end();
+        throw;
     }
-    return buffer.data();
+    if (!painter.end())
+        throw std::runtime_error("cannot finish the PDF pages");
 }
 
-void addOutline(QPDF &pdf, const LaidOutReport &report)
+// qpdf's output straight into the file that takes the target's place.
+class SaveFilePipeline final : public Pipeline
+{
+public:
+    explicit SaveFilePipeline(QSaveFile &file) : Pipeline("save file", nullptr), m_file(file) {}
+    void write(unsigned char const *data, size_t len) override
+    {
+        if (m_file.write(reinterpret_cast<const char *>(data), qint64(len)) != qint64(len))
+            throw std::runtime_error(m_file.errorString().toStdString());
+    }
+    void finish() override
+    {
+        if (!m_file.flush())
+            throw std::runtime_error(m_file.errorString().toStdString());
+    }
+
+private:
+    QSaveFile &m_file;
+};
+
+void addOutline(QPDF &pdf, const PageSource &source)
 {
     const std::vector<QPDFObjectHandle> &pages = pdf.getAllPages();
     QPDFObjectHandle root =
@@ -97,7 +138,7 @@ void addOutline(QPDF &pdf, const LaidOutReport &report)
             n.handle.replaceKey("/Count", QPDFObjectHandle::newInteger(n.count));
         }
     };
-    for (const OutlineEntry &entry : report.outline) {
+    for (const OutlineEntry &entry : *source.outline) {
         const int level = qMax(0, entry.level);
         while (int(stack.size()) > level + 1) {
             close(stack.back());
@@ -107,7 +148,7 @@ void addOutline(QPDF &pdf, const LaidOutReport &report)
         }
         Node &parent = stack.back();
         const int pageIndex = qBound(0, entry.page, int(pages.size()) - 1);
-        const double pageHeightPt = report.pages[size_t(pageIndex)].sizeMm.height() * 72 / 25.4;
+        const double pageHeightPt = source.page(pageIndex).sizeMm.height() * 72 / 25.4;
         const double topPt = pageHeightPt - entry.yMm * 72 / 25.4;
         QPDFObjectHandle dest = QPDFObjectHandle::newArray();
         dest.appendItem(pages[size_t(pageIndex)]);
@@ -141,10 +182,13 @@ void addOutline(QPDF &pdf, const LaidOutReport &report)
     catalog.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
 }
 
-QByteArray finish(const QByteArray &drawn, const LaidOutReport &report, const PdfOptions &options)
+// The drawn file finished by qpdf (document information, outline, security) into
+// `out`.
+void finish(const QString &drawn, const PageSource &source, const PdfOptions &options,
+            QSaveFile &out)
 {
     QPDF pdf;
-    pdf.processMemoryFile("report.pdf", drawn.constData(), size_t(drawn.size()));
+    pdf.processFile(QFile::encodeName(drawn).constData());
     QPDFObjectHandle trailer = pdf.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
     if (!info.isDictionary()) {
@@ -154,10 +198,11 @@ QByteArray finish(const QByteArray &drawn, const LaidOutReport &report, const Pd
     info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(utf8(options.author)));
     info.replaceKey("/Subject", QPDFObjectHandle::newUnicodeString(utf8(options.subject)));
     info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(utf8(options.creator)));
-    if (!report.outline.empty())
-        addOutline(pdf, report);
+    if (source.outline && !source.outline->empty())
+        addOutline(pdf, source);
+    SaveFilePipeline pipeline(out);
     QPDFWriter writer(pdf);
-    writer.setOutputMemory();
+    writer.setOutputPipeline(&pipeline);
     if (!options.userPassword.isEmpty()) {
         const std::string owner = randomOwnerPassword();
         // Print, modify, copy and annotate, and nothing more: no assembly, no
@@ -172,37 +217,75 @@ QByteArray finish(const QByteArray &drawn, const LaidOutReport &report, const Pd
                                                  qpdf_r3p_full);
     }
     writer.write();
-    std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char *>(out->getBuffer()), qsizetype(out->getSize()));
+}
+
+ExportResult writeSource(const PageSource &source, const QString &path, const PdfOptions &options,
+                         const PdfProgress &progress)
+{
+    // Written beside the target and renamed over it only once all is on the disk:
+    // a failure leaves the old file (or none) and no part of the new one.
+    QSaveFile file(path);
+    if (const QString error = SafeWrite::open(file, options.ownerOnly ? SafeWrite::Access::OwnerOnly
+                                                                      : SafeWrite::Access::Default);
+        !error.isEmpty())
+        return ExportResult::failure(path, error);
+    // The drawn pages wait beside the target for their finishing pass.
+    QTemporaryFile drawn(QFileInfo(path).absolutePath() + QStringLiteral("/.taccuro-XXXXXX.pdf"));
+    if (!drawn.open()) {
+        file.cancelWriting();
+        return ExportResult::failure(path, drawn.errorString());
+    }
+    try {
+        drawPages(source, drawn, options, progress);
+        if (!drawn.flush())
+            throw std::runtime_error(drawn.errorString().toStdString());
+        drawn.close();
+        finish(drawn.fileName(), source, options, file);
+    } catch (const Cancelled &) {
+        file.cancelWriting();
+        return ExportResult::cancel();
+    } catch (const std::exception &e) {
+        file.cancelWriting();
+        return ExportResult::failure(path, QString::fromUtf8(e.what()));
+    }
+    if (const QString error = SafeWrite::commit(file); !error.isEmpty())
+        return ExportResult::failure(path, error);
+    return {};
 }
 
 } // namespace
 
 ExportResult write(const LaidOutReport &report, const QString &path, const PdfOptions &options)
 {
-    QByteArray bytes;
+    PageSource source;
+    source.report = report.report.get();
+    source.count = report.pageCount();
+    source.page = [&report](int i) -> const LaidOutPage & { return report.pages[size_t(i)]; };
+    source.outline = &report.outline;
+    return writeSource(source, path, options, {});
+}
+
+ExportResult write(ReportPaginator &pages, const QString &path, const PdfOptions &options,
+                   const PdfProgress &progress)
+{
     try {
-        bytes = finish(drawPages(report), report, options);
+        pages.countAll();
     } catch (const std::exception &e) {
         return ExportResult::failure(path, QString::fromUtf8(e.what()));
     }
-    // Written beside the target and renamed over it only once all is on the disk:
-    // a failure leaves the old file (or none) and no part of the new one.
-    const QString error = SafeWrite::writeFile(
-        path, bytes, options.ownerOnly ? SafeWrite::Access::OwnerOnly : SafeWrite::Access::Default);
-    if (!error.isEmpty())
-        return ExportResult::failure(path, error);
-    return {};
+    PageSource source;
+    source.report = pages.report().get();
+    source.count = pages.pageCount();
+    source.page = [&pages](int i) -> const LaidOutPage & { return pages.page(i); };
+    source.outline = &pages.outline();
+    return writeSource(source, path, options, progress);
 }
 
 ExportResult write(std::shared_ptr<const Report> report, const QString &path,
                    const PdfOptions &options)
 {
-    try {
-        return write(ReportLayouter::layout(std::move(report)), path, options);
-    } catch (const std::exception &e) {
-        return ExportResult::failure(path, QString::fromUtf8(e.what()));
-    }
+    ReportPaginator pages(std::move(report));
+    return write(pages, path, options);
 }
 
 } // namespace PdfWriter

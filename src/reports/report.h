@@ -52,6 +52,7 @@ struct TextStyle
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = false;    // breaks into lines at the item's width
     bool justify = false; // wrapped lines but the last fill the width
+    bool shrink = false;  // a line too wide for the item is drawn smaller, to fit it
     bool frame = false;
     double frameWidthPt = 0.5;
     QColor frameColor = Qt::black;

@@ -30,7 +30,7 @@ ReportEvaluator::ReportEvaluator(const Report &report, const ReportLayout &layou
 {
 }
 
-ItemValue ReportEvaluator::format(const QVariant &value, ValueFormat format)
+ItemValue ReportEvaluator::format(const QVariant &value, ValueFormat format, bool withText)
 {
     if (value.isNull() || !value.isValid())
         return {};
@@ -40,6 +40,8 @@ ItemValue ReportEvaluator::format(const QVariant &value, ValueFormat format)
         const double v = amountOf(value, &ok);
         if (!ok)
             return {value.toString(), value.toString()};
+        if (!withText)
+            return {QString(), Formats::roundCents(v)};
         return {Formats::money(v), Formats::roundCents(v)};
     }
     case ValueFormat::Integer: {
@@ -48,6 +50,8 @@ ItemValue ReportEvaluator::format(const QVariant &value, ValueFormat format)
         if (!ok)
             return {value.toString(), value.toString()};
         const qlonglong whole = qRound64(v);
+        if (!withText)
+            return {QString(), double(whole)};
         return {QString::number(whole), double(whole)};
     }
     case ValueFormat::Date: {
@@ -67,7 +71,7 @@ ItemValue ReportEvaluator::format(const QVariant &value, ValueFormat format)
     return {text, text};
 }
 
-ItemValue ReportEvaluator::evaluate(const ReportItem &item, int row) const
+ItemValue ReportEvaluator::evaluate(const ReportItem &item, int row, bool withText) const
 {
     switch (item.kind) {
     case ReportItem::Kind::Field: {
@@ -78,10 +82,10 @@ ItemValue ReportEvaluator::evaluate(const ReportItem &item, int row) const
             found = m_columns.insert(&item, m_layout.data->columnIndex(item.text));
         if (*found < 0 || row < 0)
             return {};
-        return format(m_layout.data->value(row, *found), item.format);
+        return format(m_layout.data->value(row, *found), item.format, withText);
     }
     case ReportItem::Kind::Variable:
-        return format(m_report.variable(item.text), item.format);
+        return format(m_report.variable(item.text), item.format, withText);
     case ReportItem::Kind::Text: {
         if (!item.text.contains(QLatin1Char('[')))
             return {item.text, item.text};
@@ -132,6 +136,7 @@ QString ReportEvaluator::fillPageTokens(const QString &text, int page, int total
                                            QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(page_, QString::number(page));
-    out.replace(total_, QString::number(total));
+    // A count not known yet (the pages still being counted).
+    out.replace(total_, total < 0 ? QStringLiteral("\u2026") : QString::number(total));
     return out;
 }

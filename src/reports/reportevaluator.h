@@ -18,12 +18,14 @@ class ReportEvaluator
 public:
     ReportEvaluator(const Report &report, const ReportLayout &layout);
 
-    ItemValue evaluate(const ReportItem &item, int row) const;
+    // `withText` false: amounts and whole numbers come without their printed text
+    // (for the spreadsheet, which writes the number).
+    ItemValue evaluate(const ReportItem &item, int row, bool withText = true) const;
 
     // "[Page#]", "[<Page#>]" and "[TotalPages#]" in any letter case.
     static bool hasPageTokens(const QString &text);
     static QString fillPageTokens(const QString &text, int page, int total);
-    static ItemValue format(const QVariant &value, ValueFormat format);
+    static ItemValue format(const QVariant &value, ValueFormat format, bool withText = true);
 
 private:
     QString expand(const QString &text) const;

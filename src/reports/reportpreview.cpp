@@ -1,11 +1,13 @@
 #include "reports/reportpreview.h"
 
+#include "reports/exportprogress.h"
 #include "reports/pagesetupdialog.h"
 #include "reports/pdfwriter.h"
 #include "reports/reportlayouter.h"
+#include "reports/reportpaginator.h"
 #include "reports/reportunits.h"
 #include "reports/spreadsheetwriter.h"
-#include "store/tdm.h"
+#include "store/userdialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,9 +26,15 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -34,6 +42,9 @@ constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 8.0;
 constexpr double kZoomStep = 1.25;
 constexpr int kPageGap = 12; // pixels around the page
+// Pages counted before the window shows, and per slice while it is up.
+constexpr int kCountFirstMs = 150;
+constexpr int kCountSliceMs = 25;
 
 } // namespace
 
@@ -53,7 +64,7 @@ public:
     {
         if (page < 0 || page >= m_preview->pageCount())
             return {};
-        const QSizeF mm = m_preview->m_laidOut.pages[size_t(page)].sizeMm;
+        const QSizeF mm = m_preview->sheetOf(page).sheetMm;
         return QSize(qCeil(mm.width() / 25.4 * dpi()), qCeil(mm.height() / 25.4 * dpi()));
     }
 
@@ -81,23 +92,29 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.translate(paper.topLeft());
         p.setClipRect(QRect(QPoint(0, 0), s));
-        ReportRenderer::paintPageAt(p, m_preview->m_laidOut, page, dpi(), dpi(), m_preview->m_hits,
-                                    m_preview->m_currentHit);
+        p.scale(dpi() / ReportUnits::kDpi, dpi() / ReportUnits::kDpi);
+        const SheetPlacement sheet = m_preview->sheetOf(page);
+        ReportRenderer::paintOnSheet(p, sheet, m_preview->page(page), page,
+                                     m_preview->m_pages->counted() ? m_preview->pageCount() : -1,
+                                     m_preview->m_hits, m_preview->m_currentHit);
     }
 
 private:
     ReportPreview *m_preview;
 };
 
-ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *parent)
-    : QDialog(parent), m_report(std::move(report))
+ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &dialogs,
+                             QWidget *parent)
+    : QDialog(parent), m_report(std::move(report)), m_dialogs(dialogs),
+      m_pages(std::make_unique<ReportPaginator>(m_report))
 {
     setWindowTitle(QStringLiteral("Anteprima di stampa"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_tools = new QToolBar(this);
     m_tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    addAction(QStringLiteral("Stampa"), QStringLiteral("print"), &ReportPreview::openPrintDialog);
+    addAction(QStringLiteral("Stampa"), QStringLiteral("print"), &ReportPreview::openPrintDialog,
+              {QKeySequence::Print});
     addAction(QStringLiteral("Esporta in PDF"), QStringLiteral("exportPdf"),
               &ReportPreview::exportPdfAction);
     addAction(QStringLiteral("Esporta in XLS"), QStringLiteral("exportXls"),
@@ -108,22 +125,35 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *pare
     addAction(QStringLiteral("Adatta alla larghezza"), QStringLiteral("fitWidth"),
               &ReportPreview::fitWidth);
     addAction(QStringLiteral("Pagina intera"), QStringLiteral("fitPage"), &ReportPreview::fitPage);
-    addAction(QStringLiteral("Ingrandisci"), QStringLiteral("zoomIn"), &ReportPreview::zoomIn);
-    addAction(QStringLiteral("Riduci"), QStringLiteral("zoomOut"), &ReportPreview::zoomOut);
+    addAction(QStringLiteral("Ingrandisci"), QStringLiteral("zoomIn"), &ReportPreview::zoomIn,
+              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    addAction(QStringLiteral("Riduci"), QStringLiteral("zoomOut"), &ReportPreview::zoomOut,
+              {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    m_zoomLabel = new QLabel(this);
+    m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    m_zoomLabel->setMinimumWidth(
+        m_zoomLabel->fontMetrics().horizontalAdvance(QStringLiteral(" 800% ")) + 6);
+    m_zoomLabel->setAlignment(Qt::AlignCenter);
+    m_tools->addWidget(m_zoomLabel);
     m_tools->addSeparator();
-    addAction(QStringLiteral("|<"), QStringLiteral("firstPage"), &ReportPreview::firstPage)
+    addAction(QStringLiteral("|<"), QStringLiteral("firstPage"), &ReportPreview::firstPage,
+              {QKeySequence(Qt::CTRL | Qt::Key_Home), QKeySequence(Qt::Key_Home)})
         ->setToolTip(QStringLiteral("Prima pagina"));
-    addAction(QStringLiteral("<"), QStringLiteral("previousPage"), &ReportPreview::previousPage)
+    addAction(QStringLiteral("<"), QStringLiteral("previousPage"), &ReportPreview::previousPage,
+              {QKeySequence(Qt::Key_PageUp)})
         ->setToolTip(QStringLiteral("Pagina precedente"));
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("pageBox"));
     m_pageBox->setMinimum(1);
     m_tools->addWidget(m_pageBox);
     m_pageTotal = new QLabel(this);
+    m_pageTotal->setObjectName(QStringLiteral("pageTotal"));
     m_tools->addWidget(m_pageTotal);
-    addAction(QStringLiteral(">"), QStringLiteral("nextPage"), &ReportPreview::nextPage)
+    addAction(QStringLiteral(">"), QStringLiteral("nextPage"), &ReportPreview::nextPage,
+              {QKeySequence(Qt::Key_PageDown)})
         ->setToolTip(QStringLiteral("Pagina successiva"));
-    addAction(QStringLiteral(">|"), QStringLiteral("lastPage"), &ReportPreview::lastPage)
+    addAction(QStringLiteral(">|"), QStringLiteral("lastPage"), &ReportPreview::lastPage,
+              {QKeySequence(Qt::CTRL | Qt::Key_End), QKeySequence(Qt::Key_End)})
         ->setToolTip(QStringLiteral("Ultima pagina"));
     m_findTools = new QToolBar(this);
     m_findTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -134,14 +164,21 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *pare
     m_findBox->setMaximumWidth(180);
     m_tools->addWidget(m_findBox);
     addAction(QStringLiteral("Trova precedente"), QStringLiteral("findPrevious"),
-              &ReportPreview::findPrevious);
+              &ReportPreview::findPrevious, {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
     addAction(QStringLiteral("Trova successivo"), QStringLiteral("findNext"),
-              &ReportPreview::findNext);
+              &ReportPreview::findNext, {QKeySequence(Qt::Key_F3)});
     m_findStatus = new QLabel(this);
+    m_findStatus->setObjectName(QStringLiteral("findStatus"));
     m_tools->addWidget(m_findStatus);
     std::swap(m_tools, m_findTools);
     m_tools->addSeparator();
     addAction(QStringLiteral("Chiudi"), QStringLiteral("close"), &ReportPreview::closeAction);
+    // Ctrl+F goes to the find box (an action of the window, not a button).
+    auto *findKey = new QAction(this);
+    findKey->setObjectName(QStringLiteral("find"));
+    findKey->setShortcut(QKeySequence::Find);
+    connect(findKey, &QAction::triggered, this, &ReportPreview::focusFind);
+    QWidget::addAction(findKey);
 
     m_outline = new QTreeWidget(this);
     m_outline->setObjectName(QStringLiteral("outline"));
@@ -152,7 +189,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *pare
     m_scroll->setWidget(m_view);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
-    // The fitting zooms follow the room the pages have.
+    // The fitting zooms follow the room the pages have; the wheel turns the pages.
     m_scroll->viewport()->installEventFilter(this);
     auto *split = new QSplitter(this);
     split->addWidget(m_outline);
@@ -182,29 +219,88 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, QWidget *pare
     });
     connect(m_outline, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { setCurrentPage(item->data(0, Qt::UserRole).toInt()); });
+    m_counting = new QTimer(this);
+    m_counting->setInterval(0);
+    connect(m_counting, &QTimer::timeout, this, &ReportPreview::countMore);
     resize(1100, 780);
-    relayout();
+    // A short report is counted whole before the window shows; a long one goes on
+    // while its first page is up.
+    m_pages->count(INT_MAX, kCountFirstMs);
+    m_pages->count(1);
+    pagesKnown();
+    if (!m_pages->counted())
+        m_counting->start();
 }
 
-ReportPreview::~ReportPreview() = default;
+ReportPreview::~ReportPreview()
+{
+    m_whole.reset();
+    m_pages.reset();
+    m_report.reset();
+#if defined(__GLIBC__)
+    // The pages were many small blocks: hand the freed memory back to the system.
+    malloc_trim(0);
+#endif
+}
 
 QAction *ReportPreview::addAction(const QString &text, const QString &name,
-                                  void (ReportPreview::*slot)())
+                                  void (ReportPreview::*slot)(), const QList<QKeySequence> &keys)
 {
     QAction *action = m_tools->addAction(text);
     action->setObjectName(name);
+    if (!keys.isEmpty())
+        action->setShortcuts(keys);
     connect(action, &QAction::triggered, this, slot);
     return action;
 }
 
-void ReportPreview::relayout()
+int ReportPreview::pageCount() const
 {
-    m_laidOut = ReportLayouter::layout(m_report);
-    m_hits.clear();
-    m_currentHit = -1;
+    return m_pages->pageCount();
+}
+
+bool ReportPreview::pagesCounted() const
+{
+    return m_pages->counted();
+}
+
+void ReportPreview::countPages()
+{
+    if (m_pages->counted())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_pages->countAll();
+    QApplication::restoreOverrideCursor();
+    pagesKnown();
+}
+
+void ReportPreview::countMore()
+{
+    m_pages->count(INT_MAX, kCountSliceMs);
+    pagesKnown();
+}
+
+// The page box, the page count and the outline as far as the pages are known.
+void ReportPreview::pagesKnown()
+{
+    if (m_pages->counted()) {
+        m_counting->stop();
+        buildOutline();
+    }
+    m_pageBox->blockSignals(true);
+    m_pageBox->setMaximum(qMax(1, pageCount()));
+    m_pageBox->blockSignals(false);
+    m_pageTotal->setText(m_pages->counted() ? QStringLiteral(" di %1 ").arg(pageCount())
+                                            : QStringLiteral(" di %1\u2026 ").arg(pageCount()));
+    m_page = qBound(0, m_page, qMax(0, pageCount() - 1));
+    updateView();
+}
+
+void ReportPreview::buildOutline()
+{
     m_outline->clear();
     std::vector<QTreeWidgetItem *> parents;
-    for (const OutlineEntry &entry : m_laidOut.outline) {
+    for (const OutlineEntry &entry : m_pages->outline()) {
         auto *item = new QTreeWidgetItem(QStringList{entry.title});
         item->setData(0, Qt::UserRole, entry.page);
         parents.resize(size_t(qMax(0, entry.level)));
@@ -215,19 +311,37 @@ void ReportPreview::relayout()
         parents.push_back(item);
     }
     m_outline->expandAll();
-    m_outline->setVisible(!m_laidOut.outline.empty());
-    m_pageBox->blockSignals(true);
-    m_pageBox->setMaximum(qMax(1, pageCount()));
-    m_pageBox->blockSignals(false);
-    m_pageTotal->setText(QStringLiteral(" di %1 ").arg(pageCount()));
-    m_page = qBound(0, m_page, qMax(0, pageCount() - 1));
-    updateView();
+    m_outline->setVisible(!m_pages->outline().empty());
+}
+
+const LaidOutPage &ReportPreview::page(int page) const
+{
+    return m_pages->page(page);
+}
+
+const LaidOutReport &ReportPreview::laidOut() const
+{
+    if (!m_whole)
+        m_whole = std::make_unique<LaidOutReport>(ReportLayouter::layout(m_report));
+    return *m_whole;
+}
+
+SheetPlacement ReportPreview::sheetOf(int page) const
+{
+    if (page < 0 || page >= pageCount())
+        return {};
+    if (!m_paper) {
+        SheetPlacement sheet;
+        sheet.sheetMm = m_pages->pageSizeMm(page);
+        return sheet;
+    }
+    return ReportRenderer::placeOnSheet(m_pages->page(page), *m_report, &*m_paper);
 }
 
 void ReportPreview::updateView()
 {
     if (m_zoomMode != ZoomMode::Fixed && pageCount() > 0) {
-        const QSizeF mm = m_laidOut.pages[size_t(m_page)].sizeMm;
+        const QSizeF mm = sheetOf(m_page).sheetMm;
         const QSize area = m_scroll->viewport()->size() - QSize(2 * kPageGap, 2 * kPageGap);
         const double perMm = m_view->logicalDpiX() / 25.4;
         const double byWidth = area.width() / (mm.width() * perMm);
@@ -235,6 +349,7 @@ void ReportPreview::updateView()
         m_zoom = m_zoomMode == ZoomMode::FitWidth ? byWidth : qMin(byWidth, byHeight);
         m_zoom = qBound(kMinZoom, m_zoom, kMaxZoom);
     }
+    m_zoomLabel->setText(QStringLiteral("%1%").arg(qRound(m_zoom * 100)));
     m_pageBox->blockSignals(true);
     m_pageBox->setValue(m_page + 1);
     m_pageBox->blockSignals(false);
@@ -243,6 +358,12 @@ void ReportPreview::updateView()
 
 void ReportPreview::setCurrentPage(int page)
 {
+    if (page >= pageCount() && !m_pages->counted()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_pages->count(page + 1);
+        QApplication::restoreOverrideCursor();
+        pagesKnown();
+    }
     page = qBound(0, page, qMax(0, pageCount() - 1));
     if (page == m_page && m_pageBox->value() == page + 1)
         return;
@@ -253,10 +374,41 @@ void ReportPreview::setCurrentPage(int page)
 
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize &&
-        m_zoomMode != ZoomMode::Fixed)
-        updateView();
+    if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Resize && m_zoomMode != ZoomMode::Fixed)
+            updateView();
+        if (event->type() == QEvent::Wheel && wheel(static_cast<QWheelEvent *>(event)))
+            return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+// Ctrl and the wheel zoom; the wheel past a page's end turns to the next page (its
+// top), past its top to the one before (its end). True when the wheel was used so.
+bool ReportPreview::wheel(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return false;
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (delta > 0)
+            zoomIn();
+        else
+            zoomOut();
+        return true;
+    }
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (delta < 0 && bar->value() >= bar->maximum() &&
+        (m_page + 1 < pageCount() || !m_pages->counted())) {
+        nextPage();
+        return true;
+    }
+    if (delta > 0 && bar->value() <= bar->minimum() && m_page > 0) {
+        previousPage();
+        bar->setValue(bar->maximum());
+        return true;
+    }
+    return false;
 }
 
 void ReportPreview::firstPage()
@@ -273,6 +425,7 @@ void ReportPreview::nextPage()
 }
 void ReportPreview::lastPage()
 {
+    countPages();
     setCurrentPage(pageCount() - 1);
 }
 void ReportPreview::fitWidth()
@@ -294,6 +447,11 @@ void ReportPreview::exportPdfAction()
 void ReportPreview::exportSpreadsheetAction()
 {
     exportSpreadsheet();
+}
+void ReportPreview::focusFind()
+{
+    m_findBox->setFocus(Qt::ShortcutFocusReason);
+    m_findBox->selectAll();
 }
 
 void ReportPreview::setZoomMode(ZoomMode mode)
@@ -325,8 +483,15 @@ int ReportPreview::find(const QString &text)
         m_findBox->setText(text);
         m_findBox->blockSignals(false);
     }
-    m_hits = ReportRenderer::find(m_laidOut, text);
+    m_hits.clear();
     m_currentHit = -1;
+    if (!text.isEmpty()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Over every page, keeping only the hits.
+        m_pages->find(text, m_hits);
+        QApplication::restoreOverrideCursor();
+        pagesKnown();
+    }
     // The first hit from the page on the screen onwards.
     for (size_t i = 0; i < m_hits.size(); ++i)
         if (m_hits[i].page >= m_page) {
@@ -359,6 +524,14 @@ void ReportPreview::findPrevious()
     showHit();
 }
 
+QRectF ReportPreview::hitRect(const TextHit &hit) const
+{
+    if (hit.page < 0 || hit.page >= pageCount())
+        return {};
+    return ReportRenderer::hitRect(m_pages->page(hit.page), hit.page,
+                                   m_pages->counted() ? pageCount() : -1, hit);
+}
+
 void ReportPreview::showHit()
 {
     if (m_currentHit < 0) {
@@ -370,29 +543,29 @@ void ReportPreview::showHit()
     m_findStatus->setText(QStringLiteral(" %1 di %2").arg(m_currentHit + 1).arg(m_hits.size()));
     const TextHit &hit = m_hits[size_t(m_currentHit)];
     setCurrentPage(hit.page);
-    const QRectF r = ReportRenderer::hitRect(m_laidOut, hit);
+    const SheetPlacement sheet = sheetOf(hit.page);
+    const QRectF r = hitRect(hit);
+    const QPointF onSheet = sheet.offset + r.center() * sheet.scale;
     const double scale = m_view->dpi() / ReportUnits::kDpi;
-    const QPointF c = r.center() * scale + QPointF(kPageGap, kPageGap);
+    const QPointF c = onSheet * scale + QPointF(kPageGap, kPageGap);
     m_scroll->ensureVisible(int(c.x()), int(c.y()), 60, 60);
     m_view->update();
 }
 
 PageSetup ReportPreview::pageSetup() const
 {
+    if (m_paper)
+        return *m_paper;
     return m_report->layouts.empty() ? PageSetup() : m_report->layouts.front().page;
 }
 
 void ReportPreview::applyPageSetup(const PageSetup &setup)
 {
-    auto copy = std::make_shared<Report>(*m_report);
-    for (ReportLayout &layout : copy->layouts) {
-        layout.page.paper = setup.paper;
-        layout.page.customSizeMm = setup.customSizeMm;
-        layout.page.orientation = setup.orientation;
-        layout.page.marginsMm = setup.marginsMm;
-    }
-    m_report = copy;
-    relayout();
+    PageSetup paper = setup;
+    paper.endless = false;
+    m_paper = paper;
+    // The pages and their texts stay as they are: the hits too.
+    updateView();
 }
 
 void ReportPreview::openPageSetup()
@@ -404,6 +577,7 @@ void ReportPreview::openPageSetup()
 
 void ReportPreview::openPrintDialog()
 {
+    countPages();
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Stampa"));
@@ -412,8 +586,28 @@ void ReportPreview::openPrintDialog()
         print(printer);
 }
 
+namespace {
+
+// The printer's page for a sheet: a standard paper (turned when the sheet lies
+// wide) where the sheet is one, so the printer feeds it as it should, else the
+// sheet's exact size.
+QPageLayout printerLayout(const QSizeF &mm)
+{
+    const bool wide = mm.width() > mm.height();
+    const QSizeF upright = wide ? mm.transposed() : mm;
+    const QPageSize standard(upright, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    if (standard.id() != QPageSize::Custom)
+        return QPageLayout(standard, wide ? QPageLayout::Landscape : QPageLayout::Portrait,
+                           QMarginsF(0, 0, 0, 0));
+    return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
 void ReportPreview::print(QPrinter &printer)
 {
+    countPages();
     if (pageCount() == 0)
         return;
     int from = 0;
@@ -425,24 +619,27 @@ void ReportPreview::print(QPrinter &printer)
         from = to = m_page;
     }
     printer.setFullPage(true);
-    auto layoutOf = [this](int page) {
-        const QSizeF mm = m_laidOut.pages[size_t(page)].sizeMm;
-        return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
-                           mm.width() > mm.height() ? QPageLayout::Landscape
-                                                    : QPageLayout::Portrait,
-                           QMarginsF(0, 0, 0, 0));
-    };
-    printer.setPageLayout(layoutOf(from));
+    printer.setPageLayout(printerLayout(sheetOf(from).sheetMm));
     QPainter painter;
     if (!painter.begin(&printer))
         return;
-    for (int page = from; page <= to; ++page) {
-        if (page > from) {
-            printer.setPageLayout(layoutOf(page));
+    ExportProgress progress(this, to - from + 1);
+    const int count = pageCount();
+    for (int p = from; p <= to; ++p) {
+        const SheetPlacement sheet = sheetOf(p);
+        if (p > from) {
+            printer.setPageLayout(printerLayout(sheet.sheetMm));
             printer.newPage();
         }
-        ReportRenderer::paintPageAt(painter, m_laidOut, page, printer.resolution(),
-                                    printer.resolution());
+        painter.save();
+        const double dpi = printer.resolution();
+        painter.scale(dpi / ReportUnits::kDpi, dpi / ReportUnits::kDpi);
+        ReportRenderer::paintOnSheet(painter, sheet, m_pages->page(p), p, count);
+        painter.restore();
+        if (!progress.step(p - from + 1)) {
+            printer.abort();
+            break;
+        }
     }
     painter.end();
 }
@@ -460,35 +657,34 @@ QString withSuffix(QString name, const QString &suffix)
 
 bool ReportPreview::exportPdf()
 {
-    if (!DM)
-        return false;
-    const QString chosen = DM->dialogs().saveFileName(
-        QStringLiteral("Esporta in PDF"), m_lastFolder, QStringLiteral("File PDF (*.pdf)"));
+    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in PDF"), m_lastFolder,
+                                                  QStringLiteral("File PDF (*.pdf)"));
     if (chosen.isEmpty())
         return false;
     const QString path = withSuffix(chosen, QStringLiteral(".pdf"));
     m_lastFolder = QFileInfo(path).absolutePath();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ExportResult result = PdfWriter::write(m_laidOut, path);
-    QApplication::restoreOverrideCursor();
-    if (!result.ok)
-        DM->dialogs().error(QStringLiteral("Errore"), result.message);
+    countPages();
+    PdfOptions options;
+    options.paper = m_paper;
+    ExportProgress progress(this, pageCount());
+    const ExportResult result = PdfWriter::write(
+        *m_pages, path, options, [&progress](int done, int) { return progress.step(done); });
+    if (!result.ok && !result.cancelled)
+        m_dialogs.error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }
 
 bool ReportPreview::exportSpreadsheet()
 {
-    if (!DM)
-        return false;
-    const QString chosen = DM->dialogs().saveFileName(QStringLiteral("Esporta in XLS"),
-                                                      m_lastFolder, QStringLiteral("XLS (*.XLS)"));
+    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in XLS"), m_lastFolder,
+                                                  QStringLiteral("XLS (*.XLS)"));
     if (chosen.isEmpty())
         return false;
     const QString path = withSuffix(chosen, QStringLiteral(".xls"));
     m_lastFolder = QFileInfo(path).absolutePath();
     const ExportResult result = SpreadsheetWriter::write(*m_report, path, this);
     if (!result.ok && !result.cancelled)
-        DM->dialogs().error(QStringLiteral("Errore"), result.message);
+        m_dialogs.error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }
 
@@ -496,13 +692,16 @@ QImage ReportPreview::renderPage(int page, double dpi) const
 {
     if (page < 0 || page >= pageCount())
         return {};
-    const QSizeF mm = m_laidOut.pages[size_t(page)].sizeMm;
+    const SheetPlacement sheet = sheetOf(page);
+    const QSizeF mm = sheet.sheetMm;
     QImage image(qCeil(mm.width() / 25.4 * dpi), qCeil(mm.height() / 25.4 * dpi),
                  QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    ReportRenderer::paintPageAt(p, m_laidOut, page, dpi, dpi, m_hits, m_currentHit);
+    p.scale(dpi / ReportUnits::kDpi, dpi / ReportUnits::kDpi);
+    ReportRenderer::paintOnSheet(p, sheet, m_pages->page(page), page,
+                                 m_pages->counted() ? pageCount() : -1, m_hits, m_currentHit);
     return image;
 }

@@ -26,5 +26,10 @@ inline int fontPixels(double pt)
 {
     return qMax(1, qRound(fromPt(pt)));
 }
+// The point size that fontPixels() turns into `pixels`.
+constexpr double pointsOfPixels(int pixels)
+{
+    return pixels * 72.0 / kDpi;
+}
 
 } // namespace ReportUnits

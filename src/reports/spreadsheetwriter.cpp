@@ -1,12 +1,9 @@
 #include "reports/spreadsheetwriter.h"
 
+#include "reports/exportprogress.h"
 #include "reports/reportevaluator.h"
 #include "store/safewrite.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
@@ -92,7 +89,7 @@ public:
             m_xml.writeStartElement(QStringLiteral("Row"));
             int next = 0;
             for (const Cell &cell : cells)
-                writeCell(eval.evaluate(*cell.item, row), cell, next);
+                writeCell(eval.evaluate(*cell.item, row, false), cell, next);
             m_xml.writeEndElement();
         }
     }
@@ -226,10 +223,13 @@ private:
         m_xml.writeAttribute(QStringLiteral("ss:StyleID"), cell.style);
         next = cell.column + cell.mergeAcross + 1;
         const ValueFormat format = cell.item->format;
-        if (value.value.isValid() && !value.text.isEmpty()) {
+        // Amounts and whole numbers come as numbers alone: no printed text is made
+        // for a cell that holds the number.
+        const bool number = value.value.typeId() == QMetaType::Double &&
+                            (format == ValueFormat::Money || format == ValueFormat::Integer);
+        if (value.value.isValid() && (number || !value.text.isEmpty())) {
             m_xml.writeStartElement(QStringLiteral("Data"));
-            if (value.value.typeId() == QMetaType::Double &&
-                (format == ValueFormat::Money || format == ValueFormat::Integer)) {
+            if (number) {
                 m_xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("Number"));
                 m_xml.writeCharacters(QString::number(value.value.toDouble(), 'f',
                                                       format == ValueFormat::Money ? 2 : 0));
@@ -255,42 +255,6 @@ private:
     std::map<const ReportBand *, BandRows> m_bands;
     std::map<QString, QString> m_styleIds;
     std::vector<std::pair<QString, const ReportItem *>> m_styleItems;
-};
-
-class Progress
-{
-public:
-    Progress(QWidget *parent, int total) : m_parent(parent), m_total(total) { m_clock.start(); }
-
-    // False when the user asked to stop.
-    bool step(int done, bool last = false)
-    {
-        if (!m_parent || ((done & 255) != 0 && !last))
-            return true;
-        if (!m_dialog && m_clock.elapsed() > 500) {
-            m_dialog = new QProgressDialog(QStringLiteral("Esportazione in corso..."),
-                                           QStringLiteral("Annulla"), 0, m_total, m_parent);
-            m_dialog->setWindowTitle(QStringLiteral("Esportazione"));
-            m_dialog->setWindowModality(Qt::WindowModal);
-            m_dialog->setMinimumDuration(0);
-        }
-        if (m_dialog) {
-            // Asked before setValue: reaching the maximum resets the cancel flag.
-            QApplication::processEvents();
-            if (m_dialog->wasCanceled())
-                return false;
-            m_dialog->setValue(qMin(done, m_total));
-        }
-        return true;
-    }
-    bool shown() const { return m_dialog; }
-    ~Progress() { delete m_dialog.data(); }
-
-private:
-    QWidget *m_parent;
-    int m_total;
-    QElapsedTimer m_clock;
-    QPointer<QProgressDialog> m_dialog;
 };
 
 } // namespace
@@ -320,7 +284,7 @@ ExportResult write(const Report &report, const QString &path, QWidget *progressP
         int total = 0;
         for (const ReportLayout &layout : report.layouts)
             total += layout.data ? layout.data->rowCount() : 0;
-        Progress progress(progressParent, total);
+        ExportProgress progress(progressParent, total);
         int done = 0;
         using K = ReportBand::Kind;
         for (const ReportLayout &layout : report.layouts) {
@@ -337,7 +301,7 @@ ExportResult write(const Report &report, const QString &path, QWidget *progressP
             for (int row = 0; row < rows; ++row) {
                 bands(K::Data, row);
                 ++done;
-                if (!progress.step(done, row + 1 == rows)) {
+                if (!progress.step(done)) {
                     file.cancelWriting();
                     return ExportResult::cancel();
                 }

@@ -20,7 +20,7 @@ struct Entry
     QString status;
     QString bookingDate;
     QString valueDate;
-    QString entryReference; // AcctSvcrRef of the entry
+    QString entryReference;  // AcctSvcrRef of the entry
     QString detailReference; // AcctSvcrRef of its first transaction
     QString additionalInfo;
     QString partyName;

@@ -20,8 +20,8 @@ bool looksLikeDate(const QString &field, QString *format)
     for (const QString &f : kDateFormats) {
         // A one-digit day or month is read by the two-digit format too.
         QString g = f;
-        g.replace(QStringLiteral("dd"), QStringLiteral("d")).replace(QStringLiteral("MM"),
-                                                                     QStringLiteral("M"));
+        g.replace(QStringLiteral("dd"), QStringLiteral("d"))
+            .replace(QStringLiteral("MM"), QStringLiteral("M"));
         if (QDate::fromString(t, f).isValid() || QDate::fromString(t, g).isValid()) {
             if (format)
                 *format = f;
@@ -52,8 +52,7 @@ QString CsvOptions::toText() const
     const QString sep = separator == QLatin1Char('\t') ? QStringLiteral("tab") : QString(separator);
     return QStringLiteral("separatore=%1;decimali=%2;data=%3;codifica=%4;salta=%5;"
                           "coldata=%6;coltesto=%7;colimporto=%8;coldare=%9;colavere=%10")
-        .arg(sep == QLatin1String(";") ? QStringLiteral("pv") : sep, QString(decimal),
-             dateFormat,
+        .arg(sep == QLatin1String(";") ? QStringLiteral("pv") : sep, QString(decimal), dateFormat,
              encoding == Encoding::Utf8 ? QStringLiteral("utf8") : QStringLiteral("cp1252"))
         .arg(skipRows)
         .arg(dateColumn)
@@ -107,8 +106,8 @@ CsvOptions CsvOptions::guess(const QByteArray &bytes)
 
     // The separator that splits most lines into the same number of fields.
     int bestScore = -1;
-    for (const QChar sep : {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t'),
-                            QLatin1Char('|')}) {
+    for (const QChar sep :
+         {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t'), QLatin1Char('|')}) {
         const auto records = CsvRecords::split(text, sep);
         QMap<int, int> widths;
         for (int i = 0; i < records.size() && i < 60; ++i)
@@ -197,14 +196,14 @@ CsvOptions CsvOptions::guess(const QByteArray &bytes)
             longest = textLength[c];
             o.textColumn = c + 1;
         }
-    const int descr = named({QStringLiteral("descrizione"), QStringLiteral("causale"),
-                             QStringLiteral("operazione")});
+    const int descr = named(
+        {QStringLiteral("descrizione"), QStringLiteral("causale"), QStringLiteral("operazione")});
     if (descr)
         o.textColumn = descr;
-    const int dare = named({QStringLiteral("dare"), QStringLiteral("addebit"),
-                            QStringLiteral("uscite")});
-    const int avere = named({QStringLiteral("avere"), QStringLiteral("accredit"),
-                             QStringLiteral("entrate")});
+    const int dare =
+        named({QStringLiteral("dare"), QStringLiteral("addebit"), QStringLiteral("uscite")});
+    const int avere =
+        named({QStringLiteral("avere"), QStringLiteral("accredit"), QStringLiteral("entrate")});
     if (dare && avere && dare != avere) {
         o.amountColumn = 0;
         o.dareColumn = dare;

@@ -21,8 +21,8 @@ bool CsvReader::recognises(const QByteArray &head) const
         if (u < 32 && u != '\t' && u != '\n' && u != '\r')
             ++controls;
     }
-    return controls == 0 && (head.contains(';') || head.contains(',') || head.contains('\t') ||
-                              head.contains('|'));
+    return controls == 0 &&
+           (head.contains(';') || head.contains(',') || head.contains('\t') || head.contains('|'));
 }
 
 StatementRead CsvReader::read(const QString &path) const
@@ -94,8 +94,8 @@ StatementRead CsvReader::readBytes(const QByteArray &bytes) const
             m.cents = in - (out < 0 ? -out : out);
             ok = okDare && okAvere;
             if (!ok)
-                m.problem = QStringLiteral("importo non leggibile: \"%1\"")
-                                .arg(okDare ? avere : dare);
+                m.problem =
+                    QStringLiteral("importo non leggibile: \"%1\"").arg(okDare ? avere : dare);
             else if (dare.isEmpty() && avere.isEmpty())
                 m.problem = QStringLiteral("importo mancante");
         } else {
@@ -109,10 +109,9 @@ StatementRead CsvReader::readBytes(const QByteArray &bytes) const
         if (!rec.problem.isEmpty())
             m.problem = rec.problem;
         else if (!m.booking.isValid())
-            m.problem = dateText.isEmpty()
-                            ? QStringLiteral("data mancante")
-                            : QStringLiteral("data non valida: \"%1\" (formato %2)")
-                                  .arg(dateText, o.dateFormat);
+            m.problem = dateText.isEmpty() ? QStringLiteral("data mancante")
+                                           : QStringLiteral("data non valida: \"%1\" (formato %2)")
+                                                 .arg(dateText, o.dateFormat);
         else if (m.problem.isEmpty() && m.cents == 0)
             m.problem = QStringLiteral("importo pari a zero");
         r.movements << m;

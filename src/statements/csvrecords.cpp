@@ -7,7 +7,7 @@ QVector<Record> split(const QString &text, QChar separator)
     QVector<Record> records;
     Record record;
     QString field;
-    bool quoted = false;    // inside a quoted part
+    bool quoted = false; // inside a quoted part
     bool anyContent = false;
     int line = 1;
     record.line = 1;

@@ -26,14 +26,12 @@ qint64 centsOf(const QVariant &v)
 
 QString ImportPreview::movementKey(const QString &bank, const StatementMovement &m, int occurrence)
 {
-    const QString source =
-        m.reference.isEmpty()
-            ? QStringLiteral("M|%1|%2|%3|%4")
-                  .arg(m.booking.toString(Qt::ISODate))
-                  .arg(m.cents)
-                  .arg(m.text)
-                  .arg(occurrence)
-            : QStringLiteral("R|") + m.reference;
+    const QString source = m.reference.isEmpty() ? QStringLiteral("M|%1|%2|%3|%4")
+                                                       .arg(m.booking.toString(Qt::ISODate))
+                                                       .arg(m.cents)
+                                                       .arg(m.text)
+                                                       .arg(occurrence)
+                                                 : QStringLiteral("R|") + m.reference;
     return QString::fromLatin1(
         QCryptographicHash::hash((bank + QLatin1Char('\n') + source).toUtf8(),
                                  QCryptographicHash::Sha1)
@@ -158,8 +156,8 @@ void ImportPreview::propose()
     // whole words.
     QHash<QString, QVector<QPair<QStringList, QString>>> byFirstWord;
     for (const QString &name : m_dm.contactNames()) {
-        const QStringList words = StatementText::matchForm(name).split(QLatin1Char(' '),
-                                                                       Qt::SkipEmptyParts);
+        const QStringList words =
+            StatementText::matchForm(name).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty() || (words.size() == 1 && words[0].size() < 4))
             continue; // a lone short word ("BAR") would be found everywhere
         byFirstWord[words[0]].append({words, name});
@@ -178,8 +176,8 @@ void ImportPreview::propose()
         }
         if (!row.counterpart.isEmpty())
             continue;
-        const QStringList words = StatementText::matchForm(row.movement.text)
-                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words =
+            StatementText::matchForm(row.movement.text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QString best;
         int bestWords = 0;
         for (int w = 0; w < words.size(); ++w) {

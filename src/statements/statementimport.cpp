@@ -1,6 +1,8 @@
 #include "statementimport.h"
 
 #include "statements/importpreview.h"
+#include "store/archiveconnection.h"
+#include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/tdm.h"
@@ -25,8 +27,9 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-const QString kSetAction = QStringLiteral(
-    "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE', ?) FROM RDB$DATABASE");
+const QString kSetAction =
+    QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', ?) FROM RDB$DATABASE")
+        .arg(QLatin1String(ClosingSchema::kActionVariable));
 
 } // namespace
 
@@ -60,7 +63,7 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
     try {
         WriteGuard write(tr);
         // What the journal's history records of the entries written below.
-        Query::scalar(tr, kSetAction, {QStringLiteral("IMPORTATO")});
+        Query::scalar(tr, kSetAction, {QString::fromLatin1(ClosingSchema::kImported)});
         result.importId = dm.ProssimoID(QStringLiteral("TIMPORTAZIONI"));
         Query::run(tr,
                    QStringLiteral("INSERT INTO TIMPORTAZIONI (ID, DATA, BANCA, NOMEFILE, FORMATO, "
@@ -72,12 +75,19 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
                             QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         Query key(tr, QStringLiteral("INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, "
                                      "RIFERIMENTO, IMPRONTA) VALUES (?, ?, ?, ?, ?)"));
-        // The journal's next ID once; the rows of one import follow it, since none of
-        // them is visible to the next-ID rule before the commit.
+        // An embedded archive's next ID is the highest + 1, which sees none of the rows
+        // written here before the commit: asked once, the rows follow it. On a server
+        // the service may hand out IDs other programs draw from too: asked for every
+        // entry, never less than one past the import's own last.
+        const bool shared = dm.Database->isOnServer();
         int id = dm.ProssimoID(QStringLiteral("TPNOTA"));
+        bool first = true;
         for (const ImportRow &row : preview.rows()) {
             if (!row.ticked)
                 continue;
+            if (shared && !first)
+                id = std::max(id, dm.ProssimoID(QStringLiteral("TPNOTA")));
+            first = false;
             const qint64 cents = row.movement.cents;
             const double amount = double(cents < 0 ? -cents : cents) / 100.0;
             const QString category =
@@ -106,9 +116,9 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
         if (csv) {
             Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONICSV WHERE BANCA = ?"),
                        {preview.bank()});
-            Query::run(tr,
-                       QStringLiteral("INSERT INTO TIMPORTAZIONICSV (BANCA, OPZIONI) VALUES (?, ?)"),
-                       {preview.bank(), csv->toText()});
+            Query::run(
+                tr, QStringLiteral("INSERT INTO TIMPORTAZIONICSV (BANCA, OPZIONI) VALUES (?, ?)"),
+                {preview.bank(), csv->toText()});
         }
         write.commit();
     } catch (const DbError &e) {
@@ -121,7 +131,8 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
         result.imported = 0;
         result.skipped = preview.size();
         result.importId = 0;
-        QString reason = e.message();
+        // A closed period's refusal in its own words.
+        QString reason = ClosingSchema::readableEngineText(e.message());
         if (reason.contains(QLatin1String("TIMPORTATI_CHIAVE")))
             reason = QStringLiteral("alcuni movimenti sono stati importati nel frattempo da "
                                     "un'altra postazione; rileggere il file.");
@@ -156,6 +167,10 @@ QString undo(TDM &dm, int importId)
 {
     Transaction &tr = *dm.TSTPNota;
     try {
+        // The entries as they are now, changes committed since the journal's snapshot
+        // began included (the journal's own writes are always committed at once).
+        if (tr.isActive())
+            tr.commit();
         WriteGuard write(tr);
         int changed = 0;
         int entries = 0;
@@ -199,17 +214,16 @@ QString undo(TDM &dm, int importId)
     } catch (const DbError &e) {
         return QStringLiteral("L'importazione non è stata annullata, la Prima Nota è rimasta "
                               "com'era:\n%1")
-            .arg(e.message());
+            .arg(ClosingSchema::readableEngineText(e.message()));
     }
     return {};
 }
 
 std::optional<CsvOptions> csvOptions(TDM &dm, const QString &bank)
 {
-    const QVariant text =
-        Query::scalar(*dm.TSGenerico,
-                      QStringLiteral("SELECT FIRST 1 OPZIONI FROM TIMPORTAZIONICSV WHERE BANCA = ?"),
-                      {bank});
+    const QVariant text = Query::scalar(
+        *dm.TSGenerico,
+        QStringLiteral("SELECT FIRST 1 OPZIONI FROM TIMPORTAZIONICSV WHERE BANCA = ?"), {bank});
     if (text.isNull())
         return std::nullopt;
     return CsvOptions::fromText(text.toString());

@@ -16,7 +16,7 @@ struct StatementMovement
     // Why the movement could not be read; empty for a readable one. An unreadable
     // movement keeps whatever was read of it, to be shown beside the reason.
     QString problem;
-    int line = 0;      // where it starts in the file (1-based), 0 when unknown
+    int line = 0; // where it starts in the file (1-based), 0 when unknown
     // Characters of the text that the archive cannot hold, as "ő → o"; filled when
     // the text is made to fit Windows-1252.
     QStringList replaced;

@@ -236,6 +236,6 @@ void TFStatistiche::showTables()
 
 void TFStatistiche::BStampaClick()
 {
-    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*this)), this);
+    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*this)), DM->dialogs(), this);
     preview.exec();
 }

@@ -13,20 +13,37 @@ namespace {
 // name it in its message whatever the language of the server's messages.
 const QString kRefusalName = QStringLiteral("TACCURO_PERIODO_CHIUSO");
 
-// The closing date is read in a transaction of its own: a writer whose snapshot began
-// before the period was closed must still see the closing.
+// A writer whose snapshot began before the period was closed must still see the
+// closing. Every write of TCHIUSURA takes a new VERSIONE from a sequence, and a
+// sequence is outside every transaction: when the row the writer sees carries the
+// sequence's present value, no closing was written since, and the row is the latest.
+// Otherwise (a closing committed since, or one under way or undone) the date is read
+// in a transaction of its own, which sees the latest committed one. The usual case
+// thus costs no transaction.
+const QString kVersionTrigger =
+    QStringLiteral("CREATE TRIGGER TCHIUSURA_VERSIONE FOR TCHIUSURA ACTIVE BEFORE INSERT OR UPDATE "
+                   "POSITION 0 AS\n"
+                   "BEGIN\n"
+                   "  NEW.VERSIONE = NEXT VALUE FOR TCHIUSURA_VERSIONE;\n"
+                   "END");
+
 const QString kClosingTrigger = QStringLiteral(
     "CREATE TRIGGER TPNOTA_CHIUSURA FOR TPNOTA ACTIVE BEFORE INSERT OR UPDATE OR DELETE "
     "POSITION 0 AS\n"
     "DECLARE VARIABLE FINO DATE;\n"
+    "DECLARE VARIABLE VERSIONE BIGINT;\n"
     "BEGIN\n"
-    "  IN AUTONOMOUS TRANSACTION DO\n"
-    "    SELECT DATA FROM TCHIUSURA WHERE ID = 1 INTO :FINO;\n"
+    "  SELECT DATA, VERSIONE FROM TCHIUSURA WHERE ID = 1 INTO :FINO, :VERSIONE;\n"
+    "  IF (VERSIONE IS DISTINCT FROM GEN_ID(TCHIUSURA_VERSIONE, 0)) THEN\n"
+    "    IN AUTONOMOUS TRANSACTION DO\n"
+    "      SELECT DATA FROM TCHIUSURA WHERE ID = 1 INTO :FINO;\n"
     "  IF (FINO IS NULL) THEN EXIT;\n"
     "  IF ((INSERTING OR UPDATING) AND NEW.DATA <= FINO) THEN\n"
-    "    EXCEPTION TACCURO_PERIODO_CHIUSO 'TACCURO_PERIODO_CHIUSO ' || CAST(FINO AS VARCHAR(10));\n"
+    "    EXCEPTION TACCURO_PERIODO_CHIUSO 'TACCURO_PERIODO_CHIUSO ' || CAST(FINO AS "
+    "VARCHAR(10));\n"
     "  IF ((UPDATING OR DELETING) AND OLD.DATA <= FINO) THEN\n"
-    "    EXCEPTION TACCURO_PERIODO_CHIUSO 'TACCURO_PERIODO_CHIUSO ' || CAST(FINO AS VARCHAR(10));\n"
+    "    EXCEPTION TACCURO_PERIODO_CHIUSO 'TACCURO_PERIODO_CHIUSO ' || CAST(FINO AS "
+    "VARCHAR(10));\n"
     "END");
 
 // After the statement, so a refused one leaves no history; in the writer's own
@@ -78,7 +95,9 @@ void upgrade(Transaction &tr)
         }
     };
     step(QStringLiteral("CREATE TABLE TCHIUSURA (ID INTEGER NOT NULL PRIMARY KEY, DATA DATE, "
-                        "MOMENTO TIMESTAMP)"));
+                        "MOMENTO TIMESTAMP, VERSIONE BIGINT)"));
+    step(QStringLiteral("CREATE SEQUENCE TCHIUSURA_VERSIONE"));
+    step(kVersionTrigger);
     // A step of its own at every opening, as the password row: the table's creation
     // must be committed before a row can enter it.
     step(QStringLiteral("INSERT INTO TCHIUSURA (ID) SELECT 1 FROM RDB$DATABASE "
@@ -91,10 +110,10 @@ void upgrade(Transaction &tr)
         "BANCADARE DOUBLE PRECISION, DATA DATE, TIPO VARCHAR(1), FUORICASSA DOUBLE PRECISION, "
         "GRUPPO VARCHAR(255))"));
     step(QStringLiteral("CREATE SEQUENCE TSTORICO_ID"));
-    // One index only, by entry: every index is one more page each change of an entry
-    // writes, and the deleted entries of a period are read from a history far
-    // smaller than the journal.
-    step(QStringLiteral("CREATE INDEX TSTORICO_IDPNOTA ON TSTORICO (IDPNOTA)"));
+    // No index: each would be one more page that every change of an entry writes
+    // (and syncs to disk) at its commit. The history is read for one entry or for
+    // the deletions, far less often than entries are written, and it is far smaller
+    // than the journal.
     step(QStringLiteral("CREATE EXCEPTION TACCURO_PERIODO_CHIUSO 'TACCURO_PERIODO_CHIUSO'"));
     step(kClosingTrigger);
     step(kHistoryTrigger);

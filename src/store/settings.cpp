@@ -32,6 +32,7 @@ const Default kDefaults[] = {
     {"Net/TransferTimeout", "10"},
     {"Smtp/Timeout", "60"},
     {"Smtp/VerifyTls", "true"},
+    {"Firebird/ConnectTimeout", "15"},
 };
 
 QString defaultOf(const QString &key)
@@ -156,6 +157,11 @@ long Settings::transferTimeoutMs() const
 long Settings::smtpTimeoutMs() const
 {
     const QString key = QStringLiteral("Smtp/Timeout");
+    return secondsAsMs(value(key), defaultOf(key));
+}
+long Settings::archiveConnectTimeoutMs() const
+{
+    const QString key = QStringLiteral("Firebird/ConnectTimeout");
     return secondsAsMs(value(key), defaultOf(key));
 }
 bool Settings::smtpVerifyTls() const

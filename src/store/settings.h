@@ -35,7 +35,9 @@ public:
     long transferTimeoutMs() const; // "Net/TransferTimeout", one HTTP request
     long smtpTimeoutMs() const;     // "Smtp/Timeout", one whole mail transfer
     bool smtpVerifyTls() const;     // "Smtp/VerifyTls"
-    qint64 maxBannerBytes() const;  // "Update/MaxBannerBytes"
+    // How long the opening of an archive on a server waits for the server to answer.
+    long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
+    qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"
 
     QVariant value(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);

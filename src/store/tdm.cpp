@@ -2,6 +2,7 @@
 
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/archiveevents.h"
 #include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
@@ -9,6 +10,7 @@
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
+#include "store/sharedarchive.h"
 #include "store/statementtables.h"
 #include "store/tableview.h"
 #include "store/transaction.h"
@@ -16,6 +18,7 @@
 #include "store/writeguard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -137,6 +140,8 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
         c.cached = true;
         TOperazioni = view(TSTOperazioni, c);
     }
+    Events = new ArchiveEvents(*Database, SharedArchive::eventNames(), this);
+    Database->setReconnect([this] { reconnect(); });
     DM = this;
 }
 
@@ -173,6 +178,8 @@ UserDialogs::CloseAnswer TDM::askSaveBeforeClose()
 
 int TDM::ProssimoID(const QString &table)
 {
+    if (Database->isOnServer())
+        return SharedArchive::nextId(*TSGenerico, table);
     const QVariant max =
         Query::scalar(*TSGenerico, QStringLiteral("SELECT MAX(ID) AS ID FROM ") + table);
     return max.isNull() ? 1 : max.toInt() + 1;
@@ -311,6 +318,7 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
     ClosingSchema::upgrade(*TSDatabase);
+    SharedArchive::upgradeSchema(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
 }
 
@@ -344,9 +352,56 @@ void TDM::connectArchive(const QString &path, const QString &archivePassword)
     keyring.forget();
     if (!archivePassword.isEmpty())
         keyring.usePassword(Win1252::encode(archivePassword));
-    Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+    attach(path);
+}
+
+void TDM::attach(const QString &path)
+{
+    const long timeoutMs = m_settings->archiveConnectTimeoutMs();
+    Database->setConnectTimeout(int((timeoutMs + 999) / 1000));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+    } catch (const ArchiveKeyError &) {
+        throw; // the password window answers it
+    } catch (const DbError &e) {
+        if (!ArchiveConnection::namesServer(path))
+            throw;
+        // The engine's own text ("connection rejected by remote interface") says
+        // neither which server failed nor that it was waited for in vain.
+        const QString why =
+            waited.elapsed() + 500 >= timeoutMs
+                ? QStringLiteral("il server non ha risposto entro %1 secondi "
+                                 "(\"Firebird/ConnectTimeout\" nelle impostazioni).")
+                      .arg(double(timeoutMs) / 1000)
+                : QStringLiteral("il server ha rifiutato la connessione.");
+        throw DbError(QStringLiteral("Impossibile aprire l'archivio \"%1\": %2\nCausa: %3")
+                          .arg(path, why, e.message()));
+    }
+    const bool shared = Database->isOnServer();
+    for (Transaction *t : findChildren<Transaction *>(QString(), Qt::FindDirectChildrenOnly))
+        if (t != TSDatabase)
+            t->setSharedReads(shared);
     TSDatabase->start();
     TSGenerico->start();
+    if (shared) {
+        try {
+            Events->start();
+        } catch (const DbError &) {
+            // Without events the others' work shows at the next refresh the user asks for.
+        }
+    }
+}
+
+void TDM::reconnect()
+{
+    try {
+        Database->disconnect();
+    } catch (const DbError &) {
+        // The old attachment is gone with its server: only its interface was let go.
+    }
+    attach(m_archivePath);
 }
 
 void TDM::openViews()
@@ -357,6 +412,10 @@ void TDM::openViews()
         {TSTPred, TPred},     {TSTOperazioni, TOperazioni}};
     for (const auto &[tr, view] : order) {
         tr->start();
-        view->open();
+        // Thousands of rows each, read again at once by the window that shows them
+        // with its own selection: reading them here only made the start slower (the
+        // journal's empty selection still makes the engine go through every entry).
+        if (view != TPNota && view != TRubrica && view != TScadenze)
+            view->open();
     }
 }

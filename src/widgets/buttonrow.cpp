@@ -45,8 +45,7 @@ QSize ButtonRow::sizeHint() const
 
 QSize ButtonRow::minimumSizeHint() const
 {
-    return {std::max(m_left->sizeHint().width(), m_right->sizeHint().width()),
-            sizeHint().height()};
+    return {std::max(m_left->sizeHint().width(), m_right->sizeHint().width()), sizeHint().height()};
 }
 
 void ButtonRow::resizeEvent(QResizeEvent *event)

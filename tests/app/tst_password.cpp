@@ -423,9 +423,12 @@ TEST_P(GateTest, OpeningAnArchiveWaitsForThePasswordWindow)
     EXPECT_TRUE(asked);
     EXPECT_EQ(session.sessionStarted(), c.sessionStarts);
     EXPECT_EQ(session.ended(), !c.sessionStarts);
-    for (TableView *view : {dm->TPNota, dm->TRubrica, dm->TCliente, dm->TBanche, dm->TDescrizioni,
-                            dm->TScadenze, dm->TPred, dm->TOperazioni})
+    for (TableView *view :
+         {dm->TCliente, dm->TBanche, dm->TDescrizioni, dm->TPred, dm->TOperazioni})
         EXPECT_EQ(view->isOpen(), c.sessionStarts);
+    // Read when their windows open.
+    EXPECT_FALSE(dm->TPNota->isOpen());
+    EXPECT_FALSE(dm->TRubrica->isOpen());
     // The database error's first line; the engine's own text comes beneath it.
     QStringList firstLines;
     for (const QString &notice : user->notices)

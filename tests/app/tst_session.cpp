@@ -77,10 +77,12 @@ TEST_F(SessionTest, ApriOpensArchivio1AndStartsTheSessionWithEveryView)
     });
     EXPECT_TRUE(session->start());
     EXPECT_EQ(dm->archivePath(), archive());
-    for (TableView *v : {dm->TPNota, dm->TRubrica, dm->TCliente, dm->TBanche, dm->TDescrizioni,
-                         dm->TScadenze, dm->TPred, dm->TOperazioni})
+    for (TableView *v : {dm->TCliente, dm->TBanche, dm->TDescrizioni, dm->TPred, dm->TOperazioni})
         EXPECT_TRUE(v->isOpen());
     EXPECT_GT(dm->TDescrizioni->rowCount(), 0);
+    // The journal and the contacts are read when their windows open, not at the start.
+    EXPECT_FALSE(dm->TPNota->isOpen());
+    EXPECT_FALSE(dm->TRubrica->isOpen());
 }
 
 // "&Gestore Archivi" hands over to the archive manager: the archive it opens starts

@@ -13,6 +13,7 @@
 #include "support/archivefixture.h"
 #include "support/pdftools.h"
 #include "support/previewcatcher.h"
+#include "support/printcheck.h"
 #include "support/typing.h"
 #include "support/windowdriver.h"
 #include "widgets/datagrid.h"
@@ -217,4 +218,39 @@ TEST_F(RepRubricaTest, EmptyListPrintsNothing)
     window->printButton()->click();
     QTest::qWait(50);
     EXPECT_TRUE(previews.reports.empty());
+}
+
+// Long values stay inside their boxes (drawn smaller): none runs under the next label
+// or past the page's margin.
+TEST_F(RepRubricaTest, LongValuesStayInsideTheirWidths)
+{
+    exec(archive(),
+         "UPDATE TRUBRICA SET TELLAVORO = ?, TELCASA = ?, EMAIL1 = ?, WEB = ?, "
+         "INSTANTMESSENGER = ? WHERE ID = 3",
+         {"LAV012345678901", "CAS012345678901",
+          "EMAILaaaaaaaaaa.bbbbbbbbbbbbbbbb.ccccccccccccccccccc@dddddddddddddddddd.example",
+          "WEBhttps://www.esempio-molto-lungo.example/percorso/ancora/piu/lungo/pagina.html",
+          "IMMutente.con.un.nome.davvero.lunghissimo@chat.esempio.example"});
+    showWindow();
+    const auto report = print();
+    ASSERT_TRUE(report);
+    const QString path = pdf(report, "lunghi.pdf");
+    // The value boxes' right sides, mm from the page's edge (10 mm margin).
+    const struct
+    {
+        const char *prefix;
+        double right;
+    } boxes[] = {{"LAV", 10 + 13 + 35},
+                 {"CAS", 10 + 59 + 35},
+                 {"EMAIL", 10 + 15.2 + 75},
+                 {"WEB", 200},
+                 {"IMM", 200}};
+    int found = 0;
+    for (const PrintCheck::Word &w : PrintCheck::words(path))
+        for (const auto &box : boxes)
+            if (w.text.startsWith(QLatin1String(box.prefix))) {
+                ++found;
+                EXPECT_LE(w.right, box.right + 0.2) << w.text;
+            }
+    EXPECT_EQ(found, 5);
 }

@@ -15,6 +15,7 @@
 #include "support/archivefixture.h"
 #include "support/pdftools.h"
 #include "support/previewcatcher.h"
+#include "support/printcheck.h"
 #include "support/typing.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
@@ -251,8 +252,7 @@ TEST_F(RepScadenzeTest, TotalsAreTheSumOfTheAmountsAsShown)
                     "VALUES (:I, 'Rata', '2024-03-15', 0, 12345.67); I = I + 1; END END");
     TFElencoScadenze *w = openSchedule(QDate(2024, 3, 1), QDate(2024, 3, 31));
     ASSERT_EQ(w->panel()->grid()->rows(), 2000);
-    ASSERT_EQ(w->panel()->grid()->model()->index(0, 3).data().toString(),
-              Formats::money(12345.67));
+    ASSERT_EQ(w->panel()->grid()->model()->index(0, 3).data().toString(), Formats::money(12345.67));
     const QString expected = Formats::money(24691340.00);
     EXPECT_EQ(w->panel()->footer()->text(3), expected);
 
@@ -264,4 +264,17 @@ TEST_F(RepScadenzeTest, TotalsAreTheSumOfTheAmountsAsShown)
             if (item.text.startsWith(QLatin1String("Totale Scadenze: ")))
                 totals << item.text;
     EXPECT_EQ(totals, QStringList{"Totale Scadenze: " + expected});
+}
+
+// Printed through QPrinter, the landscape schedule lies wide as its PDF does, with the
+// same text.
+TEST_F(RepScadenzeTest, PrintoutLiesWideAsThePdf)
+{
+    for (int i = 0; i < 40; ++i)
+        addDueDate(i + 1, QStringLiteral("Rata %1").arg(i + 1), QDate(2024, 3, 1).addDays(i % 28),
+                   0, 100.25 + i, QVariant());
+    openSchedule(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const auto report = print();
+    ASSERT_TRUE(report);
+    PrintCheck::expectPrintoutEqualsExport(report, *user, folder(), true);
 }

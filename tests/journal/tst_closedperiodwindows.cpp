@@ -35,7 +35,7 @@ QDate d(int y, int m, int day)
 
 const QString kClosed = ClosingSchema::closedMessage(QDate(2024, 3, 31));
 
-// The Alt letter of a caption ("Chiusura &periodo" gives 'P'), 0 without one.
+// The Alt letter of a caption ("&Chiusura periodo" gives 'C'), 0 without one.
 QChar accelerator(const QString &caption)
 {
     for (int i = 0; i + 1 < caption.size(); ++i) {
@@ -138,7 +138,7 @@ TEST_F(ClosedPeriodWindowsTest, TheRegisterClosesAPeriodAndShowsTheDate)
     EXPECT_EQ(child<QLabel>("closingLabel")->text(), "Nessun periodo chiuso");
     // Its Alt letter is no other control's in the register.
     const QChar letter = accelerator(child<QPushButton>("BChiusura")->text());
-    EXPECT_EQ(letter, QChar('P'));
+    EXPECT_EQ(letter, QChar('C'));
     int uses = 0;
     for (const QAbstractButton *b : m_register->findChildren<QAbstractButton *>())
         uses += accelerator(b->text()) == letter;

@@ -15,6 +15,7 @@
 #include "support/archivefixture.h"
 #include "support/localserver.h"
 #include "support/pdftools.h"
+#include "support/printcheck.h"
 #include "support/typing.h"
 #include "support/windowdriver.h"
 #include "widgets/datebox.h"
@@ -497,4 +498,63 @@ TEST_F(JournalReportTest, MailSendsTheJournalReport)
     EXPECT_TRUE(pages[0].contains("Movimento 6 -"));
     EXPECT_TRUE(pages[0].contains("MOVIMENTI : 6"));
     EXPECT_TRUE(pages[0].contains(r->totalBalanceText()));
+}
+
+// Printed through QPrinter (as to "Print to File (PDF)"), the landscape journal comes
+// out on the same wide pages as its PDF, with the same text: nothing cut on the right.
+TEST_F(JournalReportTest, PrintoutLiesWideAsThePdf)
+{
+    addMarch(80);
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    ASSERT_EQ(r->rowSet().size(), 80);
+    PrintCheck::expectPrintoutEqualsExport(r->report().journal(), *user, m_out.path(), true);
+}
+
+// Nine-digit amounts and their sums are drawn smaller to fit their columns: no figure
+// crosses the rule at its column's side, nor the page's margin.
+TEST_F(JournalReportTest, NineDigitAmountsStayWithinTheirColumns)
+{
+    add({{QDate(2010, 3, 2), "Cessione immobile", "Rossi S.r.l.", "UniCredit", 123193356.90, 0,
+          623193356.90, 0, 998877665.43},
+         {QDate(2010, 3, 3), "Acquisto impianto", "", "UniCredit", 0, 99193356.90, 0, 523193356.91,
+          0}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    ASSERT_EQ(r->rowSet().size(), 2);
+    const QString path = m_out.filePath("grandi.pdf");
+    ASSERT_TRUE(r->report().writePdf(path).ok);
+    // The amount columns (mm from the page's edge) and the rules midway between them.
+    const double left[7] = {117, 140.2, 162.8, 186.3, 208.9, 232.3, 254.9};
+    const std::vector<PrintCheck::Word> words = PrintCheck::words(path);
+    // "SALDO TOTALE :" has a wide box of its own up to the right margin.
+    double totalLine = -100;
+    for (const PrintCheck::Word &w : words)
+        if (w.text == "TOTALE")
+            totalLine = w.top;
+    int figures = 0;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const PrintCheck::Word &w = words[i];
+        if (!w.text.contains(QRegularExpression("^\\d{1,3}(\\.\\d{3}){2,},\\d\\d$")))
+            continue;
+        // The figure from its euro sign on.
+        const PrintCheck::Word &sign = words[i - 1];
+        ASSERT_TRUE(sign.text.endsWith(QString::fromUtf8("€"))) << sign.text;
+        ++figures;
+        if (qAbs(w.top - totalLine) < 1) {
+            EXPECT_LE(w.right, 287) << w.text;
+            continue;
+        }
+        // Its column: the one its right side stands in.
+        int column = 6;
+        while (column > 0 && w.right - 10 < left[column])
+            --column;
+        const double rule = column < 6 ? 10 + (left[column] + 22 + left[column + 1]) / 2 : 287;
+        const double ruleBefore =
+            column > 0 ? 10 + (left[column - 1] + 22 + left[column]) / 2 : 10 + 117 - 1;
+        EXPECT_LE(w.right, rule) << w.text << " in column " << column;
+        EXPECT_GE(sign.left, ruleBefore) << w.text << " in column " << column;
+    }
+    // Rows (two with four figures each), the totals and the balances brought on.
+    EXPECT_GE(figures, 12);
 }

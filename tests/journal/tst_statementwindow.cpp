@@ -59,14 +59,12 @@ protected:
     QString statement()
     {
         auto day = [this](int d) { return m_first.addDays(d).toString(Qt::ISODate).toLatin1(); };
-        return write(folder(), QStringLiteral("estratto.xml"),
-                     camtDocument(camtStatement(
-                         "S", camtEntry("250.00", "CRDT", day(0).constData(), "Incasso fattura",
-                                        "R1") +
-                                  camtEntry("40.00", "DBIT", day(1).constData(), "Bolletta gas",
-                                            "R2") +
-                                  camtEntry("1.50", "DBIT", day(2).constData(), "Commissioni",
-                                            "R3"))));
+        return write(
+            folder(), QStringLiteral("estratto.xml"),
+            camtDocument(camtStatement(
+                "S", camtEntry("250.00", "CRDT", day(0).constData(), "Incasso fattura", "R1") +
+                         camtEntry("40.00", "DBIT", day(1).constData(), "Bolletta gas", "R2") +
+                         camtEntry("1.50", "DBIT", day(2).constData(), "Commissioni", "R3"))));
     }
     // Runs the register's import button; `act` works in the import window.
     void throughImport(const std::function<void(TFImportaEstratto &)> &act)
@@ -138,8 +136,8 @@ TEST_F(StatementWindowTest, AnnullaImportazioneTakesTheImportBack)
     openRegister();
     user->fileAnswers << statement();
     throughImport([&](TFImportaEstratto &w) {
-        auto *undo = qobject_cast<QPushButton *>(
-            buttonCaptioned(w, QStringLiteral("Annulla importazione")));
+        auto *undo =
+            qobject_cast<QPushButton *>(buttonCaptioned(w, QStringLiteral("Annulla importazione")));
         EXPECT_FALSE(undo->isEnabled()); // nothing imported yet
         clickButton(w, QStringLiteral("&Sfoglia..."));
         clickButton(w, QStringLiteral("&Importa"));

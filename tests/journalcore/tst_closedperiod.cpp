@@ -1,6 +1,7 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/entryhistory.h"
 #include "journalcore/journalbalances.h"
+#include "store/archiveconnection.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
@@ -191,6 +192,20 @@ TEST_F(ClosedPeriodTest, AWriterWhoseSnapshotPrecedesTheClosingIsRefusedToo)
     EXPECT_THROW(Query::run(*dm->TSTPNota, "DELETE FROM TPNOTA WHERE ID = 10"), DbError);
     dm->TSTPNota->rollback();
     EXPECT_EQ(entries(10), 1);
+
+    // A closing that another program undid holds nothing closed: April stays open.
+    {
+        ArchiveConnection other;
+        other.connect(archive(), dm->settings().adminUser(), dm->settings().adminPassword());
+        Transaction tr(other, {}, "other");
+        Query::run(tr, "UPDATE TCHIUSURA SET DATA = '2024-04-30' WHERE ID = 1");
+        tr.rollback();
+        other.disconnect();
+    }
+    EXPECT_EQ(Query::scalar(*dm->TSTPNota, "SELECT COUNT(*) FROM TPNOTA").toInt(), 3);
+    EXPECT_NO_THROW(Query::run(*dm->TSTPNota, "DELETE FROM TPNOTA WHERE ID = 20"));
+    dm->TSTPNota->commit();
+    EXPECT_EQ(entries(20), 0);
 }
 
 TEST_F(ClosedPeriodTest, AChangeAndADeleteEachLeaveOneHistoryRowWithTheOldValues)

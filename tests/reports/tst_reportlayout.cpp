@@ -3,6 +3,7 @@
 #include "reports/reportevaluator.h"
 #include "reports/reportfonts.h"
 #include "reports/reportlayouter.h"
+#include "reports/reportpaginator.h"
 #include "reports/reportunits.h"
 #include "samplereport.h"
 
@@ -175,4 +176,105 @@ TEST(ReportLayout, NamedFontsFallBackToMetricCompatibleOnes)
     style.pointSize = 8;
     // 8 points at 1200 dpi: 133 reference pixels, whatever the screen.
     EXPECT_EQ(ReportFonts::font(style).pixelSize(), 133);
+}
+
+namespace {
+
+bool isPageFooterItem(const Report &report, const PlacedItem &placed)
+{
+    for (const ReportLayout &l : report.layouts)
+        for (const ReportBand &band : l.bands)
+            if (band.kind == K::PageFooter)
+                for (const ReportItem &item : band.items)
+                    if (&item == placed.item)
+                        return true;
+    return false;
+}
+
+// Rows of varied heights (one in seven wraps into three lines) over several pages.
+std::shared_ptr<Report> growingReport(int rows)
+{
+    auto report = Sample::report(rows);
+    auto data = std::make_shared<TableDataSource>(
+        QStringList{"Data", "Descrizione", "Importo", "Saldo"}, rows, [](int row, int column) {
+            switch (column) {
+            case 0:
+                return QVariant(QDate(2024, 1, 1).addDays(row % 300));
+            case 1:
+                return QVariant(row % 7 == 3 ? QStringLiteral("Fornitore %1: consegna parziale "
+                                                              "del materiale ordinato, con "
+                                                              "trasporto, montaggio e collaudo "
+                                                              "a carico del cliente finale")
+                                                   .arg(row)
+                                             : QStringLiteral("Fornitore %1").arg(row));
+            default:
+                return QVariant(10.0 + row * 0.25);
+            }
+        });
+    report->layouts[0].data = data;
+    return report;
+}
+
+} // namespace
+
+// On every page the page footer keeps the room it needs: it lies inside the page less
+// its bottom margin, and the rows end above it.
+TEST(ReportLayout, PageFooterStaysFreeOnEveryPage)
+{
+    const auto report = growingReport(400);
+    const LaidOutReport r = ReportLayouter::layout(report);
+    ASSERT_GE(r.pageCount(), 5);
+    const PageSetup &page = report->layouts[0].page;
+    const double limit = page.sizeMm().height() - page.marginsMm.bottom();
+    for (int p = 0; p < r.pageCount(); ++p) {
+        SCOPED_TRACE(p);
+        double footerTop = 1e9, footerBottom = 0, rowsBottom = 0;
+        int footerItems = 0;
+        for (const PlacedItem &placed : r.pages[size_t(p)].items) {
+            if (isPageFooterItem(*report, placed)) {
+                footerTop = qMin(footerTop, toMm(placed.rect.top()));
+                footerBottom = qMax(footerBottom, toMm(placed.rect.bottom()));
+                ++footerItems;
+            } else if (placed.row >= 0) {
+                rowsBottom = qMax(rowsBottom, toMm(placed.rect.bottom()));
+            }
+        }
+        EXPECT_EQ(footerItems, 4);
+        EXPECT_LE(footerBottom, limit + 1e-6);
+        EXPECT_GT(rowsBottom, 0);
+        EXPECT_LE(rowsBottom, footerTop + 1e-6);
+        // The page is used: the next page's first row would not have fitted.
+        if (p + 1 < r.pageCount())
+            EXPECT_GT(rowsBottom, footerTop - 20);
+    }
+}
+
+// Pages counted first and placed later, in any order, are those laid out in one go.
+TEST(ReportLayout, PagesPlacedOnDemandEqualTheReportLaidOutInOneGo)
+{
+    auto report = growingReport(1500);
+    report->layouts[0].outlineTitle = QStringLiteral("Registro");
+    const LaidOutReport whole = ReportLayouter::layout(report);
+    ReportPaginator pages(report);
+    pages.count(3);
+    EXPECT_FALSE(pages.counted());
+    EXPECT_EQ(pages.pageCount(), 3);
+    pages.countAll();
+    ASSERT_TRUE(pages.counted());
+    ASSERT_EQ(pages.pageCount(), whole.pageCount());
+    ASSERT_EQ(pages.outline().size(), whole.outline.size());
+    for (int p :
+         {whole.pageCount() - 1, 0, whole.pageCount() / 2, 1, 2, 7, 1, whole.pageCount() - 2}) {
+        SCOPED_TRACE(p);
+        const LaidOutPage &a = pages.page(p);
+        const LaidOutPage &b = whole.pages[size_t(p)];
+        ASSERT_EQ(a.items.size(), b.items.size());
+        EXPECT_EQ(a.sizeMm, b.sizeMm);
+        for (size_t i = 0; i < a.items.size(); ++i) {
+            EXPECT_EQ(a.items[i].item, b.items[i].item);
+            EXPECT_EQ(a.items[i].rect, b.items[i].rect);
+            EXPECT_EQ(a.items[i].lines, b.items[i].lines);
+            EXPECT_EQ(a.items[i].row, b.items[i].row);
+        }
+    }
 }

@@ -1,7 +1,8 @@
-#include "statementsamples.h"
+#include "journalcore/closedperiod.h"
 #include "statements/importpreview.h"
 #include "statements/statementfiles.h"
 #include "statements/statementimport.h"
+#include "statementsamples.h"
 #include "store/query.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -51,20 +52,20 @@ protected:
     }
     int count(const char *table) const
     {
-        return firstRow(archive(), QStringLiteral("SELECT COUNT(*) FROM ") +
-                                       QLatin1String(table))[0]
+        return firstRow(archive(),
+                        QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))[0]
             .toInt();
     }
     // A statement of March: two movements with the bank's reference, one without.
     QString march()
     {
-        return file("marzo.xml",
-                    camtDocument(camtStatement(
-                        "S1", camtEntry("1250.00", "CRDT", "2024-03-01", "Saldo fattura 12",
-                                        "REF-1", "BOOK", "Studio Rossi") +
-                                  camtEntry("80.50", "DBIT", "2024-03-04", "Bolletta luce",
-                                            "REF-2") +
-                                  camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni"))));
+        return file(
+            "marzo.xml",
+            camtDocument(camtStatement(
+                "S1", camtEntry("1250.00", "CRDT", "2024-03-01", "Saldo fattura 12", "REF-1",
+                                "BOOK", "Studio Rossi") +
+                          camtEntry("80.50", "DBIT", "2024-03-04", "Bolletta luce", "REF-2") +
+                          camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni"))));
     }
     void typeByHand(int id, const QDate &day, const QString &bank, double in, double out,
                     const QString &operation = QStringLiteral("Scritto a mano"),
@@ -93,9 +94,9 @@ TEST_F(StatementImportTest, CamtBecomesJournalEntriesInOneGo)
     ASSERT_EQ(entries.size(), 4);
     // Entries as the editor saves them: zeros in the other amounts, "Generica" and the
     // predefined category where nothing was proposed, IDs after the highest.
-    EXPECT_EQ(entries[1], (QVariantList{QDate(2024, 3, 1), "Studio Rossi - Saldo fattura 12", kBank,
-                                     1250.0, 0.0, "Varie", "Generica", 0.0, 0.0, 0.0, QVariant(),
-                                     qlonglong(8)}));
+    EXPECT_EQ(entries[1],
+              (QVariantList{QDate(2024, 3, 1), "Studio Rossi - Saldo fattura 12", kBank, 1250.0,
+                            0.0, "Varie", "Generica", 0.0, 0.0, 0.0, QVariant(), qlonglong(8)}));
     EXPECT_EQ(entries[2][3], 0.0);
     EXPECT_EQ(entries[2][4], 80.5);
     EXPECT_EQ(entries[3][1], "Commissioni");
@@ -124,13 +125,13 @@ TEST_F(StatementImportTest, OverlappingStatementImportsOnlyTheNewMovements)
 {
     ASSERT_TRUE(StatementImport::write(*dm, *preview(march())).error.isEmpty());
     // The next download repeats the last days, the movement without reference too.
-    const QString april = file(
-        "aprile.xml",
-        camtDocument(camtStatement(
-            "S2", camtEntry("80.50", "DBIT", "2024-03-04", "Bolletta luce", "REF-2") +
-                      camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni") +
-                      camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni") +
-                      camtEntry("99.00", "CRDT", "2024-04-02", "Rimborso", "REF-4"))));
+    const QString april =
+        file("aprile.xml",
+             camtDocument(camtStatement(
+                 "S2", camtEntry("80.50", "DBIT", "2024-03-04", "Bolletta luce", "REF-2") +
+                           camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni") +
+                           camtEntry("3.00", "DBIT", "2024-03-05", "Commissioni") +
+                           camtEntry("99.00", "CRDT", "2024-04-02", "Rimborso", "REF-4"))));
     auto p = preview(april);
     QList<bool> present;
     for (const ImportRow &row : p->rows())
@@ -228,6 +229,38 @@ TEST_F(StatementImportTest, EngineRefusalWritesNothingAndSaysWhy)
     EXPECT_EQ(journal().size(), 0);
     EXPECT_EQ(count("TIMPORTAZIONI"), 0);
     EXPECT_EQ(count("TIMPORTATI"), 0);
+    // The journal's transaction goes on; what it writes next is no import.
+    exec(archive(), "CREATE TABLE TEST_STORIA (ID INTEGER, AZIONE VARCHAR(40))");
+    exec(archive(), "CREATE TRIGGER TEST_STORIA_INS FOR TPNOTA AFTER INSERT AS BEGIN "
+                    "INSERT INTO TEST_STORIA VALUES (NEW.ID, "
+                    "RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE')); END");
+    Query::run(*dm->TSTPNota,
+               "INSERT INTO TPNOTA (ID, DATA, BANCADARE) VALUES (5, '2024-06-01', 1)");
+    dm->TSTPNota->commit();
+    EXPECT_EQ(rows(archive(), "SELECT ID, AZIONE FROM TEST_STORIA"),
+              (QList<QVariantList>{{5, QVariant()}}));
+}
+
+TEST_F(StatementImportTest, ClosedPeriodRefusesTheImportAndItsUndoInItsOwnWords)
+{
+    const QString path = march();
+    const StatementImport::Result first = StatementImport::write(*dm, *preview(path));
+    ASSERT_TRUE(first.error.isEmpty());
+    ClosedPeriod(*dm).setClosedUpTo(QDate(2024, 3, 2));
+    // Taking back would delete entries of the closed days.
+    const QString undo = StatementImport::undo(*dm, first.importId);
+    EXPECT_TRUE(undo.contains("Il periodo fino al 02/03/2024 è chiuso")) << undo;
+    EXPECT_EQ(journal().size(), 3);
+    EXPECT_EQ(count("TIMPORTATI"), 3);
+    // A statement reaching into the closed days is refused whole.
+    const QString april =
+        file("aprile.xml", camtDocument(camtStatement(
+                               "S", camtEntry("5.00", "DBIT", "2024-03-01", "Tardiva", "L1") +
+                                        camtEntry("6.00", "DBIT", "2024-04-01", "Aprile", "L2"))));
+    const StatementImport::Result r = StatementImport::write(*dm, *preview(april));
+    EXPECT_TRUE(r.error.contains("Il periodo fino al 02/03/2024 è chiuso")) << r.error;
+    EXPECT_EQ(journal().size(), 3);
+    EXPECT_EQ(count("TIMPORTAZIONI"), 1);
 }
 
 TEST_F(StatementImportTest, EntriesAreWrittenWithTheImportedActionInTheirTransaction)
@@ -240,16 +273,16 @@ TEST_F(StatementImportTest, EntriesAreWrittenWithTheImportedActionInTheirTransac
     ASSERT_TRUE(StatementImport::write(*dm, *preview(march())).error.isEmpty());
     typeByHand(99, QDate(2024, 5, 1), kBank, 1, 0);
     EXPECT_EQ(rows(archive(), "SELECT ID, AZIONE FROM TEST_STORIA ORDER BY ID"),
-              (QList<QVariantList>{{1, "IMPORTATO"}, {2, "IMPORTATO"}, {3, "IMPORTATO"},
-                                   {99, QVariant()}}));
+              (QList<QVariantList>{
+                  {1, "IMPORTATO"}, {2, "IMPORTATO"}, {3, "IMPORTATO"}, {99, QVariant()}}));
 }
 
 TEST_F(StatementImportTest, LongAndForeignTextsAreCutAndReplacedVisibly)
 {
     const QByteArray longText = "Bonifico Erd\xc5\x91s " + QByteArray(300, 'x');
-    auto p = preview(file("lungo.xml", camtDocument(camtStatement(
-                                           "S", camtEntry("1234567.89", "CRDT", "2024-03-01",
-                                                          longText, "L-1")))));
+    auto p = preview(file(
+        "lungo.xml", camtDocument(camtStatement(
+                         "S", camtEntry("1234567.89", "CRDT", "2024-03-01", longText, "L-1")))));
     ASSERT_EQ(p->size(), 1);
     EXPECT_TRUE(p->row(0).cut);
     EXPECT_EQ(p->row(0).operation.size(), ImportPreview::kOperationWidth);

@@ -1,8 +1,8 @@
-#include "statementsamples.h"
 #include "statements/csvoptions.h"
 #include "statements/csvrecords.h"
 #include "statements/statementfiles.h"
 #include "statements/statementtext.h"
+#include "statementsamples.h"
 #include "store/win1252.h"
 #include "support/printers.h"
 
@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CsvCase{"plain", "a;b;c\n1;2;3\n", {{"a", "b", "c"}, {"1", "2", "3"}}},
         CsvCase{"separatorInQuotes", "\"Rossi; Bianchi\";2\n", {{"Rossi; Bianchi", "2"}}},
-        CsvCase{"lineBreakInQuotes", "\"riga 1\r\nriga 2\";x\r\ny;z\r\n",
+        CsvCase{"lineBreakInQuotes",
+                "\"riga 1\r\nriga 2\";x\r\ny;z\r\n",
                 {{"riga 1\nriga 2", "x"}, {"y", "z"}}},
         CsvCase{"doubledQuotes", "\"detto \"\"Gino\"\"\";1\n", {{"detto \"Gino\"", "1"}}},
         CsvCase{"emptyFieldsAndBlankLines", "a;;c\n\n\n;b;\n", {{"a", "", "c"}, {"", "b", ""}}},
@@ -84,16 +85,14 @@ TEST_P(AmountTest, ReadsAsBanksWriteIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AmountTest,
-    ::testing::Values(AmountCase{"1.234,56", ',', true, 123456},
-                      AmountCase{"1.234,56-", ',', true, -123456},
-                      AmountCase{"(12,00)", ',', true, -1200},
-                      AmountCase{"-0,5", ',', true, -50}, AmountCase{"+7", ',', true, 700},
-                      AmountCase{"€ 1.000.000,00", ',', true, 100000000},
-                      AmountCase{"1,234.56", '.', true, 123456},
-                      AmountCase{"1234.5", '.', true, 123450},
-                      AmountCase{"12,345", ',', false, 0}, AmountCase{"12.50", ',', false, 0},
-                      AmountCase{"1.23,4", ',', false, 0}, AmountCase{"12a", ',', false, 0},
-                      AmountCase{"--5", ',', false, 0}, AmountCase{"1,2,3", '.', false, 0}));
+    ::testing::Values(
+        AmountCase{"1.234,56", ',', true, 123456}, AmountCase{"1.234,56-", ',', true, -123456},
+        AmountCase{"(12,00)", ',', true, -1200}, AmountCase{"-0,5", ',', true, -50},
+        AmountCase{"+7", ',', true, 700}, AmountCase{"€ 1.000.000,00", ',', true, 100000000},
+        AmountCase{"1,234.56", '.', true, 123456}, AmountCase{"1234.5", '.', true, 123450},
+        AmountCase{"12,345", ',', false, 0}, AmountCase{"12.50", ',', false, 0},
+        AmountCase{"1.23,4", ',', false, 0}, AmountCase{"12a", ',', false, 0},
+        AmountCase{"--5", ',', false, 0}, AmountCase{"1,2,3", '.', false, 0}));
 
 TEST(StatementText, CharactersOutsideWindows1252AreReplacedAndNoted)
 {
@@ -118,11 +117,11 @@ protected:
 TEST_F(ReaderTest, CamtReadsEveryEntryOfSeveralStatements)
 {
     const QByteArray doc = camtDocument(
-        camtStatement("S1", camtEntry("1250.00", "CRDT", "2024-03-01", "Fattura 12/2024",
-                                      "REF-001", "BOOK", "Rossi Srl") +
+        camtStatement("S1", camtEntry("1250.00", "CRDT", "2024-03-01", "Fattura 12/2024", "REF-001",
+                                      "BOOK", "Rossi Srl") +
                                 camtEntry("80.5", "DBIT", "2024-03-02", "Bolletta luce")) +
-        camtStatement("S2", camtEntry("10.00", "DBIT", "2024-04-01T09:30:00+02:00",
-                                      "Commissioni", "REF-003") +
+        camtStatement("S2", camtEntry("10.00", "DBIT", "2024-04-01T09:30:00+02:00", "Commissioni",
+                                      "REF-003") +
                                 camtEntry("5.00", "DBIT", "2024-04-02", "In attesa", "", "PDNG") +
                                 camtEntry("7,00", "DBIT", "2024-04-03", "Virgola")));
     const StatementRead r = StatementFiles::read(file("marzo.xml", doc), CsvOptions());
@@ -156,9 +155,9 @@ TEST_F(ReaderTest, CamtBadDateIsAnUnreadableRow)
 
 TEST_F(ReaderTest, TruncatedCamtGivesNoMovementAtAll)
 {
-    QByteArray doc = camtDocument(camtStatement(
-        "S", camtEntry("1.00", "DBIT", "2024-03-01", "Uno") +
-                 camtEntry("2.00", "DBIT", "2024-03-02", "Due")));
+    QByteArray doc =
+        camtDocument(camtStatement("S", camtEntry("1.00", "DBIT", "2024-03-01", "Uno") +
+                                            camtEntry("2.00", "DBIT", "2024-03-02", "Due")));
     doc.chop(doc.size() / 3);
     const StatementRead r = StatementFiles::read(file("cut.xml", doc), CsvOptions());
     EXPECT_FALSE(r.ok());
@@ -172,11 +171,10 @@ TEST_F(ReaderTest, OfxSgmlAndXmlGiveTheSameMovements)
         ofxSgmlTransaction("CREDIT", "20240305", "1500.00", "F-1", "STUDIO ROSSI",
                            "Fattura n. 7 caff\xe8") +
         ofxSgmlTransaction("DEBIT", "20240306120000[+1:CET]", "-42.10", "F-2", "ENEL ENERGIA"));
-    const QByteArray xml =
-        ofxXml(ofxXmlTransaction("CREDIT", "20240305", "1500.00", "F-1",
-                                 "STUDIO ROSSI - Fattura n. 7 caff\xc3\xa8") +
-               ofxXmlTransaction("DEBIT", "20240306120000[+1:CET]", "-42.10", "F-2",
-                                 "ENEL ENERGIA"));
+    const QByteArray xml = ofxXml(
+        ofxXmlTransaction("CREDIT", "20240305", "1500.00", "F-1",
+                          "STUDIO ROSSI - Fattura n. 7 caff\xc3\xa8") +
+        ofxXmlTransaction("DEBIT", "20240306120000[+1:CET]", "-42.10", "F-2", "ENEL ENERGIA"));
     for (const auto &[name, bytes] : {std::pair{"v1.ofx", sgml}, std::pair{"v2.ofx", xml}}) {
         SCOPED_TRACE(name);
         const StatementRead r = StatementFiles::read(file(name, bytes), CsvOptions());
@@ -204,13 +202,13 @@ TEST_F(ReaderTest, OfxCutShortIsRefusedWhole)
 
 TEST_F(ReaderTest, ItalianCsvIsGuessedAndRead)
 {
-    const QByteArray bytes = italianCsv(
-        "01/03/2024;01/03/2024;\"Bonifico da Rossi; saldo fattura\";;1.234,56\r\n"
-        "02/03/2024;01/03/2024;Addebito SDD Enel caff\xe8;80,50;\r\n"
-        "31/02/2024;01/03/2024;Giorno che non c'\xe8;1,00;\r\n"
-        "04/03/2024;04/03/2024;\"Commissioni\r\nsu due righe\";2,00;\r\n"
-        "05/03/2024;05/03/2024;Storno;12,00-;\r\n"
-        "06/03/2024;06/03/2024;Importo strano;1.2.3;\r\n");
+    const QByteArray bytes =
+        italianCsv("01/03/2024;01/03/2024;\"Bonifico da Rossi; saldo fattura\";;1.234,56\r\n"
+                   "02/03/2024;01/03/2024;Addebito SDD Enel caff\xe8;80,50;\r\n"
+                   "31/02/2024;01/03/2024;Giorno che non c'\xe8;1,00;\r\n"
+                   "04/03/2024;04/03/2024;\"Commissioni\r\nsu due righe\";2,00;\r\n"
+                   "05/03/2024;05/03/2024;Storno;12,00-;\r\n"
+                   "06/03/2024;06/03/2024;Importo strano;1.2.3;\r\n");
     const CsvOptions guessed = CsvOptions::guess(bytes);
     EXPECT_EQ(guessed.separator, QLatin1Char(';'));
     EXPECT_EQ(guessed.decimal, QLatin1Char(','));
@@ -262,8 +260,7 @@ TEST_F(ReaderTest, Windows1252CsvReadAsUtf8IsRefusedWithTheWayOut)
 {
     CsvOptions o;
     o.encoding = CsvOptions::Encoding::Utf8;
-    const StatementRead r =
-        StatementFiles::read(file("w.csv", "01/03/2024;Caff\xe8;1,00\n"), o);
+    const StatementRead r = StatementFiles::read(file("w.csv", "01/03/2024;Caff\xe8;1,00\n"), o);
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.error.contains("Windows-1252"));
 }

@@ -10,6 +10,7 @@
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "support/pdftools.h"
+#include "support/printcheck.h"
 
 #include "statscore/journalentries.h"
 
@@ -324,7 +325,7 @@ TEST_F(StatsReportTest, PdfOutlineAndChartInTheReportsColours)
 TEST_F(StatsReportTest, PreviewShowsTheOutlinePrintsAndExports)
 {
     const auto report = StatsReport::build(StatsReport::figuresOf(*window));
-    ReportPreview preview(report, window.get());
+    ReportPreview preview(report, *user, window.get());
     ASSERT_EQ(preview.pageCount(), 4);
     QTreeWidget *outline = preview.outlinePanel();
     ASSERT_EQ(outline->topLevelItemCount(), 3);
@@ -360,7 +361,7 @@ TEST_F(StatsReportTest, PreviewScreenshots)
     if (shots.isEmpty())
         GTEST_SKIP() << "TACCURO_SHOTS not set";
     QDir().mkpath(shots);
-    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*window)), window.get());
+    ReportPreview preview(StatsReport::build(StatsReport::figuresOf(*window)), *user, window.get());
     preview.resize(1280, 800);
     preview.show();
     ASSERT_EQ(preview.outlinePanel()->topLevelItemCount(), 3);
@@ -371,4 +372,12 @@ TEST_F(StatsReportTest, PreviewScreenshots)
             QDir(shots).filePath(QStringLiteral("statsreport-preview-%1.png").arg(page + 1))));
     }
     preview.close();
+}
+
+// Printed through QPrinter, the landscape statistics lie wide as their PDF does, with
+// the same text on each of the four pages.
+TEST_F(StatsReportTest, PrintoutLiesWideAsThePdf)
+{
+    PrintCheck::expectPrintoutEqualsExport(StatsReport::build(StatsReport::figuresOf(*window)),
+                                           *user, folder(), true);
 }

@@ -3,6 +3,7 @@
 #include "store/archiveconnection.h"
 #include "store/programfolder.h"
 #include "store/query.h"
+#include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 
@@ -58,6 +59,11 @@ void openAllViews(TDM &dm, const QString &archivePath, const QString &archivePas
     dm.connectArchive(dm.resolveArchivePath(archivePath), archivePassword);
     dm.upgradeSchema();
     dm.openViews();
+    // The session leaves the large views to the windows that show them; the tests
+    // of those windows' parts find them read, as the windows have them.
+    for (TableView *view : {dm.TPNota, dm.TRubrica, dm.TScadenze})
+        if (!view->isOpen())
+            view->open();
 }
 
 QList<QVariantList> ArchiveFixture::rows(const QString &archivePath, const QString &sql,

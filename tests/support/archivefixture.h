@@ -43,7 +43,8 @@ protected:
 // Builds the template once per test program and copies it.
 QString cachedTemplate();
 
-// Connects the archive and opens every view, as a session start does once the
-// password is accepted (the archive's password, for an encrypted one); for tests and
-// benchmarks. Throws DbError.
+// Connects the archive and opens every view: those a session start opens once the
+// password is accepted (the archive's password, for an encrypted one), and the
+// journal, contacts and due dates that their windows read when they open; for tests
+// and benchmarks. Throws DbError.
 void openAllViews(TDM &dm, const QString &archivePath, const QString &archivePassword = {});

@@ -36,7 +36,7 @@ private:
         auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
         if (!preview || !preview->isVisible())
             return;
-        reports.push_back(preview->laidOut().report);
+        reports.push_back(preview->report());
         parents.push_back(preview->parentWidget());
         if (m_look)
             m_look(*preview);
