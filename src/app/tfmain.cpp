@@ -1,6 +1,7 @@
 #include "app/tfmain.h"
 
 #include "app/session.h"
+#include "contacts/contactaddresses.h"
 #include "duedates/scheduletotal.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
@@ -294,10 +295,8 @@ void TFMain::LbButton6Click()
 
 void TFMain::ImgSponsorClick()
 {
-    if (!m_sponsorWeb.isEmpty())
-        DM->dialogs().openUrl(QUrl::fromUserInput(m_sponsorWeb));
-    else if (!m_sponsorEmail.isEmpty())
-        DM->dialogs().openUrl(QUrl(QStringLiteral("mailto:") + m_sponsorEmail));
+    if (!m_sponsorAddress.isEmpty())
+        DM->dialogs().openUrl(m_sponsorAddress);
 }
 
 void TFMain::DBGScadenzeActivated()
@@ -396,17 +395,21 @@ void TFMain::fitColumns()
 void TFMain::loadBanner()
 {
     const TableView &client = *DM->TCliente;
-    m_sponsorWeb.clear();
-    m_sponsorEmail.clear();
+    m_sponsorAddress.clear();
     if (!client.isOpen() || client.isEmpty()) {
         // An archive that never asked the sponsor service has no row to show yet.
         m_sponsor->setPicture(QPixmap(kPlaceholderBanner));
         m_sponsor->unsetCursor();
         return;
     }
-    m_sponsorWeb = client.value(0, QStringLiteral("WEB")).toString();
-    m_sponsorEmail = client.value(0, QStringLiteral("EMAIL")).toString();
-    if (!m_sponsorEmail.isEmpty() || !m_sponsorWeb.isEmpty())
+    // Both come from the sponsor server: the same rules as the contacts' buttons, so
+    // that no answer can have the desktop open a file, a share or a script, or a
+    // mail program attach a file.
+    m_sponsorAddress = ContactAddresses::web(client.value(0, QStringLiteral("WEB")).toString());
+    if (m_sponsorAddress.isEmpty())
+        m_sponsorAddress =
+            ContactAddresses::mail(client.value(0, QStringLiteral("EMAIL")).toString());
+    if (!m_sponsorAddress.isEmpty())
         m_sponsor->setCursor(Qt::PointingHandCursor);
     else
         m_sponsor->unsetCursor();

@@ -3,6 +3,7 @@
 #include "forms/navigator.h"
 
 #include <QDate>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -67,8 +68,9 @@ private:
     std::function<QDate()> m_today;
     // While the completion question is up no re-read may move the rows under it.
     bool m_asking = false;
-    QString m_sponsorWeb;
-    QString m_sponsorEmail;
+    // What a click on the banner opens: the sponsor's web address, else its mail,
+    // each only when safe to hand to the desktop (empty: nothing).
+    QUrl m_sponsorAddress;
 
     QLabel *m_image2;
     PictureButton *m_lbButton1; // "&Prima Nota": the journal register

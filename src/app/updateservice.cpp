@@ -9,11 +9,13 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/win1252.h"
 #include "store/writeguard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <limits>
@@ -47,6 +49,16 @@ QString encoded(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+// An answer's text: UTF-8 when its bytes are valid UTF-8, else Windows-1252, which
+// servers of this kind send too (an "è" as one byte would otherwise become a
+// replacement character no archive column can hold).
+QString answerText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? Win1252::decode(bytes) : text;
+}
+
 // Requests 1 to 5, then the banner download when the banner is new. Runs on a thread
 // of its own: touches neither the archive nor any widget.
 void runNetwork(NetworkPart &p)
@@ -62,7 +74,7 @@ void runNetwork(NetworkPart &p)
             p.error = r.error;
             return false;
         }
-        answer = QString::fromUtf8(r.body); // as received, nothing trimmed
+        answer = answerText(r.body); // as received, nothing trimmed
         return true;
     };
     const QString id = encoded(p.programId);
@@ -150,7 +162,14 @@ void UpdateService::fetch()
     }
     QDir().mkpath(m_dm.tempFolder());
 
-    runOffThread([&p] { runNetwork(p); });
+    try {
+        runOffThread([&p] { runNetwork(p); });
+    } catch (const std::exception &e) {
+        // Best effort: whatever went wrong (even memory running out) ends the fetch
+        // and nothing else.
+        m_lastError = QString::fromLocal8Bit(e.what());
+        return;
+    }
 
     if (p.latest)
         m_session.latestVersion = *p.latest;
@@ -207,6 +226,7 @@ void UpdateService::storeBanner(const QString &file, const QString &banner, cons
             view.open();
         } catch (const DbError &) {
         }
+        cleanTemp(); // the banner comes again at the next start, not from Temp
         return;
     }
     cleanTemp();

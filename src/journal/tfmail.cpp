@@ -118,18 +118,23 @@ void TFMail::lowerPassword(const QString &typed)
 
 void TFMail::BChiudiClick()
 {
-    close();
+    if (m_sending)
+        m_cancel = true; // the send stops, then closes the window itself
+    else
+        close();
 }
 
 void TFMail::reject()
 {
-    if (!m_sending) // a send in progress finishes and closes the window itself
+    if (m_sending)
+        m_cancel = true;
+    else
         QDialog::reject();
 }
 
 void TFMail::closeEvent(QCloseEvent *event)
 {
-    if (m_sending)
+    if (m_sending) // a close asked for meanwhile waits for the send's end
         event->ignore();
     else
         QDialog::closeEvent(event);
@@ -140,7 +145,9 @@ void TFMail::BInviaClick()
     if (m_sending)
         return;
     m_sending = true;
-    const QList<QWidget *> inputs{m_EMail, m_EPassword, m_BChiudi, m_BInvia};
+    m_cancel = false;
+    // "Chiudi" stays: it stops the send.
+    const QList<QWidget *> inputs{m_EMail, m_EPassword, m_BInvia};
     for (QWidget *w : inputs)
         w->setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -150,8 +157,8 @@ void TFMail::BInviaClick()
     QGuiApplication::restoreOverrideCursor();
     // The address is remembered whatever happened to the mail, readable by the user
     // alone; a failure to write it keeps the old file whole and is told.
-    const QString saveError = SafeWrite::writeFile(
-        addressFile(), m_EMail->text().toUtf8() + '\n', SafeWrite::Access::OwnerOnly);
+    const QString saveError = SafeWrite::writeFile(addressFile(), m_EMail->text().toUtf8() + '\n',
+                                                   SafeWrite::Access::OwnerOnly);
     if (!saveError.isEmpty())
         DM->showError(QStringLiteral("Impossibile scrivere il file %1: %2")
                           .arg(QDir::toNativeSeparators(addressFile()), saveError));
@@ -208,21 +215,31 @@ QString TFMail::send()
 
     // The transfer runs on a thread of its own; this one keeps the window painted and
     // moves the gauge as the bytes go out. The inputs are disabled meanwhile.
+    // "Chiudi" and Escape reach the window meanwhile, to stop the send.
     QObject relay;
     SmtpSender::Result result;
-    runOffThread([&] {
-        result = sender.send(message, [&relay, this](qint64 sent, qint64 total) {
-            QMetaObject::invokeMethod(
-                &relay,
-                [this, sent, total] {
-                    if (total > 0 && total <= std::numeric_limits<int>::max() &&
-                        m_gauge->maximum() != int(total))
-                        m_gauge->setMaximum(int(total));
-                    m_gauge->setValue(int(qMin<qint64>(sent, m_gauge->maximum())));
-                },
-                Qt::QueuedConnection);
-        });
-    });
+    try {
+        runOffThread(
+            [&] {
+                result = sender.send(
+                    message,
+                    [&relay, this](qint64 sent, qint64 total) {
+                        QMetaObject::invokeMethod(
+                            &relay,
+                            [this, sent, total] {
+                                if (total > 0 && total <= std::numeric_limits<int>::max() &&
+                                    m_gauge->maximum() != int(total))
+                                    m_gauge->setMaximum(int(total));
+                                m_gauge->setValue(int(qMin<qint64>(sent, m_gauge->maximum())));
+                            },
+                            Qt::QueuedConnection);
+                    },
+                    [this] { return m_cancel.load(); });
+            },
+            UserInput::Delivered);
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
     // The last progress reports still queued.
     QCoreApplication::sendPostedEvents(&relay);
     if (result.ok)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 
 class QDate;
@@ -15,6 +16,8 @@ class QPushButton;
 // one is given) and the file's name; the window writes it into the Temp folder,
 // mails it through the SMTP server of the settings and remembers the address in
 // "emailconsulente.txt" beside the program. The window closes after every attempt.
+// While the mail goes out only "Chiudi" is enabled: it and Escape stop the send; a
+// close asked for otherwise waits for its end.
 class TFMail final : public QDialog
 {
     Q_OBJECT
@@ -55,6 +58,7 @@ private:
     PdfWriter m_writePdf;
     QString m_pdfName;
     bool m_sending = false;
+    std::atomic<bool> m_cancel{false}; // read by the sending thread
     QLabel *m_picture;
     QLabel *m_addressLabel;
     QLineEdit *m_EMail;

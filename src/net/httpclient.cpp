@@ -52,6 +52,7 @@ HttpClient::Reply HttpClient::get(const QString &url)
 {
     Transfer t;
     t.url = url;
+    t.limit = m_options.maxAnswerBytes;
     return perform(t);
 }
 
@@ -60,6 +61,7 @@ HttpClient::Reply HttpClient::post(const QString &url, const Fields &fields)
     Transfer t;
     t.url = url;
     t.isPost = true;
+    t.limit = m_options.maxAnswerBytes;
     for (const auto &[name, value] : fields) {
         if (!t.postFields.isEmpty())
             t.postFields += '&';

@@ -34,8 +34,9 @@ public:
     void setHeaders(const QStringList &headers) { m_headers = headers; }
     const NetOptions &options() const { return m_options; }
 
+    // An answer longer than the options' maxAnswerBytes is a failure.
     Reply get(const QString &url);
-    // A form post (application/x-www-form-urlencoded).
+    // A form post (application/x-www-form-urlencoded), its answer bounded as get()'s.
     Reply post(const QString &url, const Fields &fields);
     // Writes the body to `path` through a temporary file beside it, renamed into place
     // only when the whole answer came with a 2xx status and within the size bound;

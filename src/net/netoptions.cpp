@@ -14,8 +14,13 @@ NetOptions NetOptions::http(const Settings &settings)
 NetOptions NetOptions::smtp(const Settings &settings)
 {
     NetOptions o;
-    o.connectTimeoutMs = settings.connectTimeoutMs();
-    o.transferTimeoutMs = settings.smtpTimeoutMs();
+    const long timeout = settings.smtpTimeoutMs();
+    o.connectTimeoutMs = timeout; // the greeting, STARTTLS and the login included
+    o.transferTimeoutMs = 0;
+    o.responseTimeoutMs = timeout;
+    o.stallTimeoutMs = timeout;
     o.verifyTls = settings.smtpVerifyTls();
+    o.requireTls = settings.smtpRequireTls();
+    o.implicitTls = settings.smtpImplicitTls();
     return o;
 }

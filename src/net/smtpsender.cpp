@@ -11,13 +11,35 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 namespace {
 
 struct Exchange
 {
     const SmtpSender::Progress *progress = nullptr;
-    QString lastRefusal; // the server's last 4xx or 5xx line
+    const SmtpSender::Cancelled *cancelled = nullptr;
+    bool stopped = false;
+    curl_socket_t socket = CURL_SOCKET_BAD; // the connection to the server
+    QString lastRefusal;                    // the server's last 4xx or 5xx line
 };
+
+// What the kernel may hold of the message beyond what the server has read. Left to
+// itself it grows to megabytes, and on a slow line the upload then "ends" while
+// the server still has a minute of it to read: the wait for its final answer would
+// run out although the message arrives whole.
+constexpr int kSendBuffer = 128 * 1024;
+
+int onSocket(void *user, curl_socket_t socket, curlsocktype purpose)
+{
+    auto *ex = static_cast<Exchange *>(user);
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        ex->socket = socket;
+        const int size = kSendBuffer;
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    return CURL_SOCKOPT_OK;
+}
 
 // Keeps the server's own words for the error text. Only what the server says is
 // looked at, never what is sent, so the account's password stays out of it.
@@ -37,6 +59,15 @@ int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
     auto *ex = static_cast<Exchange *>(user);
     if (ex->progress && *ex->progress)
         (*ex->progress)(qint64(ulnow), qint64(ultotal));
+    // Called at least once a second, also while the server keeps silent.
+    if (ex->cancelled && *ex->cancelled && (*ex->cancelled)()) {
+        ex->stopped = true;
+        // The connection goes at once, so curl does not wait for a silent server's
+        // answer to its QUIT either.
+        if (ex->socket != CURL_SOCKET_BAD)
+            ::shutdown(ex->socket, SHUT_RDWR);
+        return 1; // ends the transfer
+    }
     return 0;
 }
 
@@ -74,7 +105,8 @@ SmtpSender::SmtpSender(SmtpAccount account, const NetOptions &options)
 {
 }
 
-SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &progress)
+SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &progress,
+                                    const Cancelled &cancelled)
 {
     Result result;
     // The addresses and the subject go into header lines: a line break in them would
@@ -99,7 +131,11 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
     QString host = m_account.host.trimmed();
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']'); // an IPv6 literal
-    const QByteArray url = QStringLiteral("smtp://%1:%2/").arg(host).arg(m_account.port).toUtf8();
+    const QByteArray url =
+        QStringLiteral("%1://%2:%3/")
+            .arg(m_options.implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+            .arg(m_account.port)
+            .toUtf8();
     const QByteArray from = envelope(message.from);
     const QByteArray user = m_account.user.toUtf8();
     const QByteArray password = m_account.password.toUtf8();
@@ -114,14 +150,27 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
     char errorText[CURL_ERROR_SIZE] = {};
     Exchange exchange;
     exchange.progress = &progress;
+    exchange.cancelled = &cancelled;
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The connect step runs up to the login; each answer then gets its own wait, and
+    // a transfer is given up only when it stalls, never for taking long: a large
+    // attachment on a slow line that the server accepts is a sent mail.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_options.transferTimeoutMs);
-    // STARTTLS when offered; a server without it is still talked to in the clear.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     long((m_options.responseTimeoutMs + 999) / 1000));
+    if (m_options.stallTimeoutMs > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                         long(qMax(1L, (m_options.stallTimeoutMs + 999) / 1000)));
+    }
+    // STARTTLS when offered; without it a server is talked to in the clear only when
+    // TLS is not required (it is whenever a login would travel).
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     long(m_options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_options.verifyTls ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_options.verifyTls ? 2L : 0L);
     if (!m_account.user.isEmpty()) {
@@ -172,10 +221,29 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &exchange);
 
     const CURLcode code = curl_easy_perform(curl);
+    // CURLE_OK comes only after the server's 250 to the message's end.
     if (code == CURLE_OK) {
         result.ok = true;
+        return result;
+    }
+    // A server that failed to answer would not answer the QUIT curl sends on cleanup
+    // either: the connection goes now, instead of after one more wait.
+    if (exchange.socket != CURL_SOCKET_BAD)
+        ::shutdown(exchange.socket, SHUT_RDWR);
+    if (exchange.stopped) {
+        result.cancelled = true;
+        result.error = QStringLiteral("Invio annullato.");
+        return result;
+    }
+    if (code == CURLE_USE_SSL_FAILED) {
+        result.error = QStringLiteral("Il server di posta non offre una connessione protetta "
+                                      "(STARTTLS): il messaggio non è stato inviato.");
+        if (!exchange.lastRefusal.isEmpty())
+            result.error += QLatin1Char('\n') + exchange.lastRefusal;
         return result;
     }
     QString error = errorText[0] ? QString::fromLocal8Bit(errorText).trimmed()

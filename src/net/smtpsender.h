@@ -28,24 +28,29 @@ struct SmtpAccount
 };
 
 // Sends a mail over SMTP through libcurl, blocking: EHLO, STARTTLS when the server
-// offers it (so a password never travels in the clear to such a server), AUTH LOGIN
-// when a user is set, then the message with its attachment in Base64.
+// offers it (required by the options' requireTls, or TLS from the first byte with
+// implicitTls), AUTH LOGIN when a user is set, then the message with its attachment
+// in Base64. It succeeds exactly when the server accepted the message.
 class SmtpSender final
 {
 public:
     struct Result
     {
         bool ok = false;
+        bool cancelled = false; // stopped by the Cancelled function
         // The library's error and the server's last refusal, as they said them.
         QString error;
     };
     // Bytes of the message sent so far and the whole message size (0 when unknown).
     // Called on the sending thread.
     using Progress = std::function<void(qint64 sent, qint64 total)>;
+    // Asked on the sending thread at least once a second; true stops the send.
+    using Cancelled = std::function<bool()>;
 
     SmtpSender(SmtpAccount account, const NetOptions &options);
 
-    Result send(const MailMessage &message, const Progress &progress = {});
+    Result send(const MailMessage &message, const Progress &progress = {},
+                const Cancelled &cancelled = {});
 
 private:
     SmtpAccount m_account;

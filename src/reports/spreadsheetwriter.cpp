@@ -29,6 +29,45 @@ double mmToPt(double mm)
     return mm * 72.0 / 25.4;
 }
 
+// A stored text as XML 1.0 can hold it: tabs, line breaks and every other character
+// pass, each control character XML refuses (a pasted \x01 or \x1b), a noncharacter
+// and half a surrogate pair become U+FFFD. Written as it is, one such character in
+// an archive (another program may have put it there) made every export fail.
+QString xmlText(const QString &text)
+{
+    const auto allowed = [](char32_t c) {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    };
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) { // the usual text needs no copy
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isSurrogate(u) || !allowed(u))
+            break;
+    }
+    if (i == n)
+        return text;
+    QString out = text.left(i);
+    out.reserve(n);
+    for (; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(ch, text.at(i + 1));
+            if (allowed(c))
+                out.append(ch).append(text.at(i + 1));
+            else
+                out.append(QChar::ReplacementCharacter);
+            ++i;
+        } else if (ch.isSurrogate() || !allowed(ch.unicode())) {
+            out.append(QChar::ReplacementCharacter);
+        } else {
+            out.append(ch);
+        }
+    }
+    return out;
+}
+
 struct Cell
 {
     const ReportItem *item;
@@ -239,9 +278,10 @@ private:
                                       QStringLiteral("T00:00:00.000"));
             } else {
                 m_xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("String"));
-                m_xml.writeCharacters(ReportEvaluator::hasPageTokens(value.text)
-                                          ? ReportEvaluator::fillPageTokens(value.text, 1, 1)
-                                          : value.text);
+                m_xml.writeCharacters(
+                    xmlText(ReportEvaluator::hasPageTokens(value.text)
+                                ? ReportEvaluator::fillPageTokens(value.text, 1, 1)
+                                : value.text));
             }
             m_xml.writeEndElement();
         }
@@ -278,7 +318,7 @@ ExportResult write(const Report &report, const QString &path, QWidget *progressP
         xml.writeStartElement(QStringLiteral("Worksheet"));
         xml.writeAttribute(QStringLiteral("ss:Name"), report.title.isEmpty()
                                                           ? QStringLiteral("Foglio1")
-                                                          : report.title.left(31));
+                                                          : xmlText(report.title.left(31)));
         xml.writeStartElement(QStringLiteral("Table"));
         sheet.writeColumns();
         int total = 0;

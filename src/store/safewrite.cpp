@@ -48,8 +48,7 @@ QString commit(QSaveFile &file)
 QString writeFile(const QString &path, const QByteArray &bytes, Access access)
 {
     QSaveFile file(path);
-    QString error = open(file, access);
-    if (!error.isEmpty())
+    if (QString error = open(file, access); !error.isEmpty())
         return error;
     if (file.write(bytes) != bytes.size())
         return fail(file);

@@ -23,7 +23,6 @@ QString commit(QSaveFile &file);
 QString open(QSaveFile &file, Access access = Access::Default);
 
 // The whole of a file in one call.
-QString writeFile(const QString &path, const QByteArray &bytes,
-                  Access access = Access::Default);
+QString writeFile(const QString &path, const QByteArray &bytes, Access access = Access::Default);
 
 } // namespace SafeWrite

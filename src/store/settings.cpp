@@ -33,6 +33,8 @@ const Default kDefaults[] = {
     {"Smtp/Timeout", "60"},
     {"Smtp/VerifyTls", "true"},
     {"Firebird/ConnectTimeout", "15"},
+    {"Smtp/RequireTls", "auto"},
+    {"Smtp/ImplicitTls", "auto"},
 };
 
 QString defaultOf(const QString &key)
@@ -163,6 +165,33 @@ long Settings::archiveConnectTimeoutMs() const
 {
     const QString key = QStringLiteral("Firebird/ConnectTimeout");
     return secondsAsMs(value(key), defaultOf(key));
+}
+namespace {
+
+// "true"/"1"/"yes" and "false"/"0"/"no"; anything else (the shipped "auto") gives
+// `automatic`.
+bool switchOr(const QVariant &value, bool automatic)
+{
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0") || text == QLatin1String("no"))
+        return false;
+    return automatic;
+}
+
+} // namespace
+
+bool Settings::smtpRequireTls() const
+{
+    // A login must never travel in the clear because a server (or anyone between)
+    // left STARTTLS out of its answer.
+    return switchOr(value(QStringLiteral("Smtp/RequireTls")), !smtpUser().isEmpty());
+}
+bool Settings::smtpImplicitTls() const
+{
+    // Port 465 is SMTP over TLS from the first byte.
+    return switchOr(value(QStringLiteral("Smtp/ImplicitTls")), smtpPort() == 465);
 }
 bool Settings::smtpVerifyTls() const
 {

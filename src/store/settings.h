@@ -33,8 +33,12 @@ public:
     // a missing, zero or unreadable value reads as the default, never as "no limit".
     long connectTimeoutMs() const;  // "Net/ConnectTimeout"
     long transferTimeoutMs() const; // "Net/TransferTimeout", one HTTP request
-    long smtpTimeoutMs() const;     // "Smtp/Timeout", one whole mail transfer
-    bool smtpVerifyTls() const;     // "Smtp/VerifyTls"
+    // "Smtp/Timeout": the mail's connect step and its longest wait for the server,
+    // and the time the transfer may stall; never a bound on the whole transfer.
+    long smtpTimeoutMs() const;
+    bool smtpVerifyTls() const;   // "Smtp/VerifyTls"
+    bool smtpRequireTls() const;  // "Smtp/RequireTls": auto is on when a user is set
+    bool smtpImplicitTls() const; // "Smtp/ImplicitTls": auto is on for port 465
     // How long the opening of an archive on a server waits for the server to answer.
     long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
     qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"

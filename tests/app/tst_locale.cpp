@@ -23,8 +23,7 @@ protected:
         ArchiveFixture::SetUp();
         session = std::make_unique<Session>(*dm);
         session->setSplashHoldMs(0);
-        session->setPasswordGate(
-            [](TDM &) { return Session::PasswordAnswer{true, false, {}}; });
+        session->setPasswordGate([](TDM &) { return Session::PasswordAnswer{true, false, {}}; });
     }
     void TearDown() override
     {
@@ -38,8 +37,7 @@ protected:
         session->ApriArchivio(path);
         ASSERT_TRUE(dm->Database->isConnected()) << user->notices.join('\n').toStdString();
         EXPECT_EQ(dm->archivePath(), path);
-        EXPECT_GT(Query::scalar(*dm->TSGenerico, "SELECT COUNT(*) FROM TDESCRIZIONI").toInt(),
-                  0);
+        EXPECT_GT(Query::scalar(*dm->TSGenerico, "SELECT COUNT(*) FROM TDESCRIZIONI").toInt(), 0);
         EXPECT_TRUE(user->notices.isEmpty()) << user->notices.join('\n').toStdString();
         dm->Database->disconnect();
     }

@@ -531,6 +531,17 @@ const BannerCase kBannerCases[] = {
      "mailto:sponsor@esempio.it", true},
     {"UndecodablePicture", true, BannerCase::Garbage, "https://sponsor.it/", "", true,
      "https://sponsor.it/", true},
+    // Both addresses come from the sponsor server: only a web address with a host, or
+    // one plain mail address, reaches the desktop; a refused web falls back to the mail.
+    {"LocalFileRefused", true, BannerCase::Png, "file:///etc/passwd", "", false, "", false},
+    {"ScriptRefused", true, BannerCase::Png, "javascript:alert(1)", "", false, "", false},
+    {"ShareRefusedMailOpened", true, BannerCase::Png, "smb://evil.example/share",
+     "sponsor@esempio.it", true, "mailto:sponsor@esempio.it", false},
+    {"NoHostRefused", true, BannerCase::Png, "http://", "", false, "", false},
+    {"MailWithAttachmentRefused", true, BannerCase::Png, "",
+     "x@evil.example?attach=/root/.ssh/id_rsa", false, "", false},
+    {"SecondRecipientRefused", true, BannerCase::Png, "", "a@esempio.it,b@evil.example", false, "",
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sponsor, BannerTest, ::testing::ValuesIn(kBannerCases),
@@ -577,10 +588,11 @@ TEST_F(MainWindowTest, TheSplashScreenShowsTheWaitNoticeAndTheVersion)
 // added as doubles fall 16 cents short.
 TEST_F(MainWindowTest, TheFooterSumIsTheSumOfTheAmountsAsShown)
 {
-    exec(archive(), "EXECUTE BLOCK (D DATE = ?) AS DECLARE I INTEGER = 1; BEGIN "
-                    "WHILE (I <= 2000) DO BEGIN INSERT INTO TSCADENZE (ID, DESCRIZIONE, DATA, "
-                    "COMPLETATO, IMPORTO) VALUES (:I, 'Rata', :D, 0, 12345.67); I = I + 1; "
-                    "END END",
+    exec(archive(),
+         "EXECUTE BLOCK (D DATE = ?) AS DECLARE I INTEGER = 1; BEGIN "
+         "WHILE (I <= 2000) DO BEGIN INSERT INTO TSCADENZE (ID, DESCRIZIONE, DATA, "
+         "COMPLETATO, IMPORTO) VALUES (:I, 'Rata', :D, 0, 12345.67); I = I + 1; "
+         "END END",
          {kToday});
     auto window = shownWindow();
     ASSERT_EQ(window->reminderGrid()->rows(), 2000);

@@ -1,9 +1,12 @@
 #include "app/session.h"
 #include "app/tfupdate.h"
 #include "app/updateservice.h"
+#include "net/netoptions.h"
+#include "net/offthread.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/localserver.h"
 #include "support/windowdriver.h"
@@ -21,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -452,4 +456,212 @@ TEST_F(UpdateTest, TheRunFunctionsKeepTheValuesForTheOffer)
     runUpdateOffer(*dm, nullptr, [&ended] { ended = true; });
     EXPECT_TRUE(ended);
     EXPECT_EQ(user->urls, QStringList{m_base + "/setup.exe"});
+}
+
+// Each answer is read into memory: one longer than a few KB is a failed request, so
+// a server cannot fill the program's memory; the fetch ends there.
+TEST_F(UpdateTest, AnAnswerLongerThanItsBoundEndsTheFetch)
+{
+    const qint64 bound = NetOptions().maxAnswerBytes;
+    const QString huge = m_work.filePath("huge.bin");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'A');
+        for (int i = 0; i < 20; ++i)
+            f.write(block); // 20 MB
+    }
+    begin();
+    const QStringList paths{kLatest, kDownload, kBanner, kWeb, kMail};
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        clearLog();
+        QJsonObject r = routes("1.0.2", bannerUrl());
+        r[paths[i]] = QJsonObject{{"body_file", huge}};
+        writeRoutes(r);
+        UpdateSession session;
+        UpdateService service(*dm, session);
+        QElapsedTimer clock;
+        clock.start();
+        service.fetch();
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_TRUE(service.lastError().contains("supera")) << service.lastError().toStdString();
+        EXPECT_EQ(requests().size(), i + 1);                    // nothing asked after it
+        EXPECT_EQ(session.latestVersion.size(), i > 0 ? 5 : 0); // "1.0.2" or nothing
+        EXPECT_TRUE(storedClient().isEmpty());
+    }
+    // At the bound exactly the answer is taken as it came.
+    const QString longest(int(bound), QLatin1Char('9'));
+    writeRoutes(QJsonObject{{kLatest, answer(longest)}});
+    UpdateSession session;
+    UpdateService(*dm, session).fetch();
+    EXPECT_EQ(session.latestVersion, longest);
+}
+
+// An exception on the network thread (memory running out, say) would end the whole
+// program; it reaches the calling thread instead, and the fetch just stops.
+TEST_F(UpdateTest, AnExceptionOnTheNetworkThreadReachesTheCaller)
+{
+    EXPECT_THROW(runOffThread([] { throw std::bad_alloc(); }), std::bad_alloc);
+    bool ran = false;
+    runOffThread([&ran] { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+// Servers of this kind answer in Windows-1252 too: such an answer, not valid UTF-8,
+// is read as Windows-1252 and stored as the server meant it.
+TEST_F(UpdateTest, AnAnswerInWindows1252IsStoredAsMeant)
+{
+    const QString web = m_work.filePath("web.txt");
+    {
+        QFile f(web);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("http://caff\xE8.example/ \x80 5"); // "è" and "€", one byte each
+    }
+    QJsonObject r = routes("1.0.1", bannerUrl());
+    r[kWeb] = QJsonObject{{"body_file", web}};
+    writeRoutes(r);
+    begin();
+    UpdateService service(*dm, m_session);
+    service.fetch();
+    EXPECT_EQ(service.lastError(), QString());
+    const QList<QVariantList> stored = storedClient();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][2].toString(), QString::fromUtf8("http://caffè.example/ € 5"));
+    EXPECT_EQ(stored[0][3].toString(), "info@sponsor.example"); // valid UTF-8 stays so
+    EXPECT_EQ(QDir(dm->tempFolder()).entryList(QDir::Files), QStringList());
+}
+
+// A store the archive refuses (a web address longer than its column) is rolled back
+// whole: the row as it was, nothing pending, the view open for the main window, and
+// the downloaded banner gone from Temp so that it is fetched again next time.
+TEST_F(UpdateTest, AFailedBannerStoreIsRolledBackAndTempCleaned)
+{
+    const QByteArray old = pngBytes(10, 10, Qt::red);
+    addClient(7, old, "https://vecchio.example/banner.gif");
+    QJsonObject r = routes("1.0.1", bannerUrl());
+    r[kWeb] = answer("https://sponsor.example/" + QString(300, QLatin1Char('x')));
+    writeRoutes(r);
+    begin();
+    const QList<QVariantList> before = storedClient();
+    UpdateService service(*dm, m_session);
+    service.fetch();
+    EXPECT_TRUE(service.lastError().contains("truncation")) << service.lastError().toStdString();
+    EXPECT_EQ(storedClient(), before);
+    TableView &view = *dm->TCliente;
+    EXPECT_TRUE(view.isOpen());
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_FALSE(view.hasPendingUpdates());
+    ASSERT_EQ(view.rowCount(), 1);
+    EXPECT_EQ(view.value(0, "IMG").toByteArray(), old);
+    EXPECT_EQ(view.value(0, "NOMEFILE").toString(), "https://vecchio.example/banner.gif");
+    EXPECT_TRUE(dm->TSTCliente->isActive());
+    EXPECT_EQ(QDir(dm->tempFolder()).entryList(QDir::Files), QStringList());
+    // Nothing of the failed store comes out with the next commit either.
+    dm->TSTCliente->commit();
+    EXPECT_EQ(storedClient(), before);
+}
+
+// The network rules at their edges. A 300, 302 or 304 answer to any of the five
+// requests is a failed request, never taken as the answer nor followed.
+TEST_F(UpdateTest, ARedirectOrNotModifiedIsAFailedRequest)
+{
+    begin();
+    const QStringList paths{kLatest, kDownload, kBanner, kWeb, kMail};
+    for (int i = 0; i < paths.size(); ++i) {
+        for (const int status : {300, 302, 304}) {
+            SCOPED_TRACE(paths[i].toStdString() + " " + std::to_string(status));
+            clearLog();
+            QJsonObject r = routes("1.0.2", bannerUrl());
+            QJsonObject answer{{"status", status},
+                               {"body", status == 304 ? QString() : QStringLiteral("9.9.9")},
+                               {"location", m_base + "/altrove"}};
+            r[paths[i]] = answer;
+            r["/altrove"] = QJsonObject{{"body", "9.9.9"}};
+            writeRoutes(r);
+            UpdateSession session;
+            UpdateService service(*dm, session);
+            service.fetch();
+            EXPECT_TRUE(service.lastError().contains(QString::number(status)))
+                << service.lastError().toStdString();
+            EXPECT_EQ(requests().size(), i + 1); // not followed, nothing asked after it
+            EXPECT_EQ(session.latestVersion, i > 0 ? QStringLiteral("1.0.2") : QString());
+            EXPECT_EQ(session.downloadUrl, i > 1 ? m_base + "/setup.exe" : QString());
+            EXPECT_TRUE(storedClient().isEmpty());
+        }
+    }
+}
+
+// A banner of exactly Update/MaxBannerBytes is taken, one byte more is not; and a
+// redirect of the banner's download to another scheme is not followed: no
+// connection reaches the port it names.
+TEST_F(UpdateTest, TheBannerBoundAndItsRedirectsAtTheirEdges)
+{
+    begin();
+    const int bound = 20000;
+    dm->settings().setValue("Update/MaxBannerBytes", QString::number(bound));
+    const QByteArray png = pngBytes();
+    ASSERT_LT(png.size(), bound);
+    const QByteArray exact = png + QByteArray(bound - png.size(), '\0');
+    for (const bool over : {true, false}) {
+        SCOPED_TRACE(over ? "one byte over" : "exactly the bound");
+        writeRoutes(routes("1.0.1", bannerUrl(), over ? exact + '\0' : exact));
+        UpdateService service(*dm, m_session);
+        service.fetch();
+        const QList<QVariantList> stored = storedClient();
+        if (over) {
+            EXPECT_TRUE(service.lastError().contains("supera"))
+                << service.lastError().toStdString();
+            EXPECT_TRUE(stored.isEmpty());
+        } else {
+            EXPECT_EQ(service.lastError(), QString());
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_EQ(stored[0][0].toByteArray(), exact);
+        }
+    }
+
+    QTcpServer ftp;
+    ASSERT_TRUE(ftp.listen(QHostAddress::LocalHost));
+    QJsonObject r = routes("1.0.1", m_base + "/nuovo.png");
+    r["/nuovo.png"] =
+        QJsonObject{{"status", 302},
+                    {"location", QStringLiteral("ftp://127.0.0.1:%1/b.png").arg(ftp.serverPort())}};
+    writeRoutes(r);
+    UpdateService service(*dm, m_session);
+    service.fetch();
+    EXPECT_FALSE(service.lastError().isEmpty());
+    EXPECT_FALSE(ftp.hasPendingConnections() || ftp.waitForNewConnection(300));
+    EXPECT_EQ(storedClient().value(0).value(0).toByteArray(), exact); // the banner it had
+}
+
+// "&Scarica" at the session's start ends the program through the session: the
+// download address opened, no main window shown, the session not started and
+// the exit code 0.
+TEST_F(UpdateTest, ScaricaAtTheSessionStartEndsTheProgram)
+{
+    writeRoutes(routes("1.0.2", "0"));
+    Settings &s = dm->settings();
+    s.setValue("Update/Server", m_base);
+    s.setValue("Version", "1.0.1");
+    Session session(*dm);
+    session.setSplashHoldMs(0);
+    session.setPasswordGate([](TDM &) { return Session::PasswordAnswer{true, false, {}}; });
+    bool offered = false;
+    QTimer watch; // the offer comes after the fetch, behind the splash
+    QObject::connect(&watch, &QTimer::timeout, [&offered] {
+        if (auto *d = qobject_cast<TFUpdate *>(QApplication::activeModalWidget())) {
+            offered = true;
+            d->findChild<QPushButton *>("BScarica")->click();
+        }
+    });
+    watch.start(20);
+    session.ApriArchivio(archive());
+    watch.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(user->urls, QStringList{m_base + "/setup.exe"});
+    EXPECT_TRUE(session.ended());
+    EXPECT_EQ(session.exitCode(), 0);
+    EXPECT_FALSE(session.sessionStarted());
+    EXPECT_TRUE(!session.mainWindow() || !session.mainWindow()->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -365,6 +365,34 @@ TEST_F(ArchivesTest, NamesThatLeaveTheFolderAreRefused)
     EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(QStringLiteral("Fuori.TCRDB"))));
 }
 
+// A name and ".TCRDB" must fit the file system's 255 bytes: 249 bytes of name at
+// most, counted in bytes, so an "è" (two of them) counts twice.
+TEST_F(ArchivesTest, TheNameLengthLimitCountsBytes)
+{
+    const QString tooLong = QStringLiteral("Attenzione! Il nome dell'archivio è troppo lungo.");
+    const QString e = QString::fromUtf8("è");
+    const struct
+    {
+        QString name;
+        bool accepted;
+    } cases[] = {
+        {QString(249, QLatin1Char('x')), true},
+        {QString(250, QLatin1Char('x')), false},
+        {QString(247, QLatin1Char('x')) + e, true},  // 249 bytes
+        {QString(248, QLatin1Char('x')) + e, false}, // 250 bytes in 249 characters
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + " characters");
+        EXPECT_EQ(ArchiveFiles::nameProblem(c.name), c.accepted ? QString() : tooLong);
+    }
+    // The longest accepted name becomes a file.
+    TFDatabase &m = open();
+    withNameDialog(
+        [&] { m.BNuovo()->click(); },
+        [&](TFEditDB &d) { EXPECT_FALSE(enterName(d, QString(247, QLatin1Char('x')) + e)); });
+    EXPECT_TRUE(QFile::exists(archives + QString(247, QLatin1Char('x')) + e + ".TCRDB"));
+}
+
 TEST_F(ArchivesTest, DeleteAsksWithTheQuotedName)
 {
     TFDatabase &m = open();

@@ -516,6 +516,8 @@ TEST_F(ContactsTest, AddressButtonsOpenOnlyWebAndMailAddresses)
         {"rossi.it", "", ""},
         {"smb://server/share", "", ""},
         {"mario@rossi.it?attach=/etc/passwd", "", ""},
+        {"mario@rossi.it?subject=ciao", "", ""}, // the "?" alone starts the orders
+        {"mario@rossi.it?", "", ""},
         {"a@rossi.it,b@rossi.it", "", ""},
         {"mario@rossi.it\nBcc: x@y.it", "", ""},
         {"mailto:mario@rossi.it", "", ""},

@@ -151,6 +151,29 @@ TEST_F(ScheduleTest, OpensOnTheOpenDueDatesOfTheCurrentMonth)
     EXPECT_FALSE(w->isVisible());
 }
 
+// The month the schedule opens on, against dates written out: the month's last day
+// whatever its length, leap years included.
+TEST(ScheduleMonth, RunsFromTheFirstToTheLastDayOfTheMonth)
+{
+    const struct
+    {
+        QDate day, first, last;
+    } cases[] = {
+        {QDate(2024, 1, 31), QDate(2024, 1, 1), QDate(2024, 1, 31)},
+        {QDate(2024, 1, 1), QDate(2024, 1, 1), QDate(2024, 1, 31)},
+        {QDate(2012, 2, 10), QDate(2012, 2, 1), QDate(2012, 2, 29)},
+        {QDate(2013, 2, 28), QDate(2013, 2, 1), QDate(2013, 2, 28)},
+        {QDate(2023, 12, 31), QDate(2023, 12, 1), QDate(2023, 12, 31)},
+        {QDate(2024, 4, 15), QDate(2024, 4, 1), QDate(2024, 4, 30)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        const auto [first, last] = ScheduleFilter::monthOf(c.day);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
 TEST_F(ScheduleTest, RowsAreRedWhenDueAndOpenGreyAndStruckWhenCompleted)
 {
     addDueDate(1, "Oggi aperta", kToday);

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -498,6 +499,30 @@ TEST_F(JournalReportTest, MailSendsTheJournalReport)
     EXPECT_TRUE(pages[0].contains("Movimento 6 -"));
     EXPECT_TRUE(pages[0].contains("MOVIMENTI : 6"));
     EXPECT_TRUE(pages[0].contains(r->totalBalanceText()));
+}
+
+// Texts another program stored with control characters XML cannot hold (pasted
+// \x01, \x1b, \x0b) still export: those characters become U+FFFD, tabs, line breaks
+// and everything else stay, and the spreadsheet opens in LibreOffice.
+TEST_F(JournalReportTest, TextsWithControlCharactersStillExport)
+{
+    const QString pasted = QStringLiteral("Riga1\nRiga2\x01 esc\x1b vt\x0b del\x7f tab\tfine");
+    add({{QDate(2010, 3, 2), pasted, QStringLiteral("Rossi\x01"), "", 10, 0, 0, 0, 0}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    ASSERT_EQ(r->rowSet().size(), 1);
+    user->fileAnswers.enqueue(m_out.filePath("controllo"));
+    click("BEsporta");
+    EXPECT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
+    const QString path = m_out.filePath("controllo.xls");
+    ASSERT_TRUE(QFile::exists(path));
+    const QString xml = QString::fromUtf8(readAll(path));
+    const QString shown = QStringLiteral("Riga1\nRiga2\uFFFD esc\uFFFD vt\uFFFD del\x7f tab\tfine");
+    EXPECT_TRUE(xml.contains(shown.toHtmlEscaped().replace("&quot;", "\"")));
+    const QList<QStringList> rows = sheetRows(path);
+    EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(), [](const QStringList &row) {
+        return row.join(QString()).contains(QStringLiteral("Rossi\uFFFD"));
+    })) << "Rossi not in the sheet LibreOffice read";
 }
 
 // Printed through QPrinter (as to "Print to File (PDF)"), the landscape journal comes

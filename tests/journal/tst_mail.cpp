@@ -1,6 +1,8 @@
 #include "journal/journalreport.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfmail.h"
+#include "net/netoptions.h"
+#include "net/smtpsender.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -118,6 +122,9 @@ protected:
         s.setValue("Smtp/Password", "quillbed");
         s.setValue("Smtp/Timeout", "15");
         s.setValue("Net/ConnectTimeout", "3");
+        // The test server offers STARTTLS only with --tls; the tests of the default
+        // (TLS required with a user) put "auto" back.
+        s.setValue("Smtp/RequireTls", "false");
     }
 
     void startServer(QStringList args)
@@ -424,11 +431,11 @@ TEST_F(MailTest, AFullDiskKeepsTheSavedAddressWholeAndSaysSo)
         f.write("vecchio@studio.example\n");
     }
     std::unique_ptr<FileSizeLimit> full;
-    TFMail::PdfWriter fillsTheDisk = [&full, writer = reportWriter("Prima Nota")](
-                                         const QString &path, const QString &password) {
-        writer(path, password);
-        full = std::make_unique<FileSizeLimit>(10);
-    };
+    TFMail::PdfWriter fillsTheDisk =
+        [&full, writer = reportWriter("Prima Nota")](const QString &path, const QString &password) {
+            writer(path, password);
+            full = std::make_unique<FileSizeLimit>(10);
+        };
     send("consulente@studio.example", "", fillsTheDisk);
     full.reset();
     ASSERT_EQ(user->errors.size(), 2);
@@ -439,6 +446,157 @@ TEST_F(MailTest, AFullDiskKeepsTheSavedAddressWholeAndSaysSo)
     EXPECT_EQ(savedAddress(), "vecchio@studio.example\n");
     EXPECT_EQ(QDir(folder()).entryList({"emailconsulente*"}, QDir::Files | QDir::Hidden),
               QStringList{"emailconsulente.txt"});
+}
+
+namespace {
+
+// A stand-in report of `bytes` bytes, for transfers that take their time.
+TFMail::PdfWriter bulkyWriter(int bytes)
+{
+    return [bytes](const QString &path, const QString &) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("PDF non scritto");
+        QByteArray data(bytes, Qt::Uninitialized);
+        for (int i = 0; i < bytes; ++i)
+            data[i] = char((i * 7919) >> 3);
+        f.write("%PDF-1.4\n" + data);
+    };
+}
+
+} // namespace
+
+// The mail has its own time-outs: the connect step and each answer wait up to
+// Smtp/Timeout (never the update service's Net/ConnectTimeout), and a transfer is
+// given up only when it stalls, not for taking long. Success is told exactly when
+// the server accepted the message.
+TEST_F(MailTest, TimeOutsFollowTheServerNotTheWholeTransfer)
+{
+    const struct
+    {
+        const char *name;
+        QStringList server;
+        int attachmentBytes;
+        const char *timeout; // Smtp/Timeout, seconds
+        bool delivered;
+        int withinMs;
+    } cases[] = {
+        // Greets after 2 s: longer than Net/ConnectTimeout, within Smtp/Timeout.
+        {"slow greeting", {"--greet-delay", "2"}, 1000, "4", true, 8000},
+        // Takes about 4 s to read the message at 400 KB/s: more than Smtp/Timeout as
+        // a whole, but it never stalls for that long.
+        {"slow line", {"--rate", "400000"}, 1200000, "2", true, 15000},
+        // Takes the message and never answers (nor answers the QUIT after it).
+        {"silent after the message", {"--delay", "3600"}, 1000, "3", false, 5000},
+    };
+    dm->settings().setValue("Net/ConnectTimeout", "1");
+    dm->settings().setValue("Smtp/User", "");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        user->errors.clear();
+        QFile::remove(m_out.filePath("mail-1.json"));
+        m_smtp.stop();
+        startServer(c.server);
+        dm->settings().setValue("Smtp/Timeout", c.timeout);
+        QElapsedTimer clock;
+        clock.start();
+        const Sent sent = send("consulente@studio.example", "", bulkyWriter(c.attachmentBytes));
+        const qint64 took = clock.elapsed();
+        EXPECT_LT(took, c.withinMs);
+        EXPECT_TRUE(sent.closed);
+        ASSERT_EQ(user->errors.size(), 1);
+        if (c.delivered) {
+            EXPECT_EQ(user->errors[0], "E-Mail inviata correttamente!");
+            EXPECT_EQ(mails().size(), 1);
+        } else {
+            EXPECT_NE(user->errors[0], "E-Mail inviata correttamente!");
+            EXPECT_TRUE(user->errors[0].contains("timeout", Qt::CaseInsensitive) ||
+                        user->errors[0].contains("timed out", Qt::CaseInsensitive))
+                << user->errors[0].toStdString();
+            EXPECT_GE(took, 2500);
+        }
+    }
+}
+
+// A server that never answers holds nothing: "Chiudi" or Escape stops the send at
+// once, which is then not told as sent.
+TEST_F(MailTest, ChiudiOrEscapeStopsASendInProgress)
+{
+    startServer({"--delay", "3600"});
+    dm->settings().setValue("Smtp/User", "");
+    dm->settings().setValue("Smtp/Timeout", "60");
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Chiudi");
+        user->errors.clear();
+        bool chiudiEnabled = false;
+        QElapsedTimer clock;
+        const Sent sent =
+            send("consulente@studio.example", "", reportWriter("Marzo"), [&](TFMail &window) {
+                auto *chiudi = window.findChild<QPushButton *>("BChiudi");
+                chiudiEnabled = window.isSending() && chiudi->isEnabled();
+                clock.start();
+                if (escape)
+                    QTest::keyClick(&window, Qt::Key_Escape);
+                else
+                    QTest::mouseClick(chiudi, Qt::LeftButton);
+            });
+        EXPECT_TRUE(chiudiEnabled);
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_TRUE(sent.closed);
+        EXPECT_EQ(user->errors, QStringList{"Impossibile inviare l'E-Mail.\nInvio annullato."});
+    }
+}
+
+// A login never travels in the clear: with a user name TLS is required unless the
+// settings say otherwise, so a server (or anyone between) that leaves STARTTLS out
+// of its answer gets no login and no message. Port 465 speaks TLS from the start.
+TEST_F(MailTest, TlsIsRequiredWithALoginAndSpokenFromTheStartOnPort465)
+{
+    const QString authLog = m_out.filePath("auth.jsonl");
+    const struct
+    {
+        const char *name;
+        const char *user;
+        const char *requireTls;
+        bool delivered;
+    } plainServer[] = {
+        {"login, default", "taccuro", "auto", false},
+        {"login, TLS required", "taccuro", "true", false},
+        {"no login, default", "", "auto", true},
+        {"no login, TLS required", "", "true", false},
+    };
+    startServer({});
+    for (const auto &c : plainServer) {
+        SCOPED_TRACE(c.name);
+        user->errors.clear();
+        QFile::remove(m_out.filePath("mail-1.json"));
+        dm->settings().setValue("Smtp/User", c.user);
+        dm->settings().setValue("Smtp/RequireTls", c.requireTls);
+        send("consulente@studio.example", "");
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_EQ(mails().size(), c.delivered ? 1 : 0);
+        if (!c.delivered)
+            EXPECT_TRUE(user->errors[0].contains("STARTTLS")) << user->errors[0].toStdString();
+        EXPECT_FALSE(QFile::exists(authLog)); // the password never went out
+    }
+
+    EXPECT_FALSE(dm->settings().smtpImplicitTls());
+    dm->settings().setValue("Smtp/Port", 465);
+    EXPECT_TRUE(dm->settings().smtpImplicitTls());
+    m_smtp.stop();
+    startServer(QStringList{"--user", "taccuro", "--password", "quillbed", "--implicit-tls"} +
+                tlsArgs());
+    user->errors.clear();
+    QFile::remove(m_out.filePath("mail-1.json"));
+    dm->settings().setValue("Smtp/User", "taccuro");
+    dm->settings().setValue("Smtp/RequireTls", "auto");
+    dm->settings().setValue("Smtp/ImplicitTls", "true");
+    dm->settings().setValue("Smtp/VerifyTls", "false");
+    send("consulente@studio.example", "");
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    const QList<QJsonObject> received = mails();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received[0]["auth"].toObject()["ok"].toBool());
 }
 
 // The success is a plain message; a failed send is an error that says so in Italian
@@ -465,4 +623,44 @@ TEST_F(MailTest, AFailedSendSaysSoInItalianAndShowsTheErrorIcon)
         EXPECT_FALSE(lines[1].trimmed().isEmpty()) << error.toStdString();
     }
     EXPECT_TRUE(user->errors[0].contains("Destinatario rifiutato dal server di prova"));
+}
+
+// A line break in the addresses or the subject would let them add commands or
+// headers of their own (a second RCPT TO): such a mail is refused before any
+// connection is made.
+TEST_F(MailTest, ALineBreakInAnAddressIsRefusedBeforeAnyConnection)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    SmtpAccount account;
+    account.host = QStringLiteral("127.0.0.1");
+    account.port = server.serverPort();
+    const QString attachment = m_out.filePath("allegato.pdf");
+    {
+        QFile f(attachment);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    const struct
+    {
+        const char *name;
+        QString to, from, subject;
+    } cases[] = {
+        {"recipient, CR LF", "a@studio.example\r\nRCPT TO:<x@evil.example>", "m@t.example", "s"},
+        {"recipient, LF", "a@studio.example\nRCPT TO:<x@evil.example>", "m@t.example", "s"},
+        {"sender", "a@studio.example", "m@t.example\r\nRCPT TO:<x@evil.example>", "s"},
+        {"subject", "a@studio.example", "m@t.example", "s\r\nBcc: x@evil.example"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MailMessage m;
+        m.to = c.to;
+        m.from = c.from;
+        m.subject = c.subject;
+        m.attachmentPath = attachment;
+        const SmtpSender::Result r = SmtpSender(account, NetOptions::smtp(dm->settings())).send(m);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("a capo")) << r.error.toStdString();
+        EXPECT_FALSE(server.hasPendingConnections() || server.waitForNewConnection(100));
+    }
 }

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -315,4 +316,58 @@ TEST_F(ReportFiles, AFullDiskKeepsTheOldFileAndSaysSo)
         EXPECT_EQ(entries(m_dir.path()), QStringList{c.name});
         QFile::remove(existing);
     }
+}
+
+// Every stored text XML 1.0 can hold is written as it is; each character it cannot
+// hold (a control character, a noncharacter, half a surrogate pair) becomes U+FFFD
+// instead of breaking the file, in the cells and in the sheet's name.
+TEST_F(ReportFiles, SpreadsheetWritesWhatXmlHoldsAndReplacesTheRest)
+{
+    const QString smile = QString::fromUtf8("\U0001F600");
+    const struct
+    {
+        QString stored;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("a\x01"
+                        "b\x1b"
+                        "c\x0b"
+                        "d\x0c"
+                        "e"),
+         QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe")},
+        {QStringLiteral("tab\tcapo\nfine"), QStringLiteral("tab\tcapo\nfine")},
+        {QStringLiteral("del\x7f è € ") + smile, QStringLiteral("del\x7f è € ") + smile},
+        {QStringLiteral("non\uFFFEcarattere"), QStringLiteral("non\uFFFDcarattere")},
+        {QStringLiteral("mezza") + smile.at(0) + QStringLiteral("coppia") + smile.at(1),
+         QStringLiteral("mezza\uFFFDcoppia\uFFFD")},
+    };
+    auto data =
+        std::make_shared<TableDataSource>(QStringList{"Data", "Descrizione", "Importo", "Saldo"});
+    for (const auto &c : cases)
+        data->addRow({QDate(2024, 3, 1), c.stored, 1.0, 1.0});
+    auto report = Sample::report(0);
+    report->layouts[0].data = data;
+    report->title = QStringLiteral("Registro\x01");
+    const QString path = file("controllo.xls");
+    const ExportResult r = SpreadsheetWriter::write(*report, path);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    QStringList strings;
+    QString sheetName;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("Worksheet"))
+            sheetName = xml.attributes().value(QStringLiteral("ss:Name")).toString();
+        if (xml.name() == QLatin1String("Data") &&
+            xml.attributes().value(QStringLiteral("ss:Type")) == QLatin1String("String"))
+            strings << xml.readElementText();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(sheetName, QStringLiteral("Registro\uFFFD"));
+    for (const auto &c : cases)
+        EXPECT_TRUE(strings.contains(c.written)) << c.written.toStdString();
 }

@@ -197,6 +197,26 @@ TEST_F(StatisticsWindowTest, GroupingSwitchRefillsOnlyTheSummary)
     EXPECT_EQ(w.figures().valueReads(), 2); // each column's values read once
 }
 
+// The grouping chosen holds across a year change: by counterpart, the new year's
+// summary is by counterpart too.
+TEST_F(StatisticsWindowTest, YearChangeKeepsTheSummaryByCounterpart)
+{
+    TFStatistiche &w = open(2014);
+    w.tabs()->setCurrentIndex(2);
+    QTest::mouseClick(w.counterpartButton(), Qt::LeftButton);
+    ASSERT_EQ(w.grouping(), Grouping::Controparte);
+    QTest::keyClick(w.yearBox(), Qt::Key_Down);
+    ASSERT_EQ(w.year(), 2013);
+    EXPECT_TRUE(w.counterpartButton()->isChecked());
+    EXPECT_EQ(w.grouping(), Grouping::Controparte);
+    EXPECT_EQ(rowOf(summaryModel(), "Incassi"), -1);
+    const int aquila = rowOf(summaryModel(), kAquila);
+    ASSERT_GE(aquila, 0);
+    EXPECT_EQ(shown(summaryModel(), aquila, 2), "€ 200,00");
+    EXPECT_EQ(shown(summaryModel(), rowOf(summaryModel(), "Rossi"), 3), "-€ 30,30");
+    EXPECT_EQ(shown(summaryModel(), rowOf(summaryModel(), QString()), 13), "€ 1.274,56");
+}
+
 TEST_F(StatisticsWindowTest, YearBoxIsSteppedNeverTyped)
 {
     TFStatistiche &w = open();

@@ -149,8 +149,7 @@ TEST_F(QueryTest, ATextLongerThanItsColumnIsRefusedWhateverItsLength)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            Query::run(*dm->TSGenerico, "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, ?)",
-                        {c.text});
+            Query::run(*dm->TSGenerico, "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, ?)", {c.text});
             ADD_FAILURE() << "stored";
         } catch (const DbError &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("string right truncation")))

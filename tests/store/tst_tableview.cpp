@@ -479,3 +479,42 @@ TEST_F(TableViewTest, ReopenKeepsTheCurrentRowByIdOrElseByPosition)
     EXPECT_EQ(v.currentRow(), 1);
     EXPECT_EQ(v.value("ID").toInt(), 1);
 }
+
+// Blobs take no part in row matching: a contact's notes changed by another user (or
+// a picture already in the sponsor's row) must not make a change of the other
+// columns miss its row.
+TEST_F(TableViewTest, BlobsTakeNoPartInRowMatching)
+{
+    exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE, TELLAVORO, EXTRA) "
+                    "VALUES (1, 'Rossi', '0100', 'prime note')");
+    const QByteArray oldPicture("GIF89a vecchio banner");
+    exec(archive(), "INSERT INTO TCLIENTE (ID, CODICE, IMG, NOMEFILE) VALUES (1, 7, ?, 'a.gif')",
+         {oldPicture});
+    dm->TSTRubrica->commit();
+    dm->TSTRubrica->start();
+    dm->TRubrica->open();
+    dm->TSTCliente->commit();
+    dm->TSTCliente->start();
+    dm->TCliente->open();
+
+    // Another user changes the notes; the card then changes the phone.
+    exec(archive(), "UPDATE TRUBRICA SET EXTRA = 'note di un altro' WHERE ID = 1");
+    TableView &contacts = *dm->TRubrica;
+    ASSERT_TRUE(contacts.locate("ID", 1));
+    contacts.setValue("TELLAVORO", "0200");
+    contacts.post();
+    dm->TSTRubrica->commit();
+    EXPECT_EQ(firstRow(archive(), "SELECT TELLAVORO FROM TRUBRICA WHERE ID = 1")[0].toString(),
+              "0200");
+
+    // A new banner over the picture the row holds.
+    const QByteArray newPicture("GIF89a nuovo banner, un po' più lungo");
+    TableView &client = *dm->TCliente;
+    ASSERT_TRUE(client.locate("ID", 1));
+    client.setValue("IMG", newPicture);
+    client.setValue("NOMEFILE", "b.gif");
+    client.post();
+    dm->TSTCliente->commit();
+    EXPECT_EQ(firstRow(archive(), "SELECT IMG, NOMEFILE FROM TCLIENTE WHERE ID = 1"),
+              (QVariantList{newPicture, "b.gif"}));
+}

@@ -3,7 +3,7 @@
 Usage: httpserver.py CONFIG LOG
 CONFIG is a JSON file read again on every request:
   {"routes": {"/path": {"status": 200, "body": "text" | "body_file": "path",
-                        "cookie": "name=value", "hang": false}}}
+                        "cookie": "name=value", "location": "url", "hang": false}}}
 Every request is appended to LOG as one JSON line (path, query, headers).
 Prints "PORT <n>" once listening.
 """
@@ -48,14 +48,16 @@ class Handler(BaseHTTPRequestHandler):
                 body = f.read()
         else:
             body = route.get("body", "").encode("utf-8")
-        self.answer(route.get("status", 200), body, route.get("cookie"))
+        self.answer(route.get("status", 200), body, route.get("cookie"), route.get("location"))
 
-    def answer(self, status, body, cookie=None):
+    def answer(self, status, body, cookie=None, location=None):
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
         if cookie:
             self.send_header("Set-Cookie", cookie + "; Path=/")
+        if location:
+            self.send_header("Location", location)
         self.end_headers()
         self.wfile.write(body)
 

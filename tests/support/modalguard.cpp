@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -11,6 +12,9 @@ namespace {
 constexpr int kDefaultWatchdogSeconds = 30;
 // Time left to the test's own handling of a failure before its windows are closed.
 constexpr int kAfterFailureMs = 300;
+// How long after the watchdog time a test whose timers did not run is taken for
+// blocked.
+constexpr int kBlockedGraceSeconds = 5;
 
 } // namespace
 
@@ -33,6 +37,37 @@ ModalGuard::ModalGuard()
         if (const int closed = closeModalWindows())
             std::cerr << "[ModalGuard] closed " << closed << " modal window(s) after a failure\n";
     });
+    m_thread = std::thread([this] { watchBlockedTests(); });
+}
+
+ModalGuard::~ModalGuard()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void ModalGuard::watchBlockedTests()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stop) {
+        if (m_running.empty()) {
+            m_changed.wait(lock);
+            continue;
+        }
+        const std::string test = m_running;
+        if (m_changed.wait_until(lock, m_deadline) != std::cv_status::timeout ||
+            m_running != test || m_stop)
+            continue; // the test ended, or another began
+        // Nothing of the main thread can run: say which test, and end the program.
+        std::cerr << "[ModalGuard] " << test << " blocked its main thread for more than "
+                  << m_watchdogMs / 1000 + kBlockedGraceSeconds << " s: the run ends here\n"
+                  << "[  FAILED  ] " << test << std::endl;
+        std::_Exit(1);
+    }
 }
 
 int ModalGuard::closeModalWindows()
@@ -49,9 +84,16 @@ int ModalGuard::closeModalWindows()
     return closed;
 }
 
-void ModalGuard::OnTestStart(const ::testing::TestInfo &)
+void ModalGuard::OnTestStart(const ::testing::TestInfo &test)
 {
     m_watchdog.start(m_watchdogMs);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = std::string(test.test_suite_name()) + "." + test.name();
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_watchdogMs) +
+                     std::chrono::seconds(kBlockedGraceSeconds);
+    }
+    m_changed.notify_all();
 }
 
 void ModalGuard::OnTestPartResult(const ::testing::TestPartResult &result)
@@ -63,6 +105,11 @@ void ModalGuard::OnTestPartResult(const ::testing::TestPartResult &result)
 
 void ModalGuard::OnTestEnd(const ::testing::TestInfo &test)
 {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_running.clear();
+    }
+    m_changed.notify_all();
     m_watchdog.stop();
     m_afterFailure.stop();
     if (const int left = closeModalWindows())

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 // Window tests that go wrong, for check_modalguard.sh: each must end soon, failed,
 // rather than wait in its modal loop. Not part of the suite.
 
@@ -43,4 +45,14 @@ TEST(ModalGuardProbe, ZzzASoundTestAfterwards)
     QDialog window;
     QTimer::singleShot(0, &window, &QDialog::accept);
     EXPECT_EQ(window.exec(), QDialog::Accepted);
+}
+
+// A main thread blocked in a system call runs no timer: the guard's thread must end
+// the program within seconds. Run on its own (it ends the program).
+TEST(ModalGuardProbeBlocked, BlocksItsMainThreadInASystemCall)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    char c;
+    (void)::read(fds[0], &c, 1); // nobody ever writes
 }

@@ -99,18 +99,23 @@ inline void checkEncryption(const QString &pdf, const QString &password)
         const char *permission;
         bool allowed;
     } permissions[] = {
-        {"print low resolution", true},       {"print high resolution", true},
-        {"modify other", true},               {"extract for any purpose", true},
-        {"modify annotations", true},         {"extract for accessibility", false},
-        {"modify document assembly", false},  {"modify forms", false},
+        {"print low resolution", true},
+        {"print high resolution", true},
+        {"modify other", true},
+        {"extract for any purpose", true},
+        {"modify annotations", true},
+        {"extract for accessibility", false},
+        {"modify document assembly", false},
+        {"modify forms", false},
         {"modify anything", false},
     };
     for (const auto &p : permissions) {
         const QString line = QStringLiteral("%1: %2").arg(
-            QLatin1String(p.permission), p.allowed ? QStringLiteral("allowed")
-                                                   : QStringLiteral("not allowed"));
+            QLatin1String(p.permission),
+            p.allowed ? QStringLiteral("allowed") : QStringLiteral("not allowed"));
         EXPECT_TRUE(enc.out.contains(QLatin1Char('\n') + line + QLatin1Char('\n')))
-            << line.toStdString() << " in:\n" << shown;
+            << line.toStdString() << " in:\n"
+            << shown;
     }
 }
 
