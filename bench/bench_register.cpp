@@ -36,8 +36,9 @@ RegisterFilter period(const QDate &from, const QDate &to)
 // statement; `day` is the new entries' date, inside the period shown.
 void writes(TDM &dm, Window &w, const QDate &day, const char *shown, int round)
 {
-    const int plainId = dm.ProssimoID(QStringLiteral("TPNOTA")) + 100000;
-    // The plain rows lie outside every period the window shows, so they never reach it.
+    // The plain rows lie outside every period the window shows, so they never reach it,
+    // and take IDs below 0, which the next-ID rule never gives.
+    const int plainId = -1000 * round;
     const QDate plainDay(2004, 6, 15);
     std::vector<double> saves, saveBase, changes, changeBase, removes, removeBase;
     for (int i = 0; i < 5; ++i) {
@@ -50,7 +51,7 @@ void writes(TDM &dm, Window &w, const QDate &day, const char *shown, int round)
             QStringLiteral("INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CONTROPARTE, GRUPPO, "
                            "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA) VALUES "
                            "(?, ?, ?, 'Generica', 'Incassi', 12.34, 0, 0, 0, 0)"),
-            {plainId + i, plainDay, operation}));
+            {plainId - i, plainDay, operation}));
     }
     for (int i = 0; i < 5; ++i) {
         const QString operation = QStringLiteral("Bench %1 %2").arg(round).arg(i);
@@ -60,7 +61,7 @@ void writes(TDM &dm, Window &w, const QDate &day, const char *shown, int round)
                           }).saving);
         changeBase.push_back(
             plainWrite(dm, QStringLiteral("UPDATE TPNOTA SET CASSAAVERE = 43.21 WHERE ID = ?"),
-                       {plainId + i}));
+                       {plainId - i}));
     }
     for (int i = 0; i < 5; ++i) {
         const QString operation = QStringLiteral("Bench %1 %2").arg(round).arg(i);
@@ -68,16 +69,20 @@ void writes(TDM &dm, Window &w, const QDate &day, const char *shown, int round)
         user(dm).confirmAnswers << true;
         removes.push_back(timed([&] { QTest::mouseClick(w.button("BElimina"), Qt::LeftButton); }));
         removeBase.push_back(
-            plainWrite(dm, QStringLiteral("DELETE FROM TPNOTA WHERE ID = ?"), {plainId + i}));
+            plainWrite(dm, QStringLiteral("DELETE FROM TPNOTA WHERE ID = ?"), {plainId - i}));
     }
     const int rows = w.rows();
     std::printf("%s shown:\n", shown);
     line("  save a new entry (F10 to the row shown)", median(saves), median(saveBase), rows);
     line("  change its amount (F10 to the row shown)", median(changes), median(changeBase), rows);
     line("  delete it (answer to the row gone)", median(removes), median(removeBase), rows);
-    if (w.rowOf(QStringLiteral("Bench %1").arg(round)) >= 0 || !user(dm).notices.isEmpty())
-        std::printf("  the window still shows a bench entry, or said: %s\n",
-                    qPrintable(user(dm).notices.join(QStringLiteral(" | "))));
+    if (w.rowOf(QStringLiteral("Bench %1").arg(round)) >= 0)
+        std::printf("  the window still shows a bench entry\n");
+    const QStringList said = user(dm).notices + user(dm).errors;
+    if (!said.isEmpty())
+        std::printf("  the window said: %s\n", qPrintable(said.join(QStringLiteral(" | "))));
+    user(dm).notices.clear();
+    user(dm).errors.clear();
 }
 
 } // namespace

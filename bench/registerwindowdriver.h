@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -142,14 +143,14 @@ struct Window
 };
 
 // What one use of the entry editor took: from the click to the editor shown, and from
-// F10 to the register showing the saved entry.
+// "&Salva (F10)" to the register showing the saved entry.
 struct EditorRun
 {
     double opening = 0;
     double saving = 0;
 };
 
-// Clicks `button`, fills the editor it opens with `fill` and saves it with F10.
+// Clicks `button`, fills the editor it opens with `fill` and saves it with "&Salva (F10)".
 inline EditorRun runEditor(QPushButton *button, const std::function<void(QWidget &)> &fill)
 {
     EditorRun run;
@@ -165,7 +166,14 @@ inline EditorRun runEditor(QPushButton *button, const std::function<void(QWidget
         run.opening = BenchSupport::msSince(clock);
         fill(*editor);
         saveClock.start();
-        QTest::keyClick(editor, Qt::Key_F10);
+        // "&Salva (F10)": its short-cut reaches only the active window, which the
+        // offscreen platform may not have made it yet.
+        editor->findChild<QPushButton *>(QStringLiteral("BSalva"))->click();
+        if (editor->isVisible()) { // a check refused the entry: said on stdout, then left
+            std::printf("the editor refused to save\n");
+            QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("BAnnulla")),
+                              Qt::LeftButton);
+        }
     };
     QTimer::singleShot(0, step);
     clock.start();

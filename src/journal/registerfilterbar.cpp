@@ -261,18 +261,29 @@ RegisterFilterBar::Texts RegisterFilterBar::texts() const
     return {m_monthBox->currentText(), m_yearBox->text(), m_fromBox->text(), m_toBox->text()};
 }
 
-void RegisterFilterBar::reloadBanks()
-{
-    TFPNota::setItemsKeepingText(m_bankBox, DM->bankNames());
-}
-
 void RegisterFilterBar::reloadLists()
 {
-    reloadBanks();
+    takeLists(DM->bankNames(), DM->contactNames(), DM->categoryNames());
+    m_listsTaken = false;
+}
+
+void RegisterFilterBar::takeLists(const QStringList &banks, const QStringList &contacts,
+                                  const QStringList &categories)
+{
+    TFPNota::setItemsKeepingText(m_bankBox, banks);
     QStringList names{QStringLiteral("Generica")};
-    names << DM->contactNames();
+    names << contacts;
     TFPNota::setItemsKeepingText(m_counterpartBox, names);
-    TFPNota::setItemsKeepingText(m_categoryBox, DM->categoryNames());
+    TFPNota::setItemsKeepingText(m_categoryBox, categories);
+    m_listsTaken = true;
+}
+
+void RegisterFilterBar::reloadListsUnlessTaken()
+{
+    if (m_listsTaken)
+        m_listsTaken = false;
+    else
+        reloadLists();
 }
 
 void RegisterFilterBar::onScopeChosen(bool bankOnly)

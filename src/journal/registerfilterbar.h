@@ -54,8 +54,14 @@ public:
     QSpinBox *yearBox() const { return m_yearBox; }
 
     // The lists of banks, counterparts and categories, the typed texts kept.
-    void reloadBanks();
     void reloadLists();
+    // The lists as another window just read them; the next reloadListsUnlessTaken()
+    // then reads nothing. expectLists() says they are on their way.
+    void expectLists() { m_listsTaken = true; }
+    void takeLists(const QStringList &banks, const QStringList &contacts,
+                   const QStringList &categories);
+    void reloadListsUnlessTaken();
+    void forgetTakenLists() { m_listsTaken = false; }
 
 signals:
     // The month, the year, the scope or a complete date changed: the register shows
@@ -90,4 +96,5 @@ private:
     DateBox *m_toBox;
     QLineEdit *m_operationBox;
     QPushButton *m_BDettagli;
+    bool m_listsTaken = false;
 };

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -292,9 +293,11 @@ void TFElencoPNota::showEvent(QShowEvent *event)
 void TFElencoPNota::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    // Back from any window opened from here, a bank, contact or category may be new.
+    // Back from any window opened from here, a bank, contact or category may be new;
+    // back from the entry editor, the lists it read are taken instead. Read once the
+    // step that activated the window is over, so that the editor's lists are there.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_filterBar->reloadLists();
+        QTimer::singleShot(0, this, [this] { m_filterBar->reloadListsUnlessTaken(); });
 }
 
 bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
@@ -369,14 +372,18 @@ void TFElencoPNota::openEditor(const EditedEntry &entry)
     if (m_details->isVisible())
         BDettagliClick();
     const JournalRegister::Hold hold = m_register->hold();
+    m_filterBar->expectLists();
     TFPNota editor(entry, this);
     editor.exec();
+    // The editor read the lists when it opened, and again after a list window of its.
+    m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
 }
 
 void TFElencoPNota::runOver(const std::function<void()> &work)
 {
     {
         const JournalRegister::Hold hold = m_register->hold();
+        m_filterBar->forgetTakenLists();
         work();
     }
     applyTextsIfChanged(); // a text typed before the window opened
@@ -386,7 +393,6 @@ void TFElencoPNota::BNuovoClick()
 {
     openEditor(EditedEntry::newEntry());
     refresh();
-    m_filterBar->reloadLists();
     m_grid->setFocus();
 }
 
@@ -402,7 +408,6 @@ void TFElencoPNota::BModificaClick()
         return;
     openEditor(entry);
     refresh();
-    m_filterBar->reloadBanks();
     setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
     m_grid->verticalScrollBar()->setValue(scroll);
     m_grid->setFocus();

@@ -317,6 +317,15 @@ void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
         box->setEditText(text);
 }
 
+QStringList TFPNota::itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    items.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
 void TFPNota::loadContacts()
 {
     setItemsKeepingText(m_CBInt, DM->contactNames());

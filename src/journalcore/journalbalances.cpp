@@ -80,6 +80,7 @@ void JournalBalances::dropCache()
     m_tracking = false;
     m_shownValid = false;
     m_writtenRows.clear();
+    m_takenRows.clear();
     if (m_viewTransaction)
         m_accountedWrites = m_viewTransaction->writeCount();
 }
@@ -173,6 +174,18 @@ void JournalBalances::noteWrittenRows()
     } catch (const DbError &) {
         m_shownValid = false;
     }
+}
+
+bool JournalBalances::takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written)
+{
+    dropIfUnaccounted();
+    if (!canReorderInPlace(filter))
+        return false;
+    written = m_writtenRows;
+    for (auto it = m_writtenRows.cbegin(); it != m_writtenRows.cend(); ++it)
+        m_takenRows.insert(it.key(), it.value());
+    m_writtenRows.clear();
+    return true;
 }
 
 bool JournalBalances::canReorderInPlace(const RegisterFilter &filter) const
@@ -296,23 +309,13 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
         // Every change since the rows were read is the view's own and was looked up:
         // the rows it holds, less those that left the filter, in the journal's order,
         // are what reading them again would give.
-        const int idField = m_idField;
-        const int dateField = m_view->fieldIndex(QStringLiteral("DATA"));
-        TableView &view = *m_view;
-        const QHash<qint64, bool> written = m_writtenRows;
+        QHash<qint64, bool> written = m_takenRows;
+        for (auto it = m_writtenRows.cbegin(); it != m_writtenRows.cend(); ++it)
+            written.insert(it.key(), it.value());
         if (written.isEmpty())
-            view.rearrange({}, {}); // nothing changed: the balances again, for the sink
+            m_view->rearrange({}, {}); // nothing changed: the balances again, for the sink
         else
-            view.rearrange(
-                [&](int row) { return written.value(view.value(row, idField).toLongLong(), true); },
-                [&](int a, int b) {
-                    const QDate da = view.value(a, dateField).toDate();
-                    const QDate db = view.value(b, dateField).toDate();
-                    if (da != db)
-                        return da < db;
-                    return view.value(a, idField).toLongLong() <
-                           view.value(b, idField).toLongLong();
-                }); // runs onRow() for every row
+            reorderView(written); // runs onRow() for every row
     } else {
         m_shownValid = false;
         const RegisterFilter::Condition where = filter.rowCondition();
@@ -325,11 +328,25 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
         m_shownGeneration = m_view->generation();
     }
     m_writtenRows.clear();
+    m_takenRows.clear();
 
     result.rowCount = m_view->rowCount();
     // Without rows the closing balances are the openings, all 0 when one failed.
     result.closing = BalanceSet::of(result.rowCount > 0 ? m_running : start);
     return result;
+}
+
+void JournalBalances::reorderView(const QHash<qint64, bool> &written)
+{
+    // Each row's key read once, so the sort compares plain numbers.
+    TableView &view = *m_view;
+    const int dateField = view.fieldIndex(QStringLiteral("DATA"));
+    std::vector<std::pair<qint64, qint64>> keys(size_t(view.rowCount()));
+    for (int r = 0; r < view.rowCount(); ++r)
+        keys[size_t(r)] = {view.value(r, dateField).toDate().toJulianDay(),
+                           view.value(r, m_idField).toLongLong()};
+    view.rearrange([&](int row) { return written.value(keys[size_t(row)].second, true); },
+                   [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
 }
 
 void JournalBalances::onRow(TableView &view, int row)

@@ -87,6 +87,14 @@ public:
     // in `TSGenerico`: the slow way, kept to check the sums per day against.
     static OpeningBalances referenceOpenings(TDM &dm, const RegisterFilter &filter);
 
+    // The view's own writes since its rows were read for `filter`, when they are all
+    // that changed (the same filter, the rows as read, every write looked up): by ID,
+    // whether the entry now meets the filter. The caller places them in its rows
+    // itself; the view's rows then stand out of order (and their balances stale)
+    // until the next refresh, which orders them. False when the rows must be read
+    // again. A later call gives only later writes.
+    bool takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written);
+
     // Also called when any program commits a change of the journal on a server
     // archive (its event): the next refresh reads the sums again.
     void dropCache();
@@ -107,6 +115,8 @@ private:
     // Notes how the entries just written stand against the filter shown.
     void noteWrittenRows();
     bool canReorderInPlace(const RegisterFilter &filter) const;
+    // The view's rows in the journal's order, less those that left the filter.
+    void reorderView(const QHash<qint64, bool> &written);
     // False (and `out` all 0) when the openings cannot be computed.
     bool openingFigures(const RegisterFilter &filter, JournalMoney::Figures &out);
     const JournalDaySums &daySums(const RegisterFilter &filter);
@@ -130,6 +140,8 @@ private:
     bool m_shownValid = false;
     quint64 m_shownGeneration = 0;
     QHash<qint64, bool> m_writtenRows;
+    // Writes handed out by takeOwnWrites() since the rows were last ordered.
+    QHash<qint64, bool> m_takenRows;
     // The transaction's write count the sums account for.
     quint64 m_accountedWrites = 0;
     // The write under way: the IDs it touches and each cached filter's figures of

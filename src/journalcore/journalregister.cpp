@@ -2,12 +2,15 @@
 
 #include "journalcore/journalmoney.h"
 #include "store/dberror.h"
+#include "store/disposal.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "store/writeguard.h"
 
 #include <malloc.h>
+
+#include <algorithm>
 
 using JournalMoney::amount;
 using JournalMoney::micros;
@@ -25,6 +28,10 @@ JournalRegister::Hold::~Hold()
 JournalRegister::JournalRegister(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_view(*dm.TPNota), m_journal(new JournalBalances(dm, this))
 {
+    const auto field = [this](const char *name) { return m_view.fieldIndex(QLatin1String(name)); };
+    m_fields = {field("ID"),         field("DATA"),      field("DESCRIZIONE"), field("CONTROPARTE"),
+                field("BANCA"),      field("GRUPPO"),    field("CASSAAVERE"),  field("CASSADARE"),
+                field("BANCAAVERE"), field("BANCADARE"), field("FUORICASSA")};
 }
 
 JournalRegister::~JournalRegister() = default;
@@ -34,50 +41,98 @@ bool JournalRegister::isHeld() const
     return m_holds > 0 || m_view.isEditing();
 }
 
+VTTotali::Row JournalRegister::entryRow(int viewRow) const
+{
+    const TableView &v = m_view;
+    const Fields &f = m_fields;
+    VTTotali::Row r;
+    r.Id = v.value(viewRow, f.id).toInt();
+    r.Data = v.value(viewRow, f.data).toDate();
+    r.Operazione = v.value(viewRow, f.descrizione).toString();
+    r.Controparte = v.value(viewRow, f.controparte).toString();
+    r.OperazioneControparte = r.Operazione + QStringLiteral(" - ") + r.Controparte;
+    r.DareC = v.value(viewRow, f.cassaDare).toDouble();
+    r.AvereC = v.value(viewRow, f.cassaAvere).toDouble();
+    r.DareB = v.value(viewRow, f.bancaDare).toDouble();
+    r.AvereB = v.value(viewRow, f.bancaAvere).toDouble();
+    r.Banca = v.value(viewRow, f.banca).toString();
+    r.FuoriCassa = v.value(viewRow, f.fuoriCassa).toDouble();
+    r.Gruppo = v.value(viewRow, f.gruppo).toString();
+    return r;
+}
+
 QVector<VTTotali::Row> JournalRegister::readRows(const RegisterFilter &filter,
                                                  RegisterBalances &balances)
 {
-    const TableView &v = m_view;
-    const int id = v.fieldIndex(QStringLiteral("ID"));
-    const int data = v.fieldIndex(QStringLiteral("DATA"));
-    const int descrizione = v.fieldIndex(QStringLiteral("DESCRIZIONE"));
-    const int controparte = v.fieldIndex(QStringLiteral("CONTROPARTE"));
-    const int banca = v.fieldIndex(QStringLiteral("BANCA"));
-    const int gruppo = v.fieldIndex(QStringLiteral("GRUPPO"));
-    const int cassaAvere = v.fieldIndex(QStringLiteral("CASSAAVERE"));
-    const int cassaDare = v.fieldIndex(QStringLiteral("CASSADARE"));
-    const int bancaAvere = v.fieldIndex(QStringLiteral("BANCAAVERE"));
-    const int bancaDare = v.fieldIndex(QStringLiteral("BANCADARE"));
-    const int fuoriCassa = v.fieldIndex(QStringLiteral("FUORICASSA"));
-
     QVector<VTTotali::Row> rows;
     balances = m_journal->refresh(filter, [&](int row, const RunningValues &values) {
         if (row == 0) // the view has read every row before the pass starts
-            rows.reserve(v.rowCount());
-        VTTotali::Row r;
-        r.Id = v.value(row, id).toInt();
-        r.Data = v.value(row, data).toDate();
+            rows.reserve(m_view.rowCount());
+        VTTotali::Row r = entryRow(row);
         r.SaldoCassa = values.cash;
         r.SaldoBanca = values.bank;
-        r.Operazione = v.value(row, descrizione).toString();
-        r.Controparte = v.value(row, controparte).toString();
-        r.OperazioneControparte = r.Operazione + QStringLiteral(" - ") + r.Controparte;
-        r.DareC = v.value(row, cassaDare).toDouble();
-        r.AvereC = v.value(row, cassaAvere).toDouble();
-        r.DareB = v.value(row, bancaDare).toDouble();
-        r.AvereB = v.value(row, bancaAvere).toDouble();
-        r.Banca = v.value(row, banca).toString();
-        r.FuoriCassa = v.value(row, fuoriCassa).toDouble();
-        r.Gruppo = v.value(row, gruppo).toString();
         rows.append(std::move(r));
     });
     return rows;
+}
+
+int JournalRegister::viewRowOf(qint64 id) const
+{
+    const int current = m_view.currentRow();
+    if (current >= 0 && m_view.value(current, m_fields.id).toLongLong() == id)
+        return current; // the entry just written is the view's current row
+    for (int r = 0; r < m_view.rowCount(); ++r)
+        if (m_view.value(r, m_fields.id).toLongLong() == id)
+            return r;
+    return -1;
+}
+
+bool JournalRegister::followOwnWrites()
+{
+    if (!hasShown() || m_released)
+        return false;
+    QHash<qint64, bool> written;
+    if (!m_journal->takeOwnWrites(m_filter, written))
+        return false;
+    const OpeningBalances opening = m_journal->openings(m_filter);
+    const bool openingMoved = micros(opening.values.cash) != micros(openings().cash) ||
+                              micros(opening.values.bank) != micros(openings().bank) ||
+                              micros(opening.values.offCash) != micros(openings().offCash) ||
+                              opening.failed != m_balances.opening.failed;
+    if (written.isEmpty() && !openingMoved)
+        return true; // nothing the rows shown could show
+    emit aboutToReset();
+    int from = openingMoved ? 0 : m_rows.size();
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        const int removed = m_rows.removeEntry(int(it.key()));
+        if (removed >= 0)
+            from = std::min(from, removed);
+        const int viewRow = it.value() ? viewRowOf(it.key()) : -1;
+        if (viewRow >= 0)
+            from = std::min(from, m_rows.insertEntry(entryRow(viewRow)));
+    }
+    const JournalMoney::Figures start{micros(opening.values.cash), micros(opening.values.bank),
+                                      micros(opening.values.offCash)};
+    m_rows.runBalances(from, start.cash, start.bank);
+    m_balances.opening = opening;
+    m_balances.rowCount = m_rows.size();
+    JournalMoney::Figures closing = start;
+    if (!m_rows.isEmpty()) {
+        closing.cash = micros(m_rows.rows().last().SaldoCassa);
+        closing.bank = micros(m_rows.rows().last().SaldoBanca);
+        closing.offCash += micros(m_rows.totals().FuoriCassa);
+    }
+    m_balances.closing = BalanceSet::of(closing);
+    emit reset();
+    return true;
 }
 
 bool JournalRegister::refresh(const RegisterFilter &filter)
 {
     if (isHeld())
         return false;
+    if (filter == m_filter && followOwnWrites())
+        return true;
     // All or nothing: the new rows are built aside and taken only when the whole
     // refresh has succeeded.
     RegisterBalances balances;
@@ -119,6 +174,7 @@ bool JournalRegister::release()
     emit reset();
     if (m_dm.TPNota)
         m_view.close();
+    waitForDisposals();
     malloc_trim(0);
     return true;
 }

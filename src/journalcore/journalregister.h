@@ -107,6 +107,13 @@ signals:
 
 private:
     QVector<VTTotali::Row> readRows(const RegisterFilter &filter, RegisterBalances &balances);
+    // The register's own writes since the last refresh placed in the rows shown,
+    // without reading them again; false when the rows must be read.
+    bool followOwnWrites();
+    // The row set's entry from the journal view's row `viewRow`, balances aside.
+    VTTotali::Row entryRow(int viewRow) const;
+    // The view's row of the entry, -1 when it holds none.
+    int viewRowOf(qint64 id) const;
     void putViewBack();
 
     TDM &m_dm;
@@ -117,4 +124,10 @@ private:
     RegisterFilter m_filter;
     bool m_released = false;
     int m_holds = 0;
+    // The journal view's columns the row set takes.
+    struct Fields
+    {
+        int id, data, descrizione, controparte, banca, gruppo;
+        int cassaAvere, cassaDare, bancaAvere, bancaDare, fuoriCassa;
+    } m_fields;
 };

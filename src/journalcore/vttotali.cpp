@@ -1,6 +1,9 @@
 #include "journalcore/vttotali.h"
 
 #include "journalcore/journalmoney.h"
+#include "store/disposal.h"
+
+#include <algorithm>
 
 using JournalMoney::amount;
 using JournalMoney::Micros;
@@ -8,6 +11,7 @@ using JournalMoney::micros;
 
 void VTTotali::setRows(QVector<Row> rows)
 {
+    disposeInBackground(m_rows);
     m_rows = std::move(rows);
     computeTotals();
 }
@@ -28,4 +32,45 @@ void VTTotali::computeTotals()
     m_totals.DareC = amount(outC);
     m_totals.AvereB = amount(inB);
     m_totals.DareB = amount(outB);
+}
+
+int VTTotali::removeEntry(int id)
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].Id == id) {
+            m_rows.remove(i);
+            computeTotals();
+            return i;
+        }
+    }
+    return -1;
+}
+
+int VTTotali::insertEntry(Row row)
+{
+    const auto before = [](const Row &a, const Row &b) {
+        return a.Data != b.Data ? a.Data < b.Data : a.Id < b.Id;
+    };
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), row, before);
+    const int index = int(at - m_rows.begin());
+    m_rows.insert(index, std::move(row));
+    computeTotals();
+    return index;
+}
+
+void VTTotali::runBalances(int from, qint64 cash, qint64 bank)
+{
+    if (from < 0 || from >= m_rows.size())
+        return;
+    if (from > 0) {
+        cash = micros(m_rows[from - 1].SaldoCassa);
+        bank = micros(m_rows[from - 1].SaldoBanca);
+    }
+    for (int i = from; i < m_rows.size(); ++i) {
+        Row &r = m_rows[i];
+        cash += micros(r.AvereC) - micros(r.DareC);
+        bank += micros(r.AvereB) - micros(r.DareB);
+        r.SaldoCassa = amount(cash);
+        r.SaldoBanca = amount(bank);
+    }
 }

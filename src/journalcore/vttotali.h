@@ -57,6 +57,17 @@ public:
     // Replaces every row at once, the totals with them.
     void setRows(QVector<Row> rows);
 
+    // One entry changed in place, for a register that follows its own writes: the
+    // row of an ID goes, a row comes in at its place in the journal's order (date,
+    // then ID, found by binary search). Each returns the first row whose running
+    // balances are no longer right, or -1 when nothing changed; the totals follow
+    // at once, the balances with runBalances().
+    int removeEntry(int id);
+    int insertEntry(Row row);
+    // Each row's balances from `from` on, running from `cash` and `bank` (in
+    // millionths) before row 0 when `from` is 0, from the row before `from` else.
+    void runBalances(int from, qint64 cash, qint64 bank);
+
     const QVector<Row> &rows() const { return m_rows; }
     const Row &row(int index) const { return m_rows.at(index); }
     int size() const { return int(m_rows.size()); }

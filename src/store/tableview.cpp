@@ -1,6 +1,7 @@
 #include "store/tableview.h"
 
 #include "store/dberror.h"
+#include "store/disposal.h"
 #include "store/query.h"
 #include "store/rowconflict.h"
 #include "store/transaction.h"
@@ -189,9 +190,9 @@ void TableView::runCalc()
 
 void TableView::close()
 {
-    // Assigned, not cleared: a cleared list keeps its capacity, which for a whole
+    // Given up, not cleared: a cleared list keeps its capacity, which for a whole
     // journal is tens of megabytes held after the rows are gone.
-    m_rows = {};
+    disposeInBackground(m_rows);
     ++m_generation;
     m_snapshot = {};
     m_pending.clear();

@@ -6,6 +6,7 @@
 #include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
+#include "store/idindexes.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -318,6 +319,7 @@ void TDM::upgradeSchema()
     StatementTables::upgrade(*this);
     ClosingSchema::upgrade(*TSDatabase);
     SharedArchive::upgradeSchema(*this);
+    step([&] { IdIndexes::add(*TSDatabase); });
 }
 
 void TDM::addPasswordRow()

@@ -6,14 +6,20 @@
 
 namespace {
 
-const QString kSavepoint = QStringLiteral("TACCURO_WRITE");
+// A name of its own for each guard: a savepoint of a name already taken would
+// replace the outer guard's.
+QString savepointName()
+{
+    static quint64 next = 0;
+    return QStringLiteral("TACCURO_WRITE_") + QString::number(++next);
+}
 
 } // namespace
 
-WriteGuard::WriteGuard(Transaction &tr) : m_tr(tr)
+WriteGuard::WriteGuard(Transaction &tr) : m_tr(tr), m_name(savepointName())
 {
     try {
-        m_tr.savepoint(kSavepoint);
+        m_tr.savepoint(m_name);
         m_savepoint = true;
     } catch (const DbError &) {
         // Without a savepoint a failure takes back the whole transaction.
@@ -33,8 +39,8 @@ WriteGuard::~WriteGuard()
     bool undone = false;
     if (m_savepoint && m_tr.isActive()) {
         try {
-            m_tr.rollbackToSavepoint(kSavepoint);
-            m_tr.releaseSavepoint(kSavepoint);
+            m_tr.rollbackToSavepoint(m_name);
+            m_tr.releaseSavepoint(m_name);
             undone = true;
         } catch (const DbError &) {
         }

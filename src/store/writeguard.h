@@ -39,5 +39,6 @@ private:
     TableView *m_view = nullptr;
     bool m_discard = false;
     bool m_committed = false;
+    QString m_name; // of the savepoint
     bool m_savepoint = false;
 };

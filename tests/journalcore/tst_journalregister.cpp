@@ -4,12 +4,15 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 #include "support/archivefixture.h"
 #include "support/printers.h"
 
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -188,4 +191,127 @@ TEST_F(JournalRegisterTest, ReleasedRowsComeBackWithTheSameFilter)
     ASSERT_TRUE(reg->refresh());
     EXPECT_FALSE(reg->isReleased());
     EXPECT_EQ(ids(reg->rowSet()), (QList<int>{2, 3, 4}));
+}
+
+namespace {
+
+// What a register shows, all of it, to compare two registers by.
+struct Shown
+{
+    QList<int> ids;
+    QList<double> cash, bank;
+    double openingCash, openingBank, openingOffCash, closingCash, closingBank, closingTotal;
+    int count;
+    double avereC, dareC, avereB, dareB, offCash;
+
+    static Shown of(const JournalRegister &r)
+    {
+        Shown s{};
+        for (const VTTotali::Row &row : r.rowSet().rows()) {
+            s.ids << row.Id;
+            s.cash << row.SaldoCassa;
+            s.bank << row.SaldoBanca;
+        }
+        s.openingCash = r.openings().cash;
+        s.openingBank = r.openings().bank;
+        s.openingOffCash = r.openings().offCash;
+        s.closingCash = r.closing().cash;
+        s.closingBank = r.closing().bank;
+        s.closingTotal = r.closing().total;
+        const VTTotali::Totals &t = r.totals();
+        s.count = t.count;
+        s.avereC = t.AvereC;
+        s.dareC = t.DareC;
+        s.avereB = t.AvereB;
+        s.dareB = t.DareB;
+        s.offCash = r.offCashSum();
+        return s;
+    }
+    bool operator==(const Shown &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Shown &s)
+{
+    os << "ids";
+    for (int id : s.ids)
+        os << ' ' << id;
+    os << " cash";
+    for (double v : s.cash)
+        os << ' ' << v;
+    return os << " opening " << s.openingCash << '/' << s.openingBank << '/' << s.openingOffCash
+              << " closing " << s.closingCash << '/' << s.closingBank << '/' << s.closingTotal
+              << " totals " << s.count << ' ' << s.avereC << ' ' << s.dareC << ' ' << s.avereB
+              << ' ' << s.dareB << ' ' << s.offCash;
+}
+
+} // namespace
+
+// The register's own saves and deletions are placed in the rows it shows without
+// reading them again; what it then shows equals a register reading the same filter
+// from the archive, whatever the write moved (a row, the openings, nothing shown).
+TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(TableView &)> write;
+    };
+    const auto edit = [](int id, const char *column, const QVariant &value) {
+        return [=](TableView &v) {
+            ASSERT_TRUE(v.locate("ID", id));
+            v.setValue(QLatin1String(column), value);
+            v.post();
+        };
+    };
+    const Case cases[] = {
+        {"new entry between two",
+         [](TableView &v) {
+             v.append();
+             v.setValue("ID", 6);
+             v.setValue("DATA", QDate(2010, 3, 5)); // same day as 3, after it by ID
+             v.setValue("DESCRIZIONE", "Incasso");
+             v.setValue("GRUPPO", "Varie");
+             v.setValue("CASSAAVERE", 7.25);
+             v.post();
+         }},
+        {"amount changed", edit(2, "CASSAAVERE", 60.5)},
+        {"date moved later", edit(2, "DATA", QDate(2010, 3, 20))},
+        {"date moved earlier", edit(4, "DATA", QDate(2010, 3, 1))},
+        {"date moved before the period", edit(3, "DATA", QDate(2010, 2, 1))},
+        {"moved out of the category", edit(4, "GRUPPO", "Altro")},
+        {"entry deleted",
+         [](TableView &v) {
+             ASSERT_TRUE(v.locate("ID", 2));
+             v.remove();
+         }},
+        {"new entry of another month",
+         [](TableView &v) {
+             v.append();
+             v.setValue("ID", 7);
+             v.setValue("DATA", QDate(2010, 4, 9));
+             v.setValue("DESCRIZIONE", "Incasso");
+             v.setValue("GRUPPO", "Varie");
+             v.setValue("BANCAAVERE", 70);
+             v.post();
+         }},
+    };
+    RegisterFilter f = march2010();
+    f.category = "vari";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(reg->refresh(f));
+        const int reads = reg->journalBalances().readCount();
+        {
+            WriteGuard write(*dm->TPNota);
+            c.write(*dm->TPNota);
+            write.commit();
+        }
+        ASSERT_TRUE(reg->refresh(f));
+        EXPECT_EQ(reg->journalBalances().readCount(), reads); // placed, not read
+        const Shown placed = Shown::of(*reg);
+        reg->journalBalances().dropCache(); // the rows and sums read again
+        ASSERT_TRUE(reg->refresh(f));
+        EXPECT_EQ(reg->journalBalances().readCount(), reads + 1);
+        EXPECT_EQ(placed, Shown::of(*reg));
+    }
 }
