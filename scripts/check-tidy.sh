@@ -12,7 +12,10 @@ tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
 files=$(git ls-files 'src/*.cpp' | grep -v '^src/reports/pdfwriter.cpp$')
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-echo "$files" | xargs -P "$(nproc)" -n 4 "$tidy" -p "$build" --quiet >"$log" 2>/dev/null || true
+# The build may make warnings errors (TACCURO_WERROR, for gcc): clang's own warnings
+# are not this check's findings, so they stay warnings, which .clang-tidy leaves out.
+echo "$files" | xargs -P "$(nproc)" -n 4 "$tidy" -p "$build" --quiet --extra-arg=-Wno-error \
+    >"$log" 2>/dev/null || true
 if grep -E 'warning:|error:' "$log"; then
     echo "check-tidy: the findings above need mending"
     exit 1

@@ -1,6 +1,7 @@
 #include "app/archivediagnosis.h"
 
 #include "archives/archivefiles.h"
+#include "store/archiveconnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ namespace ArchiveDiagnosis {
 QString cause(const QString &path, bool fromPercorso, bool connected)
 {
     const QFileInfo file(path);
-    if (!file.isAbsolute() && path.contains(QLatin1Char(':')))
+    if (ArchiveConnection::namesServer(path))
         return QStringLiteral("Il server Firebird indicato nel percorso dell'archivio non ha "
                               "risposto o ha rifiutato la richiesta.");
     const QString folder = QDir::toNativeSeparators(file.absolutePath());

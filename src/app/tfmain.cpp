@@ -10,6 +10,7 @@
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "store/userdialogs.h"
+#include "widgets/archivechanges.h"
 #include "widgets/clickablearea.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridfooter.h"
@@ -88,6 +89,8 @@ TFMain::TFMain(QWidget *parent)
     m_sponsor->setObjectName(QStringLiteral("ImgSponsor"));
     m_sponsor->setFramed(true);
 
+    // The reminders follow the due dates other programs save on a server archive.
+    followArchiveChanges(this, {QStringLiteral("TSCADENZE")}, [this] { applyReminderFilter(); });
     m_title->setText(QStringLiteral("Scadenze fino a domani"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));

@@ -1,6 +1,7 @@
 #include "archives/tfdatabase.h"
 
 #include "archives/archivefiles.h"
+#include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
@@ -209,6 +210,33 @@ QString TFDatabase::backupFolder() const
     return QDir(DM->programFolder()).filePath(QStringLiteral("Backup"));
 }
 
+bool TFDatabase::refusedOnServer(const QString &archive, const QString &what) const
+{
+    if (ArchiveConnection::namesServer(m_folder)) {
+        DM->Notifica(QStringLiteral("La cartella del gestore archivi (\"%1\", seconda riga di "
+                                    "\"percorso.txt\") è su un server Firebird: il gestore "
+                                    "lavora sui file di questo computer e non può %2 gli "
+                                    "archivi del server. Usare gli strumenti del server (gbak "
+                                    "per le copie) o indicare una cartella di questo computer.")
+                         .arg(m_folder, what));
+        return true;
+    }
+    // The open archive of a server is a file other users may be writing right now: a
+    // copy taken under them is not an archive, a rename or delete pulls it from them.
+    const bool open = DM->Database->isConnected() && DM->Database->isOnServer() &&
+                      !archive.isEmpty() &&
+                      QFileInfo(archive).fileName() ==
+                          QFileInfo(DM->Database->path().section(QLatin1Char(':'), -1)).fileName();
+    if (!open)
+        return false;
+    DM->Notifica(QStringLiteral("L'archivio \"%1\" è aperto su un server Firebird, dove altri "
+                                "utenti possono usarlo in questo momento: il gestore archivi "
+                                "non può %2. Per una copia sicura usare gli strumenti del "
+                                "server (gbak).")
+                     .arg(QFileInfo(archive).completeBaseName(), what));
+    return true;
+}
+
 void TFDatabase::BApriClick()
 {
     const QString archive = selectedArchive();
@@ -244,15 +272,18 @@ void TFDatabase::editName(TFEditDB::Mode mode)
 
 void TFDatabase::BNuovoClick()
 {
-    editName(TFEditDB::Mode::New);
+    if (!refusedOnServer({}, QStringLiteral("creare")))
+        editName(TFEditDB::Mode::New);
 }
 void TFDatabase::BDuplicaClick()
 {
-    editName(TFEditDB::Mode::Duplicate);
+    if (!refusedOnServer(selectedArchive(), QStringLiteral("copiarlo")))
+        editName(TFEditDB::Mode::Duplicate);
 }
 void TFDatabase::BRinominaClick()
 {
-    editName(TFEditDB::Mode::Rename);
+    if (!refusedOnServer(selectedArchive(), QStringLiteral("rinominarlo")))
+        editName(TFEditDB::Mode::Rename);
 }
 
 void TFDatabase::BEliminaClick()
@@ -262,6 +293,8 @@ void TFDatabase::BEliminaClick()
         DM->Notifica(QStringLiteral("Selezionare un archivio!"));
         return;
     }
+    if (refusedOnServer(archive, QStringLiteral("eliminarlo")))
+        return;
     const QString name = QFileInfo(archive).fileName();
     if (!DM->Conferma(QStringLiteral("Eliminare \"%1\" ?").arg(name)))
         return;
@@ -277,6 +310,8 @@ void TFDatabase::LbButton1Click()
         DM->Notifica(QStringLiteral("Selezionare un archivio!"));
         return;
     }
+    if (refusedOnServer(archive, QStringLiteral("esportarlo")))
+        return;
     const QString proposal = ArchiveFiles::exportName(m_clock(), QFileInfo(archive).fileName());
     QDir().mkpath(backupFolder());
     const QString chosen = DM->dialogs().saveFileName(

@@ -66,6 +66,9 @@ private:
     void editName(TFEditDB::Mode mode);
     void markEncrypted();
     QString backupFolder() const;
+    // Says what the manager cannot do (`what`: "eliminarlo", "creare"…) when its folder
+    // is a server's, or `archive` is the archive open on a server; true then.
+    bool refusedOnServer(const QString &archive, const QString &what) const;
 
     QString m_folder;
     QString m_chosen;

@@ -8,6 +8,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
+#include "widgets/archivechanges.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -99,6 +100,11 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     connect(m_from, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     connect(m_to, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     applyFilter();
+    // Another program's due dates: read again with the same selection and current row.
+    followArchiveChanges(this, {QStringLiteral("TSCADENZE")}, [] {
+        if (!DM->TScadenze->isEditing())
+            DM->TScadenze->reopen();
+    });
 }
 
 QWidget *TFElencoScadenze::buildTop()

@@ -1,5 +1,7 @@
 #include "forms/editorwindow.h"
 
+#include "store/archiveconnection.h"
+#include "store/rowconflict.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -77,9 +79,47 @@ bool EditorWindow::saveRow()
     if (!validate())
         return false;
     beforePost();
-    writeRow(); // an archive error leaves the window open with the row unsaved
+    try {
+        writeRow(); // an archive error leaves the window open with the row unsaved
+    } catch (const RowConflictError &e) {
+        // On a server archive another user is the normal cause, and the user is given
+        // the way on; elsewhere the error reaches the general display as any other.
+        if (!m_view.transaction().database().isOnServer())
+            throw;
+        resolveConflict(e);
+        return false;
+    }
     m_clean = true;
     return true;
+}
+
+void EditorWindow::resolveConflict(const RowConflictError &e)
+{
+    // Nothing of the refused write stays behind: the next save starts from what the
+    // archive holds now, so the same conflict is never met twice.
+    try {
+        m_view.transaction().rollback();
+    } catch (const DbError &) {
+    }
+    if (!DM)
+        return;
+    if (e.kind() == RowConflictError::Kind::Changed && m_view.state() == TableView::State::Edit) {
+        if (!DM->Conferma(e.message() + QLatin1Char('\n') +
+                          RowConflict::reloadQuestion(m_view.config().table)))
+            return; // what the user typed stays, to be copied or left with "Annulla"
+        if (m_view.reloadCurrent()) {
+            m_clean = true;
+            return;
+        }
+        DM->Notifica(RowConflict::text(m_view.config().table, RowConflictError::Kind::Gone,
+                                       m_view.config().columns, {}));
+    } else {
+        DM->Notifica(e.message());
+    }
+    if (e.kind() == RowConflictError::Kind::Gone || m_view.state() == TableView::State::Edit) {
+        m_clean = true;
+        discardAndClose(QDialog::Rejected);
+    }
 }
 
 bool EditorWindow::save()

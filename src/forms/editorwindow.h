@@ -7,6 +7,7 @@
 class FieldBinding;
 class QComboBox;
 class QPushButton;
+class RowConflictError;
 class TableView;
 
 // The editor window pattern: a modal window that edits the current row of a view,
@@ -60,6 +61,10 @@ protected:
 private:
     // Checks and writes; an archive error escapes with the flag unchanged.
     bool saveRow();
+    // Another user changed or deleted the row since it was read: the write is rolled
+    // back; a changed row can be reloaded as the other saved it, a deleted one closes
+    // the window.
+    void resolveConflict(const RowConflictError &e);
     // Asks when something changed; false keeps the window open. `result` tells
     // whether the answer saved the row.
     bool mayClose(int &result);

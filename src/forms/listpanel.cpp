@@ -1,6 +1,7 @@
 #include "forms/listpanel.h"
 
 #include "forms/editorwindow.h"
+#include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -128,9 +129,14 @@ void ListPanel::BEliminaClick()
     const QString name = v.value(m_cfg.nameField).toString();
     const bool yes = DM->Conferma(QStringLiteral("Eliminare \"%1\" ?").arg(name));
     if (yes) {
-        WriteGuard write(v, WriteGuard::OnFailure::DiscardUpdates);
-        v.remove();
-        write.commit();
+        try {
+            WriteGuard write(v, WriteGuard::OnFailure::DiscardUpdates);
+            v.remove();
+            write.commit();
+        } catch (const RowConflictError &e) {
+            // Deleted or changed by another user: say so and show the list as it is now.
+            DM->Notifica(e.message());
+        }
     }
     reload();
     m_grid->setFocus();

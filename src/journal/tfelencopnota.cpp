@@ -13,6 +13,7 @@
 #include "journalcore/closedperiod.h"
 #include "store/dberror.h"
 #include "store/tdm.h"
+#include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
@@ -74,6 +75,20 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
     fitColumns();
+    followArchiveChanges(this, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
+}
+
+void TFElencoPNota::followOthers()
+{
+    if (!m_shown || m_register->isHeld())
+        return; // a window opened from here works on the journal view
+    const int row = currentRow();
+    const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
+    const int scroll = m_grid->verticalScrollBar()->value();
+    refresh();
+    const int at = m_register->rowOf(id);
+    setCurrentRow(at >= 0 ? at : qMin(row, m_register->rowSet().size() - 1));
+    m_grid->verticalScrollBar()->setValue(scroll);
 }
 
 TFElencoPNota::~TFElencoPNota() = default;
@@ -409,10 +424,17 @@ void TFElencoPNota::BEliminaClick()
         confirmed = DM->Conferma(QStringLiteral("Eliminare \"") + entry.Operazione +
                                  QStringLiteral("\" ?"));
     }
-    if (confirmed && m_register->removeEntry(entry.Id))
-        showRegister();
-    else
-        applyTextsIfChanged(); // a text typed before the question
+    try {
+        if (confirmed && m_register->removeEntry(entry.Id)) {
+            showRegister();
+            return;
+        }
+    } catch (const RowConflictError &e) {
+        showRegister(); // deleted or changed by another user: as the journal is now
+        DM->Notifica(e.message());
+        return;
+    }
+    applyTextsIfChanged(); // a text typed before the question
 }
 
 JournalReport TFElencoPNota::report() const

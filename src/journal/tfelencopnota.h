@@ -92,6 +92,9 @@ private:
     // Runs a window opened from the register under a hold of the register; a
     // filter text typed before it opened is applied afterwards.
     void runOver(const std::function<void()> &work);
+    // Another program committed a change of the journal: the rows again, on the same
+    // entry and scroll position.
+    void followOthers();
 
     JournalRegister *m_register;
     RegisterGridModel *m_model;

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QString kColumns = QStringLiteral(
@@ -61,19 +63,33 @@ QVector<HistoryRow> EntryHistory::ofEntry(qint64 entryId) const
 
 QVector<HistoryRow> EntryHistory::deletedIn(const QDate &from, const QDate &to) const
 {
+    // One pass over the deletions and restores, by entry and in the order written:
+    // an entry's last one says whether it is deleted now. The history has no index
+    // to look up "a later one" row by row.
     Query q(*m_dm.TSGenerico,
-            QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.AZIONE = 'ELIMINATO' "
-                           "AND S.DATA BETWEEN ? AND ? "
-                           "AND NOT EXISTS (SELECT 1 FROM TSTORICO L WHERE L.IDPNOTA = "
-                           "S.IDPNOTA AND L.ID > S.ID "
-                           "AND L.AZIONE IN ('ELIMINATO', 'RIPRISTINATO')) "
-                           "ORDER BY S.DATA, S.IDPNOTA")
+            QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.AZIONE IN ('ELIMINATO', "
+                           "'RIPRISTINATO') ORDER BY S.IDPNOTA, S.ID")
                 .arg(kColumns));
-    q.bindAll({from, to});
     q.execute();
     QVector<HistoryRow> rows;
-    while (q.next())
-        rows.append(readRow(q));
+    HistoryRow last;
+    bool have = false;
+    auto keep = [&] {
+        if (have && last.action == QLatin1String(ClosingSchema::kDeleted) && last.data >= from &&
+            last.data <= to)
+            rows.append(last);
+    };
+    while (q.next()) {
+        HistoryRow r = readRow(q);
+        if (have && r.entryId != last.entryId)
+            keep();
+        last = std::move(r);
+        have = true;
+    }
+    keep();
+    std::stable_sort(rows.begin(), rows.end(), [](const HistoryRow &a, const HistoryRow &b) {
+        return a.data != b.data ? a.data < b.data : a.entryId < b.entryId;
+    });
     return rows;
 }
 

@@ -1,8 +1,10 @@
 #include "journalcore/journalbalances.h"
 
 #include "store/archiveconnection.h"
+#include "store/archiveevents.h"
 #include "store/dberror.h"
 #include "store/query.h"
+#include "store/sharedarchive.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -58,6 +60,12 @@ JournalBalances::JournalBalances(TDM &dm, QObject *parent)
     connect(m_viewTransaction, &Transaction::committed, this, &JournalBalances::onCommitted);
     // A rollback takes back posted rows the sums may already have counted.
     connect(m_viewTransaction, &Transaction::rolledBack, this, &JournalBalances::dropCache);
+    // On a server archive, what others commit: their entries move the sums too.
+    connect(dm.Events, &ArchiveEvents::posted, this, [this](const QStringList &names) {
+        if (!names.contains(SharedArchive::eventName(QStringLiteral("TPNOTA"))))
+            return;
+        dropCache();
+    });
 }
 
 JournalBalances::~JournalBalances()

@@ -87,6 +87,8 @@ public:
     // in `TSGenerico`: the slow way, kept to check the sums per day against.
     static OpeningBalances referenceOpenings(TDM &dm, const RegisterFilter &filter);
 
+    // Also called when any program commits a change of the journal on a server
+    // archive (its event): the next refresh reads the sums again.
     void dropCache();
     // How many grouped passes over the journal the cache has made so far.
     int passCount() const { return m_passes; }

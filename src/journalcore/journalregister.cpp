@@ -153,9 +153,14 @@ bool JournalRegister::removeEntry(qint64 id)
 {
     if (m_holds > 0 || !locate(EditedEntry::withId(id)))
         return false;
-    WriteGuard write(m_view);
-    m_view.remove();
-    write.commit();
+    try {
+        WriteGuard write(m_view);
+        m_view.remove();
+        write.commit();
+    } catch (const RowConflictError &) {
+        refresh(); // deleted or changed by another user: the journal as it is now
+        throw;
+    }
     refresh();
     return true;
 }

@@ -94,7 +94,8 @@ public:
     // the view does not hold it.
     bool locate(const EditedEntry &entry);
     // Deletes the shown entry with this ID and commits; the register then shows
-    // the same filter again. False when the entry is not shown.
+    // the same filter again. False when the entry is not shown; RowConflictError,
+    // with the journal shown as it is now, when another user deleted or changed it.
     bool removeEntry(qint64 id);
 
     JournalBalances &journalBalances() { return *m_journal; }

@@ -71,9 +71,11 @@ int StatsGrid::neededWidth(int c) const
     // The cell's text margins on both sides, and the column line.
     const int cellPadding =
         2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 3;
-    int widest = 20;
     const QStringList texts =
         model()->headerData(c, Qt::Horizontal, WidestTextsRole).toStringList();
+    if (texts.isEmpty())
+        return m_widths.value(c); // names and months keep their design width
+    int widest = 20;
     for (const QString &text : texts)
         widest = std::max(widest, MoneyWidth::ofText(fontMetrics(), text) + cellPadding);
     return widest;

@@ -9,8 +9,9 @@ class QLineEdit;
 // lines only, bold underlined titles, the vertical scroll bar always shown, and the
 // columns fitted to the grid's width in the proportions of their design widths. No
 // amount is ever cut: a column of amounts is at least as wide as its widest amount
-// (the model names the texts that bound it, see WidestTextsRole); the other columns
-// share what is left, and where even that does not fit the grid scrolls sideways.
+// (the model names the texts that bound it, see WidestTextsRole), a column of names
+// at least its design width; the columns share what is left in proportion, and where
+// even that does not fit the grid scrolls sideways.
 // Ctrl+F opens a find box at the foot of the grid that finds the next row containing
 // its text in any column (Enter: the next one; Escape: back to the grid), as the
 // data grids of the other windows do.
@@ -38,7 +39,8 @@ protected:
 
 private:
     void fitColumns();
-    // The least width column `c` may have: that of its widest amount.
+    // The least width column `c` may have: that of its widest amount, or for a column
+    // of names its design width.
     int neededWidth(int c) const;
     void placeFindBox();
     void closeFindBox();

@@ -6,7 +6,10 @@
 #include "store/firebird.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <set>
 
 #include <unistd.h>
 
@@ -14,7 +17,8 @@ using namespace Firebird;
 
 namespace {
 
-IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &password)
+IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &password,
+                     int connectTimeout = 0)
 {
     IXpbBuilder *dpb = Fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     try {
@@ -24,11 +28,22 @@ IXpbBuilder *makeDpb(Fb::Status &st, const QString &user, const QString &passwor
         // UPPER folds accented letters the same way as in the columns.
         dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         dpb->insertTag(&st, isc_dpb_utf8_filename);
+        if (connectTimeout > 0)
+            dpb->insertInt(&st, isc_dpb_connect_timeout, connectTimeout);
     } catch (...) {
         dpb->dispose();
         throw;
     }
     return dpb;
+}
+
+// Every connection of the program. A failed call does not say which one it went
+// through, so a lost server marks all of them; each finds out at its next start
+// whether it is really gone.
+std::set<ArchiveConnection *> &connections()
+{
+    static std::set<ArchiveConnection *> all;
+    return all;
 }
 
 // Why an encrypted archive file could not be opened with the key the keyring gave, in
@@ -59,17 +74,43 @@ void explainEncryptedFailure(const QString &path, const DbError &engineError)
 
 } // namespace
 
-ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent) {}
+ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent)
+{
+    static const bool hooked = [] {
+        Fb::setConnectionLostHook([] {
+            for (ArchiveConnection *c : connections())
+                c->markLost();
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked);
+    connections().insert(this);
+}
 
 bool ArchiveConnection::namesServer(const QString &path)
 {
-    const qsizetype colon = path.indexOf(QLatin1Char(':'));
-    const qsizetype slash = path.indexOf(QLatin1Char('/'));
-    return colon > 0 && (slash < 0 || colon < slash);
+    const QString p = path.trimmed();
+    // A protocol named in front: TCP (any address family), named pipes, shared memory
+    // (another process on the same machine: a server all the same).
+    static const QRegularExpression protocol(QStringLiteral("^(inet[46]?|wnet|xnet)://"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (protocol.match(p).hasMatch())
+        return true;
+    // A named pipe, "\\host\path" ("//host/path" is a local absolute path here).
+    static const QRegularExpression pipe(QStringLiteral(R"(^\\\\[^\\/]+\\.)"));
+    if (pipe.match(p).hasMatch())
+        return true;
+    // "host:path", "host/port:path", "[ipv6]:path", "[ipv6]/port:path": a host (and a
+    // port or service) with no folder separator in it, then the colon. A colon after
+    // a folder separator ("/srv/a:b/x") belongs to a local file name.
+    static const QRegularExpression host(
+        QStringLiteral(R"(^(\[[0-9A-Fa-f:.%\w]+\]|[^/\\:\[\]]+)(/[^/\\:]+)?:)"));
+    return host.match(p).hasMatch();
 }
 
 ArchiveConnection::~ArchiveConnection()
 {
+    connections().erase(this);
     try {
         disconnect();
     } catch (const DbError &) {
@@ -97,21 +138,22 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
     ArchiveKeyring &keyring = ArchiveKeyring::instance();
     keyring.beginAttempt();
     try {
-        m_attachment = attach(path, user, password);
+        m_attachment = attach(path, user, password, m_connectTimeout);
     } catch (const DbError &e) {
         keyring.explainFailure(e);
         explainEncryptedFailure(path, e);
         throw;
     }
     m_path = path;
+    m_lost = false;
 }
 
 IAttachment *ArchiveConnection::attach(const QString &path, const QString &user,
-                                       const QString &password)
+                                       const QString &password, int connectTimeout)
 {
     return Fb::call([&](ThrowStatusWrapper *st) {
         Fb::Status s;
-        IXpbBuilder *dpb = makeDpb(s, user, password);
+        IXpbBuilder *dpb = makeDpb(s, user, password, connectTimeout);
         IProvider *provider = Fb::master()->getDispatcher();
         IAttachment *att = nullptr;
         try {
@@ -127,6 +169,24 @@ IAttachment *ArchiveConnection::attach(const QString &path, const QString &user,
         provider->release();
         return att;
     });
+}
+
+bool ArchiveConnection::restore()
+{
+    if (!m_lost)
+        return false;
+    if (m_attachment) {
+        try {
+            Fb::call([&](ThrowStatusWrapper *st) { m_attachment->ping(st); });
+            m_lost = false; // another connection was the one that failed
+            return false;
+        } catch (const DbError &) {
+        }
+    }
+    if (!m_reconnect)
+        throw ConnectionLostError(Fb::connectionLostText(m_path));
+    m_reconnect();
+    return true;
 }
 
 void ArchiveConnection::disconnect()

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace Firebird {
 class IAttachment;
 }
@@ -30,9 +32,24 @@ public:
     // True when the archive is on a Firebird server, where other programs may write it
     // while it is open. An embedded archive is locked to this program while open.
     bool isOnServer() const { return namesServer(m_path); }
-    // Whether a path names a host before its folder ("host:/folder/file").
+    // Whether the engine opens a path through a server: every form it reads as one
+    // ("host:/folder/file", "host/3051:/folder/file", "[::1]:/file", "inet://host/file",
+    // "inet4://", "inet6://", "wnet://", "xnet://", "\\host\file").
     static bool namesServer(const QString &path);
+    // How long an attachment to a server waits for it to answer; 0 is the engine's own.
+    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
     Firebird::IAttachment *attachment() const;
+
+    // The server could not be reached in the middle of the work: the next transaction
+    // to start first connects again, through the function the owner gave (which
+    // throws when the server still does not answer).
+    // Only on a server: an embedded archive whose attachment another program shut is
+    // not opened behind the user's back.
+    void markLost() { m_lost = m_lost || (m_attachment != nullptr && isOnServer()); }
+    bool isLost() const { return m_lost; }
+    void setReconnect(std::function<void()> reconnect) { m_reconnect = std::move(reconnect); }
+    // True when it connected again (every handle of the old connection is gone).
+    bool restore();
 
     // Makes a new, empty archive file with Windows-1252 texts (SQL dialect 3).
     static void create(const QString &path, const QString &user, const QString &password);
@@ -42,8 +59,11 @@ signals:
 
 private:
     static Firebird::IAttachment *attach(const QString &path, const QString &user,
-                                         const QString &password);
+                                         const QString &password, int connectTimeout = 0);
 
     Firebird::IAttachment *m_attachment = nullptr;
     QString m_path;
+    int m_connectTimeout = 0;
+    bool m_lost = false;
+    std::function<void()> m_reconnect;
 };

@@ -110,10 +110,10 @@ void upgrade(Transaction &tr)
         "BANCADARE DOUBLE PRECISION, DATA DATE, TIPO VARCHAR(1), FUORICASSA DOUBLE PRECISION, "
         "GRUPPO VARCHAR(255))"));
     step(QStringLiteral("CREATE SEQUENCE TSTORICO_ID"));
-    // One index only, by entry: every index is one more page each change of an entry
-    // writes, and the deleted entries of a period are read from a history far
-    // smaller than the journal.
-    step(QStringLiteral("CREATE INDEX TSTORICO_IDPNOTA ON TSTORICO (IDPNOTA)"));
+    // No index: each would be one more page that every change of an entry writes
+    // (and syncs to disk) at its commit. The history is read for one entry or for
+    // the deletions, far less often than entries are written, and it is far smaller
+    // than the journal.
     step(QStringLiteral("CREATE EXCEPTION TACCURO_PERIODO_CHIUSO 'TACCURO_PERIODO_CHIUSO'"));
     step(kClosingTrigger);
     step(kHistoryTrigger);

@@ -24,3 +24,25 @@ class EncodingError : public DbError
 public:
     using DbError::DbError;
 };
+
+// Another program changed or deleted a row while it was held (the write matched no
+// row, or the engine refused it for an uncommitted or newer change of another user).
+// The message says, in Italian, which row and what happened.
+class RowConflictError : public DbError
+{
+public:
+    enum class Kind { Changed, Gone };
+    RowConflictError(const QString &message, Kind kind) : DbError(message), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// The connection to the archive's server is lost (the server stopped, the network
+// failed): every statement fails until the archive is connected again.
+class ConnectionLostError : public DbError
+{
+public:
+    using DbError::DbError;
+};

@@ -2,6 +2,8 @@
 
 #include "store/closingschema.h"
 
+#include <ibase.h>
+
 namespace Fb {
 
 Firebird::IMaster *master()
@@ -23,6 +25,59 @@ QString statusText(const Firebird::IStatus *status)
     // Engine messages are plain ASCII or the server's 8-bit text.
     // A refusal of the closing trigger reads as the program's own message.
     return ClosingSchema::readableEngineText(QString::fromLocal8Bit(buffer).trimmed());
+}
+
+namespace {
+
+bool holds(const Firebird::IStatus *status, std::initializer_list<ISC_STATUS> codes)
+{
+    const ISC_STATUS *v = const_cast<Firebird::IStatus *>(status)->getErrors();
+    // The vector is a list of (argument kind, value) pairs ended by isc_arg_end; only
+    // the error codes themselves (isc_arg_gds) are looked at.
+    while (v && *v != isc_arg_end) {
+        const ISC_STATUS kind = v[0];
+        if (kind == isc_arg_gds)
+            for (ISC_STATUS c : codes)
+                if (v[1] == c)
+                    return true;
+        v += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+std::function<void()> &connectionLostHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+QString connectionLostText(const QString &cause)
+{
+    return QStringLiteral("Il server dell'archivio non è raggiungibile: la connessione si è "
+                          "interrotta. Quando il server è di nuovo in funzione, ripetere "
+                          "l'operazione: il programma si ricollega all'archivio.\n(%1)")
+        .arg(cause);
+}
+
+void setConnectionLostHook(std::function<void()> hook)
+{
+    connectionLostHook() = std::move(hook);
+}
+
+void throwStatus(const Firebird::IStatus *status)
+{
+    const QString text = statusText(status);
+    if (holds(status, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost,
+                       isc_lost_db_connection, isc_att_shutdown, isc_net_connect_err})) {
+        if (connectionLostHook())
+            connectionLostHook()();
+        throw ConnectionLostError(connectionLostText(text));
+    }
+    if (holds(status, {isc_update_conflict, isc_lock_conflict, isc_deadlock}))
+        throw RowConflictError(text, RowConflictError::Kind::Changed);
+    throw DbError(text);
 }
 
 void discardBlob(Firebird::IBlob *blob)

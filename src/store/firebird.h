@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 // Thin helpers over the Firebird OO API shared by the data layer's classes.
@@ -15,6 +16,15 @@ Firebird::IMaster *master();
 Firebird::IUtil *util();
 // The engine's text of a failed call.
 QString statusText(const Firebird::IStatus *status);
+// Throws the error of a failed call: ConnectionLostError when the server cannot be
+// reached, RowConflictError (changed) for a write another user's change refused,
+// DbError otherwise; each with the engine's text.
+[[noreturn]] void throwStatus(const Firebird::IStatus *status);
+// Called whenever a call fails because the server cannot be reached, before the
+// error is thrown: the connections mark themselves lost there.
+void setConnectionLostHook(std::function<void()> hook);
+// What the user reads when the server went away, with the engine's words as the cause.
+QString connectionLostText(const QString &cause);
 
 // One status vector per call; throws DbError with the engine's text on failure.
 class Status final
@@ -64,7 +74,7 @@ template <typename F> auto call(F &&f)
         Status status;
         return f(&status);
     } catch (const Firebird::FbException &e) {
-        throw DbError(statusText(e.getStatus()));
+        throwStatus(e.getStatus());
     }
 }
 

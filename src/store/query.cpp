@@ -229,7 +229,12 @@ struct Query::Impl
     }
     using Status = Fb::Status;
 
-    IAttachment *att() const { return tr.database().attachment(); }
+    // The transaction first: starting it connects a lost server archive again.
+    IAttachment *att() const
+    {
+        tr.handle();
+        return tr.database().attachment();
+    }
 
     // The input message for the bound values: text parameters get exactly the room
     // their bytes need, so the engine itself reports a text too long for a column.

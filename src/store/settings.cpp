@@ -34,6 +34,7 @@ const Default kDefaults[] = {
     {"Smtp/VerifyTls", "true"},
     {"Smtp/RequireTls", "auto"},
     {"Smtp/ImplicitTls", "auto"},
+    {"Firebird/ConnectTimeout", "15"},
 };
 
 QString defaultOf(const QString &key)
@@ -186,6 +187,11 @@ bool Settings::smtpImplicitTls() const
 {
     // Port 465 is SMTP over TLS from the first byte.
     return switchOr(value(QStringLiteral("Smtp/ImplicitTls")), smtpPort() == 465);
+}
+long Settings::archiveConnectTimeoutMs() const
+{
+    const QString key = QStringLiteral("Firebird/ConnectTimeout");
+    return secondsAsMs(value(key), defaultOf(key));
 }
 bool Settings::smtpVerifyTls() const
 {

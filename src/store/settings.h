@@ -36,10 +36,12 @@ public:
     // "Smtp/Timeout": the mail's connect step and its longest wait for the server,
     // and the time the transfer may stall; never a bound on the whole transfer.
     long smtpTimeoutMs() const;
-    bool smtpVerifyTls() const;    // "Smtp/VerifyTls"
-    bool smtpRequireTls() const;   // "Smtp/RequireTls": auto is on when a user is set
-    bool smtpImplicitTls() const;  // "Smtp/ImplicitTls": auto is on for port 465
-    qint64 maxBannerBytes() const; // "Update/MaxBannerBytes"
+    bool smtpVerifyTls() const;   // "Smtp/VerifyTls"
+    bool smtpRequireTls() const;  // "Smtp/RequireTls": auto is on when a user is set
+    bool smtpImplicitTls() const; // "Smtp/ImplicitTls": auto is on for port 465
+    // How long the opening of an archive on a server waits for the server to answer.
+    long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
+    qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"
 
     QVariant value(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);

@@ -2,6 +2,7 @@
 
 #include "store/dberror.h"
 #include "store/query.h"
+#include "store/rowconflict.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
 #include "store/writeguard.h"
@@ -385,7 +386,7 @@ void TableView::execUpdate(const Values &old, const Values &v)
     Query q(m_tr, updateSql(old));
     matchClause(old, match);
     q.bindAll(params + match);
-    q.execute();
+    executeMatched(q, old);
 }
 
 void TableView::execDelete(const Values &old)
@@ -394,7 +395,63 @@ void TableView::execDelete(const Values &old)
     matchClause(old, match);
     Query q(m_tr, deleteSql(old));
     q.bindAll(match);
+    executeMatched(q, old);
+}
+
+// An update or delete finds its row by every value it was read with: when it finds
+// none, or the engine refuses it for another transaction's change, someone else
+// changed or deleted the row since. Never a silent success: the caller is told which.
+void TableView::executeMatched(Query &q, const Values &old)
+{
+    try {
+        q.execute();
+        if (q.affectedRows() > 0)
+            return;
+    } catch (const RowConflictError &) {
+        throw RowConflictError(
+            RowConflict::text(m_cfg.table, RowConflictError::Kind::Changed, m_cfg.columns, old),
+            RowConflictError::Kind::Changed);
+    }
+    const RowConflictError::Kind kind =
+        rowStillThere(old) ? RowConflictError::Kind::Changed : RowConflictError::Kind::Gone;
+    throw RowConflictError(RowConflict::text(m_cfg.table, kind, m_cfg.columns, old), kind);
+}
+
+bool TableView::rowStillThere(const Values &old) const
+{
+    const int id = fieldIndex(QStringLiteral("ID"));
+    if (id < 0 || id >= m_cfg.columns.size() || old.value(id).isNull())
+        return true; // no key to tell by: say changed, the gentler of the two
+    try {
+        return Query::scalar(
+                   m_tr, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(m_cfg.table),
+                   {old.value(id)})
+                   .toInt() > 0;
+    } catch (const DbError &) {
+        return true;
+    }
+}
+
+bool TableView::reloadCurrent()
+{
+    requireCurrent();
+    const int id = fieldIndex(QStringLiteral("ID"));
+    Row &r = m_rows[m_current];
+    if (id < 0 || id >= m_cfg.columns.size() || r.original.value(id).isNull())
+        return false;
+    Query q(m_tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
+                      .arg(m_cfg.columns.join(QStringLiteral(", ")), m_cfg.table));
+    q.bind(0, r.original.value(id));
     q.execute();
+    if (!q.next())
+        return false;
+    for (int i = 0; i < m_cfg.columns.size(); ++i)
+        r.values[i] = q.value(i);
+    r.original = r.values;
+    m_editBackup = r;
+    emit rowChanged(m_current);
+    emit fieldChanged(QString());
+    return true;
 }
 
 int TableView::pendingFor(quint64 key) const

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class Query;
 class Transaction;
 
 // What a table view reads and how it writes back.
@@ -97,6 +98,11 @@ public:
     void cancel();
     // Deletes the current row; a failed delete or commit keeps the row.
     void remove();
+    // post() and remove() throw RowConflictError when another program changed or
+    // deleted the row since it was read. This reads the current row again by its ID, as
+    // the archive holds it now, and keeps its state (an edit goes on from there);
+    // false when the row is no longer in the archive.
+    bool reloadCurrent();
 
     bool hasPendingUpdates() const { return !m_pending.isEmpty(); }
     // Writes the held-back changes, all or none: a failure undoes those already sent
@@ -142,6 +148,8 @@ private:
     void execInsert(const Values &v);
     void execUpdate(const Values &old, const Values &v);
     void execDelete(const Values &old);
+    void executeMatched(Query &q, const Values &old);
+    bool rowStillThere(const Values &old) const;
     int pendingFor(quint64 key) const;
     bool isEmptyText(int field, const QVariant &v) const;
     void refreshCurrent();

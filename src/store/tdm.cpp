@@ -2,12 +2,14 @@
 
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/archiveevents.h"
 #include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/settings.h"
+#include "store/sharedarchive.h"
 #include "store/statementtables.h"
 #include "store/tableview.h"
 #include "store/transaction.h"
@@ -15,6 +17,7 @@
 #include "store/writeguard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -136,6 +139,8 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
         c.cached = true;
         TOperazioni = view(TSTOperazioni, c);
     }
+    Events = new ArchiveEvents(*Database, SharedArchive::eventNames(), this);
+    Database->setReconnect([this] { reconnect(); });
     DM = this;
 }
 
@@ -172,6 +177,8 @@ UserDialogs::CloseAnswer TDM::askSaveBeforeClose()
 
 int TDM::ProssimoID(const QString &table)
 {
+    if (Database->isOnServer())
+        return SharedArchive::nextId(*TSGenerico, table);
     const QVariant max =
         Query::scalar(*TSGenerico, QStringLiteral("SELECT MAX(ID) AS ID FROM ") + table);
     return max.isNull() ? 1 : max.toInt() + 1;
@@ -310,6 +317,7 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
     ClosingSchema::upgrade(*TSDatabase);
+    SharedArchive::upgradeSchema(*this);
 }
 
 void TDM::addPasswordRow()
@@ -342,9 +350,56 @@ void TDM::connectArchive(const QString &path, const QString &archivePassword)
     keyring.forget();
     if (!archivePassword.isEmpty())
         keyring.usePassword(Win1252::encode(archivePassword));
-    Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+    attach(path);
+}
+
+void TDM::attach(const QString &path)
+{
+    const long timeoutMs = m_settings->archiveConnectTimeoutMs();
+    Database->setConnectTimeout(int((timeoutMs + 999) / 1000));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+    } catch (const ArchiveKeyError &) {
+        throw; // the password window answers it
+    } catch (const DbError &e) {
+        if (!ArchiveConnection::namesServer(path))
+            throw;
+        // The engine's own text ("connection rejected by remote interface") says
+        // neither which server failed nor that it was waited for in vain.
+        const QString why =
+            waited.elapsed() + 500 >= timeoutMs
+                ? QStringLiteral("il server non ha risposto entro %1 secondi "
+                                 "(\"Firebird/ConnectTimeout\" nelle impostazioni).")
+                      .arg(double(timeoutMs) / 1000)
+                : QStringLiteral("il server ha rifiutato la connessione.");
+        throw DbError(QStringLiteral("Impossibile aprire l'archivio \"%1\": %2\nCausa: %3")
+                          .arg(path, why, e.message()));
+    }
+    const bool shared = Database->isOnServer();
+    for (Transaction *t : findChildren<Transaction *>(QString(), Qt::FindDirectChildrenOnly))
+        if (t != TSDatabase)
+            t->setSharedReads(shared);
     TSDatabase->start();
     TSGenerico->start();
+    if (shared) {
+        try {
+            Events->start();
+        } catch (const DbError &) {
+            // Without events the others' work shows at the next refresh the user asks for.
+        }
+    }
+}
+
+void TDM::reconnect()
+{
+    try {
+        Database->disconnect();
+    } catch (const DbError &) {
+        // The old attachment is gone with its server: only its interface was let go.
+    }
+    attach(m_archivePath);
 }
 
 void TDM::openViews()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ArchiveConnection;
+class ArchiveEvents;
 class Settings;
 class TableView;
 class Transaction;
@@ -43,6 +44,9 @@ public:
     TableView *TScadenze;
     TableView *TPred;
     TableView *TOperazioni;
+    // The changes of the journal, contacts and due dates committed by any program, on
+    // a server archive (nothing is posted on an embedded one); see SharedArchive.
+    ArchiveEvents *Events;
 
     UserDialogs &dialogs() const { return *m_dialogs; }
     Settings &settings() const { return *m_settings; }
@@ -75,6 +79,11 @@ public:
     // An encrypted archive needs its password (the user's text): without it, or with
     // a wrong one, ArchiveKeyError says so and the file is left as it was.
     void connectArchive(const QString &path, const QString &archivePassword = {});
+    // After the connection to the archive's server was lost: connects the same archive
+    // again, with the key already given. The views keep their rows and whatever is
+    // being typed into them, so the user's retry writes it. Throws DbError when the
+    // server still cannot be reached.
+    void reconnect();
     // The archive ApriArchivio could not connect for want of its password: the
     // password window connects it (connectArchive and upgradeSchema) with the text
     // typed. Empty when none waits.
@@ -96,6 +105,9 @@ public:
     void showError(const QString &text);
 
 private:
+    // Connects the archive (with the key the keyring holds) and readies what a server
+    // archive needs: a time-out, shared reads, the events.
+    void attach(const QString &path);
     // The count statement gives TOT, then exactly that many rows of the list
     // statement, first column, in order.
     QStringList fetchNames(const QString &countSql, const QString &listSql);

@@ -57,6 +57,7 @@ Transaction::Transaction(ArchiveConnection &db, const QStringList &params, const
             rollback();
         } catch (const DbError &) {
             forget();
+            emit rolledBack(); // its work is gone with the connection all the same
         }
     });
 }
@@ -76,9 +77,20 @@ void Transaction::forget()
 
 void Transaction::start()
 {
+    // A lost connection is made again first. Writes this transaction had under way went
+    // with the old one: that is said, never covered by a new transaction that would let
+    // a later commit report them saved. What it had only read is simply read again.
+    const bool hadWork = m_handle != nullptr && m_writes != m_writesAtStart;
+    if (m_db.restore() && hadWork)
+        throw ConnectionLostError(
+            Fb::connectionLostText(QStringLiteral("quanto non era ancora salvato è andato perso")));
     if (m_handle)
         return;
-    const std::vector<unsigned char> tpb = buildTpb(m_params);
+    static const QStringList shared = {QStringLiteral("write"), QStringLiteral("nowait"),
+                                       QStringLiteral("read_committed"),
+                                       QStringLiteral("rec_version")};
+    const std::vector<unsigned char> tpb = buildTpb(m_sharedReads ? shared : m_params);
+    m_writesAtStart = m_writes;
     m_handle = Fb::call([&](ThrowStatusWrapper *st) {
         return m_db.attachment()->startTransaction(st, unsigned(tpb.size()),
                                                    tpb.empty() ? nullptr : tpb.data());

@@ -21,6 +21,12 @@ public:
     ~Transaction() override;
 
     QString name() const { return m_name; }
+    // On an archive that other programs write at the same time, every statement must
+    // see their committed work and a write must fail at once, not wait, on a row
+    // another holds: the transaction then starts as read committed, no wait, whatever
+    // its own words. Takes effect at the next start.
+    void setSharedReads(bool shared) { m_sharedReads = shared; }
+    bool sharedReads() const { return m_sharedReads; }
     ArchiveConnection &database() const { return m_db; }
     bool isActive() const { return m_handle != nullptr; }
 
@@ -54,4 +60,6 @@ private:
     QString m_name;
     Firebird::ITransaction *m_handle = nullptr;
     quint64 m_writes = 0;
+    quint64 m_writesAtStart = 0;
+    bool m_sharedReads = false;
 };

@@ -115,7 +115,7 @@ TEST_F(EncryptedSessionTest, OpeningAsksThePasswordFirstAndRefusesAWrongOneLeavi
     session.ApriArchivio(archive());
     EXPECT_TRUE(asked);
     EXPECT_TRUE(session.sessionStarted());
-    EXPECT_TRUE(dm->TPNota->isOpen());
+    EXPECT_TRUE(dm->Database->isConnected());
     EXPECT_GT(dm->TDescrizioni->rowCount(), 0);
     EXPECT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
     EXPECT_EQ(user->notices, QStringList{kChanged});

@@ -389,6 +389,12 @@ TEST_F(StatisticsWindowTest, Screenshots)
                            .gruppo(QStringList{"Incassi", "Affitti", "Utenze", "Stipendi",
                                                "Carburante"}[i % 5])
                            .controparte(i % 2 ? kAquila : QStringLiteral("Rossi S.r.l."))});
+    // Seven-digit amounts, which must show whole.
+    for (int month = 1; month <= 12; ++month)
+        insertEntries(*dm->TSTPNota, {JournalEntry(200 + month, QDate(2013, month, 28))
+                                          .bancaAvere(1234567.89 + month)
+                                          .gruppo("Vendite all'ingrosso")
+                                          .controparte(kAquila)});
     TFStatistiche &w = open();
     w.showNormal();
     w.setGeometry(0, 0, 1280, 760);

@@ -131,7 +131,9 @@ TEST_F(DataModuleTest, ElencaFileListsFilesNotFolders)
     EXPECT_EQ(list, (QStringList{d.path() + "/a.TCRDB", d.path() + "/b.txt"}));
 }
 
-TEST(ArchiveConnectionTest, APathNamesAServerOnlyByAHostBeforeItsFolder)
+// Every form in which the engine goes to a server, and the local paths that look
+// like one.
+TEST(ArchiveConnectionTest, APathNamesAServerInEveryFormTheEngineReadsAsOne)
 {
     const struct
     {
@@ -140,10 +142,26 @@ TEST(ArchiveConnectionTest, APathNamesAServerOnlyByAHostBeforeItsFolder)
     } cases[] = {
         {"/srv/taccuro/Archivio 1.TCRDB", false},
         {"Archivio 1.TCRDB", false},
-        {"/srv/a:b/Archivio.TCRDB", false}, // a colon inside a folder name
+        {"/srv/a:b/Archivio.TCRDB", false},      // a colon inside a folder name
+        {"/srv/host/3050:x.TCRDB", false},       // what looks like a port, after a folder
+        {"//srv/taccuro/Archivio.TCRDB", false}, // a local absolute path on this system
         {"localhost:/srv/taccuro/Archivio 1.TCRDB", true},
         {"192.168.1.10:/dati/Archivio.TCRDB", true},
         {"server:Archivio", true},
+        {"server:C:\\Dati\\Archivio.TCRDB", true},
+        {"localhost/3070:/srv/taccuro/Archivio 1.TCRDB", true},
+        {"server/gds_db:/dati/Archivio.TCRDB", true},
+        {"[::1]:/dati/Archivio.TCRDB", true},
+        {"[fe80::1%eth0]/3051:/dati/Archivio.TCRDB", true},
+        {"inet://server/dati/Archivio.TCRDB", true},
+        {"inet://server:3051//dati/Archivio.TCRDB", true},
+        {"INET4://192.168.1.10/dati/Archivio.TCRDB", true},
+        {"inet6://[::1]/dati/Archivio.TCRDB", true},
+        {"xnet://Archivio", true},
+        {"wnet://server/C:\\Dati\\Archivio.TCRDB", true},
+        {"\\\\server\\C:\\Dati\\Archivio.TCRDB", true},
+        {"  localhost:/srv/Archivio.TCRDB", true}, // as a line of "percorso.txt" may hold it
+        {"inet:/srv/Archivio.TCRDB", true},        // host "inet", the engine's reading
     };
     for (const auto &c : cases)
         EXPECT_EQ(ArchiveConnection::namesServer(c.path), c.server) << c.path;

@@ -5,6 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -95,4 +99,34 @@ TEST(DateBox, ADateWithADigitMissingIsNoDate)
         EXPECT_EQ(box.date(), QDate(2024, 2, 29)) << box.displayText().toStdString();
         EXPECT_EQ(changed.size(), 2);
     }
+}
+
+// With TACCURO_SHOTS naming a folder, saves the screen with the box and with its
+// calendar dropped down (run on a real display to see the drop-down window).
+TEST(DateBox, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("TACCURO_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TACCURO_SHOTS not set";
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(new QLabel("Data :"));
+    auto *box = new DateBox(&window);
+    layout->addWidget(box);
+    layout->addStretch(1);
+    box->setDate(QDate(2024, 2, 29));
+    window.setGeometry(20, 20, 320, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    EXPECT_TRUE(screen->grabWindow(0, 0, 0, 400, 300).save(QDir(dir).filePath("datebox.png")));
+    QToolButton *button = dropDownButton(*box);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_TRUE(
+        screen->grabWindow(0, 0, 0, 400, 300).save(QDir(dir).filePath("datebox-calendar.png")));
+    if (auto *calendar = box->findChild<QCalendarWidget *>())
+        calendar->window()->close();
 }
