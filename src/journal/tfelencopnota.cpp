@@ -146,7 +146,7 @@ void TFElencoPNota::buildButtons(ButtonRow *row)
                             &TFElencoPNota::BModificaClick);
     m_BElimina = addButton(QStringLiteral("&Elimina"), QStringLiteral("BElimina"),
                            &TFElencoPNota::BEliminaClick);
-    // "&I" is "&Invia al Consulente"'s: the import takes the P.
+    // I, C and T are taken ("&Invia al Consulente", "&Chiusura periodo", "S&torico").
     m_BImportaEstratto =
         addButton(QStringLiteral("Im&porta Estratto Conto"), QStringLiteral("BImportaEstratto"),
                   &TFElencoPNota::BImportaEstrattoClick);

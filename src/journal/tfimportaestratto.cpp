@@ -428,7 +428,11 @@ void TFImportaEstratto::BImportaClick()
         return;
     }
     m_changed = true;
-    rebuild();
+    // Written, the rows are the journal's now: no need to read it all again.
+    m_preview.markWritten();
+    m_model->reload();
+    if (m_preview.size() > 0)
+        m_grid->setCurrentIndex(m_model->index(0, ImportRowsModel::ColTesto));
     updateUndo();
     DM->Notifica(QStringLiteral("Importazione completata: %1 movimenti importati, %2 scartati.")
                      .arg(result.imported)

@@ -218,6 +218,15 @@ void ImportPreview::setCounterpart(int i, const QString &counterpart)
         m_rows[i].counterpart = counterpart.trimmed();
 }
 
+void ImportPreview::markWritten()
+{
+    for (ImportRow &row : m_rows)
+        if (row.ticked) {
+            row.ticked = false;
+            row.present = true;
+        }
+}
+
 int ImportPreview::tickedCount() const
 {
     return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](auto &r) { return r.ticked; }));

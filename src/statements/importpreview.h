@@ -54,6 +54,9 @@ public:
     void setCategory(int i, const QString &category);
     void setCounterpart(int i, const QString &counterpart);
 
+    // After the ticked rows were written: they are in the journal now, unticked.
+    void markWritten();
+
     int tickedCount() const;
     int presentCount() const;
     int unreadableCount() const;

@@ -32,9 +32,9 @@ const Default kDefaults[] = {
     {"Net/TransferTimeout", "10"},
     {"Smtp/Timeout", "60"},
     {"Smtp/VerifyTls", "true"},
+    {"Firebird/ConnectTimeout", "15"},
     {"Smtp/RequireTls", "auto"},
     {"Smtp/ImplicitTls", "auto"},
-    {"Firebird/ConnectTimeout", "15"},
 };
 
 QString defaultOf(const QString &key)
@@ -161,6 +161,11 @@ long Settings::smtpTimeoutMs() const
     const QString key = QStringLiteral("Smtp/Timeout");
     return secondsAsMs(value(key), defaultOf(key));
 }
+long Settings::archiveConnectTimeoutMs() const
+{
+    const QString key = QStringLiteral("Firebird/ConnectTimeout");
+    return secondsAsMs(value(key), defaultOf(key));
+}
 namespace {
 
 // "true"/"1"/"yes" and "false"/"0"/"no"; anything else (the shipped "auto") gives
@@ -187,11 +192,6 @@ bool Settings::smtpImplicitTls() const
 {
     // Port 465 is SMTP over TLS from the first byte.
     return switchOr(value(QStringLiteral("Smtp/ImplicitTls")), smtpPort() == 465);
-}
-long Settings::archiveConnectTimeoutMs() const
-{
-    const QString key = QStringLiteral("Firebird/ConnectTimeout");
-    return secondsAsMs(value(key), defaultOf(key));
 }
 bool Settings::smtpVerifyTls() const
 {

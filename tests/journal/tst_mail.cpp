@@ -575,8 +575,9 @@ TEST_F(MailTest, TlsIsRequiredWithALoginAndSpokenFromTheStartOnPort465)
         send("consulente@studio.example", "");
         ASSERT_EQ(user->errors.size(), 1);
         EXPECT_EQ(mails().size(), c.delivered ? 1 : 0);
-        if (!c.delivered)
+        if (!c.delivered) {
             EXPECT_TRUE(user->errors[0].contains("STARTTLS")) << user->errors[0].toStdString();
+        }
         EXPECT_FALSE(QFile::exists(authLog)); // the password never went out
     }
 

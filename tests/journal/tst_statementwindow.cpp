@@ -200,6 +200,11 @@ TEST_F(StatementWindowTest, RegisterButtonsKeepOneAltLetterEachAndTheirWholeCapt
             EXPECT_GE(b->width(), b->sizeHint().width()) << caption.toStdString();
         }
     }
+    for (const QLabel *l : reg->findChildren<QLabel *>()) {
+        const int amp = int(l->text().indexOf(QLatin1Char('&')));
+        if (amp >= 0 && amp + 1 < l->text().size() && l->text()[amp + 1] != QLatin1Char('&'))
+            letters.insert(l->text()[amp + 1].toUpper(), l->text());
+    }
     EXPECT_EQ(letters.values(QLatin1Char('P')), QStringList{"Im&porta Estratto Conto"});
 }
 

@@ -1,6 +1,7 @@
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
 #include "journalcore/vttotali.h"
+#include "store/archiveconnection.h"
 #include "store/tdm.h"
 #include "support/serverfixture.h"
 #include "support/typing.h"
@@ -116,6 +117,10 @@ TEST_F(TwoProgramsTest, AddEntriesAtOnce)
     if (!env("TACCURO_TRIAL_ROLE").isEmpty())
         GTEST_SKIP();
     shareArchive();
+    // The archive is set up on the server once, as an office does before its users
+    // start: the first opening's schema upgrade is no race between the two.
+    openSession();
+    dm->Database->disconnect();
     QTemporaryDir meeting;
     QProcess programs[2];
     QElapsedTimer clock;

@@ -244,8 +244,9 @@ TEST(ReportLayout, PageFooterStaysFreeOnEveryPage)
         EXPECT_GT(rowsBottom, 0);
         EXPECT_LE(rowsBottom, footerTop + 1e-6);
         // The page is used: the next page's first row would not have fitted.
-        if (p + 1 < r.pageCount())
+        if (p + 1 < r.pageCount()) {
             EXPECT_GT(rowsBottom, footerTop - 20);
+        }
     }
 }
 
