@@ -389,7 +389,18 @@ void TDM::attach(const QString &path)
         try {
             Events->start();
         } catch (const DbError &) {
-            // Without events the others' work shows at the next refresh the user asks for.
+            // Without events the others' work shows at the next refresh the user asks
+            // for. The client opens the event connection to the address it connected to,
+            // and a server that does not answer there (bound to another address, a
+            // firewall, a relay in between) leaves the attachment itself broken: attach
+            // again and go on without events.
+            try {
+                Database->disconnect();
+            } catch (const DbError &) {
+            }
+            Database->connect(path, m_settings->adminUser(), m_settings->adminPassword());
+            TSDatabase->start();
+            TSGenerico->start();
         }
     }
 }
