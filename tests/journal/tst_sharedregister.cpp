@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -204,6 +205,15 @@ TEST_F(SharedRegisterTest, AnEntryAnotherUserDeletedIsToldOnSaveAndOnDelete)
 // save once it is back connects again and writes the entry.
 TEST_F(SharedRegisterTest, AServerThatStopsAndStartsAgainKeepsTheEntryForTheRetry)
 {
+    {
+        // The relay carries the main connection only: the client opens the server's event
+        // connection to the relay's address, 127.0.0.1, which a server bound to [::1]
+        // alone does not answer.
+        QTcpSocket direct;
+        direct.connectToHost(QStringLiteral("127.0.0.1"), 3050);
+        if (!direct.waitForConnected(1000))
+            GTEST_SKIP() << "the Firebird server does not listen on 127.0.0.1";
+    }
     m_register.reset();
     dm.reset();
     LocalServer relay;
