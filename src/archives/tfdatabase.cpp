@@ -33,6 +33,22 @@ QString withoutTrailingSeparators(QString folder)
     return folder;
 }
 
+// The folder of the archives, as the settings name it; empty, after telling the user,
+// when it cannot be read.
+QString archivesFolder()
+{
+    try {
+        const QStringList percorso = DM->readPercorso();
+        return percorso.isEmpty()
+                   ? withoutTrailingSeparators(ProgramFolder::archivesFolder(DM->programFolder()))
+                   : withoutTrailingSeparators(percorso.at(1));
+    } catch (const DbError &e) {
+        // The list stays empty: guessing another folder would manage the wrong files.
+        DM->Notifica(e.message());
+    }
+    return {};
+}
+
 } // namespace
 
 TFDatabase::TFDatabase(QWidget *parent)
@@ -47,16 +63,7 @@ TFDatabase::TFDatabase(QWidget *parent)
     setAutoFillBackground(true);
 
     // The folder is fixed for the manager's life.
-    try {
-        const QStringList percorso = DM->readPercorso();
-        m_folder =
-            percorso.isEmpty()
-                ? withoutTrailingSeparators(ProgramFolder::archivesFolder(DM->programFolder()))
-                : withoutTrailingSeparators(percorso.at(1));
-    } catch (const DbError &e) {
-        // The list stays empty: guessing another folder would manage the wrong files.
-        DM->Notifica(e.message());
-    }
+    m_folder = archivesFolder();
 
     auto button = [this](const QString &caption, const char *name) {
         auto *b = new QPushButton(caption, this);

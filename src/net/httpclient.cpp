@@ -24,6 +24,41 @@ struct HttpClient::Transfer
     QByteArray body;
 };
 
+namespace {
+
+// Clears the previous request's settings (the cookie store stays) and sets the
+// address, the protocols allowed and the waits.
+void setBasicOptions(CURL *curl, const NetOptions &options, const QByteArray &url, char *errorText)
+{
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.transferTimeoutMs);
+}
+
+// The request's header lines; null when there are none. The caller frees the list.
+curl_slist *headerList(const QStringList &lines, bool noCache)
+{
+    curl_slist *headers = nullptr;
+    QList<QByteArray> headerBytes;
+    for (const QString &h : lines)
+        headerBytes << h.toUtf8();
+    if (noCache) {
+        headerBytes << QByteArrayLiteral("Cache-Control: no-cache");
+        headerBytes << QByteArrayLiteral("Pragma: no-cache");
+    }
+    for (const QByteArray &h : headerBytes)
+        headers = curl_slist_append(headers, h.constData());
+    return headers;
+}
+
+} // namespace
+
 HttpClient::HttpClient(const NetOptions &options) : m_options(options)
 {
     ensureCurlInitialised();
@@ -113,18 +148,9 @@ HttpClient::Reply HttpClient::perform(Transfer &t)
         return reply;
     }
 
-    // Settings of the previous request are cleared; the cookie store stays.
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray url = t.url.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_options.transferTimeoutMs);
+    setBasicOptions(curl, m_options, url, errorText);
     if (t.file) {
         // A picture may sit behind a redirect of its host; a few hops at most.
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -133,16 +159,7 @@ HttpClient::Reply HttpClient::perform(Transfer &t)
     if (t.limit >= 0)
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
 
-    curl_slist *headers = nullptr;
-    QList<QByteArray> headerBytes;
-    for (const QString &h : m_headers)
-        headerBytes << h.toUtf8();
-    if (t.noCache) {
-        headerBytes << QByteArrayLiteral("Cache-Control: no-cache");
-        headerBytes << QByteArrayLiteral("Pragma: no-cache");
-    }
-    for (const QByteArray &h : headerBytes)
-        headers = curl_slist_append(headers, h.constData());
+    curl_slist *headers = headerList(m_headers, t.noCache);
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (t.isPost) {
@@ -152,27 +169,7 @@ HttpClient::Reply HttpClient::perform(Transfer &t)
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-
-    auto write = +[](char *data, size_t size, size_t count, void *user) -> size_t {
-        auto *tr = static_cast<Transfer *>(user);
-        const qint64 n = qint64(size) * qint64(count);
-        tr->received += n;
-        // A server that sends no length (or lies about it) is stopped here.
-        if (tr->limit >= 0 && tr->received > tr->limit) {
-            tr->tooLarge = true;
-            return 0;
-        }
-        if (tr->file) {
-            if (tr->file->write(data, n) != n) {
-                tr->writeFailed = true;
-                return 0;
-            }
-        } else {
-            tr->body.append(data, n);
-        }
-        return size_t(n);
-    };
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
     const CURLcode code = curl_easy_perform(curl);
@@ -181,6 +178,33 @@ HttpClient::Reply HttpClient::perform(Transfer &t)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
 
+    judge(t, code, errorText, reply);
+    return reply;
+}
+
+size_t HttpClient::receive(char *data, size_t size, size_t count, void *transfer)
+{
+    auto *tr = static_cast<Transfer *>(transfer);
+    const qint64 n = qint64(size) * qint64(count);
+    tr->received += n;
+    // A server that sends no length (or lies about it) is stopped here.
+    if (tr->limit >= 0 && tr->received > tr->limit) {
+        tr->tooLarge = true;
+        return 0;
+    }
+    if (tr->file) {
+        if (tr->file->write(data, n) != n) {
+            tr->writeFailed = true;
+            return 0;
+        }
+    } else {
+        tr->body.append(data, n);
+    }
+    return size_t(n);
+}
+
+void HttpClient::judge(const Transfer &t, int code, const char *errorText, Reply &reply)
+{
     reply.body = t.body;
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         reply.error =
@@ -190,12 +214,11 @@ HttpClient::Reply HttpClient::perform(Transfer &t)
             QStringLiteral("Impossibile scrivere il file scaricato: %1").arg(t.file->errorString());
     } else if (code != CURLE_OK) {
         const QString text = errorText[0] ? QString::fromLocal8Bit(errorText)
-                                          : QString::fromUtf8(curl_easy_strerror(code));
+                                          : QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
         reply.error = QStringLiteral("%1: %2").arg(t.url, text);
     } else if (reply.status < 200 || reply.status > 299) {
         reply.error = QStringLiteral("%1: risposta HTTP %2").arg(t.url).arg(reply.status);
     } else {
         reply.ok = true;
     }
-    return reply;
 }

@@ -49,6 +49,10 @@ public:
 private:
     struct Transfer;
     Reply perform(Transfer &transfer);
+    // curl's write callback: keeps what arrives of the answer, within its size bound.
+    static size_t receive(char *data, size_t size, size_t count, void *transfer);
+    // The reply's outcome from curl's code (a CURLcode) and what the transfer saw.
+    static void judge(const Transfer &transfer, int code, const char *errorText, Reply &reply);
 
     NetOptions m_options;
     QStringList m_headers;

@@ -98,91 +98,68 @@ struct ListDeleter
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }
 };
 
-} // namespace
+using Curl = std::unique_ptr<CURL, CurlDeleter>;
+using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
 
-SmtpSender::SmtpSender(SmtpAccount account, const NetOptions &options)
-    : m_account(std::move(account)), m_options(options)
+// Why the message cannot be sent as it is; empty when it can.
+QString invalidMessage(const MailMessage &message)
 {
-}
-
-SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &progress,
-                                    const Cancelled &cancelled)
-{
-    Result result;
     // The addresses and the subject go into header lines: a line break in them would
     // let them add headers of their own.
-    if (hasLineBreak(message.from) || hasLineBreak(message.to) || hasLineBreak(message.subject)) {
-        result.error = QStringLiteral("Indirizzo o oggetto non valido: contiene un a capo.");
-        return result;
-    }
-    if (!QFileInfo(message.attachmentPath).isFile()) {
-        result.error =
-            QStringLiteral("File da allegare non trovato: %1").arg(message.attachmentPath);
-        return result;
-    }
-    ensureCurlInitialised();
-    std::unique_ptr<CURL, CurlDeleter> curlHandle(curl_easy_init());
-    CURL *curl = curlHandle.get();
-    if (!curl) {
-        result.error = QStringLiteral("Impossibile avviare il client SMTP.");
-        return result;
-    }
+    if (hasLineBreak(message.from) || hasLineBreak(message.to) || hasLineBreak(message.subject))
+        return QStringLiteral("Indirizzo o oggetto non valido: contiene un a capo.");
+    if (!QFileInfo(message.attachmentPath).isFile())
+        return QStringLiteral("File da allegare non trovato: %1").arg(message.attachmentPath);
+    return {};
+}
 
-    QString host = m_account.host.trimmed();
+QByteArray serverUrl(const SmtpAccount &account, bool implicitTls)
+{
+    QString host = account.host.trimmed();
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']'); // an IPv6 literal
-    const QByteArray url =
-        QStringLiteral("%1://%2:%3/")
-            .arg(m_options.implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
-            .arg(m_account.port)
-            .toUtf8();
-    const QByteArray from = envelope(message.from);
-    const QByteArray user = m_account.user.toUtf8();
-    const QByteArray password = m_account.password.toUtf8();
-    const QByteArray attachmentPath = QFile::encodeName(message.attachmentPath);
-    const QByteArray attachmentName = message.attachmentName.toUtf8();
-    const QByteArray attachmentType = message.attachmentType.toUtf8();
-    QString bodyText = message.body;
+    return QStringLiteral("%1://%2:%3/")
+        .arg(implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+        .arg(account.port)
+        .toUtf8();
+}
+
+// The body with every line ending as CRLF, as mail wants it.
+QByteArray crlfBody(const QString &body)
+{
+    QString bodyText = body;
     bodyText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     bodyText.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const QByteArray body = bodyText.toUtf8();
+    return bodyText.toUtf8();
+}
 
-    char errorText[CURL_ERROR_SIZE] = {};
-    Exchange exchange;
-    exchange.progress = &progress;
-    exchange.cancelled = &cancelled;
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+void setTransportOptions(CURL *curl, const NetOptions &options)
+{
     // The connect step runs up to the login; each answer then gets its own wait, and
     // a transfer is given up only when it stalls, never for taking long: a large
     // attachment on a slow line that the server accepts is a sent mail.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_options.transferTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.transferTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     long((m_options.responseTimeoutMs + 999) / 1000));
-    if (m_options.stallTimeoutMs > 0) {
+                     long((options.responseTimeoutMs + 999) / 1000));
+    if (options.stallTimeoutMs > 0) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                         long(qMax(1L, (m_options.stallTimeoutMs + 999) / 1000)));
+                         long(qMax(1L, (options.stallTimeoutMs + 999) / 1000)));
     }
     // STARTTLS when offered; without it a server is talked to in the clear only when
     // TLS is not required (it is whenever a login would travel).
     curl_easy_setopt(curl, CURLOPT_USE_SSL,
-                     long(m_options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_options.verifyTls ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_options.verifyTls ? 2L : 0L);
-    if (!m_account.user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-        curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-    }
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-    std::unique_ptr<curl_slist, ListDeleter> recipients(
-        curl_slist_append(nullptr, envelope(message.to).constData()));
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+                     long(options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, options.verifyTls ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, options.verifyTls ? 2L : 0L);
+}
 
+// The message's Date, From, To and Subject lines, set on curl; the list must live
+// until the transfer ends.
+List setHeaderLines(CURL *curl, const MailMessage &message)
+{
     const QString date = QLocale::c().toString(QDateTime::currentDateTime(),
                                                QStringLiteral("ddd, dd MMM yyyy hh:mm:ss "));
     const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
@@ -199,10 +176,17 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
     curl_slist *rawHeaders = nullptr;
     for (const QByteArray &h : headerLines)
         rawHeaders = curl_slist_append(rawHeaders, h.constData());
-    std::unique_ptr<curl_slist, ListDeleter> headers(rawHeaders);
+    List headers(rawHeaders);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    return headers;
+}
 
-    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(curl));
+// The text part and the attachment, set on curl; the parts must live until the
+// transfer ends.
+Mime setParts(CURL *curl, const QByteArray &body, const QByteArray &attachmentPath,
+              const QByteArray &attachmentName, const QByteArray &attachmentType)
+{
+    Mime mime(curl_mime_init(curl));
     curl_mimepart *text = curl_mime_addpart(mime.get());
     curl_mime_data(text, body.constData(), size_t(body.size()));
     curl_mime_type(text, "text/plain; charset=utf-8");
@@ -214,7 +198,12 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
     curl_mime_encoder(file, "base64");
     // curl makes the top level multipart/mixed for mail.
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+    return mime;
+}
 
+// Lets the exchange hear the server's answers, report progress and stop the send.
+void watchExchange(CURL *curl, Exchange &exchange)
+{
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &exchange);
@@ -223,13 +212,12 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSocket);
     curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &exchange);
+}
 
-    const CURLcode code = curl_easy_perform(curl);
-    // CURLE_OK comes only after the server's 250 to the message's end.
-    if (code == CURLE_OK) {
-        result.ok = true;
-        return result;
-    }
+// The result of a transfer that did not end in the server's acceptance.
+SmtpSender::Result failure(CURLcode code, const char *errorText, const Exchange &exchange)
+{
+    SmtpSender::Result result;
     // A server that failed to answer would not answer the QUIT curl sends on cleanup
     // either: the connection goes now, instead of after one more wait.
     if (exchange.socket != CURL_SOCKET_BAD)
@@ -252,4 +240,65 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
         error += QLatin1Char('\n') + exchange.lastRefusal;
     result.error = error;
     return result;
+}
+
+} // namespace
+
+SmtpSender::SmtpSender(SmtpAccount account, const NetOptions &options)
+    : m_account(std::move(account)), m_options(options)
+{
+}
+
+SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &progress,
+                                    const Cancelled &cancelled)
+{
+    Result result;
+    result.error = invalidMessage(message);
+    if (!result.error.isEmpty())
+        return result;
+    ensureCurlInitialised();
+    Curl curlHandle(curl_easy_init());
+    CURL *curl = curlHandle.get();
+    if (!curl) {
+        result.error = QStringLiteral("Impossibile avviare il client SMTP.");
+        return result;
+    }
+
+    const QByteArray url = serverUrl(m_account, m_options.implicitTls);
+    const QByteArray from = envelope(message.from);
+    const QByteArray user = m_account.user.toUtf8();
+    const QByteArray password = m_account.password.toUtf8();
+    const QByteArray attachmentPath = QFile::encodeName(message.attachmentPath);
+    const QByteArray attachmentName = message.attachmentName.toUtf8();
+    const QByteArray attachmentType = message.attachmentType.toUtf8();
+    const QByteArray body = crlfBody(message.body);
+
+    char errorText[CURL_ERROR_SIZE] = {};
+    Exchange exchange;
+    exchange.progress = &progress;
+    exchange.cancelled = &cancelled;
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setTransportOptions(curl, m_options);
+    if (!m_account.user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    const List recipients(curl_slist_append(nullptr, envelope(message.to).constData()));
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+    const List headers = setHeaderLines(curl, message);
+    const Mime mime = setParts(curl, body, attachmentPath, attachmentName, attachmentType);
+    watchExchange(curl, exchange);
+
+    const CURLcode code = curl_easy_perform(curl);
+    // CURLE_OK comes only after the server's 250 to the message's end.
+    if (code == CURLE_OK) {
+        result.ok = true;
+        return result;
+    }
+    return failure(code, errorText, exchange);
 }

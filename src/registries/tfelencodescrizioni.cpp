@@ -35,13 +35,8 @@ void setGridSize(ListPanel *panel)
     panel->layout()->setContentsMargins(10, 10, 10, 10);
 }
 
-} // namespace
-
-TFElencoDescrizioni::TFElencoDescrizioni(QWidget *parent, bool pickMode)
-    : FixedDialog(parent), m_pickMode(pickMode)
+ListPanel::Config categoriesConfig()
 {
-    setWindowTitle(QStringLiteral("Elenco Categorie e Operazioni "));
-
     ListPanel::Config categories;
     categories.table = QStringLiteral("TDESCRIZIONI");
     categories.nameField = QStringLiteral("DESCRIZIONE");
@@ -52,10 +47,11 @@ TFElencoDescrizioni::TFElencoDescrizioni(QWidget *parent, bool pickMode)
                                      : QStringLiteral("Modifica Categoria"));
         return editor;
     };
-    m_categories = new ListPanel(*DM->TDescrizioni, categories);
-    m_categories->grid()->setObjectName(QStringLiteral("DBGDescrizioni"));
-    setGridSize(m_categories);
+    return categories;
+}
 
+ListPanel::Config operationsConfig()
+{
     ListPanel::Config operations;
     operations.table = QStringLiteral("TOPERAZIONI");
     operations.nameField = QStringLiteral("OPERAZIONE");
@@ -66,7 +62,35 @@ TFElencoDescrizioni::TFElencoDescrizioni(QWidget *parent, bool pickMode)
                                      : QStringLiteral("Modifica Operazione"));
         return editor;
     };
-    m_operations = new ListPanel(*DM->TOperazioni, operations);
+    return operations;
+}
+
+// The predefined category of TDEF shown and chosen in the box. The row of TDEF
+// stays in edit (or insert) state for the window's whole life.
+FieldBinding *bindPredefined(QComboBox *box)
+{
+    TableView &pred = *DM->TPred;
+    if (pred.isEmpty()) {
+        pred.append();
+    } else {
+        pred.setCurrentRow(0);
+        pred.edit();
+    }
+    return new FieldBinding(pred, QStringLiteral("TDESCRIZIONI"), box);
+}
+
+} // namespace
+
+TFElencoDescrizioni::TFElencoDescrizioni(QWidget *parent, bool pickMode)
+    : FixedDialog(parent), m_pickMode(pickMode)
+{
+    setWindowTitle(QStringLiteral("Elenco Categorie e Operazioni "));
+
+    m_categories = new ListPanel(*DM->TDescrizioni, categoriesConfig());
+    m_categories->grid()->setObjectName(QStringLiteral("DBGDescrizioni"));
+    setGridSize(m_categories);
+
+    m_operations = new ListPanel(*DM->TOperazioni, operationsConfig());
     m_operations->grid()->setObjectName(QStringLiteral("DBGOperazioni"));
     setGridSize(m_operations);
 
@@ -102,15 +126,7 @@ TFElencoDescrizioni::TFElencoDescrizioni(QWidget *parent, bool pickMode)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_tabs);
 
-    // The row of TDEF stays in edit (or insert) state for the window's whole life.
-    TableView &pred = *DM->TPred;
-    if (pred.isEmpty()) {
-        pred.append();
-    } else {
-        pred.setCurrentRow(0);
-        pred.edit();
-    }
-    m_predefined = new FieldBinding(pred, QStringLiteral("TDESCRIZIONI"), m_CBPredefinita);
+    m_predefined = bindPredefined(m_CBPredefinita);
     loadPredefinedList();
 
     connect(m_categories, &ListPanel::editorClosed, this, &TFElencoDescrizioni::loadPredefinedList);

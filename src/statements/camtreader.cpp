@@ -67,6 +67,87 @@ StatementMovement toMovement(const Entry &e)
     return m;
 }
 
+// Where the reading stands in the document.
+struct Walk
+{
+    QStringList path; // the names of the open elements, the document's root first
+    Entry entry;
+    bool inEntry = false;
+    bool sawStatement = false;
+    int transactions = 0; // <TxDtls> seen in the entry
+
+    QString parent() const { return path.size() >= 2 ? path[path.size() - 2] : QString(); }
+};
+
+void startElement(Walk &w, QXmlStreamReader &xml)
+{
+    const QString name = xml.name().toString();
+    w.path << name;
+    if (name == QLatin1String("Stmt"))
+        w.sawStatement = true;
+    if (name == QLatin1String("Ntry") && w.parent() == QLatin1String("Stmt")) {
+        w.entry = Entry();
+        w.entry.line = int(xml.lineNumber());
+        w.inEntry = true;
+        w.transactions = 0;
+        return;
+    }
+    if (!w.inEntry)
+        return;
+    if (name == QLatin1String("TxDtls"))
+        ++w.transactions;
+    if (name == QLatin1String("Amt") && w.parent() == QLatin1String("Ntry")) {
+        w.entry.amount = xml.readElementText();
+        w.path.removeLast();
+    }
+}
+
+// Text inside an entry, kept by the element it stands in.
+void addText(Walk &w, const QString &text)
+{
+    Entry &entry = w.entry;
+    const QString &name = w.path.last();
+    const QString parent = w.parent();
+    const bool inDetails = w.path.contains(QLatin1String("NtryDtls"));
+    if (name == QLatin1String("CdtDbtInd") && parent == QLatin1String("Ntry"))
+        entry.creditDebit += text;
+    else if (parent == QLatin1String("Sts") || (name == QLatin1String("Sts")))
+        entry.status += text.trimmed();
+    else if (parent == QLatin1String("BookgDt"))
+        entry.bookingDate += text.trimmed();
+    else if (parent == QLatin1String("ValDt"))
+        entry.valueDate += text.trimmed();
+    else if (name == QLatin1String("AcctSvcrRef") && parent == QLatin1String("Ntry"))
+        entry.entryReference += text.trimmed();
+    else if (name == QLatin1String("AcctSvcrRef") && inDetails && w.transactions == 1)
+        entry.detailReference += text.trimmed();
+    else if (name == QLatin1String("AddtlNtryInf"))
+        entry.additionalInfo += text;
+    else if (name == QLatin1String("Ustrd") && w.transactions <= 1)
+        entry.remittance << text;
+    else if (name == QLatin1String("Nm") && w.transactions <= 1 && entry.partyName.isEmpty()) {
+        // The other side: the creditor of a payment, the debtor of a receipt.
+        const bool creditor = w.path.contains(QLatin1String("Cdtr"));
+        const bool debtor = w.path.contains(QLatin1String("Dbtr"));
+        const bool out = entry.creditDebit.trimmed().toUpper() == QLatin1String("DBIT");
+        if ((out && creditor) || (!out && debtor))
+            entry.partyName = text;
+    }
+}
+
+// True when the element closed is an entry of the statement.
+bool endElement(Walk &w, const QXmlStreamReader &xml)
+{
+    if (!w.path.isEmpty())
+        w.path.removeLast();
+    if (w.inEntry && xml.name() == QLatin1String("Ntry") && !w.path.isEmpty() &&
+        w.path.last() == QLatin1String("Stmt")) {
+        w.inEntry = false;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 StatementRead CamtReader::read(const QString &path) const
@@ -79,75 +160,15 @@ StatementRead CamtReader::read(const QString &path) const
         return r;
     }
     QXmlStreamReader xml(&file);
-    // The names of the open elements, the document's root first.
-    QStringList path_;
-    Entry entry;
-    bool inEntry = false;
-    bool sawStatement = false;
-    int transactions = 0; // <TxDtls> seen in the entry
+    Walk walk;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QString name = xml.name().toString();
-            path_ << name;
-            if (name == QLatin1String("Stmt"))
-                sawStatement = true;
-            if (name == QLatin1String("Ntry") && path_.size() >= 2 &&
-                path_[path_.size() - 2] == QLatin1String("Stmt")) {
-                entry = Entry();
-                entry.line = int(xml.lineNumber());
-                inEntry = true;
-                transactions = 0;
-                continue;
-            }
-            if (!inEntry)
-                continue;
-            if (name == QLatin1String("TxDtls"))
-                ++transactions;
-            if (name == QLatin1String("Amt") && path_.size() >= 2 &&
-                path_[path_.size() - 2] == QLatin1String("Ntry")) {
-                entry.amount = xml.readElementText();
-                path_.removeLast();
-            }
-        } else if (token == QXmlStreamReader::Characters && inEntry && !xml.isWhitespace()) {
-            const QString text = xml.text().toString();
-            const QString &name = path_.last();
-            const QString parent = path_.size() >= 2 ? path_[path_.size() - 2] : QString();
-            const bool inDetails = path_.contains(QLatin1String("NtryDtls"));
-            if (name == QLatin1String("CdtDbtInd") && parent == QLatin1String("Ntry"))
-                entry.creditDebit += text;
-            else if (parent == QLatin1String("Sts") || (name == QLatin1String("Sts")))
-                entry.status += text.trimmed();
-            else if (parent == QLatin1String("BookgDt"))
-                entry.bookingDate += text.trimmed();
-            else if (parent == QLatin1String("ValDt"))
-                entry.valueDate += text.trimmed();
-            else if (name == QLatin1String("AcctSvcrRef") && parent == QLatin1String("Ntry"))
-                entry.entryReference += text.trimmed();
-            else if (name == QLatin1String("AcctSvcrRef") && inDetails && transactions == 1)
-                entry.detailReference += text.trimmed();
-            else if (name == QLatin1String("AddtlNtryInf"))
-                entry.additionalInfo += text;
-            else if (name == QLatin1String("Ustrd") && transactions <= 1)
-                entry.remittance << text;
-            else if (name == QLatin1String("Nm") && transactions <= 1 &&
-                     entry.partyName.isEmpty()) {
-                // The other side: the creditor of a payment, the debtor of a receipt.
-                const bool creditor = path_.contains(QLatin1String("Cdtr"));
-                const bool debtor = path_.contains(QLatin1String("Dbtr"));
-                const bool out = entry.creditDebit.trimmed().toUpper() == QLatin1String("DBIT");
-                if ((out && creditor) || (!out && debtor))
-                    entry.partyName = text;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (!path_.isEmpty())
-                path_.removeLast();
-            if (inEntry && xml.name() == QLatin1String("Ntry") && !path_.isEmpty() &&
-                path_.last() == QLatin1String("Stmt")) {
-                inEntry = false;
-                r.movements << toMovement(entry);
-            }
-        }
+        if (token == QXmlStreamReader::StartElement)
+            startElement(walk, xml);
+        else if (token == QXmlStreamReader::Characters && walk.inEntry && !xml.isWhitespace())
+            addText(walk, xml.text().toString());
+        else if (token == QXmlStreamReader::EndElement && endElement(walk, xml))
+            r.movements << toMovement(walk.entry);
     }
     if (xml.hasError()) {
         r.movements.clear();
@@ -157,7 +178,7 @@ StatementRead CamtReader::read(const QString &path) const
                       .arg(xml.errorString());
         return r;
     }
-    if (!sawStatement)
+    if (!walk.sawStatement)
         r.error = QStringLiteral("Il file XML non contiene un estratto conto CAMT.053 (nessun "
                                  "elemento Stmt).");
     else if (r.movements.isEmpty())

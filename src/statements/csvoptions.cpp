@@ -94,17 +94,12 @@ CsvOptions CsvOptions::fromText(const QString &text)
     return o;
 }
 
-CsvOptions CsvOptions::guess(const QByteArray &bytes)
-{
-    CsvOptions o;
-    // The first lines are enough to tell, and a large file is not split twice.
-    QByteArray head = bytes.left(64 * 1024);
-    o.encoding = StatementText::isValidUtf8(head.left(head.lastIndexOf('\n') + 1))
-                     ? Encoding::Utf8
-                     : Encoding::Windows1252;
-    const QString text = StatementText::decodeGuessing(head.left(head.lastIndexOf('\n') + 1));
+namespace {
 
-    // The separator that splits most lines into the same number of fields.
+// The separator that splits most lines into the same number of fields.
+QChar guessSeparator(const QString &text)
+{
+    QChar best = QLatin1Char(';');
     int bestScore = -1;
     for (const QChar sep :
          {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t'), QLatin1Char('|')}) {
@@ -118,15 +113,16 @@ CsvOptions CsvOptions::guess(const QByteArray &bytes)
             score = qMax(score, it.value() * 100 + it.key());
         if (score > bestScore) {
             bestScore = score;
-            o.separator = sep;
+            best = sep;
         }
     }
-    const auto records = CsvRecords::split(text, o.separator);
+    return best;
+}
 
-    // The first movement is the first line with a date and an amount in it; the lines
-    // before it are the heading, the last of them naming the columns.
-    int first = -1;
-    for (int i = 0; i < records.size() && first < 0; ++i) {
+// The first movement is the first line with a date and an amount in it; -1 if none.
+int firstMovement(const QVector<CsvRecords::Record> &records)
+{
+    for (int i = 0; i < records.size(); ++i) {
         bool date = false;
         bool amount = false;
         for (const QString &f : records[i].fields) {
@@ -134,100 +130,159 @@ CsvOptions CsvOptions::guess(const QByteArray &bytes)
             amount = amount || looksLikeAmount(f, nullptr);
         }
         if (date && amount)
-            first = i;
+            return i;
     }
-    if (first < 0)
-        return o;
-    o.skipRows = records[first].line - 1;
-    const QStringList names = first > 0 ? records[first - 1].fields : QStringList();
+    return -1;
+}
 
-    const int width = int(records[first].fields.size());
-    QVector<int> dates(width), amounts(width), blanks(width);
-    QVector<qint64> textLength(width);
+// What the fields of each column of the movements look like.
+struct ColumnCounts
+{
+    explicit ColumnCounts(int width)
+        : dates(width), amounts(width), blanks(width), textLength(width)
+    {
+    }
+    QVector<int> dates, amounts, blanks;
+    QVector<qint64> textLength;
     QMap<QString, int> formats;
     int commas = 0;
     int points = 0;
-    const int last = qMin(int(records.size()), first + 200);
+};
+
+ColumnCounts countColumns(const QVector<CsvRecords::Record> &records, int first, int last,
+                          int width)
+{
+    ColumnCounts n(width);
     for (int i = first; i < last; ++i) {
         const QStringList &f = records[i].fields;
         for (int c = 0; c < width && c < f.size(); ++c) {
             QString format;
             QChar mark;
             if (f[c].trimmed().isEmpty()) {
-                ++blanks[c];
+                ++n.blanks[c];
             } else if (looksLikeDate(f[c], &format)) {
-                ++dates[c];
-                ++formats[format];
+                ++n.dates[c];
+                ++n.formats[format];
             } else if (looksLikeAmount(f[c], &mark)) {
-                ++amounts[c];
-                (mark == QLatin1Char(',') ? commas : points) += 1;
+                ++n.amounts[c];
+                (mark == QLatin1Char(',') ? n.commas : n.points) += 1;
             } else {
-                textLength[c] += f[c].size();
+                n.textLength[c] += f[c].size();
             }
         }
     }
-    o.decimal = commas >= points ? QLatin1Char(',') : QLatin1Char('.');
+    return n;
+}
+
+// The 1-based column whose heading holds one of the words, 0 if none does.
+int namedColumn(const QStringList &names, const QStringList &words)
+{
+    for (int c = 0; c < names.size(); ++c)
+        for (const QString &w : words)
+            if (names[c].trimmed().compare(w, Qt::CaseInsensitive) == 0 ||
+                names[c].contains(w, Qt::CaseInsensitive))
+                return c + 1;
+    return 0;
+}
+
+void guessNumberFormats(CsvOptions &o, const ColumnCounts &n)
+{
+    o.decimal = n.commas >= n.points ? QLatin1Char(',') : QLatin1Char('.');
     int bestFormat = 0;
-    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+    for (auto it = n.formats.cbegin(); it != n.formats.cend(); ++it)
         if (it.value() > bestFormat) {
             bestFormat = it.value();
             o.dateFormat = it.key();
         }
-    auto named = [&](const QStringList &words) {
-        for (int c = 0; c < names.size(); ++c)
-            for (const QString &w : words)
-                if (names[c].trimmed().compare(w, Qt::CaseInsensitive) == 0 ||
-                    names[c].contains(w, Qt::CaseInsensitive))
-                    return c + 1;
-        return 0;
-    };
+}
+
+void guessDateAndTextColumns(CsvOptions &o, const ColumnCounts &n, const QStringList &names,
+                             int width)
+{
     // The booking date comes first where a file has two ("Data contabile", "Valuta").
     o.dateColumn = 0;
     for (int c = 0; c < width && !o.dateColumn; ++c)
-        if (dates[c] > 0)
+        if (n.dates[c] > 0)
             o.dateColumn = c + 1;
-    const int contabile = named({QStringLiteral("contabile"), QStringLiteral("data operazione")});
-    if (contabile && dates[contabile - 1] > 0)
+    const int contabile =
+        namedColumn(names, {QStringLiteral("contabile"), QStringLiteral("data operazione")});
+    if (contabile && n.dates[contabile - 1] > 0)
         o.dateColumn = contabile;
     o.textColumn = 0;
     qint64 longest = -1;
     for (int c = 0; c < width; ++c)
-        if (textLength[c] > longest && c + 1 != o.dateColumn) {
-            longest = textLength[c];
+        if (n.textLength[c] > longest && c + 1 != o.dateColumn) {
+            longest = n.textLength[c];
             o.textColumn = c + 1;
         }
-    const int descr = named(
-        {QStringLiteral("descrizione"), QStringLiteral("causale"), QStringLiteral("operazione")});
+    const int descr = namedColumn(names, {QStringLiteral("descrizione"), QStringLiteral("causale"),
+                                          QStringLiteral("operazione")});
     if (descr)
         o.textColumn = descr;
-    const int dare =
-        named({QStringLiteral("dare"), QStringLiteral("addebit"), QStringLiteral("uscite")});
-    const int avere =
-        named({QStringLiteral("avere"), QStringLiteral("accredit"), QStringLiteral("entrate")});
+}
+
+// rows is the number of movements counted.
+void guessAmountColumns(CsvOptions &o, const ColumnCounts &n, const QStringList &names, int width,
+                        int rows)
+{
+    const int dare = namedColumn(
+        names, {QStringLiteral("dare"), QStringLiteral("addebit"), QStringLiteral("uscite")});
+    const int avere = namedColumn(
+        names, {QStringLiteral("avere"), QStringLiteral("accredit"), QStringLiteral("entrate")});
     if (dare && avere && dare != avere) {
         o.amountColumn = 0;
         o.dareColumn = dare;
         o.avereColumn = avere;
-        return o;
+        return;
     }
-    o.amountColumn = named({QStringLiteral("importo"), QStringLiteral("amount")});
+    o.amountColumn = namedColumn(names, {QStringLiteral("importo"), QStringLiteral("amount")});
     if (!o.amountColumn) {
         int most = 0;
         for (int c = 0; c < width; ++c)
-            if (amounts[c] > most) {
-                most = amounts[c];
+            if (n.amounts[c] > most) {
+                most = n.amounts[c];
                 o.amountColumn = c + 1;
             }
     }
     // Two amount columns each blank where the other is filled are "Dare" and "Avere"
     // even without names, in the order Italian banks print them.
     for (int c = 0; c + 1 < width; ++c)
-        if (amounts[c] > 0 && amounts[c + 1] > 0 && blanks[c] > 0 && blanks[c + 1] > 0 &&
-            amounts[c] + amounts[c + 1] >= last - first) {
+        if (n.amounts[c] > 0 && n.amounts[c + 1] > 0 && n.blanks[c] > 0 && n.blanks[c + 1] > 0 &&
+            n.amounts[c] + n.amounts[c + 1] >= rows) {
             o.amountColumn = 0;
             o.dareColumn = c + 1;
             o.avereColumn = c + 2;
             break;
         }
+}
+
+} // namespace
+
+CsvOptions CsvOptions::guess(const QByteArray &bytes)
+{
+    CsvOptions o;
+    // The first lines are enough to tell, and a large file is not split twice.
+    QByteArray head = bytes.left(64 * 1024);
+    o.encoding = StatementText::isValidUtf8(head.left(head.lastIndexOf('\n') + 1))
+                     ? Encoding::Utf8
+                     : Encoding::Windows1252;
+    const QString text = StatementText::decodeGuessing(head.left(head.lastIndexOf('\n') + 1));
+    o.separator = guessSeparator(text);
+    const auto records = CsvRecords::split(text, o.separator);
+
+    // The lines before the first movement are the heading, the last of them naming the
+    // columns.
+    const int first = firstMovement(records);
+    if (first < 0)
+        return o;
+    o.skipRows = records[first].line - 1;
+    const QStringList names = first > 0 ? records[first - 1].fields : QStringList();
+
+    const int width = int(records[first].fields.size());
+    const int last = qMin(int(records.size()), first + 200);
+    const ColumnCounts counts = countColumns(records, first, last, width);
+    guessNumberFormats(o, counts);
+    guessDateAndTextColumns(o, counts, names, width);
+    guessAmountColumns(o, counts, names, width, last - first);
     return o;
 }

@@ -37,23 +37,102 @@ StatementRead CsvReader::read(const QString &path) const
     return readBytes(file.readAll());
 }
 
+namespace {
+
+QString field(const QStringList &f, int column)
+{
+    return column > 0 && column <= f.size() ? f[column - 1].trimmed() : QString();
+}
+
+// The text of the file in the chosen encoding; false when it is not valid UTF-8.
+bool decode(const QByteArray &bytes, CsvOptions::Encoding encoding, QString &text)
+{
+    if (encoding != CsvOptions::Encoding::Utf8) {
+        text = Win1252::decode(bytes);
+        return true;
+    }
+    if (!StatementText::isValidUtf8(bytes))
+        return false;
+    text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return true;
+}
+
+QDate readDate(const QString &dateText, const QString &format)
+{
+    QDate date = QDate::fromString(dateText, format);
+    if (!date.isValid()) {
+        QString loose = format;
+        loose.replace(QStringLiteral("dd"), QStringLiteral("d"))
+            .replace(QStringLiteral("MM"), QStringLiteral("M"));
+        date = QDate::fromString(dateText, loose);
+    }
+    // Two-digit years are of this century.
+    if (date.isValid() && date.year() < 1950 && !format.contains("yyyy"))
+        date = date.addYears(100);
+    return date;
+}
+
+// The amount of the movement, from one column or from "Dare" and "Avere", with the
+// problem of an amount that is missing or cannot be read.
+void readAmount(const QStringList &fields, const CsvOptions &o, StatementMovement &m)
+{
+    if (o.dareColumn > 0 || o.avereColumn > 0) {
+        bool okDare = true;
+        bool okAvere = true;
+        const QString dare = field(fields, o.dareColumn);
+        const QString avere = field(fields, o.avereColumn);
+        const qint64 out = StatementText::parseCents(dare, o.decimal, &okDare);
+        const qint64 in = StatementText::parseCents(avere, o.decimal, &okAvere);
+        // Some banks print the "Dare" column with its minus sign, some without.
+        m.cents = in - (out < 0 ? -out : out);
+        if (!okDare || !okAvere)
+            m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(okDare ? avere : dare);
+        else if (dare.isEmpty() && avere.isEmpty())
+            m.problem = QStringLiteral("importo mancante");
+    } else {
+        bool ok = true;
+        const QString amount = field(fields, o.amountColumn);
+        m.cents = StatementText::parseCents(amount, o.decimal, &ok);
+        if (!ok)
+            m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(amount);
+        else if (amount.isEmpty())
+            m.problem = QStringLiteral("importo mancante");
+    }
+}
+
+StatementMovement toMovement(const CsvRecords::Record &rec, const CsvOptions &o)
+{
+    StatementMovement m;
+    m.line = rec.line;
+    m.text = field(rec.fields, o.textColumn).simplified();
+    const QString dateText = field(rec.fields, o.dateColumn);
+    m.booking = readDate(dateText, o.dateFormat);
+    readAmount(rec.fields, o, m);
+    if (!rec.problem.isEmpty())
+        m.problem = rec.problem;
+    else if (!m.booking.isValid())
+        m.problem = dateText.isEmpty() ? QStringLiteral("data mancante")
+                                       : QStringLiteral("data non valida: \"%1\" (formato %2)")
+                                             .arg(dateText, o.dateFormat);
+    else if (m.problem.isEmpty() && m.cents == 0)
+        m.problem = QStringLiteral("importo pari a zero");
+    return m;
+}
+
+} // namespace
+
 StatementRead CsvReader::readBytes(const QByteArray &bytes) const
 {
     StatementRead r;
     r.format = format();
     const CsvOptions &o = m_options;
     QString text;
-    if (o.encoding == CsvOptions::Encoding::Utf8) {
-        if (!StatementText::isValidUtf8(bytes)) {
-            r.error = QStringLiteral("Il file non è in UTF-8: scegliere la codifica "
-                                     "Windows-1252.");
-            return r;
-        }
-        text = QString::fromUtf8(bytes);
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-    } else {
-        text = Win1252::decode(bytes);
+    if (!decode(bytes, o.encoding, text)) {
+        r.error = QStringLiteral("Il file non è in UTF-8: scegliere la codifica "
+                                 "Windows-1252.");
+        return r;
     }
     const bool twoColumns = o.dareColumn > 0 || o.avereColumn > 0;
     if (o.dateColumn <= 0 || o.textColumn <= 0 || (!twoColumns && o.amountColumn <= 0)) {
@@ -62,60 +141,9 @@ StatementRead CsvReader::readBytes(const QByteArray &bytes) const
         return r;
     }
     const auto records = CsvRecords::split(text, o.separator);
-    auto field = [](const QStringList &f, int column) {
-        return column > 0 && column <= f.size() ? f[column - 1].trimmed() : QString();
-    };
-    for (const CsvRecords::Record &rec : records) {
-        if (rec.line <= o.skipRows)
-            continue;
-        StatementMovement m;
-        m.line = rec.line;
-        m.text = field(rec.fields, o.textColumn).simplified();
-        const QString dateText = field(rec.fields, o.dateColumn);
-        m.booking = QDate::fromString(dateText, o.dateFormat);
-        if (!m.booking.isValid()) {
-            QString loose = o.dateFormat;
-            loose.replace(QStringLiteral("dd"), QStringLiteral("d"))
-                .replace(QStringLiteral("MM"), QStringLiteral("M"));
-            m.booking = QDate::fromString(dateText, loose);
-        }
-        // Two-digit years are of this century.
-        if (m.booking.isValid() && m.booking.year() < 1950 && !o.dateFormat.contains("yyyy"))
-            m.booking = m.booking.addYears(100);
-        bool ok = true;
-        if (twoColumns) {
-            bool okDare = true;
-            bool okAvere = true;
-            const QString dare = field(rec.fields, o.dareColumn);
-            const QString avere = field(rec.fields, o.avereColumn);
-            const qint64 out = StatementText::parseCents(dare, o.decimal, &okDare);
-            const qint64 in = StatementText::parseCents(avere, o.decimal, &okAvere);
-            // Some banks print the "Dare" column with its minus sign, some without.
-            m.cents = in - (out < 0 ? -out : out);
-            ok = okDare && okAvere;
-            if (!ok)
-                m.problem =
-                    QStringLiteral("importo non leggibile: \"%1\"").arg(okDare ? avere : dare);
-            else if (dare.isEmpty() && avere.isEmpty())
-                m.problem = QStringLiteral("importo mancante");
-        } else {
-            const QString amount = field(rec.fields, o.amountColumn);
-            m.cents = StatementText::parseCents(amount, o.decimal, &ok);
-            if (!ok)
-                m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(amount);
-            else if (amount.isEmpty())
-                m.problem = QStringLiteral("importo mancante");
-        }
-        if (!rec.problem.isEmpty())
-            m.problem = rec.problem;
-        else if (!m.booking.isValid())
-            m.problem = dateText.isEmpty() ? QStringLiteral("data mancante")
-                                           : QStringLiteral("data non valida: \"%1\" (formato %2)")
-                                                 .arg(dateText, o.dateFormat);
-        else if (m.problem.isEmpty() && m.cents == 0)
-            m.problem = QStringLiteral("importo pari a zero");
-        r.movements << m;
-    }
+    for (const CsvRecords::Record &rec : records)
+        if (rec.line > o.skipRows)
+            r.movements << toMovement(rec, o);
     if (r.movements.isEmpty())
         r.error = QStringLiteral("Il file non contiene movimenti dopo le %1 righe di "
                                  "intestazione.")

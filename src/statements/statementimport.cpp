@@ -50,6 +50,70 @@ QString fingerprint(const QVariantList &values)
             .toHex());
 }
 
+namespace {
+
+// The TPNOTA row of a movement: its amount in the bank's column of its sign.
+QVariantList entryValues(const ImportPreview &preview, const ImportRow &row, int id)
+{
+    const qint64 cents = row.movement.cents;
+    const double amount = double(cents < 0 ? -cents : cents) / 100.0;
+    const QString category = row.category.isEmpty() ? preview.defaultCategory() : row.category;
+    const QString counterpart =
+        row.counterpart.isEmpty() ? QStringLiteral("Generica") : row.counterpart;
+    return {textOrNull(row.operation),
+            textOrNull(counterpart),
+            textOrNull(preview.bank()),
+            0.0,
+            0.0,
+            cents > 0 ? amount : 0.0,
+            cents < 0 ? amount : 0.0,
+            row.movement.booking,
+            QVariant(),
+            id,
+            0.0,
+            textOrNull(category)};
+}
+
+// The ticked movements as journal entries, each with its key under the import.
+void writeEntries(TDM &dm, Transaction &tr, const ImportPreview &preview, int importId)
+{
+    Query entry(tr, QStringLiteral("INSERT INTO TPNOTA (") + kColumns +
+                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Query key(tr, QStringLiteral("INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, "
+                                 "RIFERIMENTO, IMPRONTA) VALUES (?, ?, ?, ?, ?)"));
+    // An embedded archive's next ID is the highest + 1, which sees none of the rows
+    // written here before the commit: asked once, the rows follow it. On a server
+    // the service may hand out IDs other programs draw from too: asked for every
+    // entry, never less than one past the import's own last.
+    const bool shared = dm.Database->isOnServer();
+    int id = dm.ProssimoID(QStringLiteral("TPNOTA"));
+    bool first = true;
+    for (const ImportRow &row : preview.rows()) {
+        if (!row.ticked)
+            continue;
+        if (shared && !first)
+            id = std::max(id, dm.ProssimoID(QStringLiteral("TPNOTA")));
+        first = false;
+        const QVariantList values = entryValues(preview, row, id);
+        entry.bindAll(values);
+        entry.execute();
+        key.bindAll({importId, id, row.key, textOrNull(row.movement.reference.left(255)),
+                     fingerprint(values)});
+        key.execute();
+        ++id;
+    }
+}
+
+// The bank's CSV options, kept for its next import.
+void keepCsvOptions(Transaction &tr, const QString &bank, const CsvOptions &csv)
+{
+    Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONICSV WHERE BANCA = ?"), {bank});
+    Query::run(tr, QStringLiteral("INSERT INTO TIMPORTAZIONICSV (BANCA, OPZIONI) VALUES (?, ?)"),
+               {bank, csv.toText()});
+}
+
+} // namespace
+
 Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptions> &csv)
 {
     Result result;
@@ -71,55 +135,9 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
                    {result.importId, QDateTime::currentDateTime(), preview.bank(),
                     QFileInfo(preview.fileName()).fileName().left(255), preview.format(),
                     result.imported, result.skipped});
-        Query entry(tr, QStringLiteral("INSERT INTO TPNOTA (") + kColumns +
-                            QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        Query key(tr, QStringLiteral("INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, "
-                                     "RIFERIMENTO, IMPRONTA) VALUES (?, ?, ?, ?, ?)"));
-        // An embedded archive's next ID is the highest + 1, which sees none of the rows
-        // written here before the commit: asked once, the rows follow it. On a server
-        // the service may hand out IDs other programs draw from too: asked for every
-        // entry, never less than one past the import's own last.
-        const bool shared = dm.Database->isOnServer();
-        int id = dm.ProssimoID(QStringLiteral("TPNOTA"));
-        bool first = true;
-        for (const ImportRow &row : preview.rows()) {
-            if (!row.ticked)
-                continue;
-            if (shared && !first)
-                id = std::max(id, dm.ProssimoID(QStringLiteral("TPNOTA")));
-            first = false;
-            const qint64 cents = row.movement.cents;
-            const double amount = double(cents < 0 ? -cents : cents) / 100.0;
-            const QString category =
-                row.category.isEmpty() ? preview.defaultCategory() : row.category;
-            const QString counterpart =
-                row.counterpart.isEmpty() ? QStringLiteral("Generica") : row.counterpart;
-            const QVariantList values = {textOrNull(row.operation),
-                                         textOrNull(counterpart),
-                                         textOrNull(preview.bank()),
-                                         0.0,
-                                         0.0,
-                                         cents > 0 ? amount : 0.0,
-                                         cents < 0 ? amount : 0.0,
-                                         row.movement.booking,
-                                         QVariant(),
-                                         id,
-                                         0.0,
-                                         textOrNull(category)};
-            entry.bindAll(values);
-            entry.execute();
-            key.bindAll({result.importId, id, row.key, textOrNull(row.movement.reference.left(255)),
-                         fingerprint(values)});
-            key.execute();
-            ++id;
-        }
-        if (csv) {
-            Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONICSV WHERE BANCA = ?"),
-                       {preview.bank()});
-            Query::run(
-                tr, QStringLiteral("INSERT INTO TIMPORTAZIONICSV (BANCA, OPZIONI) VALUES (?, ?)"),
-                {preview.bank(), csv->toText()});
-        }
+        writeEntries(dm, tr, preview, result.importId);
+        if (csv)
+            keepCsvOptions(tr, preview.bank(), *csv);
         write.commit();
     } catch (const DbError &e) {
         // Taken back to its savepoint, the transaction goes on: what it writes next is

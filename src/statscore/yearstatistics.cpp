@@ -18,6 +18,21 @@ Micros fromDoubleSum(const QVariant &sum)
     return sum.isNull() ? 0 : Micros(std::llround(sum.toDouble() * 10000.0)) * 100;
 }
 
+// The figures the pass sums per group and month: the five amounts, or when stats is
+// false only their net result. A grouping change needs only the net result of each
+// group: one figure, summed in the engine, instead of five to carry across.
+QString passSums(bool stats)
+{
+    auto sum = [](const char *column) {
+        return QStringLiteral("COALESCE(SUM(%1), 0)").arg(microsSql(column));
+    };
+    const QStringList five = {sum("CASSAAVERE"), sum("CASSADARE"), sum("BANCAAVERE"),
+                              sum("BANCADARE"), sum("FUORICASSA")};
+    return stats ? five.join(QStringLiteral(", "))
+                 : QStringLiteral("%1 - %2 + %3 - %4 + %5")
+                       .arg(five[0], five[1], five[2], five[3], five[4]);
+}
+
 } // namespace
 
 YearStatistics::YearStatistics(Transaction &tr) : m_tr(tr) {}
@@ -170,16 +185,7 @@ void YearStatistics::pass(int year, Grouping grouping, VTStats *stats, VTRiepilo
     // each group say whether two texts met under one hash; then the pass runs again
     // keyed by the text itself.
     const QString col = column(grouping);
-    // A grouping change needs only the net result of each group: one figure, summed
-    // in the engine, instead of five to carry across.
-    auto sum = [](const char *column) {
-        return QStringLiteral("COALESCE(SUM(%1), 0)").arg(microsSql(column));
-    };
-    const QStringList five = {sum("CASSAAVERE"), sum("CASSADARE"), sum("BANCAAVERE"),
-                              sum("BANCADARE"), sum("FUORICASSA")};
-    const QString sums = stats ? five.join(QStringLiteral(", "))
-                               : QStringLiteral("%1 - %2 + %3 - %4 + %5")
-                                     .arg(five[0], five[1], five[2], five[3], five[4]);
+    const QString sums = passSums(stats != nullptr);
     const QString hashed =
         QStringLiteral("SELECT MIN(%1), CASE WHEN MIN(%1) = MAX(%1) OR MIN(%1) IS NULL "
                        "THEN 0 ELSE 1 END, "
@@ -190,60 +196,63 @@ void YearStatistics::pass(int year, Grouping grouping, VTStats *stats, VTRiepilo
         QStringLiteral("SELECT %1, 0, EXTRACT(MONTH FROM DATA), %2 FROM TPNOTA "
                        "WHERE DATA >= ? AND DATA < ? GROUP BY %1, EXTRACT(MONTH FROM DATA)")
             .arg(col, sums);
-    const qsizetype known = summary.size();
-    auto read = [&](const QString &sql) {
-        summary.resize(known);
-        for (VTRiepilogoRow &r : summary)
-            r.mesi = {};
-        if (stats)
-            *stats = VTStats();
-        Query q(m_tr, sql);
-        q.bindAll({QDate(year, 1, 1), QDate(year + 1, 1, 1)});
-        q.execute();
-        QHash<QString, int> added; // values first seen in this pass, by key()
-        while (q.next()) {
-            if (q.value(1).toInt() != 0)
-                return false; // two texts under one hash
-            const int month = q.value(2).toInt();
-            if (month < 1 || month > 12)
-                continue;
-            // A value written by another user after the values were read still gets
-            // its row, so that the summary never loses an amount the table counts.
-            const QString text = q.value(0).toString();
-            const QString k = key(text);
-            int row = values.rowOf.value(k, -1);
-            if (row < 0) {
-                row = added.value(k, -1);
-                if (row < 0) {
-                    row = int(summary.size());
-                    added.insert(k, row);
-                    summary.append(VTRiepilogoRow{text, {}});
-                }
-            }
-            Micros &cell = summary[row].mesi[size_t(month - 1)];
-            if (!stats) {
-                cell += q.value(3).toLongLong();
-                continue;
-            }
-            const Micros cashIn = q.value(3).toLongLong();
-            const Micros cashOut = q.value(4).toLongLong();
-            const Micros bankIn = q.value(5).toLongLong();
-            const Micros bankOut = q.value(6).toLongLong();
-            const Micros offCash = q.value(7).toLongLong();
-            cell += cashIn - cashOut + bankIn - bankOut + offCash;
-            VTStatsRow &m = stats->rows[size_t(month - 1)];
-            m.EntrateCassa += cashIn;
-            m.UsciteCassa += cashOut;
-            m.EntrateBanca += bankIn;
-            m.UsciteBanca += bankOut;
-            m.FuoriCassa += offCash;
-        }
-        return true;
-    };
-    if (!read(hashed)) {
+    if (!readPass(hashed, year, values, stats, summary)) {
         ++m_exactPasses;
-        read(exact);
+        readPass(exact, year, values, stats, summary);
     }
+}
+
+bool YearStatistics::readPass(const QString &sql, int year, const Values &values, VTStats *stats,
+                              VTRiepilogo &summary)
+{
+    // The rows of the values read before stay; those a previous run added go.
+    summary.resize(values.texts.size());
+    for (VTRiepilogoRow &r : summary)
+        r.mesi = {};
+    if (stats)
+        *stats = VTStats();
+    Query q(m_tr, sql);
+    q.bindAll({QDate(year, 1, 1), QDate(year + 1, 1, 1)});
+    q.execute();
+    QHash<QString, int> added; // values first seen in this pass, by key()
+    while (q.next()) {
+        if (q.value(1).toInt() != 0)
+            return false; // two texts under one hash
+        const int month = q.value(2).toInt();
+        if (month < 1 || month > 12)
+            continue;
+        // A value written by another user after the values were read still gets
+        // its row, so that the summary never loses an amount the table counts.
+        const QString text = q.value(0).toString();
+        const QString k = key(text);
+        int row = values.rowOf.value(k, -1);
+        if (row < 0) {
+            row = added.value(k, -1);
+            if (row < 0) {
+                row = int(summary.size());
+                added.insert(k, row);
+                summary.append(VTRiepilogoRow{text, {}});
+            }
+        }
+        Micros &cell = summary[row].mesi[size_t(month - 1)];
+        if (!stats) {
+            cell += q.value(3).toLongLong();
+            continue;
+        }
+        const Micros cashIn = q.value(3).toLongLong();
+        const Micros cashOut = q.value(4).toLongLong();
+        const Micros bankIn = q.value(5).toLongLong();
+        const Micros bankOut = q.value(6).toLongLong();
+        const Micros offCash = q.value(7).toLongLong();
+        cell += cashIn - cashOut + bankIn - bankOut + offCash;
+        VTStatsRow &m = stats->rows[size_t(month - 1)];
+        m.EntrateCassa += cashIn;
+        m.UsciteCassa += cashOut;
+        m.EntrateBanca += bankIn;
+        m.UsciteBanca += bankOut;
+        m.FuoriCassa += offCash;
+    }
+    return true;
 }
 
 void YearStatistics::fillMonthByMonth(Transaction &tr, int year, Grouping grouping,

@@ -62,6 +62,10 @@ private:
     Values &valuesOf(Stats::Grouping grouping);
     void pass(int year, Stats::Grouping grouping, Stats::VTStats *stats,
               Stats::VTRiepilogo &summary);
+    // One run of the pass's query over the year: false, with the figures half read,
+    // when two texts met under one hash.
+    bool readPass(const QString &sql, int year, const Values &values, Stats::VTStats *stats,
+                  Stats::VTRiepilogo &summary);
 
     Transaction &m_tr;
     Values m_categories;
