@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 #include <functional>
@@ -43,7 +45,10 @@ class Starter final : public QObject
 public:
     static void post()
     {
-        static Starter *starter = new Starter(QCoreApplication::instance());
+        // Gone with an application that ended, made again for the next one.
+        static QPointer<Starter> starter;
+        if (!starter)
+            starter = new Starter(QCoreApplication::instance());
         QCoreApplication::postEvent(starter, new QEvent(QEvent::User), Qt::LowEventPriority);
     }
 
@@ -70,6 +75,11 @@ template <class Container> void disposeInBackground(Container &container)
         return;
     }
     auto held = std::make_shared<Container>(std::exchange(container, Container()));
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) { // no event loop of the user's
+        QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+        return;
+    }
     const bool first = Disposal::waiting().empty();
     Disposal::waiting().push_back([held]() mutable { held.reset(); });
     if (first)
