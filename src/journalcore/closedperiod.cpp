@@ -6,6 +6,7 @@
 #include "store/query.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 
 namespace {
 
@@ -100,17 +101,14 @@ void ClosedPeriod::setClosedUpTo(const QDate &day)
         tr.commit();
     tr.start();
     try {
+        WriteGuard write(tr);
         Query::run(tr,
                    QStringLiteral("UPDATE OR INSERT INTO TCHIUSURA (ID, DATA, MOMENTO) "
                                   "VALUES (1, ?, CURRENT_TIMESTAMP) MATCHING (ID)"),
                    {day.isValid() ? QVariant(day) : QVariant()});
-        tr.commit();
+        write.commit();
     } catch (const DbError &) {
-        try {
-            tr.rollback();
-        } catch (const DbError &) {
-        }
-        tr.start();
+        tr.start(); // the guard took the write back; readers go on in a transaction
         throw;
     }
     tr.start();

@@ -7,6 +7,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 
 #include <QStringList>
 
@@ -154,8 +155,8 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
     TableView &view = *m_dm.TPNota;
     Transaction &tr = *m_dm.TSTPNota;
     setAction(tr, ClosingSchema::kRestored);
-    bool posted = false;
     try {
+        WriteGuard write(view);
         view.append();
         view.setValue(QStringLiteral("ID"), row.entryId);
         view.setValue(QStringLiteral("DATA"), row.data);
@@ -170,21 +171,17 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
         view.setValue(QStringLiteral("BANCADARE"), row.bancaDare);
         view.setValue(QStringLiteral("FUORICASSA"), row.fuoriCassa);
         view.post();
-        posted = true;
         // The action names this insert only: later writes of the transaction are
         // the user's own changes again.
         setAction(tr, nullptr);
-        tr.commit();
+        write.commit();
     } catch (...) {
         if (view.isEditing())
             view.cancel();
         try {
-            // A written entry whose commit failed must not come back with the next
-            // commit of the journal, unasked.
-            if (posted)
-                tr.rollback();
-            else
-                setAction(tr, nullptr);
+            // The guard took back a written entry whose commit failed, so it does not
+            // come back with the next commit of the journal; the action is no row's.
+            setAction(tr, nullptr);
         } catch (const DbError &) {
         }
         throw;

@@ -3,6 +3,7 @@
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -81,13 +82,11 @@ void upgrade(Transaction &tr)
 {
     auto step = [&tr](const QString &sql) {
         try {
+            WriteGuard write(tr);
             Query::run(tr, sql);
-            tr.commit();
+            write.commit();
         } catch (const DbError &) {
-            try {
-                tr.rollback();
-            } catch (const DbError &) {
-            }
+            // Already there from an earlier upgrade: the guard took the step back.
         }
         try {
             tr.start();
