@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/dberror.h"
 #include "support/archivefixture.h"
 
 #include <QDir>
@@ -30,10 +31,31 @@ protected:
         ArchiveFixture::SetUp();
         if (!QFile::exists("/usr/sbin/firebird"))
             GTEST_SKIP() << "firebird3.0-server is not installed";
-        if (!listening())
+        if (!listening()) {
             startServer();
+            waitUntilAttachable();
+        }
         if (!listening())
             GTEST_SKIP() << "the Firebird server could not be started";
+    }
+
+    // A server just started listens a moment before it takes attachments ("Failed to
+    // establish a connection"): attach a copy of the archive until one goes through.
+    void waitUntilAttachable() const
+    {
+        QTemporaryDir probe;
+        const QString file = probe.filePath(QStringLiteral("probe.TCRDB"));
+        if (!QFile::copy(archive(), file))
+            return;
+        for (int i = 0; i < 50; ++i) {
+            try {
+                exec(QStringLiteral("localhost:") + file,
+                     QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE"));
+                return;
+            } catch (const DbError &) {
+                QThread::msleep(100);
+            }
+        }
     }
 
     void TearDown() override { dm.reset(); }
