@@ -1,7 +1,7 @@
 #include "store/closingschema.h"
 
-#include "store/dberror.h"
 #include "store/query.h"
+#include "store/schemastep.h"
 #include "store/transaction.h"
 
 #include <QRegularExpression>
@@ -79,21 +79,7 @@ namespace ClosingSchema {
 
 void upgrade(Transaction &tr)
 {
-    auto step = [&tr](const QString &sql) {
-        try {
-            Query::run(tr, sql);
-            tr.commit();
-        } catch (const DbError &) {
-            try {
-                tr.rollback();
-            } catch (const DbError &) {
-            }
-        }
-        try {
-            tr.start();
-        } catch (const DbError &) {
-        }
-    };
+    auto step = [&tr](const QString &sql) { schemaStep(tr, [&] { Query::run(tr, sql); }); };
     step(QStringLiteral("CREATE TABLE TCHIUSURA (ID INTEGER NOT NULL PRIMARY KEY, DATA DATE, "
                         "MOMENTO TIMESTAMP, VERSIONE BIGINT)"));
     step(QStringLiteral("CREATE SEQUENCE TCHIUSURA_VERSIONE"));
