@@ -306,8 +306,7 @@ int main(int argc, char **argv)
 {
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench");
     const QString &folder = app.folder();
-    BenchSupport::ensureJournalArchive(folder);
-    const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
+    const std::unique_ptr<TDM> opened = BenchSupport::openJournalArchive(folder);
     if (!opened)
         return 1;
     TDM &dm = *opened;

@@ -90,9 +90,7 @@ void writes(TDM &dm, Window &w, const QDate &day, const char *shown, int round)
 int main(int argc, char **argv)
 {
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench");
-    const QString &folder = app.folder();
-    BenchSupport::ensureJournalArchive(folder);
-    const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
+    const std::unique_ptr<TDM> opened = BenchSupport::openJournalArchive(app.folder());
     if (!opened)
         return 1;
     TDM &dm = *opened;

@@ -56,9 +56,7 @@ double openEditor(Window &w)
 int main(int argc, char **argv)
 {
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench");
-    const QString &folder = app.folder();
-    BenchSupport::ensureJournalArchive(folder);
-    const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
+    const std::unique_ptr<TDM> opened = BenchSupport::openJournalArchive(app.folder());
     if (!opened)
         return 1;
     TDM &dm = *opened;

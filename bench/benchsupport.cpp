@@ -273,6 +273,12 @@ void ensureJournalArchive(const QString &folder)
                   });
 }
 
+std::unique_ptr<TDM> openJournalArchive(const QString &folder)
+{
+    ensureJournalArchive(folder);
+    return openArchive(folder);
+}
+
 void fillContactsAndDueDates(const QString &archive, const Settings &settings)
 {
     static const char *const kSurnames[] = {

@@ -124,6 +124,10 @@ private:
 // the archive does not open.
 std::unique_ptr<TDM> openArchive(const QString &folder, const QString &archivePassword = {});
 
+// The journal benchmarks' archive made once in `folder` (ensureJournalArchive), then
+// opened as openArchive opens it; null, with the reason on stderr, when it does not open.
+std::unique_ptr<TDM> openJournalArchive(const QString &folder);
+
 // The application of a bench: offscreen (or, with OffscreenUnlessSet, the platform
 // the caller named), and its folder, the first argument or `defaultFolder`, made
 // when missing.

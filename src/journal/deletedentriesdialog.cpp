@@ -6,7 +6,6 @@
 #include "store/tdm.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -20,15 +19,7 @@ DeletedEntriesDialog::DeletedEntriesDialog(const QDate &from, const QDate &to, Q
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("deletedTitle"));
     outer->addWidget(m_title);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("deletedGrid"));
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_grid->setMinimumSize(900, 260);
+    m_grid = newHistoryGrid(m_model, QStringLiteral("deletedGrid"), this);
     outer->addWidget(m_grid);
     auto *buttons = new QHBoxLayout;
     m_BRipristina = new QPushButton(QStringLiteral("&Ripristina"), this);

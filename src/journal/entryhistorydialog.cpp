@@ -5,7 +5,6 @@
 #include "store/tdm.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -27,15 +26,7 @@ EntryHistoryDialog::EntryHistoryDialog(qint64 entryId, QWidget *parent)
                                         "modifica o eliminazione.")
                              .arg(entryId));
     outer->addWidget(title);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("historyGrid"));
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_grid->setMinimumSize(900, 260);
+    m_grid = newHistoryGrid(m_model, QStringLiteral("historyGrid"), this);
     outer->addWidget(m_grid);
     auto *buttons = new QHBoxLayout;
     auto *close = new QPushButton(QStringLiteral("&Chiudi"), this);

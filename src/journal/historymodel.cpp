@@ -2,6 +2,9 @@
 
 #include "formats/formats.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 namespace {
 
 const char *const kTitles[] = {"Momento",       "Azione",       "ID",          "Data",
@@ -88,4 +91,18 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation o, int role) cons
     if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
     return QString::fromLatin1(kTitles[section]);
+}
+
+QTableView *newHistoryGrid(HistoryModel *model, const QString &objectName, QWidget *parent)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(objectName);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->setMinimumSize(900, 260);
+    return grid;
 }

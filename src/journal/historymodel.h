@@ -4,6 +4,9 @@
 
 #include <QAbstractTableModel>
 
+class QTableView;
+class QWidget;
+
 // The grid's model of history rows: when and what was done, then the entry as it was.
 class HistoryModel final : public QAbstractTableModel
 {
@@ -40,3 +43,7 @@ public:
 private:
     QVector<HistoryRow> m_rows;
 };
+
+// The read-only grid the history dialogs show `model` in: whole rows, one at a time,
+// columns as wide as their contents, no row numbers.
+QTableView *newHistoryGrid(HistoryModel *model, const QString &objectName, QWidget *parent);

@@ -155,10 +155,8 @@ StatementRead CamtReader::read(const QString &path) const
     StatementRead r;
     r.format = format();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("Impossibile leggere il file: %1").arg(file.errorString());
+    if (!openForReading(file, r))
         return r;
-    }
     QXmlStreamReader xml(&file);
     Walk walk;
     while (!xml.atEnd()) {

@@ -28,12 +28,10 @@ bool CsvReader::recognises(const QByteArray &head) const
 StatementRead CsvReader::read(const QString &path) const
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        StatementRead r;
-        r.format = format();
-        r.error = QStringLiteral("Impossibile leggere il file: %1").arg(file.errorString());
+    StatementRead r;
+    r.format = format();
+    if (!openForReading(file, r))
         return r;
-    }
     return readBytes(file.readAll());
 }
 

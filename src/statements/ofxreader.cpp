@@ -61,10 +61,8 @@ StatementRead OfxReader::read(const QString &path) const
     StatementRead r;
     r.format = format();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("Impossibile leggere il file: %1").arg(file.errorString());
+    if (!openForReading(file, r))
         return r;
-    }
     const QByteArray bytes = file.readAll();
     file.close();
     // libofx reads whatever it finds and says nothing of a file cut short: a statement

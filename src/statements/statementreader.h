@@ -3,6 +3,7 @@
 #include "statements/statementmovement.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // A reader of one statement format. The file's first bytes tell which reader takes
@@ -20,4 +21,15 @@ public:
     // True when the first bytes of the file (up to 4 KB) are of this format.
     virtual bool recognises(const QByteArray &head) const = 0;
     virtual StatementRead read(const QString &path) const = 0;
+
+protected:
+    // Opens `file` for read(); a file that does not open gives `r` the error the user
+    // is shown.
+    static bool openForReading(QFile &file, StatementRead &r)
+    {
+        if (file.open(QIODevice::ReadOnly))
+            return true;
+        r.error = QStringLiteral("Impossibile leggere il file: %1").arg(file.errorString());
+        return false;
+    }
 };

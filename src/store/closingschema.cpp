@@ -1,9 +1,8 @@
 #include "store/closingschema.h"
 
-#include "store/dberror.h"
 #include "store/query.h"
+#include "store/schemastep.h"
 #include "store/transaction.h"
-#include "store/writeguard.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -80,19 +79,7 @@ namespace ClosingSchema {
 
 void upgrade(Transaction &tr)
 {
-    auto step = [&tr](const QString &sql) {
-        try {
-            WriteGuard write(tr);
-            Query::run(tr, sql);
-            write.commit();
-        } catch (const DbError &) {
-            // Already there from an earlier upgrade: the guard took the step back.
-        }
-        try {
-            tr.start();
-        } catch (const DbError &) {
-        }
-    };
+    auto step = [&tr](const QString &sql) { schemaStep(tr, [&] { Query::run(tr, sql); }); };
     step(QStringLiteral("CREATE TABLE TCHIUSURA (ID INTEGER NOT NULL PRIMARY KEY, DATA DATE, "
                         "MOMENTO TIMESTAMP, VERSIONE BIGINT)"));
     step(QStringLiteral("CREATE SEQUENCE TCHIUSURA_VERSIONE"));

@@ -4,6 +4,7 @@
 #include "store/dberror.h"
 #include "store/errorlog.h"
 #include "store/query.h"
+#include "store/schemastep.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 
@@ -62,24 +63,7 @@ void upgradeSchema(TDM &dm)
     if (!dm.Database->isOnServer())
         return;
     Transaction &tr = *dm.TSDatabase;
-    auto step = [&tr](const std::function<void()> &work) {
-        try {
-            work();
-            tr.commit();
-            tr.start();
-            return true;
-        } catch (const DbError &) {
-            try {
-                tr.rollback();
-            } catch (const DbError &) {
-            }
-        }
-        try {
-            tr.start();
-        } catch (const DbError &) {
-        }
-        return false;
-    };
+    auto step = [&tr](const std::function<void()> &work) { return schemaStep(tr, work); };
     auto run = [&tr](const QString &sql) { Query::run(tr, sql); };
     for (const QString &t : kIdTables) {
         step([&] { run(QStringLiteral("CREATE SEQUENCE ") + generatorOf(t)); });

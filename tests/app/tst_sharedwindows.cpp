@@ -12,17 +12,9 @@
 
 // The main window's reminders and the schedule on an archive of the Firebird server,
 // while another program (a connection of its own, committing at once) adds due dates.
-class SharedWindowsTest : public ServerFixture
+class SharedWindowsTest : public SharedSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        if (IsSkipped())
-            return;
-        path = shareArchive();
-        openSession();
-    }
     void othersAdd(int id, const QString &text, const QDate &date)
     {
         exec(path,
@@ -37,7 +29,6 @@ protected:
             out << view.value(row, "DESCRIZIONE").toString();
         return out;
     }
-    QString path;
 };
 
 TEST_F(SharedWindowsTest, TheRemindersFollowAnotherProgramsDueDatesWithinASecond)

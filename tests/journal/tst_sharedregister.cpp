@@ -24,21 +24,13 @@
 
 // The journal register on an archive of the Firebird server while another program
 // (a connection of its own, committing at once) writes the same journal.
-class SharedRegisterTest : public ServerFixture
+class SharedRegisterTest : public SharedSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        ServerFixture::SetUp();
-        if (IsSkipped())
-            return;
-        path = shareArchive();
-        openSession();
-    }
     void TearDown() override
     {
         m_register.reset();
-        ServerFixture::TearDown();
+        SharedSessionFixture::TearDown();
     }
 
     // An entry written and committed by the other program.
@@ -79,7 +71,6 @@ protected:
         QTest::keyClick(&e, Qt::Key_F10);
     }
 
-    QString path;
     std::unique_ptr<TFElencoPNota> m_register;
 };
 

@@ -21,23 +21,21 @@
 
 // Two programs on one archive of the Firebird server: each is a data module of its
 // own, with its own connection, as two programs on two machines would have.
-class SharedArchiveTest : public ServerFixture
+class SharedArchiveTest : public SharedSessionFixture
 {
 protected:
     void SetUp() override
     {
-        ServerFixture::SetUp();
+        SharedSessionFixture::SetUp();
         if (IsSkipped())
             return;
-        path = shareArchive();
-        openSession();
         other = std::make_unique<TDM>(folder(), otherUser);
         ASSERT_NO_THROW(openAllViews(*other, archive()));
     }
     void TearDown() override
     {
         other.reset();
-        ServerFixture::TearDown();
+        SharedSessionFixture::TearDown();
     }
 
     // Cuts this program's connection as a server restart would, from a third one.
@@ -54,7 +52,6 @@ protected:
         return -1;
     }
 
-    QString path;
     std::shared_ptr<ScriptedDialogs> otherUser = std::make_shared<ScriptedDialogs>();
     std::unique_ptr<TDM> other;
 };

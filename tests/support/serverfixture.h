@@ -112,3 +112,21 @@ protected:
 
     QTemporaryDir m_shared;
 };
+
+// A session of this program on "Archivio 1" shared through the server, opened before
+// each test, for tests where another program works on the same archive; `path` is the
+// archive's server path, for the other program's own connection.
+class SharedSessionFixture : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        if (IsSkipped())
+            return;
+        path = shareArchive();
+        openSession();
+    }
+
+    QString path;
+};
