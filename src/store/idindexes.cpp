@@ -1,9 +1,8 @@
 #include "store/idindexes.h"
 
-#include "store/dberror.h"
 #include "store/query.h"
+#include "store/schemastep.h"
 #include "store/transaction.h"
-#include "store/writeguard.h"
 
 namespace {
 
@@ -17,20 +16,17 @@ void IdIndexes::add(Transaction &tr)
 {
     for (const char *table : kTables) {
         const QString index = QLatin1String(table) + QStringLiteral("_ID_DESC");
-        try {
-            if (Query::scalar(tr,
-                              QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES "
-                                             "WHERE RDB$INDEX_NAME = ?"),
-                              {index})
-                    .toInt() > 0)
-                continue;
-            WriteGuard write(tr);
-            Query::run(tr, QStringLiteral("CREATE DESCENDING INDEX %1 ON %2 (ID)")
-                               .arg(index, QLatin1String(table)));
-            write.commit();
-        } catch (const DbError &) {
-            // A table the archive lacks (an old archive) or cannot index: MAX(ID)
-            // still works, only slower.
-        }
+        const bool present = Query::scalar(tr,
+                                           QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES "
+                                                          "WHERE RDB$INDEX_NAME = ?"),
+                                           {index})
+                                 .toInt() > 0;
+        // A table the archive lacks (an old archive) or cannot index: MAX(ID) still
+        // works, only slower.
+        if (!present)
+            schemaStep(tr, [&] {
+                Query::run(tr, QStringLiteral("CREATE DESCENDING INDEX %1 ON %2 (ID)")
+                                   .arg(index, QLatin1String(table)));
+            });
     }
 }

@@ -1,10 +1,9 @@
 #include "statementtables.h"
 
-#include "store/dberror.h"
 #include "store/query.h"
+#include "store/schemastep.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "store/writeguard.h"
 
 namespace StatementTables {
 
@@ -23,19 +22,9 @@ void upgrade(TDM &dm)
         // An import reads the bank's entries for its duplicates and its proposals.
         "CREATE INDEX TPNOTA_BANCA ON TPNOTA (BANCA)",
     };
-    for (const char *sql : steps) {
-        try {
-            WriteGuard write(*dm.TSDatabase);
-            Query::run(*dm.TSDatabase, QString::fromLatin1(sql));
-            write.commit();
-        } catch (const DbError &) {
-            // A step the archive already has is left as it is.
-        }
-        try {
-            dm.TSDatabase->start();
-        } catch (const DbError &) {
-        }
-    }
+    // A step the archive already has is left as it is.
+    for (const char *sql : steps)
+        schemaStep(*dm.TSDatabase, [&] { Query::run(*dm.TSDatabase, QString::fromLatin1(sql)); });
 }
 
 } // namespace StatementTables

@@ -9,6 +9,7 @@
 #include "store/idindexes.h"
 #include "store/programfolder.h"
 #include "store/query.h"
+#include "store/schemastep.h"
 #include "store/settings.h"
 #include "store/sharedarchive.h"
 #include "store/statementtables.h"
@@ -285,19 +286,7 @@ QString TDM::resolveArchivePath(const QString &picked)
 
 void TDM::upgradeSchema()
 {
-    auto step = [this](const std::function<void()> &work) {
-        try {
-            WriteGuard write(*TSDatabase);
-            work();
-            write.commit();
-        } catch (const DbError &) {
-            // A step the archive already has (or cannot take) is left as it is.
-        }
-        try {
-            TSDatabase->start();
-        } catch (const DbError &) {
-        }
-    };
+    auto step = [this](const std::function<void()> &work) { schemaStep(*TSDatabase, work); };
     auto run = [this](const QString &sql) { Query::run(*TSDatabase, sql); };
     step([&] {
         run(QStringLiteral("CREATE TABLE TDEF (ID VARCHAR(10), TDESCRIZIONI VARCHAR(255))"));
