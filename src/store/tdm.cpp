@@ -16,7 +16,6 @@
 #include "store/tableview.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
-#include "store/writeguard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
