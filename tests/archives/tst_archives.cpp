@@ -17,6 +17,7 @@
 #include "store/win1252.h"
 #include "support/archivefixture.h"
 #include "support/filemode.h"
+#include "support/filesizelimit.h"
 #include "support/typing.h"
 
 #include <QApplication>
@@ -37,8 +38,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -674,30 +673,6 @@ INSTANTIATE_TEST_SUITE_P(Holders, InUseTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "OtherProgram" : "ThisProgram";
                          });
-
-// Lets a step write files of at most `bytes` bytes: a longer write fails half-way,
-// as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit small = m_old;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int) = nullptr;
-};
 
 TEST_F(ArchivesTest, ACopyThatFailsHalfWayLeavesNothingBehind)
 {
