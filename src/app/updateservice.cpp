@@ -49,16 +49,6 @@ QString encoded(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-// An answer's text: UTF-8 when its bytes are valid UTF-8, else Windows-1252, which
-// servers of this kind send too (an "è" as one byte would otherwise become a
-// replacement character no archive column can hold).
-QString answerText(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? Win1252::decode(bytes) : text;
-}
-
 // Requests 1 to 5, then the banner download when the banner is new. Runs on a thread
 // of its own: touches neither the archive nor any widget.
 void runNetwork(NetworkPart &p)
@@ -74,7 +64,7 @@ void runNetwork(NetworkPart &p)
             p.error = r.error;
             return false;
         }
-        answer = answerText(r.body); // as received, nothing trimmed
+        answer = UpdateService::answerText(r.body); // as received, nothing trimmed
         return true;
     };
     const QString id = encoded(p.programId);
@@ -131,6 +121,15 @@ std::optional<qint32> UpdateService::versionNumber(const QString &text)
         value > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return qint32(value);
+}
+
+// Windows-1252 too, since servers of this kind send it (an "è" as one byte would
+// otherwise become a replacement character no archive column can hold).
+QString UpdateService::answerText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? Win1252::decode(bytes) : text;
 }
 
 bool UpdateService::isNewer(const QString &latest, const QString &installed)

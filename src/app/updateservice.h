@@ -40,6 +40,8 @@ public:
     // value for an empty text, anything besides digits and dots, or overflow.
     static std::optional<qint32> versionNumber(const QString &text);
     static bool isNewer(const QString &latest, const QString &installed);
+    // An answer's text: UTF-8 when its bytes are valid UTF-8, else Windows-1252.
+    static QString answerText(const QByteArray &bytes);
 
 private:
     void storeBanner(const QString &file, const QString &banner, const QString &web,
