@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QVector>
 
 namespace {
@@ -50,16 +51,21 @@ bool looksLikeAmount(const QString &field, QChar *decimal)
 QString CsvOptions::toText() const
 {
     const QString sep = separator == QLatin1Char('\t') ? QStringLiteral("tab") : QString(separator);
-    return QStringLiteral("separatore=%1;decimali=%2;data=%3;codifica=%4;salta=%5;"
-                          "coldata=%6;coltesto=%7;colimporto=%8;coldare=%9;colavere=%10")
-        .arg(sep == QLatin1String(";") ? QStringLiteral("pv") : sep, QString(decimal), dateFormat,
-             encoding == Encoding::Utf8 ? QStringLiteral("utf8") : QStringLiteral("cp1252"))
-        .arg(skipRows)
-        .arg(dateColumn)
-        .arg(textColumn)
-        .arg(amountColumn)
-        .arg(dareColumn)
-        .arg(avereColumn);
+    // Joined, not through arg(): a "%1" in the date format typed by the user would
+    // take the place of the numbers that follow it.
+    return QStringList{
+        QStringLiteral("separatore=") + (sep == QLatin1String(";") ? QStringLiteral("pv") : sep),
+        QStringLiteral("decimali=") + QString(decimal),
+        QStringLiteral("data=") + dateFormat,
+        QStringLiteral("codifica=") +
+            (encoding == Encoding::Utf8 ? QStringLiteral("utf8") : QStringLiteral("cp1252")),
+        QStringLiteral("salta=") + QString::number(skipRows),
+        QStringLiteral("coldata=") + QString::number(dateColumn),
+        QStringLiteral("coltesto=") + QString::number(textColumn),
+        QStringLiteral("colimporto=") + QString::number(amountColumn),
+        QStringLiteral("coldare=") + QString::number(dareColumn),
+        QStringLiteral("colavere=") + QString::number(avereColumn)}
+        .join(QLatin1Char(';'));
 }
 
 CsvOptions CsvOptions::fromText(const QString &text)

@@ -122,8 +122,13 @@ TEST_F(ReaderEdgesTest, OfxWithTransactionsOutsideTheStatementIsRefusedWhole)
     QByteArray unseen = ofxSgml(one);
     unseen.insert(unseen.indexOf("</SONRS>"),
                   ofxSgmlTransaction("DEBIT", "20240306", "-3.00", "C", "FUORI POSTO"));
-    for (const auto &[name, bytes] :
-         {std::pair{"dopo.ofx", after}, std::pair{"fuori.ofx", unseen}}) {
+    // A second statement after the first one's end, cut short before its own end.
+    QByteArray second = ofxSgml(ofxSgmlTransaction("DEBIT", "20240307", "-4.00", "D", "SECONDO"));
+    second = second.mid(second.indexOf("<OFX>"));
+    second.truncate(second.indexOf("</BANKTRANLIST>"));
+    const QByteArray appended = ofxSgml(one) + second;
+    for (const auto &[name, bytes] : {std::pair{"dopo.ofx", after}, std::pair{"fuori.ofx", unseen},
+                                      std::pair{"seconda.ofx", appended}}) {
         SCOPED_TRACE(name);
         const StatementRead r = read(name, bytes);
         EXPECT_FALSE(r.ok());
@@ -187,4 +192,16 @@ TEST_F(ReaderEdgesTest, CsvGuessPrefersTheCommaAndTheItalianColumnOrder)
     EXPECT_EQ(r.movements[0].cents, -1000);
     EXPECT_EQ(r.movements[1].cents, 2500);
     EXPECT_EQ(r.movements[2].cents, -123456);
+}
+
+// The layout kept for a bank reads back as it was, whatever the date format typed.
+TEST(CsvLayoutText, ReadsBackWhateverTheDateFormatHolds)
+{
+    CsvOptions o;
+    o.skipRows = 4;
+    o.dareColumn = 5;
+    for (const char *format : {"dd/MM/yyyy", "yyyy-%1-dd", "%0 dd.MM.yy %10"}) {
+        o.dateFormat = QString::fromLatin1(format);
+        EXPECT_EQ(CsvOptions::fromText(o.toText()), o) << o.toText().toStdString();
+    }
 }
