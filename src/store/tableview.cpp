@@ -584,13 +584,24 @@ void TableView::remove()
 
 void TableView::applyUpdates()
 {
+    writeUpdates();
+    settleUpdates();
+}
+
+void TableView::settleUpdates()
+{
+    if (!m_cfg.cached)
+        return;
+    m_pending.clear();
+    m_snapshot = m_rows;
+}
+
+void TableView::writeUpdates()
+{
     if (isEditing())
         post();
-    if (m_pending.isEmpty()) {
-        if (m_cfg.cached)
-            m_snapshot = m_rows;
+    if (m_pending.isEmpty())
         return;
-    }
     // New rows go in last: a row matched by an update or delete of another row must
     // be one that was there before, never a new row that happens to have its values.
     const QString savepoint = QStringLiteral("TACCURO_APPLY");
@@ -612,8 +623,6 @@ void TableView::applyUpdates()
         }
         throw;
     }
-    m_pending.clear();
-    m_snapshot = m_rows;
     try {
         Query::run(m_tr, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
     } catch (const DbError &) {

@@ -109,6 +109,11 @@ public:
     // and keeps every change held back, to be corrected and applied again or discarded.
     void applyUpdates();
     void discardUpdates();
+    // applyUpdates() in its two steps, for WriteGuard: the changes are written but stay
+    // held back until settleUpdates(), called once the commit stands, so a commit the
+    // archive refuses loses none of them (they are written again, or discarded).
+    void writeUpdates();
+    void settleUpdates();
 
     // Called for every row read, in order, right after open() reads it.
     void setCalcHandler(std::function<void(TableView &, int row)> handler);

@@ -59,10 +59,15 @@ WriteGuard::~WriteGuard()
 
 void WriteGuard::commit(bool restart)
 {
-    if (m_view && m_view->hasPendingUpdates())
-        m_view->applyUpdates();
+    // The held-back changes stay held back until the commit stands: one the archive
+    // refuses takes back what they wrote, and they must not be lost with it.
+    const bool held = m_view && m_view->hasPendingUpdates();
+    if (held)
+        m_view->writeUpdates();
     m_tr.commit();
     m_committed = true;
+    if (held)
+        m_view->settleUpdates();
     if (restart)
         m_tr.start();
 }
