@@ -33,9 +33,12 @@ public:
     void threadDetach() {}
 };
 
-Factory<PageCipherPlugin> g_cipherFactory;
-Factory<KeyHolderPlugin> g_keyHolderFactory;
-Module g_module;
+// The engine calls the module and the factories until it shuts down, which at the
+// program's exit may come after this library's static objects are destroyed: they are
+// made once and never destroyed.
+Factory<PageCipherPlugin> &g_cipherFactory = *new Factory<PageCipherPlugin>;
+Factory<KeyHolderPlugin> &g_keyHolderFactory = *new Factory<KeyHolderPlugin>;
+Module &g_module = *new Module;
 
 } // namespace
 

@@ -92,7 +92,12 @@ void TFElencoPNota::followOthers()
     m_grid->verticalScrollBar()->setValue(scroll);
 }
 
-TFElencoPNota::~TFElencoPNota() = default;
+TFElencoPNota::~TFElencoPNota()
+{
+    // The filter's boxes lose the focus while the window's children are destroyed,
+    // after the window's own members: what they signal then must not reach it.
+    m_filterBar->disconnect(this);
+}
 
 void TFElencoPNota::buildGrid()
 {

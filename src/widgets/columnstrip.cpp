@@ -48,7 +48,7 @@ void StripCell::fitText()
 }
 
 ColumnStrip::ColumnStrip(QTableView *grid, int lines, QWidget *parent, int lineHeight)
-    : QWidget(parent), m_grid(grid), m_lines(std::max(1, lines))
+    : QWidget(parent), m_grid(grid), m_viewport(grid->viewport()), m_lines(std::max(1, lines))
 {
     const int line = lineHeight > 0 ? lineHeight : fontMetrics().height() + 8;
     setFixedHeight(line * m_lines);
@@ -58,7 +58,7 @@ ColumnStrip::ColumnStrip(QTableView *grid, int lines, QWidget *parent, int lineH
     // The grid may move in its window without any column changing, and a stretched
     // column takes its new width from the viewport without a signal of the header's.
     grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 StripCell *ColumnStrip::addCell(int first, int last, int line, int lines, Qt::Alignment alignment,
@@ -120,7 +120,7 @@ void ColumnStrip::showEvent(QShowEvent *event)
 
 bool ColumnStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_grid || watched == m_grid->viewport()) &&
+    if ((watched == m_grid || watched == m_viewport) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         relayout();
         // The header fits its stretched column after this event: once more then.

@@ -66,6 +66,9 @@ protected:
 
 private:
     QTableView *m_grid;
+    // Kept, not asked of the grid in eventFilter(): the viewport's events come also
+    // while the grid is being destroyed, when it is no longer a QTableView.
+    QWidget *m_viewport;
     int m_lines;
     QVector<Cell> m_cells;
     bool m_relayoutQueued = false;

@@ -48,7 +48,9 @@ void protectPdf(const QString &in, const QString &out, const QString &password)
 {
     QPDF pdf;
     pdf.processFile(QFile::encodeName(in).constData());
-    QPDFWriter writer(pdf, QFile::encodeName(out).constData());
+    // qpdf keeps the name it is given, not a copy: it must outlive the writer.
+    const QByteArray outName = QFile::encodeName(out);
+    QPDFWriter writer(pdf, outName.constData());
     const QByteArray user = password.toUtf8();
     const QByteArray owner = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     writer.setR3EncryptionParametersInsecure(user.constData(), owner.constData(), true, true, true,
