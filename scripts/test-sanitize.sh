@@ -12,11 +12,13 @@ build=${TACCURO_SANITIZE_BUILD:-build-sanitize}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTACCURO_SANITIZE=ON \
   -DTACCURO_WERROR="${TACCURO_WERROR:-OFF}"
 cmake --build "$build" --parallel "${TACCURO_JOBS:-$(nproc)}"
-# halt_on_error: the first report ends the program. detect_leaks: leaks are looked for
-# when each test program ends. The engine keeps its own signal handlers, so the
-# sanitizers leave theirs alone (handle_segv=0 would hide a crash: it stays on).
-# abort_on_error gives the crash the test runner shows.
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=0:allow_user_segv_handler=1:suppressions=$here/tests/sanitizers/asan.supp"
+# halt_on_error: the first report ends the program, and abort_on_error makes it a
+# crash the test runner shows. detect_leaks: leaks are looked for when each test
+# program ends. allow_user_segv_handler: the engine installs signal handlers of its
+# own and keeps them. verify_asan_link_order=0: the
+# engine's own tools (isql-fb, which some tests run) load the plugin module, built with
+# the sanitizers too, into a program without them.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:allow_user_segv_handler=1:verify_asan_link_order=0:suppressions=$here/tests/sanitizers/asan.supp"
 export LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$here/tests/sanitizers/ubsan.supp"
 cd "$build"

@@ -6,6 +6,8 @@
 
 #include <firebird/Interface.h>
 
+#include <new>
+
 using namespace Firebird;
 
 namespace {
@@ -35,10 +37,17 @@ public:
 
 // The engine calls the module and the factories until it shuts down, which at the
 // program's exit may come after this library's static objects are destroyed: they are
-// made once and never destroyed.
-Factory<PageCipherPlugin> &g_cipherFactory = *new Factory<PageCipherPlugin>;
-Factory<KeyHolderPlugin> &g_keyHolderFactory = *new Factory<KeyHolderPlugin>;
-Module &g_module = *new Module;
+// made once in the library's own storage and never destroyed.
+template <typename T> T &undying()
+{
+    alignas(T) static unsigned char storage[sizeof(T)];
+    static T *object = new (storage) T;
+    return *object;
+}
+
+Factory<PageCipherPlugin> &g_cipherFactory = undying<Factory<PageCipherPlugin>>();
+Factory<KeyHolderPlugin> &g_keyHolderFactory = undying<Factory<KeyHolderPlugin>>();
+Module &g_module = undying<Module>();
 
 } // namespace
 

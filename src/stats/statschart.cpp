@@ -26,7 +26,10 @@ StatsChart::StatsChart(QWidget *parent)
     : QChartView(parent), m_chart(new QChart), m_months(new QBarCategoryAxis(m_chart)),
       m_amounts(new QValueAxis(m_chart))
 {
-    setChart(m_chart); // owned by the view
+    // Owned by the view; the view's own first chart it lets go without deleting it.
+    QChart *first = chart();
+    setChart(m_chart);
+    delete first;
     setRenderHint(QPainter::Antialiasing);
     setBackgroundBrush(Qt::white);
     m_chart->setTitle(QString());

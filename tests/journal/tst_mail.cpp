@@ -461,7 +461,7 @@ TFMail::PdfWriter bulkyWriter(int bytes)
             throw std::runtime_error("PDF non scritto");
         QByteArray data(bytes, Qt::Uninitialized);
         for (int i = 0; i < bytes; ++i)
-            data[i] = char((i * 7919) >> 3);
+            data[i] = char((unsigned(i) * 7919u) >> 3);
         f.write("%PDF-1.4\n" + data);
     };
 }
