@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,4 +114,44 @@ TEST_F(HttpTest, RefusesWhatIsNotAWebAddressAndGivesUpOnASilentServer)
     EXPECT_FALSE(r.ok);
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(r.error.contains("timed out", Qt::CaseInsensitive)) << r.error.toStdString();
+}
+
+// A download follows a redirect to another web address only: one to ftp:// or to a
+// file of this machine is refused, and nothing is written.
+TEST_F(HttpTest, ADownloadFollowsRedirectsToWebAddressesOnly)
+{
+    // Where the ftp:// redirect points: it must never be called.
+    QTcpServer ftp;
+    ASSERT_TRUE(ftp.listen(QHostAddress::LocalHost));
+    const QString secret = m_dir.filePath("segreto.txt");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("contenuto riservato");
+    }
+    routes(
+        {{"/web", QJsonObject{{"status", 302}, {"location", m_base + "/banner"}}},
+         {"/banner", QJsonObject{{"body", "immagine"}}},
+         {"/ftp", QJsonObject{{"status", 302},
+                              {"location",
+                               QStringLiteral("ftp://127.0.0.1:%1/banner").arg(ftp.serverPort())}}},
+         {"/file",
+          QJsonObject{{"status", 302}, {"location", QStringLiteral("file://") + secret}}}});
+    NetOptions options;
+    options.transferTimeoutMs = 3000;
+    HttpClient http(options);
+    const QString target = m_dir.filePath("banner.gif");
+    const HttpClient::Reply web = http.download(m_base + "/web", target);
+    EXPECT_TRUE(web.ok) << web.error.toStdString();
+    EXPECT_EQ(bytesOf(target), "immagine");
+    QFile::remove(target);
+    for (const char *path : {"/ftp", "/file"}) {
+        SCOPED_TRACE(path);
+        const HttpClient::Reply r = http.download(m_base + QLatin1String(path), target);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_FALSE(r.body.contains("riservato"));
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    EXPECT_FALSE(ftp.waitForNewConnection(0));
 }
