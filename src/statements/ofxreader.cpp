@@ -42,9 +42,13 @@ int onTransaction(const struct OfxTransactionData data, void *target)
     // time zone a bank is in, since a day without a time is taken at midday.
     if (data.date_posted_valid)
         m.booking = QDateTime::fromSecsSinceEpoch(data.date_posted, Qt::UTC).date();
-    if (data.amount_valid)
+    // What no account holds (more than 15 digits before the decimals, or no number
+    // at all, which libofx gives for "1e300" or "nan") has no cents to round to.
+    const bool amountFits =
+        data.amount_valid && std::isfinite(data.amount) && std::fabs(data.amount) < 1e15;
+    if (amountFits)
         m.cents = std::llround(data.amount * 100.0);
-    if (!data.amount_valid)
+    if (!amountFits)
         m.problem = QStringLiteral("importo mancante o non leggibile");
     else if (!data.date_posted_valid)
         m.problem = QStringLiteral("data di contabilizzazione mancante o non valida");

@@ -110,6 +110,16 @@ TEST_F(ReaderEdgesTest, OfxAmountsAreRoundedToTheCent)
     EXPECT_EQ(r.movements[1].cents, 29);
     EXPECT_EQ(r.movements[2].cents, -435);
     EXPECT_EQ(r.movements[3].cents, 123456789);
+
+    // An amount beyond any account's is a movement that cannot be read, not a number
+    // made up by the rounding.
+    for (const char *amount : {"-99999999999999999999.99", "1e300", "nan"}) {
+        SCOPED_TRACE(amount);
+        const StatementRead huge = read(
+            "grande.ofx", ofxSgml(ofxSgmlTransaction("DEBIT", "20240304", amount, "A", "UNO")));
+        ASSERT_EQ(huge.movements.size(), 1);
+        EXPECT_FALSE(huge.movements[0].readable()) << huge.movements[0].cents;
+    }
 }
 
 // A transaction after the end of the document, or one the library does not report,
