@@ -34,9 +34,9 @@ for arg in "$@"; do
 done
 # qpdf reads back the PDFs' encryption, openssl makes the SMTP test's certificate;
 # clang-tidy is one of CI's checks (clang-format, above, is also the build's format
-# target).
+# target); clang and libFuzzer build the fuzz targets (scripts/fuzz.sh).
 [ $with_server -eq 1 ] && packages+=(firebird3.0-server libreoffice-calc-nogui qpdf openssl
-                                     clang-tidy)
+                                     clang-tidy clang libfuzzer-14-dev)
 if [ $print_only -eq 1 ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
