@@ -9,6 +9,7 @@
 #include "store/idindexes.h"
 #include "store/programfolder.h"
 #include "store/query.h"
+#include "store/recordchanges.h"
 #include "store/schemastep.h"
 #include "store/settings.h"
 #include "store/sharedarchive.h"
@@ -140,6 +141,7 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
         c.cached = true;
         TOperazioni = view(TSTOperazioni, c);
     }
+    Changes = new RecordChanges(this);
     Events = new ArchiveEvents(*Database, SharedArchive::eventNames(), this);
     Database->setReconnect([this] { reconnect(); });
     DM = this;

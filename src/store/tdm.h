@@ -9,6 +9,7 @@
 
 class ArchiveConnection;
 class ArchiveEvents;
+class RecordChanges;
 class Settings;
 class TableView;
 class Transaction;
@@ -47,6 +48,9 @@ public:
     // The changes of the journal, contacts and due dates committed by any program, on
     // a server archive (nothing is posted on an embedded one); see SharedArchive.
     ArchiveEvents *Events;
+    // This program's own committed writes of entries, contacts and due dates, told by
+    // their writers (RecordWrite), for the windows that show them.
+    RecordChanges *Changes;
 
     UserDialogs &dialogs() const { return *m_dialogs; }
     Settings &settings() const { return *m_settings; }
