@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 // One contact of the address book (a row of TRUBRICA) as a value: what the card
@@ -27,3 +28,4 @@ struct Contact
 
     bool operator==(const Contact &) const = default;
 };
+Q_DECLARE_METATYPE(Contact)

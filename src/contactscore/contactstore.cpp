@@ -60,6 +60,14 @@ std::optional<QVariantList> rowOf(const std::optional<Contact> &c)
 
 ContactStore::ContactStore(TDM &dm, RecordWrite *write) : m_dm(dm), m_write(write) {}
 
+Contact ContactStore::fromColumns(const QVariantMap &columns)
+{
+    QVariantList row;
+    for (const QString &name : table().names())
+        row << columns.value(name);
+    return valueOf(row);
+}
+
 std::optional<Contact> ContactStore::load(int id) const
 {
     Transaction &tr = m_write ? m_write->transaction() : *m_dm.TSTRubrica;

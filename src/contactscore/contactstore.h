@@ -2,6 +2,8 @@
 
 #include "contactscore/contact.h"
 
+#include <QVariantMap>
+
 #include <optional>
 
 class RecordWrite;
@@ -25,6 +27,10 @@ public:
     // Stores the value, new or changed; gives it back as stored, with its ID.
     Contact save(const Contact &value, const std::optional<Contact> &asRead = {});
     void remove(int id, const std::optional<Contact> &asRead = {});
+
+    // The value of a row read by a view of the table (its columns by name), e.g. the
+    // current row of a list, to be handed back as `asRead`.
+    static Contact fromColumns(const QVariantMap &columns);
 
 private:
     TDM &m_dm;

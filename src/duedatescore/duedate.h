@@ -3,6 +3,7 @@
 #include "formats/money.h"
 
 #include <QDate>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -20,3 +21,4 @@ struct DueDate
 
     bool operator==(const DueDate &) const = default;
 };
+Q_DECLARE_METATYPE(DueDate)

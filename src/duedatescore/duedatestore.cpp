@@ -53,6 +53,14 @@ std::optional<QVariantList> rowOf(const std::optional<DueDate> &d)
 
 DueDateStore::DueDateStore(TDM &dm, RecordWrite *write) : m_dm(dm), m_write(write) {}
 
+DueDate DueDateStore::fromColumns(const QVariantMap &columns)
+{
+    QVariantList row;
+    for (const QString &name : table().names())
+        row << columns.value(name);
+    return valueOf(row);
+}
+
 std::optional<DueDate> DueDateStore::load(int id) const
 {
     Transaction &tr = m_write ? m_write->transaction() : *m_dm.TSTScadenze;

@@ -207,6 +207,16 @@ QString money(Money value)
            QLatin1Char(' ') + number(v.isNegative() ? -v : v);
 }
 
+QString editableAmount(Money value)
+{
+    QString s = number(value).remove(QLatin1Char('.'));
+    if (s.endsWith(QLatin1String(",00")))
+        s.chop(3);
+    else if (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    return s;
+}
+
 Money parseMoney(const QString &text, bool *ok)
 {
     const QString t = plainDecimal(text);

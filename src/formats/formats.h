@@ -34,6 +34,9 @@ double parseAmount(const QString &text, bool *ok);
 // of more than 9.000.000.000.000.
 QString number(Money value, int decimals = 2);
 QString money(Money value);
+// As an amount box shows an amount to be changed: "1234,5", "80", "-0,25" (to the
+// cent, no thousands points, no trailing zero).
+QString editableAmount(Money value);
 Money parseMoney(const QString &text, bool *ok);
 
 } // namespace Formats

@@ -35,7 +35,7 @@ public:
     void note(const RecordChange &change) { m_changes << change; }
     // Commits (starting the transaction again when `restart`, for views that read in
     // it), then announces each change in the order written.
-    void commit(bool restart = true);
+    void commit(bool restart = false);
 
 private:
     TDM &m_dm;

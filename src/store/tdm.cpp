@@ -239,14 +239,6 @@ QStringList TDM::operationNames()
                       QStringLiteral("SELECT OPERAZIONE FROM TOPERAZIONI ORDER BY OPERAZIONE"));
 }
 
-void TDM::startNewDueDate()
-{
-    TScadenze->append();
-    TScadenze->setValue(QStringLiteral("ID"), ProssimoID(QStringLiteral("TSCADENZE")));
-    TScadenze->setValue(QStringLiteral("COMPLETATO"), 0);
-    TScadenze->setValue(QStringLiteral("IMPORTO"), 0);
-}
-
 void TDM::showError(const QString &text)
 {
     m_dialogs->error(QStringLiteral("Taccuro"), text);

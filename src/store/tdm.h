@@ -71,10 +71,6 @@ public:
     QStringList bankNames();      // TBANCHE.BANCA, in the archive's order
     QStringList categoryNames();  // TDESCRIZIONI.DESCRIZIONE, by name
     QStringList operationNames(); // TOPERAZIONI.OPERAZIONE, by name
-    // Starts a new due date in TScadenze: a distinct non-zero ID by the next-ID rule
-    // and COMPLETATO 0, set here rather than by the archive, so archives made by any
-    // release (with or without triggers) behave alike.
-    void startNewDueDate();
 
     // The path "&Apri" opens for an archive picked as `picked` ("percorso.txt" line 1).
     QString resolveArchivePath(const QString &picked);

@@ -188,6 +188,9 @@ TEST(Formats, MoneyReadsAndWritesTheSameTextsExactly)
     EXPECT_EQ(sum, Money::fromCents(10000));
     EXPECT_EQ(Formats::number(Money::fromMicros(1234567), 3), "1,235");
     EXPECT_EQ(Formats::number(Money::fromMicros(-1500000), 0), "-2");
+    EXPECT_EQ(Formats::editableAmount(Money::fromCents(123450)), "1234,5");
+    EXPECT_EQ(Formats::editableAmount(Money::fromCents(8000)), "80");
+    EXPECT_EQ(Formats::editableAmount(Money::fromCents(-25)), "-0,25");
     // A FLOAT column's value: the nearest millionth of what it holds.
     EXPECT_EQ(Money::fromDouble(double(12.34f)), Money::fromCents(1234));
     EXPECT_EQ(Money::fromDouble(std::nan("")), Money());
