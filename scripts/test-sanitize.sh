@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 here=$(pwd)
 build=${TACCURO_SANITIZE_BUILD:-build-sanitize}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTACCURO_SANITIZE=ON \
-  -DTACCURO_WERROR="${TACCURO_WERROR:-OFF}"
+  -DTACCURO_BENCH=OFF -DTACCURO_WERROR="${TACCURO_WERROR:-OFF}"
 cmake --build "$build" --parallel "${TACCURO_JOBS:-$(nproc)}"
 # halt_on_error: the first report ends the program, and abort_on_error makes it a
 # crash the test runner shows. detect_leaks: leaks are looked for when each test
