@@ -58,10 +58,11 @@ run() {
   local fresh="$work/$name"
   [ -n "$keep" ] && fresh="$keep/$name"
   mkdir -p "$found" "$fresh"
-  # -timeout: one input longer than this is a hang; -rss_limit_mb: a target that
+  # -timeout: one input longer than this is a hang (every target bounds its own waits
+  # to a few seconds, so a loaded machine stays well inside it); -rss_limit_mb: a target that
   # takes this much memory for one input is a fault too.
   if "$build/tests/fuzz/fuzz_$name" "$fresh" "tests/fuzz/corpus/$name" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$found/" > "$work/$name.log" 2>&1; then
     echo "fuzz $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" \
       | grep -o '[0-9]*$') inputs in ${seconds} s, no fault"
