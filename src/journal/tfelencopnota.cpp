@@ -18,6 +18,7 @@
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 #include "widgets/gridfind.h"
+#include "widgets/gridkeys.h"
 
 #include <QAction>
 #include <QEvent>
@@ -102,6 +103,7 @@ void TFElencoPNota::buildGrid()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    letTabLeave(m_grid);
     m_grid->setWordWrap(false);
     m_grid->setAlternatingRowColors(true);
     m_grid->verticalHeader()->hide();
@@ -429,13 +431,19 @@ void TFElencoPNota::BEliminaClick()
         confirmed = DM->Conferma(QStringLiteral("Eliminare \"") + entry.Operazione +
                                  QStringLiteral("\" ?"));
     }
+    // The row that takes the deleted one's place (the last row when it was the last)
+    // becomes current, so that the next "&Elimina" has a row to act on.
+    const auto showAfterDelete = [this, row] {
+        showRegister();
+        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
+    };
     try {
         if (confirmed && m_register->removeEntry(entry.Id)) {
-            showRegister();
+            showAfterDelete();
             return;
         }
     } catch (const RowConflictError &e) {
-        showRegister(); // deleted or changed by another user: as the journal is now
+        showAfterDelete(); // deleted or changed by another user: as the journal is now
         DM->Notifica(e.message());
         return;
     }

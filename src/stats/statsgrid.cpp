@@ -1,5 +1,6 @@
 #include "stats/statsgrid.h"
 
+#include "widgets/gridkeys.h"
 #include "widgets/moneywidth.h"
 
 #include <QHeaderView>
@@ -43,6 +44,7 @@ StatsGrid::StatsGrid(QAbstractItemModel *model, QVector<int> designWidths, QWidg
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    letTabLeave(this);
     setWordWrap(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
