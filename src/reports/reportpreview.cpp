@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -219,6 +220,13 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &
     });
     connect(m_outline, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { setCurrentPage(item->data(0, Qt::UserRole).toInt()); });
+    // The page keys belong to the window wherever the focus is: the boxes and the
+    // outline would otherwise take them for themselves (see eventFilter).
+    for (QWidget *w : std::initializer_list<QWidget *>{m_pageBox, m_findBox, m_outline})
+        w->installEventFilter(this);
+    // The window opens on its pages, where every page key works.
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->setFocus();
     m_counting = new QTimer(this);
     m_counting->setInterval(0);
     connect(m_counting, &QTimer::timeout, this, &ReportPreview::countMore);
@@ -372,8 +380,41 @@ void ReportPreview::setCurrentPage(int page)
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
+namespace {
+
+// The keys that turn the pages: Home, End, Page Up and Page Down, with or without Ctrl.
+bool isPageKey(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier && mods != Qt::ControlModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return mods == Qt::NoModifier;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride && watched != m_scroll->viewport()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // In the page and find boxes Home and End move the cursor of the text typed.
+        const bool typing = (watched == m_pageBox || watched == m_findBox) &&
+                            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
+        if (isPageKey(key) && !typing) {
+            event->ignore(); // not the widget's: the window's short-cut takes it
+            return true;
+        }
+    }
     if (watched == m_scroll->viewport()) {
         if (event->type() == QEvent::Resize && m_zoomMode != ZoomMode::Fixed)
             updateView();
