@@ -19,6 +19,7 @@
 #include "widgets/datebox.h"
 #include "widgets/gridfind.h"
 #include "widgets/gridkeys.h"
+#include "widgets/screenfit.h"
 
 #include <QAction>
 #include <QEvent>
@@ -43,7 +44,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(830, 480);
-    resize(1000, 620);
+    fitToScreen(this, {1000, 620});
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
@@ -190,9 +191,9 @@ void TFElencoPNota::fitWindowWidth()
     // Where the operation column would be narrower than its texts, the window grows
     // (as far as the screen allows; beyond that the strips elide with a tool tip).
     const int around = width() - m_grid->viewport()->width();
-    int wanted = std::max(830, around + m_minimumGridWidth);
-    if (const QScreen *s = screen())
-        wanted = std::min(wanted, std::max(830, s->availableGeometry().width()));
+    const int room = roomOnScreen(this).width();
+    const int least = std::min(830, room); // a screen narrower than the design
+    const int wanted = std::clamp(around + m_minimumGridWidth, least, std::max(least, room));
     if (minimumWidth() != wanted)
         setMinimumWidth(wanted);
     if (width() < wanted && !isMaximized())

@@ -8,6 +8,7 @@
 #include "store/dberror.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
+#include "widgets/screenfit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,7 +62,7 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(900, 520);
-    resize(1180, 660);
+    fitToScreen(this, {1180, 660});
 
     auto *outer = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "reports/reportunits.h"
 #include "reports/spreadsheetwriter.h"
 #include "store/userdialogs.h"
+#include "widgets/screenfit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -230,7 +231,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &
     m_counting = new QTimer(this);
     m_counting->setInterval(0);
     connect(m_counting, &QTimer::timeout, this, &ReportPreview::countMore);
-    resize(1100, 780);
+    fitToScreen(this, {1100, 780});
     // A short report is counted whole before the window shows; a long one goes on
     // while its first page is up.
     m_pages->count(INT_MAX, kCountFirstMs);
