@@ -69,8 +69,10 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     top->addWidget(new QLabel(QStringLiteral("Banca :"), this));
     m_CBBanca = new QComboBox(this);
     m_CBBanca->setObjectName(QStringLiteral("CBBanca"));
+    // As wide as the longest bank name, from 20 characters up to 45.
     m_CBBanca->setMinimumContentsLength(20);
-    m_CBBanca->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_CBBanca->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_CBBanca->setMaximumWidth(m_CBBanca->fontMetrics().averageCharWidth() * 45 + 40);
     m_CBBanca->addItems(DM->bankNames());
     top->addWidget(m_CBBanca);
     top->addSpacing(12);
@@ -146,7 +148,7 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
 
     QHeaderView *h = m_grid->horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);
-    h->setSectionResizeMode(ImportRowsModel::ColStato, QHeaderView::Stretch);
+    h->setSectionResizeMode(ImportRowsModel::ColTesto, QHeaderView::Stretch);
     fitColumns();
     updateSummary();
     updateUndo();
@@ -351,12 +353,34 @@ void TFImportaEstratto::fitColumns()
                            fm.horizontalAdvance(QStringLiteral("00/00/0000")) + 18);
     m_grid->setColumnWidth(ImportRowsModel::ColEntrate, qMax(money, headers));
     m_grid->setColumnWidth(ImportRowsModel::ColUscite, qMax(money, headers));
-    m_grid->setColumnWidth(ImportRowsModel::ColOperazione, 200);
-    m_grid->setColumnWidth(ImportRowsModel::ColCategoria, 130);
-    m_grid->setColumnWidth(ImportRowsModel::ColControparte, 150);
-    // The text and the state share what is left; the panel under the grid shows both
-    // whole for the current row.
-    m_grid->setColumnWidth(ImportRowsModel::ColTesto, 300);
+    // The proposals and the state as wide as their texts and headings, up to a limit
+    // (the panel under the grid shows the current row's whole); the bank's text
+    // stretches over what they leave.
+    const int room = m_grid->viewport()->width() > 100 ? m_grid->viewport()->width() : width() - 40;
+    const QFontMetrics titles = m_grid->horizontalHeader()->fontMetrics();
+    const auto fromTexts = [&](int column, int limit) {
+        int w = titles.horizontalAdvance(
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            w = qMax(w, fm.horizontalAdvance(m_model->index(row, column).data().toString()));
+        return qMin(w + 18, limit);
+    };
+    const int fixed = 26 + m_grid->columnWidth(ImportRowsModel::ColData) + 2 * qMax(money, headers);
+    const int state = fromTexts(ImportRowsModel::ColStato, qMax(120, room / 4));
+    int proposals[] = {fromTexts(ImportRowsModel::ColOperazione, 220),
+                       fromTexts(ImportRowsModel::ColCategoria, 150),
+                       fromTexts(ImportRowsModel::ColControparte, 170)};
+    // On a small screen the proposals give way before the bank's text goes below 180.
+    const int spare = room - fixed - state - 180;
+    const int wanted = proposals[0] + proposals[1] + proposals[2];
+    if (spare < wanted && wanted > 0)
+        for (int &w : proposals)
+            w = qMax(titles.horizontalAdvance(QStringLiteral("Controparte")) + 18,
+                     w * qMax(0, spare) / wanted);
+    m_grid->setColumnWidth(ImportRowsModel::ColOperazione, proposals[0]);
+    m_grid->setColumnWidth(ImportRowsModel::ColCategoria, proposals[1]);
+    m_grid->setColumnWidth(ImportRowsModel::ColControparte, proposals[2]);
+    m_grid->setColumnWidth(ImportRowsModel::ColStato, state);
 }
 
 void TFImportaEstratto::showDetail(int row)

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,6 +184,43 @@ TEST_F(StatementWindowTest, FileOfNoKnownFormatSaysSoAndOffersNothing)
     EXPECT_EQ(user->notices, QStringList{"Il file \"vuoto.ofx\" è vuoto."});
     EXPECT_EQ(grid(*window)->model()->rowCount(), 0);
     EXPECT_FALSE(buttonCaptioned(*window, QStringLiteral("&Importa"))->isEnabled());
+}
+
+// On a small screen the state of every row and the bank's name show whole: their
+// widths come from their texts, and the statement's own text takes what is left.
+TEST_F(StatementWindowTest, StateColumnAndBankBoxShowTheirTextsWhole)
+{
+    const QString longBank = QStringLiteral("Banca Popolare di Sondrio e della Valtellina");
+    exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (2, ?)", {longBank});
+    dm->TSTPNota->commit();
+    const QString file = statement();
+    openRegister();
+    user->fileAnswers << file << file;
+    throughImport([&](TFImportaEstratto &w) {
+        w.resize(1000, 700); // a 1024x768 screen
+        auto *bank = child<QComboBox>(w, "CBBanca");
+        bank->setCurrentIndex(bank->findText(kBank));
+        clickButton(w, QStringLiteral("&Sfoglia..."));
+        clickButton(w, QStringLiteral("&Importa"));
+        clickButton(w, QStringLiteral("&Sfoglia...")); // again: every row is there already
+        QCoreApplication::processEvents();
+        QTableView *g = grid(w);
+        ASSERT_EQ(g->model()->rowCount(), 3);
+        const int state = ImportRowsModel::ColStato;
+        const QFontMetrics fm = g->fontMetrics();
+        for (int row = 0; row < 3; ++row) {
+            const QString text = g->model()->index(row, state).data().toString();
+            EXPECT_EQ(text, "già presente");
+            EXPECT_GE(g->columnWidth(state), fm.horizontalAdvance(text) + 8) << row;
+        }
+        EXPECT_LE(g->horizontalHeader()->sectionViewportPosition(state) + g->columnWidth(state),
+                  g->viewport()->width())
+            << "the state column on the screen";
+        EXPECT_GE(g->columnWidth(ImportRowsModel::ColTesto), 150);
+
+        bank->setCurrentIndex(bank->findText(longBank));
+        EXPECT_GE(bank->width(), bank->fontMetrics().horizontalAdvance(longBank) + 20);
+    });
 }
 
 TEST_F(StatementWindowTest, RegisterButtonsKeepOneAltLetterEachAndTheirWholeCaptions)
