@@ -3,11 +3,17 @@
 #include "app/qtdialogs.h"
 #include "app/qttranslation.h"
 
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +95,53 @@ TEST(QtDialogs, QtsOwnFileDialogSpeaksItalian)
         });
     EXPECT_TRUE(buttons.contains("Annulla")) << buttons.join(" | ").toStdString();
     EXPECT_TRUE(buttons.contains("&Salva")) << buttons.join(" | ").toStdString();
+}
+
+// The words Qt's Italian catalogue leaves in English ("Pages", "Advanced", "Folder")
+// come from the program's own supplement: in the print dialog and in the file
+// picker's list, as the user sees them.
+TEST(QtDialogs, PrintAndFileDialogsLeaveNoEnglishWord)
+{
+    ASSERT_TRUE(installQtTranslation(*qApp))
+        << "Qt's Italian translation (package qt6-translations-l10n) is not installed";
+    const QStringList english{"Pages",
+                              "Double Sided Printing",
+                              "Off",
+                              "Long side binding",
+                              "Short side binding",
+                              "Advanced",
+                              "Folder"};
+
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    ASSERT_TRUE(showExposed(&print));
+    QStringList texts;
+    for (const QAbstractButton *b : print.findChildren<QAbstractButton *>())
+        texts << b->text();
+    for (const QGroupBox *g : print.findChildren<QGroupBox *>())
+        texts << g->title();
+    print.hide();
+    for (const QString &word : english)
+        EXPECT_FALSE(texts.contains(word)) << word.toStdString();
+    EXPECT_TRUE(texts.contains("Pagine")) << texts.join(" | ").toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QPrintPropertiesWidget", "Advanced"), "Avanzate");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Archivi"));
+    QFileDialog files(nullptr, QStringLiteral("Esporta in XLS"), dir.path());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    ASSERT_TRUE(showExposed(&files));
+    auto *list = files.findChild<QAbstractItemView *>("treeView");
+    ASSERT_NE(list, nullptr);
+    QString type;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QAbstractItemModel *m = list->model();
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < m->rowCount(root); ++r)
+            if (m->index(r, 0, root).data().toString() == "Archivi")
+                type = m->index(r, 2, root).data().toString();
+        return !type.isEmpty();
+    }));
+    EXPECT_EQ(type, "Cartella");
+    files.hide();
 }
