@@ -38,13 +38,17 @@ QPushButton *button(const QString &caption, const QString &name, QWidget *parent
     return b;
 }
 
-QSpinBox *columnBox(const QString &name, QWidget *parent)
+// Successes are told with the information icon, under the window's caption.
+const QString kTitle = QStringLiteral("Importazione Estratto Conto");
+
+// `none` agrees with the caption: "Data : nessuna", "Importo : nessuno".
+QSpinBox *columnBox(const QString &name, const QString &none, QWidget *parent)
 {
     auto *s = new QSpinBox(parent);
     s->setObjectName(name);
     s->setRange(0, 99);
     // 0 is a column the file does not have.
-    s->setSpecialValueText(QStringLiteral("nessuna"));
+    s->setSpecialValueText(none);
     return s;
 }
 
@@ -58,7 +62,7 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     : QDialog(parent), m_preview(*DM), m_model(new ImportRowsModel(m_preview, this))
 {
     setObjectName(QStringLiteral("TFImportaEstratto"));
-    setWindowTitle(QStringLiteral("Importazione Estratto Conto"));
+    setWindowTitle(kTitle);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(900, 520);
@@ -183,11 +187,13 @@ QWidget *TFImportaEstratto::buildCsvBox()
     m_skipRows = new QSpinBox(m_csvBox);
     m_skipRows->setObjectName(QStringLiteral("skipRows"));
     m_skipRows->setRange(0, 999);
-    m_dateColumn = columnBox(QStringLiteral("dateColumn"), m_csvBox);
-    m_textColumn = columnBox(QStringLiteral("textColumn"), m_csvBox);
-    m_amountColumn = columnBox(QStringLiteral("amountColumn"), m_csvBox);
-    m_dareColumn = columnBox(QStringLiteral("dareColumn"), m_csvBox);
-    m_avereColumn = columnBox(QStringLiteral("avereColumn"), m_csvBox);
+    const QString feminine = QStringLiteral("nessuna");
+    const QString masculine = QStringLiteral("nessuno");
+    m_dateColumn = columnBox(QStringLiteral("dateColumn"), feminine, m_csvBox);
+    m_textColumn = columnBox(QStringLiteral("textColumn"), masculine, m_csvBox);
+    m_amountColumn = columnBox(QStringLiteral("amountColumn"), masculine, m_csvBox);
+    m_dareColumn = columnBox(QStringLiteral("dareColumn"), masculine, m_csvBox);
+    m_avereColumn = columnBox(QStringLiteral("avereColumn"), masculine, m_csvBox);
 
     g->addWidget(label(QStringLiteral("Separatore :")), 0, 0);
     g->addWidget(m_separator, 0, 1);
@@ -459,9 +465,10 @@ void TFImportaEstratto::BImportaClick()
     if (m_preview.size() > 0)
         m_grid->setCurrentIndex(m_model->index(0, ImportRowsModel::ColTesto));
     updateUndo();
-    DM->Notifica(QStringLiteral("Importazione completata: %1 movimenti importati, %2 scartati.")
-                     .arg(result.imported)
-                     .arg(result.skipped));
+    DM->dialogs().message(
+        kTitle, QStringLiteral("Importazione completata: %1 movimenti importati, %2 scartati.")
+                    .arg(result.imported)
+                    .arg(result.skipped));
 }
 
 void TFImportaEstratto::BAnnullaImportazioneClick()
@@ -492,6 +499,7 @@ void TFImportaEstratto::BAnnullaImportazioneClick()
     m_changed = true;
     rebuild();
     updateUndo();
-    DM->Notifica(QStringLiteral("Importazione annullata: %1 movimenti eliminati dalla Prima Nota.")
-                     .arg(last->entries));
+    DM->dialogs().message(
+        kTitle, QStringLiteral("Importazione annullata: %1 movimenti eliminati dalla Prima Nota.")
+                    .arg(last->entries));
 }

@@ -115,8 +115,9 @@ TEST_F(StatementWindowTest, ImportedRowsShowInTheRegisterWithTheirBalances)
         EXPECT_EQ(g->model()->index(1, ImportRowsModel::ColCategoria).data().toString(), "Utenze");
         EXPECT_TRUE(child<QLabel>(w, "summary")->text().contains("2 da importare"));
         clickButton(w, QStringLiteral("&Importa"));
-        EXPECT_EQ(user->notices.value(0),
-                  "Importazione completata: 2 movimenti importati, 1 scartati.");
+        EXPECT_EQ(user->infos, QStringList{"Importazione completata: 2 movimenti importati, "
+                                           "1 scartati."}); // a success: no warning icon
+        EXPECT_TRUE(user->notices.isEmpty());
         EXPECT_EQ(g->model()->index(0, ImportRowsModel::ColStato).data().toString(),
                   "già presente");
     });
@@ -148,7 +149,7 @@ TEST_F(StatementWindowTest, AnnullaImportazioneTakesTheImportBack)
         ASSERT_EQ(user->confirmations.size(), 1);
         EXPECT_TRUE(user->confirmations[0].contains("dal file \"estratto.xml\" (3 movimenti)"))
             << user->confirmations[0];
-        EXPECT_EQ(user->notices.value(1),
+        EXPECT_EQ(user->infos.value(1),
                   "Importazione annullata: 3 movimenti eliminati dalla Prima Nota.");
         EXPECT_EQ(grid(w)->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     });
@@ -166,6 +167,11 @@ TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
     EXPECT_EQ(child<QSpinBox>(*window, "skipRows")->value(), 5);
     EXPECT_EQ(child<QSpinBox>(*window, "dareColumn")->value(), 4);
     EXPECT_EQ(child<QSpinBox>(*window, "avereColumn")->value(), 5);
+    // A column the file lacks reads as its caption asks: "Importo : nessuno".
+    auto *amount = child<QSpinBox>(*window, "amountColumn");
+    EXPECT_EQ(amount->value(), 0);
+    EXPECT_EQ(amount->text(), "nessuno");
+    EXPECT_EQ(child<QSpinBox>(*window, "dateColumn")->specialValueText(), "nessuna"); // "Data :"
     QTableView *g = grid(*window);
     EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColTesto),
               (QStringList{"Bonifico Rossi", "Spesa"}));
