@@ -699,33 +699,35 @@ QString withSuffix(QString name, const QString &suffix)
 
 bool ReportPreview::exportPdf()
 {
-    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in PDF"), m_lastFolder,
+    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in PDF"), QString(),
                                                   QStringLiteral("File PDF (*.pdf)"));
     if (chosen.isEmpty())
         return false;
     const QString path = withSuffix(chosen, QStringLiteral(".pdf"));
-    m_lastFolder = QFileInfo(path).absolutePath();
     countPages();
     PdfOptions options;
     options.paper = m_paper;
     ExportProgress progress(this, pageCount());
     const ExportResult result = PdfWriter::write(
         *m_pages, path, options, [&progress](int done, int) { return progress.step(done); });
-    if (!result.ok && !result.cancelled)
+    if (result.ok)
+        m_dialogs.tellFileSaved(QStringLiteral("Esporta in PDF"), path);
+    else if (!result.cancelled)
         m_dialogs.error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }
 
 bool ReportPreview::exportSpreadsheet()
 {
-    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in XLS"), m_lastFolder,
+    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in XLS"), QString(),
                                                   QStringLiteral("XLS (*.XLS)"));
     if (chosen.isEmpty())
         return false;
     const QString path = withSuffix(chosen, QStringLiteral(".xls"));
-    m_lastFolder = QFileInfo(path).absolutePath();
     const ExportResult result = SpreadsheetWriter::write(*m_report, path, this);
-    if (!result.ok && !result.cancelled)
+    if (result.ok)
+        m_dialogs.tellFileSaved(QStringLiteral("Esporta in XLS"), path);
+    else if (!result.cancelled)
         m_dialogs.error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }

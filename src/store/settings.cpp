@@ -35,6 +35,8 @@ const Default kDefaults[] = {
     {"Firebird/ConnectTimeout", "15"},
     {"Smtp/RequireTls", "auto"},
     {"Smtp/ImplicitTls", "auto"},
+    // The file pickers' folder: empty until a file is first picked (the documents).
+    {"Files/LastFolder", ""},
 };
 
 QString defaultOf(const QString &key)

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <tuple>
@@ -377,13 +378,25 @@ TEST_F(Preview, ExportsAskTheirNamesAndReportFailures)
     EXPECT_EQ(preview.outlinePanel()->topLevelItemCount(), 1);
     user->fileAnswers << file("registro") << file("foglio") << QString()
                       << file("manca/registro.pdf");
+    // Each written file is told, with its folder: the user opens the PDF, then the
+    // spreadsheet's folder.
+    user->savedAnswers << UserDialogs::FileSavedAnswer::Open
+                       << UserDialogs::FileSavedAnswer::OpenFolder;
     trigger(preview, "exportPdf");
     trigger(preview, "exportXls");
     EXPECT_TRUE(QFile::exists(file("registro.pdf")));
     EXPECT_TRUE(QFile::exists(file("foglio.xls")));
     EXPECT_EQ(user->fileQuestions, (QStringList{"Esporta in PDF", "Esporta in XLS"}));
+    EXPECT_EQ(user->fileDirs, (QStringList{QString(), QString()})) << "the picker's own folder";
+    const QString folder = QDir::toNativeSeparators(m_dir.path());
+    EXPECT_EQ(user->savedFiles,
+              (QStringList{"Il file \"registro.pdf\" è stato salvato nella cartella:\n" + folder,
+                           "Il file \"foglio.xls\" è stato salvato nella cartella:\n" + folder}));
+    EXPECT_EQ(user->urls, (QStringList{QUrl::fromLocalFile(file("registro.pdf")).toString(),
+                                       QUrl::fromLocalFile(m_dir.path()).toString()}));
     EXPECT_FALSE(preview.exportPdf()); // cancelled: nothing said
     EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(user->savedFiles.size(), 2);
     EXPECT_FALSE(preview.exportPdf());
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_TRUE(user->errors[0].startsWith("Impossibile scrivere il file"))

@@ -151,6 +151,11 @@ TEST_F(StatisticsWindowTest, WindowTabsAndGrids)
         EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable);
     }
+    // Where the window has room for every heading, the columns fill the grid exactly
+    // (the test's screen is 800 wide: narrower, the grid scrolls sideways).
+    w.showNormal();
+    w.setGeometry(0, 0, 1280, 760);
+    QTest::qWait(50);
     int sum = 0;
     for (int c = 0; c < statsModel()->columnCount(); ++c)
         sum += w.statsGrid()->columnWidth(c);

@@ -33,6 +33,11 @@ public:
         urls << url.toString();
         return true;
     }
+    FileSavedAnswer fileSaved(const QString &title, const QString &text) override
+    {
+        savedFiles << text;
+        return savedAnswers.isEmpty() ? FileSavedAnswer::Ok : savedAnswers.dequeue();
+    }
 
     QStringList notices;
     QStringList confirmations;
@@ -46,4 +51,6 @@ public:
     QQueue<bool> confirmAnswers;
     QQueue<CloseAnswer> closeAnswers;
     QQueue<QString> fileAnswers;
+    QStringList savedFiles; // the texts telling where a file was written
+    QQueue<FileSavedAnswer> savedAnswers;
 };
