@@ -19,6 +19,8 @@
 #include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/windowdriver.h"
+#include "widgets/datagrid.h"
+#include "widgets/picturebutton.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -83,7 +85,11 @@ protected:
         openSession();
         exec(archive(), "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE, BANCADARE) "
                         "VALUES (1, CURRENT_DATE, 'Incasso del giorno', 'Varie', 125.5, 40)");
+        exec(archive(), "INSERT INTO TSCADENZE (ID, DATA, DESCRIZIONE, IMPORTO, COMPLETATO) "
+                        "VALUES (1, CURRENT_DATE, 'Affitto del negozio', 850, 0)");
         dm->TSTPNota->commit();
+        dm->TSTScadenze->commit();
+        dm->TSTScadenze->start(); // the reminders read in it
     }
 
     // Shows the window as its opener does, checks it and takes its picture.
@@ -102,8 +108,15 @@ protected:
 TEST_F(SmallScreenTest, EveryWindowFitsTheScreen)
 {
     {
+        // The focus shows wherever it is: on an icon button, on the reminders.
         TFMain main;
-        look(main, QStringLiteral("main"));
+        ASSERT_TRUE(showActive(&main));
+        main.applyReminderFilter();
+        main.button(Screen::Banks)->setFocus();
+        expectOnScreen(main);
+        shoot(main, QStringLiteral("main-button"));
+        main.reminderGrid()->setFocus();
+        shoot(main, QStringLiteral("main-grid"));
     }
     {
         TFElencoPNota journal;
