@@ -137,6 +137,23 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &
         m_zoomLabel->fontMetrics().horizontalAdvance(QStringLiteral(" 800% ")) + 6);
     m_zoomLabel->setAlignment(Qt::AlignCenter);
     m_tools->addWidget(m_zoomLabel);
+    m_findTools = new QToolBar(this);
+    m_findTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    std::swap(m_tools, m_findTools); // the find row is built like the first one
+    m_tools->addWidget(new QLabel(QStringLiteral(" Trova : "), this));
+    m_findBox = new QLineEdit(this);
+    m_findBox->setObjectName(QStringLiteral("findBox"));
+    m_findBox->setMaximumWidth(180);
+    m_tools->addWidget(m_findBox);
+    addAction(QStringLiteral("Trova precedente"), QStringLiteral("findPrevious"),
+              &ReportPreview::findPrevious, {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+    addAction(QStringLiteral("Trova successivo"), QStringLiteral("findNext"),
+              &ReportPreview::findNext, {QKeySequence(Qt::Key_F3)});
+    m_findStatus = new QLabel(this);
+    m_findStatus->setObjectName(QStringLiteral("findStatus"));
+    m_tools->addWidget(m_findStatus);
+    // The pages and "Chiudi" on the second row, which has room for them: on one row
+    // they would drop into the tool bar's overflow menu on a 1024-wide screen.
     m_tools->addSeparator();
     addAction(QStringLiteral("|<"), QStringLiteral("firstPage"), &ReportPreview::firstPage,
               {QKeySequence(Qt::CTRL | Qt::Key_Home), QKeySequence(Qt::Key_Home)})
@@ -157,24 +174,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &
     addAction(QStringLiteral(">|"), QStringLiteral("lastPage"), &ReportPreview::lastPage,
               {QKeySequence(Qt::CTRL | Qt::Key_End), QKeySequence(Qt::Key_End)})
         ->setToolTip(QStringLiteral("Ultima pagina"));
-    m_findTools = new QToolBar(this);
-    m_findTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    std::swap(m_tools, m_findTools); // the find row is built like the first one
-    m_tools->addWidget(new QLabel(QStringLiteral(" Trova : "), this));
-    m_findBox = new QLineEdit(this);
-    m_findBox->setObjectName(QStringLiteral("findBox"));
-    m_findBox->setMaximumWidth(180);
-    m_tools->addWidget(m_findBox);
-    addAction(QStringLiteral("Trova precedente"), QStringLiteral("findPrevious"),
-              &ReportPreview::findPrevious, {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
-    addAction(QStringLiteral("Trova successivo"), QStringLiteral("findNext"),
-              &ReportPreview::findNext, {QKeySequence(Qt::Key_F3)});
-    m_findStatus = new QLabel(this);
-    m_findStatus->setObjectName(QStringLiteral("findStatus"));
-    m_tools->addWidget(m_findStatus);
-    std::swap(m_tools, m_findTools);
     m_tools->addSeparator();
     addAction(QStringLiteral("Chiudi"), QStringLiteral("close"), &ReportPreview::closeAction);
+    std::swap(m_tools, m_findTools);
     // Ctrl+F goes to the find box (an action of the window, not a button).
     auto *findKey = new QAction(this);
     findKey->setObjectName(QStringLiteral("find"));

@@ -23,6 +23,7 @@
 #include "widgets/picturebutton.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 
 #include <functional>
 #include <memory>
@@ -49,6 +51,15 @@ void expectOnScreen(QWidget &window)
             continue;
         const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
         EXPECT_TRUE(screen.contains(r)) << b->text().toStdString();
+    }
+    // No tool of a tool bar drops into its overflow menu.
+    for (const QToolBar *bar : window.findChildren<QToolBar *>()) {
+        for (QAction *a : bar->actions()) {
+            const QWidget *tool = bar->widgetForAction(a);
+            if (a->isSeparator() || !tool)
+                continue;
+            EXPECT_TRUE(tool->isVisible()) << a->text().toStdString() << " in the overflow";
+        }
     }
     for (const QTableView *grid : window.findChildren<QTableView *>()) {
         if (!grid->isVisible() || grid->model()->columnCount() == 0)
