@@ -3,6 +3,8 @@
 // the screen. With TACCURO_SHOTS set to a folder each window is also saved there as
 // a picture to look at.
 
+#include "app/qtdialogs.h"
+#include "app/qttranslation.h"
 #include "app/tfmain.h"
 #include "contacts/tfelencoanagrafiche.h"
 #include "duedates/tfelencoscadenze.h"
@@ -27,6 +29,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -180,4 +185,28 @@ TEST_F(SmallScreenTest, EveryWindowFitsTheScreen)
         DeletedEntriesDialog deleted(QDate(2000, 1, 1), QDate::currentDate());
         look(deleted, QStringLiteral("deleted"));
     }
+}
+
+// Only with TACCURO_SHOTS: the boxes the exports and the printout show, to look at.
+TEST_F(SmallScreenTest, DialogShotsToLookAt)
+{
+    if (qEnvironmentVariable("TACCURO_SHOTS").isEmpty())
+        GTEST_SKIP() << "TACCURO_SHOTS not set";
+    installQtTranslation(*qApp);
+    QtDialogs dialogs;
+    throughWindow(
+        "Esporta in XLS",
+        [&] { dialogs.tellFileSaved("Esporta in XLS", folder() + "/Prima Nota 2027 GENNAIO.xls"); },
+        [](QWidget &box) {
+            shoot(box, QStringLiteral("saved"));
+            clickButton(box, QStringLiteral("Ok"));
+        });
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    ASSERT_TRUE(showExposed(&print));
+    for (QPushButton *b : print.findChildren<QPushButton *>())
+        if (b->text().contains(QLatin1String("Opzioni")))
+            b->click();
+    QCoreApplication::processEvents();
+    shoot(print, QStringLiteral("print"));
 }
