@@ -98,16 +98,14 @@ void QtDialogs::error(const QString &title, const QString &text)
 
 QString QtDialogs::openFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    const QString picked =
-        QFileDialog::getOpenFileName(parentWindow(), caption, startIn(dir), filter);
+    QString picked = QFileDialog::getOpenFileName(parentWindow(), caption, startIn(dir), filter);
     remember(picked);
     return picked;
 }
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    const QString picked =
-        QFileDialog::getSaveFileName(parentWindow(), caption, startIn(dir), filter);
+    QString picked = QFileDialog::getSaveFileName(parentWindow(), caption, startIn(dir), filter);
     remember(picked);
     return picked;
 }
