@@ -3,6 +3,7 @@
 // the screen. With TACCURO_SHOTS set to a folder each window is also saved there as
 // a picture to look at.
 
+#include "../statements/statementsamples.h"
 #include "app/qtdialogs.h"
 #include "app/qttranslation.h"
 #include "app/tfmain.h"
@@ -145,7 +146,19 @@ TEST_F(SmallScreenTest, EveryWindowFitsTheScreen)
         look(editor, QStringLiteral("entry"));
     }
     {
+        // A statement read twice: every row's state says it is there already.
+        exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Popolare di Sondrio')");
+        const QString file = StatementSamples::write(
+            folder(), QStringLiteral("estratto.xml"),
+            StatementSamples::camtDocument(StatementSamples::camtStatement(
+                "S", StatementSamples::camtEntry("250.00", "CRDT", "2027-01-02",
+                                                 "Incasso fattura 12 del cliente Rossi", "R1") +
+                         StatementSamples::camtEntry("40.00", "DBIT", "2027-01-03",
+                                                     "Bolletta gas dicembre", "R2"))));
         TFImportaEstratto import;
+        ASSERT_TRUE(showExposed(&import));
+        import.openFile(file);
+        QCoreApplication::processEvents();
         look(import, QStringLiteral("import"));
     }
     {
