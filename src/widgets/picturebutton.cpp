@@ -1,6 +1,7 @@
 #include "widgets/picturebutton.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,6 +26,16 @@ PictureButton::PictureButton(const QString &picture, const QString &text, QWidge
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.15);
     setFont(f);
+}
+
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize PictureButton::sizeHint() const

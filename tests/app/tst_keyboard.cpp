@@ -160,7 +160,7 @@ TEST_F(KeyboardTest, FirstHourWithTheKeyboardAlone)
         });
 
     // The reminder lists it; Tab leaves the list for the buttons, and the icon
-    // buttons are reached and pressed with the space bar.
+    // buttons are reached and pressed with Enter.
     ASSERT_TRUE(waitActive(main));
     DataGrid *reminders = main->reminderGrid();
     ASSERT_EQ(reminders->rows(), 1);
@@ -173,7 +173,7 @@ TEST_F(KeyboardTest, FirstHourWithTheKeyboardAlone)
     key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), main->button(Screen::About));
     throughWindow(
-        "Informazioni", [] { key(Qt::Key_Space); },
+        "Informazioni", [] { key(Qt::Key_Return); },
         [](QWidget &w) {
             ASSERT_TRUE(waitActive(&w));
             key(Qt::Key_Escape);
