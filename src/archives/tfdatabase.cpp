@@ -1,8 +1,8 @@
 #include "archives/tfdatabase.h"
 
-#include "archives/archivefiles.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
+#include "store/archivefiles.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/settings.h"

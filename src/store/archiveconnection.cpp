@@ -146,6 +146,7 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
     }
     m_path = path;
     m_lost = false;
+    m_changed = false;
 }
 
 IAttachment *ArchiveConnection::attach(const QString &path, const QString &user,

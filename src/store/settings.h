@@ -42,6 +42,14 @@ public:
     // How long the opening of an archive on a server waits for the server to answer.
     long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
     qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"
+    // The backups made when an archive is closed: "Backup/Enabled"; the folder of
+    // "Backup/Folder" (relative to the program folder), or "Backup" of the program
+    // folder when it names none; how many of each kind are kept ("Backup/Daily",
+    // "Backup/Weekly", "Backup/Monthly").
+    bool backupEnabled() const;
+    QString backupFolder(const QString &programFolder) const;
+    bool backupFolderNamed() const;
+    int backupsKept(const QString &key) const;
 
     QVariant value(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);
