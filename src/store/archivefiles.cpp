@@ -314,8 +314,9 @@ Outcome copy(const QString &from, const QString &to, const Progress &progress, Q
     // failed copy removes it. Locked while written, so that removeStaleParts() tells
     // it from the remains of a copy whose program was killed.
     QTemporaryFile part(QFileInfo(to).absolutePath() + QStringLiteral("/.taccuro-XXXXXX.part"));
+    errno = 0;
     if (!part.open())
-        return failed(QFileInfo(QFileInfo(to).absolutePath()).isDir() ? EACCES : ENOENT);
+        return failed(errno != 0 ? errno : EACCES);
     ::flock(int(part.handle()), LOCK_EX | LOCK_NB);
     if (!copyBytes(source.fd(), int(part.handle()), progress))
         return failed(errno);
