@@ -1,6 +1,7 @@
 #include "app/backupprogressdialog.h"
 #include "app/closingbackup.h"
 #include "app/session.h"
+#include "app/tfabout.h"
 #include "backups/backupcopies.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
@@ -18,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
 #include <sys/mount.h>
@@ -285,4 +287,14 @@ TEST_F(ClosingBackupTest, TheSessionBacksUpWhenTheProgramCloses)
     EXPECT_EQ(session.exec(), 0);
     ASSERT_EQ(copies().size(), 1);
     EXPECT_EQ(copies().first().state, BackupCopy::State::Checked);
+}
+
+TEST_F(ClosingBackupTest, TheAboutBoxSaysWhenTheLastBackupWasMade)
+{
+    openSession();
+    EXPECT_EQ(TFAbout().backupLabel()->text(), "Ultima copia di sicurezza: nessuna");
+    change(9600);
+    ASSERT_TRUE(closeAt("2027-01-03 12:50").checked);
+    openSession();
+    EXPECT_EQ(TFAbout().backupLabel()->text(), "Ultima copia di sicurezza: 03/01/2027 12.50");
 }
