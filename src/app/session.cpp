@@ -85,7 +85,6 @@ int Session::exec()
     m_inMainLoop = true;
     const int code = QApplication::exec();
     m_inMainLoop = false;
-    closeArchive();
     return m_ended ? m_exitCode : code;
 }
 

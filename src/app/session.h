@@ -52,7 +52,7 @@ public:
     // Ends the program: closes every window so the event loops return.
     void endProgram(int code);
     // Once the windows are gone: detaches the session's archive and backs it up when
-    // a backup is due (ClosingBackup). exec() does it when the main loop returns.
+    // a backup is due (ClosingBackup). main() does it once exec() returned.
     void closeArchive();
     // The clock of the backup at close (the system's unless told otherwise).
     void setBackupClock(std::function<QDateTime()> clock) { m_backupClock = std::move(clock); }

@@ -273,7 +273,8 @@ TEST_F(ClosingBackupTest, AnEncryptedArchivesCopyOpensWithItsPasswordOnly)
     dm->Database->disconnect();
 }
 
-// The program's own close: the main loop ends, then the session backs up.
+// The program's own close: the main loop ends, then the session closes the archive
+// and backs it up, once.
 TEST_F(ClosingBackupTest, TheSessionBacksUpWhenTheProgramCloses)
 {
     Session session(*dm);
@@ -285,6 +286,9 @@ TEST_F(ClosingBackupTest, TheSessionBacksUpWhenTheProgramCloses)
     change(9500);
     QTimer::singleShot(0, [&session] { session.endProgram(0); });
     EXPECT_EQ(session.exec(), 0);
+    EXPECT_TRUE(dm->Database->isConnected());
+    session.closeArchive();
+    EXPECT_FALSE(dm->Database->isConnected());
     ASSERT_EQ(copies().size(), 1);
     EXPECT_EQ(copies().first().state, BackupCopy::State::Checked);
 }
