@@ -79,7 +79,9 @@ TFAbout::TFAbout(QWidget *parent)
     m_mail->setGeometry(100, 225, 376, 18);
     m_encryption->setGeometry(100, 251, 376, 18);
     m_encryption->setText(encryptionText());
-    m_backup->setGeometry(100, 271, 376, 18);
+    // Right-aligned on the picture's bottom line, clear of its copyright notice.
+    m_backup->setGeometry(186, 271, 290, 18);
+    m_backup->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_backup->setText(backupText());
 
     // Each address reacts over its text only, the product name over its logo and name.
