@@ -71,22 +71,34 @@ QString fileName(const QString &archiveName, const QDateTime &when, int sequence
     return name + ArchiveFiles::extension();
 }
 
-QList<BackupCopy> of(const QString &folder, const QString &archivePath)
+bool parseName(const QString &archiveName, const QString &copyFileName, QDateTime *when,
+               int *sequence)
 {
     const QRegularExpression pattern(
-        QStringLiteral("^") + QRegularExpression::escape(archiveName(archivePath)) +
-        QStringLiteral(R"( (\d{4}-\d{2}-\d{2} \d{2}\.\d{2})(?: \((\d+)\))?(?i:\.tcrdb)$)"));
+        QStringLiteral("^") + QRegularExpression::escape(archiveName) +
+        QStringLiteral(R"( (\d{4}-\d{2}-\d{2} \d{2}\.\d{2})(?: \((\d{1,4})\))?(?i:\.tcrdb)$)"));
+    const QRegularExpressionMatch m = pattern.match(copyFileName);
+    if (!m.hasMatch())
+        return false;
+    const QDateTime at = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd hh.mm"));
+    if (!at.isValid())
+        return false;
+    *when = at;
+    *sequence = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+    return true;
+}
+
+QList<BackupCopy> of(const QString &folder, const QString &archivePath)
+{
+    const QString name = archiveName(archivePath);
     const QSettings states(stateFile(folder), QSettings::IniFormat);
     QList<BackupCopy> copies;
     QList<int> sequences;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo &info : files) {
-        const QRegularExpressionMatch m = pattern.match(info.fileName());
-        if (!m.hasMatch())
-            continue;
         BackupCopy copy;
-        copy.when = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd hh.mm"));
-        if (!copy.when.isValid())
+        int sequence = 1;
+        if (!parseName(name, info.fileName(), &copy.when, &sequence))
             continue;
         copy.path = info.absoluteFilePath();
         copy.size = info.size();
@@ -96,7 +108,7 @@ QList<BackupCopy> of(const QString &folder, const QString &archivePath)
                                                                     : BackupCopy::State::Unknown;
         copy.reason = states.value(info.fileName() + QStringLiteral("/motivo")).toString();
         copies << copy;
-        sequences << (m.captured(2).isEmpty() ? 1 : m.captured(2).toInt());
+        sequences << sequence;
     }
     QList<int> order(copies.size());
     std::iota(order.begin(), order.end(), 0);

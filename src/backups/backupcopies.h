@@ -26,6 +26,10 @@ namespace BackupCopies {
 QString archiveName(const QString &archivePath);
 // The file name of a copy made at `when`; `sequence` > 1 adds " (n)".
 QString fileName(const QString &archiveName, const QDateTime &when, int sequence = 1);
+// Reads the date and the sequence number out of the name of a copy of `archiveName`;
+// false when `copyFileName` is no copy of that archive.
+bool parseName(const QString &archiveName, const QString &copyFileName, QDateTime *when,
+               int *sequence);
 // The copies of the archive in `folder`, oldest first.
 QList<BackupCopy> of(const QString &folder, const QString &archivePath);
 // Notes what the check of a copy found. Returns the error text, empty on success.
