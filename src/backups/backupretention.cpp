@@ -78,9 +78,8 @@ QList<int> BackupRetention::toDelete(const QList<Copy> &copies, const QDateTime 
     const QDateTime newestChecked = order.isEmpty() ? QDateTime() : copies[order.first()].when;
     int failedKept = 0;
     for (int i : failed) {
-        if (newestChecked.isValid() && copies[i].when <= newestChecked)
-            doomed << i;
-        else if (++failedKept > std::max(daily, 1))
+        const bool behindAChecked = newestChecked.isValid() && copies[i].when <= newestChecked;
+        if (behindAChecked || ++failedKept > std::max(daily, 1))
             doomed << i;
     }
     std::sort(doomed.begin(), doomed.end());
