@@ -5,21 +5,25 @@
 #include "journal/namelistdelegate.h"
 #include "statements/statementfiles.h"
 #include "statements/statementimport.h"
+#include "statements/statementtext.h"
 #include "store/dberror.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -101,12 +105,25 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
                                      new NameListDelegate(DM->contactNames(), this));
     outer->addWidget(m_grid, 1);
 
-    // The current row's text whole, however long.
+    // The current row's text, its beginning when it is long; the rest on demand.
     m_detail = new QPlainTextEdit(this);
     m_detail->setObjectName(QStringLiteral("detail"));
     m_detail->setReadOnly(true);
     m_detail->setMaximumHeight(fontMetrics().height() * 4 + 12);
     outer->addWidget(m_detail);
+    auto *more = new QHBoxLayout;
+    m_detailNote = new QLabel(this);
+    m_detailNote->setObjectName(QStringLiteral("detailNote"));
+    m_BMostraAltro = button(QStringLiteral("Mostra &altro"), QStringLiteral("BMostraAltro"), this);
+    m_BCopiaTesto = button(QStringLiteral("Copia testo intero"), QStringLiteral("BCopiaTesto"),
+                           this);
+    more->addWidget(m_detailNote, 1);
+    more->addWidget(m_BMostraAltro);
+    more->addWidget(m_BCopiaTesto);
+    outer->addLayout(more);
+    for (QWidget *w : {static_cast<QWidget *>(m_detailNote), static_cast<QWidget *>(m_BMostraAltro),
+                       static_cast<QWidget *>(m_BCopiaTesto)})
+        w->hide();
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summary"));
@@ -138,6 +155,14 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     connect(m_CBBanca, &QComboBox::currentIndexChanged, this, [this] {
         rebuild();
         updateUndo();
+    });
+    connect(m_BMostraAltro, &QPushButton::clicked, this, [this] {
+        m_detailShown += kDetailStep;
+        fillDetail();
+    });
+    connect(m_BCopiaTesto, &QPushButton::clicked, this, [this] {
+        if (m_detailRow >= 0 && m_detailRow < m_preview.size())
+            QGuiApplication::clipboard()->setText(m_preview.row(m_detailRow).movement.text);
     });
     connect(m_model, &ImportRowsModel::ticksChanged, this, &TFImportaEstratto::updateSummary);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -333,7 +358,7 @@ void TFImportaEstratto::rebuild()
     if (m_preview.size() > 0)
         m_grid->setCurrentIndex(m_model->index(0, ImportRowsModel::ColTesto));
     else
-        m_detail->clear();
+        showDetail(-1);
 }
 
 void TFImportaEstratto::fitColumns()
@@ -360,16 +385,38 @@ void TFImportaEstratto::fitColumns()
 
 void TFImportaEstratto::showDetail(int row)
 {
+    m_detailRow = row;
+    m_detailShown = kDetailChars;
+    fillDetail();
+}
+
+void TFImportaEstratto::fillDetail()
+{
+    const int row = m_detailRow;
+    const qsizetype whole = row >= 0 && row < m_preview.size()
+                                ? m_preview.row(row).movement.text.size()
+                                : 0;
+    const bool longText = whole > kDetailChars;
+    m_detailNote->setVisible(longText);
+    m_BMostraAltro->setVisible(longText);
+    m_BCopiaTesto->setVisible(longText);
     if (row < 0 || row >= m_preview.size()) {
         m_detail->clear();
         return;
     }
     const ImportRow &r = m_preview.row(row);
-    QString text = r.movement.text;
-    const QString state = m_model->stateText(row);
+    const qsizetype shown = qMin(whole, m_detailShown);
+    QString text = r.movement.text.left(shown);
+    if (shown < whole)
+        text += QChar(0x2026);
+    const QString state = StatementText::shortened(m_model->stateText(row), 1000);
     if (!state.isEmpty())
         text += QStringLiteral("\n[") + state + QLatin1Char(']');
     m_detail->setPlainText(text);
+    m_BMostraAltro->setEnabled(shown < whole);
+    m_detailNote->setText(QStringLiteral("Testo di %1 caratteri: ne sono mostrati %2.")
+                              .arg(QLocale(QLocale::Italian).toString(qlonglong(whole)),
+                                   QLocale(QLocale::Italian).toString(qlonglong(shown))));
 }
 
 QString TFImportaEstratto::summaryText() const
@@ -395,6 +442,12 @@ void TFImportaEstratto::updateSummary()
                       .arg(m_preview.tickedCount())
                       .arg(m_preview.presentCount())
                       .arg(m_preview.unreadableCount()));
+        if (m_preview.probableCount() > 0)
+            m_summary->setText(
+                m_summary->text() +
+                QStringLiteral(" %1 probabili doppioni di scritture inserite a mano, non "
+                               "spuntati: spuntarli se sono movimenti nuovi.")
+                    .arg(m_preview.probableCount()));
     }
     const QStringList replaced = m_preview.replacedCharacters();
     m_notes->setVisible(!replaced.isEmpty());

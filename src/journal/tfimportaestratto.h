@@ -25,6 +25,12 @@ class TFImportaEstratto final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFImportaEstratto)
 public:
+    // What the panel under the grid shows of a text at first, and how much more
+    // each "Mostra altro" adds: a text is laid out whole, and a statement's line may
+    // be megabytes long.
+    static constexpr qsizetype kDetailChars = 4000;
+    static constexpr qsizetype kDetailStep = 50000;
+
     explicit TFImportaEstratto(QWidget *parent = nullptr);
     ~TFImportaEstratto() override;
 
@@ -52,6 +58,8 @@ private:
     void updateUndo();
     void fitColumns();
     void showDetail(int row);
+    // The current row's text up to `shown` characters.
+    void fillDetail();
 
     ImportPreview m_preview;
     ImportRowsModel *m_model;
@@ -60,6 +68,8 @@ private:
     QString m_format;
     bool m_filling = false;
     bool m_changed = false;
+    int m_detailRow = -1;
+    qsizetype m_detailShown = 0;
 
     QComboBox *m_CBBanca;
     QLineEdit *m_EFile;
@@ -77,6 +87,9 @@ private:
     QSpinBox *m_avereColumn;
     QTableView *m_grid;
     QPlainTextEdit *m_detail;
+    QLabel *m_detailNote;
+    QPushButton *m_BMostraAltro;
+    QPushButton *m_BCopiaTesto;
     QLabel *m_summary;
     QLabel *m_notes;
     QPushButton *m_BImporta;

@@ -116,6 +116,16 @@ QString fitWin1252(const QString &text, QStringList *replaced)
     return out;
 }
 
+QString shortened(const QString &text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    int cut = qMax(0, max - 1);
+    if (cut > 0 && text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QString matchForm(const QString &text)
 {
     QString out;

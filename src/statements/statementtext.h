@@ -26,6 +26,10 @@ bool isValidUtf8(const QByteArray &bytes);
 // replacement is added to `replaced` once as "ő → o" (or "😀 → (tolto)").
 QString fitWin1252(const QString &text, QStringList *replaced);
 
+// At most `max` characters of the text, with "…" in place of the rest: what a cell,
+// a label or a message shows of a text that may be megabytes long.
+QString shortened(const QString &text, int max);
+
 // The form in which two bank texts are compared: upper case, digits and punctuation
 // dropped, blanks run together, so "BONIFICO 123 DEL 01/02" and "Bonifico 987 del
 // 03/04" compare equal.
