@@ -323,7 +323,7 @@ void TFImportaEstratto::openFile(const QString &path)
         if (!kept) {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly))
-                kept = CsvOptions::guess(f.read(64 * 1024));
+                kept = CsvOptions::guess(f.readAll());
         }
         setCsvOptions(kept.value_or(CsvOptions()));
         if (!m_read.ok())

@@ -261,8 +261,16 @@ void guessAmountColumns(CsvOptions &o, const ColumnCounts &n, const QStringList 
 CsvOptions CsvOptions::guess(const QByteArray &bytes)
 {
     CsvOptions o;
-    // The first lines are enough to tell, and a large file is not split twice.
-    QByteArray head = bytes.left(64 * 1024);
+    // The first lines are enough to tell, and a large file is not split twice; a few
+    // whole lines all the same, however long they are.
+    qsizetype end = qMin(bytes.size(), qsizetype(64 * 1024));
+    for (int lines = int(bytes.left(end).count('\n')); lines < 20 && end < bytes.size(); ++lines) {
+        const qsizetype next = bytes.indexOf('\n', end);
+        end = next < 0 ? bytes.size() : next + 1;
+    }
+    QByteArray head = bytes.left(end);
+    if (end == bytes.size() && !head.endsWith('\n'))
+        head += '\n';
     o.encoding = StatementText::isValidUtf8(head.left(head.lastIndexOf('\n') + 1))
                      ? Encoding::Utf8
                      : Encoding::Windows1252;

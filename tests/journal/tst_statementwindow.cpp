@@ -11,10 +11,14 @@
 #include "support/windowdriver.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -174,6 +178,42 @@ TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
     QTest::keyClick(text, Qt::Key_Down);
     EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColTesto),
               (QStringList{"02/01/2024", "03/01/2024"}));
+}
+
+// A CSV line with a 10 MB description: the window shows its beginning at once and
+// the rest only when asked.
+TEST_F(StatementWindowTest, AHugeTextIsShownInPartsOnDemand)
+{
+    const QString huge = QStringLiteral("Bonifico ") + QString(10 * 1024 * 1024, QLatin1Char('x'));
+    const QString path = write(folder(), QStringLiteral("enorme.csv"),
+                               "Data;Descrizione;Importo\r\n02/01/2024;" + huge.toLatin1() +
+                                   ";10,00\r\n03/01/2024;Breve;5,00\r\n");
+    auto window = shownWindow<TFImportaEstratto>();
+    QElapsedTimer clock;
+    clock.start();
+    window->openFile(path);
+    QTest::qWait(0); // painted with the first row current
+    EXPECT_LT(clock.elapsed(), 20000);
+    QTableView *g = grid(*window);
+    ASSERT_EQ(g->model()->rowCount(), 2);
+    EXPECT_LE(g->model()->index(0, ImportRowsModel::ColTesto).data().toString().size(), 300);
+    EXPECT_LE(g->model()->index(0, ImportRowsModel::ColTesto).data(Qt::ToolTipRole).toString().size(),
+              1000);
+    auto *detail = child<QPlainTextEdit>(*window, "detail");
+    const qsizetype first = detail->toPlainText().size();
+    EXPECT_TRUE(detail->toPlainText().startsWith("Bonifico xxx"));
+    EXPECT_LT(first, TFImportaEstratto::kDetailChars + 1200);
+    EXPECT_EQ(child<QLabel>(*window, "detailNote")->text(),
+              QStringLiteral("Testo di 10.485.769 caratteri: ne sono mostrati 4.000."));
+    clickButton(*window, QStringLiteral("Mostra &altro"));
+    EXPECT_GT(detail->toPlainText().size(), first + TFImportaEstratto::kDetailStep - 10);
+    clickButton(*window, QStringLiteral("Copia testo intero"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().size(), huge.size());
+    // A short text is whole, with nothing more to show.
+    g->setCurrentIndex(g->model()->index(1, ImportRowsModel::ColTesto));
+    EXPECT_EQ(detail->toPlainText(), "Breve");
+    EXPECT_FALSE(child<QPushButton>(*window, "BMostraAltro")->isVisible());
+    EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST_F(StatementWindowTest, FileOfNoKnownFormatSaysSoAndOffersNothing)
