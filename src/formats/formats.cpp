@@ -131,7 +131,7 @@ double parseAmount(const QString &text, bool *ok)
     } else {
         v = t.toDouble(&good);
     }
-    good = good && std::isfinite(v);
+    good = good && std::isfinite(v) && std::fabs(v) <= kMaxAmount;
     if (ok)
         *ok = good;
     return good ? v : 0.0;

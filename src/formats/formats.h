@@ -10,6 +10,12 @@ namespace Formats {
 
 inline const QString kDate = QStringLiteral("dd/MM/yyyy");
 
+// The largest amount, in cents, that the archive's DOUBLE PRECISION columns give back
+// to the cent (they hold every cent exactly only below 2^52 cents): 9.999.999.999.999,99.
+// Every amount typed or read beyond it is refused, never stored a cent off.
+inline constexpr qint64 kMaxCents = 999'999'999'999'999LL;
+inline constexpr double kMaxAmount = 9'999'999'999'999.99;
+
 QString date(const QDate &d);
 // Accepts "dd/MM/yyyy" (and one-digit day or month); an invalid QDate otherwise.
 QDate parseDate(const QString &text);
@@ -23,7 +29,7 @@ QString money(double value);                    // "€ 1.234,50", "-€ 1.234,5
 QString currencySymbol();
 // Reads "1.234,50", "1234,5", "1234.5" and what money() writes; ok false (and 0) for
 // anything else, such as points after the comma, misplaced thousands points or a
-// text that ends in a separator ("12,").
+// text that ends in a separator ("12,"), or an amount beyond kMaxAmount.
 double parseAmount(const QString &text, bool *ok);
 
 } // namespace Formats

@@ -49,18 +49,21 @@ StatementMovement toMovement(const Entry &e)
     // The date part of a date-time ("2024-03-01T10:00:00+01:00").
     m.booking = QDate::fromString(e.bookingDate.left(10), Qt::ISODate);
     bool ok = false;
-    const qint64 cents = StatementText::parseCents(e.amount, QLatin1Char('.'), &ok);
+    bool tooLarge = false;
+    const qint64 cents = StatementText::parseCents(e.amount, QLatin1Char('.'), &ok, &tooLarge);
     const QString cd = e.creditDebit.trimmed().toUpper();
     if (!ok || e.amount.contains(QLatin1Char('-')) || e.amount.contains(QLatin1Char(',')))
-        m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(e.amount);
+        m.problem = StatementText::amountProblem(e.amount, tooLarge);
     else if (cd != QLatin1String("CRDT") && cd != QLatin1String("DBIT"))
         m.problem = QStringLiteral("manca l'indicazione di entrata o uscita (CdtDbtInd)");
     else if (e.bookingDate.isEmpty())
         m.problem = QStringLiteral("manca la data di contabilizzazione");
     else if (!m.booking.isValid())
-        m.problem = QStringLiteral("data non valida: \"%1\"").arg(e.bookingDate);
+        m.problem = QStringLiteral("data non valida: \"%1\"")
+                        .arg(StatementText::shortened(e.bookingDate, 60));
     else if (!e.status.isEmpty() && e.status.toUpper() != QLatin1String("BOOK"))
-        m.problem = QStringLiteral("movimento non ancora contabilizzato (stato %1)").arg(e.status);
+        m.problem = QStringLiteral("movimento non ancora contabilizzato (stato %1)")
+                        .arg(StatementText::shortened(e.status, 20));
     else if (cents == 0)
         m.problem = QStringLiteral("importo pari a zero");
     m.cents = cd == QLatin1String("DBIT") ? -cents : cents;

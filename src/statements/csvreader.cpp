@@ -79,22 +79,28 @@ void readAmount(const QStringList &fields, const CsvOptions &o, StatementMovemen
     if (o.dareColumn > 0 || o.avereColumn > 0) {
         bool okDare = true;
         bool okAvere = true;
+        bool bigDare = false;
+        bool bigAvere = false;
         const QString dare = field(fields, o.dareColumn);
         const QString avere = field(fields, o.avereColumn);
-        const qint64 out = StatementText::parseCents(dare, o.decimal, &okDare);
-        const qint64 in = StatementText::parseCents(avere, o.decimal, &okAvere);
+        const qint64 out = StatementText::parseCents(dare, o.decimal, &okDare, &bigDare);
+        const qint64 in = StatementText::parseCents(avere, o.decimal, &okAvere, &bigAvere);
         // Some banks print the "Dare" column with its minus sign, some without.
         m.cents = in - (out < 0 ? -out : out);
         if (!okDare || !okAvere)
-            m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(okDare ? avere : dare);
+            m.problem = StatementText::amountProblem(okDare ? avere : dare,
+                                                     okDare ? bigAvere : bigDare);
+        else if (!StatementText::amountLimitProblem(m.cents).isEmpty())
+            m.problem = StatementText::amountLimitProblem(m.cents);
         else if (dare.isEmpty() && avere.isEmpty())
             m.problem = QStringLiteral("importo mancante");
     } else {
         bool ok = true;
+        bool tooLarge = false;
         const QString amount = field(fields, o.amountColumn);
-        m.cents = StatementText::parseCents(amount, o.decimal, &ok);
+        m.cents = StatementText::parseCents(amount, o.decimal, &ok, &tooLarge);
         if (!ok)
-            m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(amount);
+            m.problem = StatementText::amountProblem(amount, tooLarge);
         else if (amount.isEmpty())
             m.problem = QStringLiteral("importo mancante");
     }
@@ -113,7 +119,8 @@ StatementMovement toMovement(const CsvRecords::Record &rec, const CsvOptions &o)
     else if (!m.booking.isValid())
         m.problem = dateText.isEmpty() ? QStringLiteral("data mancante")
                                        : QStringLiteral("data non valida: \"%1\" (formato %2)")
-                                             .arg(dateText, o.dateFormat);
+                                             .arg(StatementText::shortened(dateText, 60),
+                                                  o.dateFormat);
     else if (m.problem.isEmpty() && m.cents == 0)
         m.problem = QStringLiteral("importo pari a zero");
     return m;

@@ -13,8 +13,13 @@ namespace StatementText {
 // and the other mark, a blank or an apostrophe as thousands separator. A sign may
 // lead or trail ("-12,50", "12,50-", "+3"), and parentheses mean a negative amount
 // ("(12,00)"), as accounting prints write them. More than two decimals, a misplaced
-// separator or any other character gives ok false; an empty text is 0.
-qint64 parseCents(QString text, QChar decimal, bool *ok);
+// separator or any other character gives ok false; an empty text is 0. An amount
+// beyond Formats::kMaxCents gives ok false and `tooLarge` true.
+qint64 parseCents(QString text, QChar decimal, bool *ok, bool *tooLarge = nullptr);
+// The problem of an amount parseCents refused, quoting (the beginning of) its text.
+QString amountProblem(const QString &text, bool tooLarge);
+// The problem of an amount in cents beyond Formats::kMaxCents; empty for one within.
+QString amountLimitProblem(qint64 cents);
 
 // The bytes as text: UTF-8 when they are valid UTF-8 (a byte-order mark dropped),
 // Windows-1252 otherwise.

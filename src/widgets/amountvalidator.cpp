@@ -1,5 +1,7 @@
 #include "widgets/amountvalidator.h"
 
+#include <algorithm>
+
 AmountValidator::AmountValidator(const QString &characters, int limit, QObject *parent)
     : QValidator(parent),
       m_characters(QRegularExpression::anchoredPattern(QStringLiteral("[%1]*").arg(characters))),
@@ -14,9 +16,22 @@ int AmountValidator::neededLength(const QString &text)
     return int(text.size()) - (grouping ? points : 0);
 }
 
+int AmountValidator::wholeDigits(const QString &text)
+{
+    qsizetype end = text.indexOf(QLatin1Char(','));
+    if (end < 0 && text.count(QLatin1Char('.')) == 1)
+        end = text.indexOf(QLatin1Char('.'));
+    const QString whole = end < 0 ? text : text.left(end);
+    return int(std::count_if(whole.cbegin(), whole.cend(), [](QChar c) { return c.isDigit(); }));
+}
+
 QValidator::State AmountValidator::validate(QString &input, int &) const
 {
     if (!m_characters.match(input).hasMatch())
         return Invalid;
-    return neededLength(input) <= m_limit ? Acceptable : Invalid;
+    if (neededLength(input) > m_limit)
+        return Invalid;
+    // A digit more in the whole part would make an amount the archive cannot hold to
+    // the cent (Formats::kMaxAmount has 13 of them).
+    return wholeDigits(input) <= kMaxWholeDigits ? Acceptable : Invalid;
 }

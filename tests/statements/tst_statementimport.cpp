@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace StatementSamples;
 
 namespace {
@@ -376,6 +378,19 @@ TEST_F(StatementImportTest, LongAndForeignTextsAreCutAndReplacedVisibly)
     EXPECT_TRUE(entries[0][1].toString().startsWith("Bonifico Erdos xxx"));
     EXPECT_EQ(entries[0][1].toString().size(), 255);
     EXPECT_EQ(entries[0][3], 1234567.89);
+}
+
+TEST_F(StatementImportTest, TheLargestAmountComesBackToTheCent)
+{
+    const StatementImport::Result r = StatementImport::write(
+        *dm, *preview(file("massimo.xml",
+                           camtDocument(camtStatement(
+                               "S", camtEntry("9999999999999.99", "DBIT", "2024-03-01",
+                                              "Massimo", "M-1"))))));
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    const QVariant out = firstRow(archive(), "SELECT BANCADARE FROM TPNOTA")[0];
+    EXPECT_EQ(std::llround(out.toDouble() * 100.0), 999999999999999);
+    EXPECT_EQ(StatementImport::undo(*dm, r.importId), "");
 }
 
 TEST_F(StatementImportTest, CsvLayoutIsKeptPerBank)

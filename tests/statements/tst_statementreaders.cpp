@@ -92,7 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"1,234.56", '.', true, 123456}, AmountCase{"1234.5", '.', true, 123450},
         AmountCase{"12,345", ',', false, 0}, AmountCase{"12.50", ',', false, 0},
         AmountCase{"1.23,4", ',', false, 0}, AmountCase{"12a", ',', false, 0},
-        AmountCase{"--5", ',', false, 0}, AmountCase{"1,2,3", '.', false, 0}));
+        AmountCase{"--5", ',', false, 0}, AmountCase{"1,2,3", '.', false, 0},
+        // What the archive holds to the cent, and no more.
+        AmountCase{"9.999.999.999.999,99", ',', true, 999999999999999},
+        AmountCase{"-0009999999999999.99", '.', true, -999999999999999},
+        AmountCase{"10.000.000.000.000,00", ',', false, 0},
+        AmountCase{"999.999.999.999.999,99", ',', false, 0},
+        AmountCase{"99999999999999999999999", ',', false, 0}));
 
 TEST(StatementText, CharactersOutsideWindows1252AreReplacedAndNoted)
 {
@@ -188,6 +194,39 @@ TEST_F(ReaderTest, OfxSgmlAndXmlGiveTheSameMovements)
         EXPECT_EQ(r.movements[1].booking, QDate(2024, 3, 6));
         EXPECT_EQ(r.movements[1].cents, -4210);
     }
+}
+
+// Amounts the archive cannot hold to the cent are unreadable rows in every format;
+// an OFX movement keeps the day the bank wrote, whatever its time zone.
+TEST_F(ReaderTest, AmountsBeyondTheArchiveAndOfxDaysOfTheBank)
+{
+    const StatementRead camt = StatementFiles::read(
+        file("grandi.xml",
+             camtDocument(camtStatement(
+                 "S", camtEntry("9999999999999.99", "CRDT", "2024-03-01", "Massimo") +
+                          camtEntry("10000000000000.00", "CRDT", "2024-03-01", "Troppo")))),
+        CsvOptions());
+    CsvOptions csv;
+    const StatementRead text = StatementFiles::read(
+        file("grandi.csv", "01/03/2024;Troppo;999.999.999.999.999,99\n"), csv);
+    const StatementRead ofx = StatementFiles::read(
+        file("grandi.ofx",
+             ofxSgml(ofxSgmlTransaction("DEBIT", "20240306230000[-5:EST]", "-42.10", "F-1", "SERA") +
+                     ofxSgmlTransaction("CREDIT", "20240307", "99999999999999999.99", "F-2",
+                                        "TROPPO") +
+                     ofxSgmlTransaction("CREDIT", "20240308003000[+9:JST]", "1.00", "F-3",
+                                        "MATTINA"))),
+        CsvOptions());
+    ASSERT_EQ(camt.movements.size(), 2);
+    ASSERT_EQ(text.movements.size(), 1);
+    ASSERT_EQ(ofx.movements.size(), 3);
+    EXPECT_TRUE(camt.movements[0].readable());
+    EXPECT_EQ(camt.movements[0].cents, 999999999999999);
+    for (const StatementMovement &m : {camt.movements[1], text.movements[0], ofx.movements[1]})
+        EXPECT_EQ(m.problem, QStringLiteral("importo oltre il massimo che l'archivio conserva al "
+                                            "centesimo (€ 9.999.999.999.999,99)"));
+    EXPECT_EQ(ofx.movements[0].booking, QDate(2024, 3, 6));
+    EXPECT_EQ(ofx.movements[2].booking, QDate(2024, 3, 8));
 }
 
 TEST_F(ReaderTest, OfxCutShortIsRefusedWhole)
