@@ -289,7 +289,7 @@ void TFImportaEstratto::BSfogliaClick()
     const QString dir = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
     const QString path = DM->dialogs().openFileName(
         QStringLiteral("Estratto Conto"), dir,
-        QStringLiteral("Estratti conto (*.xml *.XML *.ofx *.OFX *.qfx *.csv *.CSV *.txt);;"
+        QStringLiteral("Estratti conto (*.xml *.XML *.ofx *.OFX *.qfx *.qif *.QIF *.csv *.CSV *.txt);;"
                        "Tutti i file (*)"));
     if (!path.isEmpty())
         openFile(path);
@@ -434,7 +434,7 @@ void TFImportaEstratto::updateSummary()
         m_summary->setText(
             m_path.isEmpty()
                 ? QStringLiteral("Scegliere la banca e il file dell'estratto conto (CAMT.053, "
-                                 "OFX o CSV).")
+                                 "OFX, QIF o CSV).")
                 : QStringLiteral("%1: %2 movimenti, %3 da importare, %4 già presenti, %5 "
                                  "illeggibili.")
                       .arg(m_format)

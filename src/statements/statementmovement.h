@@ -28,7 +28,7 @@ struct StatementMovement
 // whole could not be read, an error and no movements at all.
 struct StatementRead
 {
-    QString format; // "CAMT.053", "OFX", "CSV"
+    QString format; // "CAMT.053", "OFX", "QIF", "CSV"
     QVector<StatementMovement> movements;
     QString error; // the Italian reason the whole file was refused; empty on success
 

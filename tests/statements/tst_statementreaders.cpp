@@ -304,6 +304,62 @@ TEST_F(ReaderTest, Windows1252CsvReadAsUtf8IsRefusedWithTheWayOut)
     EXPECT_TRUE(r.error.contains("Windows-1252"));
 }
 
+TEST_F(ReaderTest, QifBankRecordsInTheDateFormsBanksUse)
+{
+    const QByteArray qif = "!Type:Bank\r\n"
+                           "D06/03/2024\r\nT-42.10\r\nPENEL ENERGIA\r\nMBolletta marzo\r\n"
+                           "N1001\r\nCX\r\nLUtenze\r\n^\r\n"
+                           "D7/ 3'24\r\nU1,500.00\r\nT1,500.00\r\nPStudio Rossi\r\n^\r\n"
+                           "D08.03.2024\r\nT-1.234,56\r\nPAffitto caff\xe8\r\nNATM\r\n^\r\n"
+                           "D2024-03-09\r\nU-3,5\r\nMCommissioni\r\n^\r\n"
+                           "D31/02/2024\r\nT-1.00\r\nPData errata\r\n^\r\n"
+                           "D10/03/2024\r\nPSenza importo\r\n^\r\n"
+                           "!Type:Invst\r\nD10/03/2024\r\nNBuy\r\nT-500.00\r\n^\r\n"
+                           "!Type:Bank\r\nD25/03/2024\r\nT10\r\nPUltimo senza chiusura\r\n";
+    const StatementRead r = StatementFiles::read(file("conto.qif", qif), CsvOptions());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.format, "QIF");
+    ASSERT_EQ(r.movements.size(), 7);
+    const struct
+    {
+        QDate day;
+        qint64 cents;
+        const char *text;
+        const char *reference;
+    } expected[] = {
+        {QDate(2024, 3, 6), -4210, "ENEL ENERGIA - Bolletta marzo", "1001"},
+        {QDate(2024, 3, 7), 150000, "Studio Rossi", ""},
+        {QDate(2024, 3, 8), -123456, "Affitto caffè", ""},
+        {QDate(2024, 3, 9), -350, "Commissioni", ""},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const StatementMovement &m = r.movements[i];
+        EXPECT_TRUE(m.readable()) << m.problem;
+        EXPECT_EQ(m.booking, expected[i].day);
+        EXPECT_EQ(m.cents, expected[i].cents);
+        EXPECT_EQ(m.text, QString::fromUtf8(expected[i].text));
+        EXPECT_EQ(m.reference, expected[i].reference);
+    }
+    EXPECT_EQ(r.movements[0].line, 2);
+    EXPECT_TRUE(r.movements[4].problem.contains("data non valida")) << r.movements[4].problem;
+    EXPECT_EQ(r.movements[5].problem, "importo mancante");
+    EXPECT_TRUE(r.movements[6].problem.contains("incompleto")) << r.movements[6].problem;
+
+    // A file of an American bank: the month first, as its second numbers tell.
+    const StatementRead us = StatementFiles::read(
+        file("us.qif", "!Type:Bank\nD03/25/2024\nT-5.00\nPCoffee\n^\nD04/01/2024\nT6.00\n^\n"),
+        CsvOptions());
+    ASSERT_EQ(us.movements.size(), 2);
+    EXPECT_EQ(us.movements[0].booking, QDate(2024, 3, 25));
+    EXPECT_EQ(us.movements[1].booking, QDate(2024, 4, 1));
+
+    const StatementRead stocks = StatementFiles::read(
+        file("titoli.qif", "!Type:Invst\nD10/03/2024\nT-500.00\n^\n"), CsvOptions());
+    EXPECT_FALSE(stocks.ok());
+    EXPECT_TRUE(stocks.error.contains("!Type:Bank")) << stocks.error;
+}
+
 TEST_F(ReaderTest, FilesThatAreNoStatementSayWhy)
 {
     struct Case
@@ -317,7 +373,8 @@ TEST_F(ReaderTest, FilesThatAreNoStatementSayWhy)
         {"foto.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "formato riconosciuto"},
         {"altro.xml", "<?xml version=\"1.0\"?><fattura><totale>1</totale></fattura>",
          "formato riconosciuto"},
-        {"doc.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\x01\x02", "formato riconosciuto"},
+        {"doc.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\x01\x02", "è un documento PDF"},
+        {"conto.xlsx", QByteArray("PK\x03\x04\x14\0\x06\0", 8), "va salvato come CSV"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
