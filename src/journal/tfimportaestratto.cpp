@@ -210,6 +210,9 @@ QWidget *TFImportaEstratto::buildCsvBox()
     m_amountColumn = columnBox(QStringLiteral("amountColumn"), m_csvBox);
     m_dareColumn = columnBox(QStringLiteral("dareColumn"), m_csvBox);
     m_avereColumn = columnBox(QStringLiteral("avereColumn"), m_csvBox);
+    m_signColumn = columnBox(QStringLiteral("signColumn"), m_csvBox);
+    m_signColumn->setToolTip(QStringLiteral("La colonna che dice se l'importo è un'uscita o "
+                                            "un'entrata (D/C, Dare/Avere)"));
 
     g->addWidget(label(QStringLiteral("Separatore :")), 0, 0);
     g->addWidget(m_separator, 0, 1);
@@ -231,7 +234,9 @@ QWidget *TFImportaEstratto::buildCsvBox()
     g->addWidget(m_dareColumn, 1, 7);
     g->addWidget(label(QStringLiteral("Avere :")), 1, 8);
     g->addWidget(m_avereColumn, 1, 9);
-    g->setColumnStretch(10, 1);
+    g->addWidget(label(QStringLiteral("Segno D/C :")), 1, 10);
+    g->addWidget(m_signColumn, 1, 11);
+    g->setColumnStretch(12, 1);
 
     auto changed = [this] {
         if (!m_filling)
@@ -241,7 +246,8 @@ QWidget *TFImportaEstratto::buildCsvBox()
         connect(c, &QComboBox::currentIndexChanged, this, changed);
     connect(m_dateFormat, &QComboBox::currentTextChanged, this, changed);
     for (QSpinBox *s :
-         {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn, m_avereColumn})
+         {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn, m_avereColumn,
+          m_signColumn})
         connect(s, &QSpinBox::valueChanged, this, changed);
     m_csvBox->hide();
     return m_csvBox;
@@ -261,6 +267,7 @@ CsvOptions TFImportaEstratto::csvOptions() const
     o.amountColumn = m_amountColumn->value();
     o.dareColumn = m_dareColumn->value();
     o.avereColumn = m_avereColumn->value();
+    o.signColumn = m_signColumn->value();
     return o;
 }
 
@@ -279,6 +286,7 @@ void TFImportaEstratto::setCsvOptions(const CsvOptions &o)
         m_amountColumn->setValue(o.amountColumn);
         m_dareColumn->setValue(o.dareColumn);
         m_avereColumn->setValue(o.avereColumn);
+        m_signColumn->setValue(o.signColumn);
     }
     if (m_format == QLatin1String("CSV"))
         readFile();

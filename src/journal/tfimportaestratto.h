@@ -85,6 +85,7 @@ private:
     QSpinBox *m_amountColumn;
     QSpinBox *m_dareColumn;
     QSpinBox *m_avereColumn;
+    QSpinBox *m_signColumn;
     QTableView *m_grid;
     QPlainTextEdit *m_detail;
     QLabel *m_detailNote;

@@ -4,9 +4,13 @@
 #include "statements/statementtext.h"
 
 #include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QVector>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -47,11 +51,31 @@ bool looksLikeAmount(const QString &field, QChar *decimal)
 
 } // namespace
 
+int CsvOptions::signOf(const QString &indicator)
+{
+    static const QStringList out = {QStringLiteral("d"),        QStringLiteral("dare"),
+                                    QStringLiteral("addebito"), QStringLiteral("debit"),
+                                    QStringLiteral("dbit"),     QStringLiteral("-"),
+                                    QStringLiteral("db"),       QStringLiteral("uscita")};
+    static const QStringList in = {QStringLiteral("c"),         QStringLiteral("a"),
+                                   QStringLiteral("avere"),     QStringLiteral("accredito"),
+                                   QStringLiteral("credit"),    QStringLiteral("crdt"),
+                                   QStringLiteral("+"),         QStringLiteral("cr"),
+                                   QStringLiteral("entrata")};
+    const QString t = indicator.trimmed().toLower();
+    if (out.contains(t))
+        return -1;
+    if (in.contains(t))
+        return 1;
+    return 0;
+}
+
 QString CsvOptions::toText() const
 {
     const QString sep = separator == QLatin1Char('\t') ? QStringLiteral("tab") : QString(separator);
     return QStringLiteral("separatore=%1;decimali=%2;data=%3;codifica=%4;salta=%5;"
-                          "coldata=%6;coltesto=%7;colimporto=%8;coldare=%9;colavere=%10")
+                          "coldata=%6;coltesto=%7;colimporto=%8;coldare=%9;colavere=%10;"
+                          "colsegno=%11")
         .arg(sep == QLatin1String(";") ? QStringLiteral("pv") : sep, QString(decimal), dateFormat,
              encoding == Encoding::Utf8 ? QStringLiteral("utf8") : QStringLiteral("cp1252"))
         .arg(skipRows)
@@ -59,7 +83,8 @@ QString CsvOptions::toText() const
         .arg(textColumn)
         .arg(amountColumn)
         .arg(dareColumn)
-        .arg(avereColumn);
+        .arg(avereColumn)
+        .arg(signColumn);
 }
 
 CsvOptions CsvOptions::fromText(const QString &text)
@@ -90,6 +115,8 @@ CsvOptions CsvOptions::fromText(const QString &text)
             o.dareColumn = qMax(0, value.toInt());
         else if (key == QLatin1String("colavere"))
             o.avereColumn = qMax(0, value.toInt());
+        else if (key == QLatin1String("colsegno"))
+            o.signColumn = qMax(0, value.toInt());
     }
     return o;
 }
@@ -119,7 +146,21 @@ QChar guessSeparator(const QString &text)
     return best;
 }
 
-// The first movement is the first line with a date and an amount in it; -1 if none.
+// A field shaped like a date or an amount, whether or not it reads as one
+// ("31/02/2024", "1.2.3,4"): what a heading never holds.
+bool shapedLikeData(const QString &field)
+{
+    static const QRegularExpression date(
+        QStringLiteral("^\\s*\\d{1,4}[/.\\-]\\d{1,2}[/.\\-]\\d{1,4}\\s*$"));
+    static const QRegularExpression amount(
+        QStringLiteral("^\\s*[+\\-(]?[\\d.,' ]*\\d[.,]\\d{1,3}\\)?[+\\-]?\\s*$"));
+    return date.match(field).hasMatch() || amount.match(field).hasMatch();
+}
+
+// The first movement is the first line with a date and an amount in it, or a line
+// of its width just before it that holds fields shaped like them: a first
+// movement with a bad date is a movement to show with its problem, never the
+// heading. -1 if none.
 int firstMovement(const QVector<CsvRecords::Record> &records)
 {
     for (int i = 0; i < records.size(); ++i) {
@@ -129,8 +170,13 @@ int firstMovement(const QVector<CsvRecords::Record> &records)
             date = date || looksLikeDate(f, nullptr);
             amount = amount || looksLikeAmount(f, nullptr);
         }
-        if (date && amount)
-            return i;
+        if (!date || !amount)
+            continue;
+        while (i > 0 && records[i - 1].fields.size() == records[i].fields.size() &&
+               std::any_of(records[i - 1].fields.cbegin(), records[i - 1].fields.cend(),
+                           shapedLikeData))
+            --i;
+        return i;
     }
     return -1;
 }
@@ -174,13 +220,14 @@ ColumnCounts countColumns(const QVector<CsvRecords::Record> &records, int first,
     return n;
 }
 
-// The 1-based column whose heading holds one of the words, 0 if none does.
-int namedColumn(const QStringList &names, const QStringList &words)
+// The 1-based column whose heading holds one of the words, 0 if none does; a
+// column for which `skip` is true is never taken.
+int namedColumn(const QStringList &names, const QStringList &words,
+                const std::function<bool(int)> &skip = {})
 {
     for (int c = 0; c < names.size(); ++c)
         for (const QString &w : words)
-            if (names[c].trimmed().compare(w, Qt::CaseInsensitive) == 0 ||
-                names[c].contains(w, Qt::CaseInsensitive))
+            if ((!skip || !skip(c)) && names[c].contains(w, Qt::CaseInsensitive))
                 return c + 1;
     return 0;
 }
@@ -215,8 +262,12 @@ void guessDateAndTextColumns(CsvOptions &o, const ColumnCounts &n, const QString
             longest = n.textLength[c];
             o.textColumn = c + 1;
         }
-    const int descr = namedColumn(names, {QStringLiteral("descrizione"), QStringLiteral("causale"),
-                                          QStringLiteral("operazione")});
+    // A heading naming the text, never a column of dates or amounts: "Data
+    // operazione" holds the day of the operation.
+    const int descr = namedColumn(
+        names,
+        {QStringLiteral("descrizione"), QStringLiteral("causale"), QStringLiteral("operazione")},
+        [&n](int c) { return c >= n.dates.size() || n.dates[c] > 0 || n.amounts[c] > 0; });
     if (descr)
         o.textColumn = descr;
 }
@@ -256,6 +307,36 @@ void guessAmountColumns(CsvOptions &o, const ColumnCounts &n, const QStringList 
         }
 }
 
+// A column of debit/credit indicators beside one amount column: short words without
+// digits, indicators in most of the movements (a stray one is the reader's to
+// report).
+void guessSignColumn(CsvOptions &o, const QVector<CsvRecords::Record> &records, int first,
+                     int last, int width)
+{
+    if (o.amountColumn <= 0)
+        return;
+    for (int c = 0; c < width; ++c) {
+        if (c + 1 == o.amountColumn || c + 1 == o.textColumn || c + 1 == o.dateColumn)
+            continue;
+        int indicators = 0;
+        bool other = false;
+        for (int i = first; i < last && !other; ++i) {
+            const QStringList &f = records[i].fields;
+            if (c >= f.size() || f[c].trimmed().isEmpty())
+                continue;
+            static const QRegularExpression digit(QStringLiteral("\\d"));
+            if (CsvOptions::signOf(f[c]) != 0)
+                ++indicators;
+            else if (f[c].trimmed().size() > 12 || f[c].contains(digit))
+                other = true;
+        }
+        if (!other && indicators * 2 > last - first) {
+            o.signColumn = c + 1;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 CsvOptions CsvOptions::guess(const QByteArray &bytes)
@@ -292,5 +373,6 @@ CsvOptions CsvOptions::guess(const QByteArray &bytes)
     guessNumberFormats(o, counts);
     guessDateAndTextColumns(o, counts, names, width);
     guessAmountColumns(o, counts, names, width, last - first);
+    guessSignColumn(o, records, first, last, width);
     return o;
 }

@@ -180,6 +180,33 @@ TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
               (QStringList{"02/01/2024", "03/01/2024"}));
 }
 
+TEST_F(StatementWindowTest, TheUserPicksTheDebitCreditColumn)
+{
+    const QString path = write(folder(), QStringLiteral("segno.csv"),
+                               "Data;Descrizione;Importo;Segno\r\n"
+                               "02/01/2024;Spesa;20,00;D\r\n"
+                               "03/01/2024;Incasso;30,00;C\r\n");
+    auto window = shownWindow<TFImportaEstratto>();
+    window->openFile(path);
+    QTableView *g = grid(*window);
+    auto *sign = child<QSpinBox>(*window, "signColumn");
+    EXPECT_EQ(sign->value(), 4);
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite),
+              (QStringList{QStringLiteral("€ 20,00"), ""}));
+    // Without the column every amount is money in; picked again, it tells them apart.
+    sign->setFocus();
+    clearBox(sign->findChild<QLineEdit *>());
+    typeText(sign->findChild<QLineEdit *>(), QStringLiteral("0"));
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite), (QStringList{"", ""}));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(sign, Qt::Key_Up);
+    EXPECT_EQ(window->csvOptions().signColumn, 4);
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite),
+              (QStringList{QStringLiteral("€ 20,00"), ""}));
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColEntrate),
+              (QStringList{"", QStringLiteral("€ 30,00")}));
+}
+
 // A CSV line with a 10 MB description: the window shows its beginning at once and
 // the rest only when asked.
 TEST_F(StatementWindowTest, AHugeTextIsShownInPartsOnDemand)

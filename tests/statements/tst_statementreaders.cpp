@@ -295,6 +295,70 @@ TEST_F(ReaderTest, SignedAmountCsvWithPointsAndIsoDates)
     EXPECT_EQ(r.movements[2].cents, -1200);
 }
 
+// Layouts of Italian banks that the guess once read wrong: each gives its movements
+// as the bank meant them, with what is no movement shown with its reason.
+TEST_F(ReaderTest, CsvLayoutsAreGuessedAndReadAsTheBankMeantThem)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        int textColumn;
+        int signColumn;
+        QList<qint64> cents;        // of every row, 0 for an unreadable one
+        QStringList problems;       // the start of each row's problem
+    } cases[] = {
+        {"the day of the operation is no text",
+         "Data operazione;Data valuta;Importo;Causale\n"
+         "01/03/2024;01/03/2024;-12,50;Pagamento POS\n"
+         "02/03/2024;02/03/2024;100,00;Bonifico\n",
+         4, 0, {-1250, 10000}, {"", ""}},
+        {"a totals line with a date",
+         "Data;Valuta;Descrizione;Importo\n"
+         "05/01/2024;05/01/2024;Saldo fattura 3;200,00\n"
+         "31/01/2024;;Saldo finale;1.000,00\n"
+         "31/01/2024;;Totale uscite;-50,00\n",
+         3, 0, {20000, 0, 0}, {"", "riga di saldo", "riga di saldo"}},
+        {"a bad first row stays a row",
+         "Data;Descrizione;Importo\n"
+         "31/02/2024;Giorno che non c'e;10,00\n"
+         "01/03/2024;Bonifico;20,00\n"
+         "02/03/2024;Spesa;-5,00\n",
+         2, 0, {0, 2000, -500}, {"data non valida", "", ""}},
+        {"a debit and credit letter",
+         "Data;Descrizione;Importo;Segno\n"
+         "01/03/2024;Bolletta;80,50;D\n"
+         "02/03/2024;Incasso;100,00;C\n"
+         "03/03/2024;Storno;5,00;X\n",
+         2, 4, {-8050, 10000, 0}, {"", "", "indicazione di entrata o uscita non leggibile"}},
+        {"Dare and Avere as the sign",
+         "Data;Importo;D/A;Descrizione\n"
+         "01/03/2024;80,50;Dare;Bolletta\n"
+         "02/03/2024;100,00;Avere;Incasso\n",
+         4, 3, {-8050, 10000}, {"", ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvOptions o = CsvOptions::guess(c.bytes);
+        EXPECT_EQ(o.textColumn, c.textColumn);
+        EXPECT_EQ(o.signColumn, c.signColumn);
+        EXPECT_EQ(o.skipRows, 1);
+        EXPECT_EQ(CsvOptions::fromText(o.toText()), o);
+        const StatementRead r = StatementFiles::read(file("layout.csv", c.bytes), o);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        QList<qint64> cents;
+        QStringList problems;
+        for (const StatementMovement &m : r.movements) {
+            cents << (m.readable() ? m.cents : 0);
+            problems << m.problem.left(problems.size() < c.problems.size()
+                                           ? c.problems[problems.size()].size()
+                                           : 0);
+        }
+        EXPECT_EQ(cents, c.cents);
+        EXPECT_EQ(problems, c.problems);
+    }
+}
+
 TEST_F(ReaderTest, Windows1252CsvReadAsUtf8IsRefusedWithTheWayOut)
 {
     CsvOptions o;
