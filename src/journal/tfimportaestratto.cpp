@@ -84,6 +84,17 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     top->addWidget(m_EFile, 1);
     m_BSfoglia = button(QStringLiteral("&Sfoglia..."), QStringLiteral("BSfoglia"), this);
     top->addWidget(m_BSfoglia);
+    // A file with the movements of several accounts: the user says which is the bank's.
+    m_contoLabel = new QLabel(QStringLiteral("C&onto :"), this);
+    m_CBConto = new QComboBox(this);
+    m_CBConto->setObjectName(QStringLiteral("CBConto"));
+    m_CBConto->setPlaceholderText(QStringLiteral("scegliere il conto"));
+    m_CBConto->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_contoLabel->setBuddy(m_CBConto);
+    top->addWidget(m_contoLabel);
+    top->addWidget(m_CBConto);
+    m_contoLabel->hide();
+    m_CBConto->hide();
     outer->addLayout(top);
 
     outer->addWidget(buildCsvBox());
@@ -148,6 +159,10 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     outer->addLayout(buttons);
 
     connect(m_BSfoglia, &QPushButton::clicked, this, &TFImportaEstratto::BSfogliaClick);
+    connect(m_CBConto, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            rebuild();
+    });
     connect(m_BImporta, &QPushButton::clicked, this, &TFImportaEstratto::BImportaClick);
     connect(m_BAnnullaImportazione, &QPushButton::clicked, this,
             &TFImportaEstratto::BAnnullaImportazioneClick);
@@ -210,6 +225,7 @@ QWidget *TFImportaEstratto::buildCsvBox()
     m_amountColumn = columnBox(QStringLiteral("amountColumn"), m_csvBox);
     m_dareColumn = columnBox(QStringLiteral("dareColumn"), m_csvBox);
     m_avereColumn = columnBox(QStringLiteral("avereColumn"), m_csvBox);
+    m_currencyColumn = columnBox(QStringLiteral("currencyColumn"), m_csvBox);
     m_signColumn = columnBox(QStringLiteral("signColumn"), m_csvBox);
     m_signColumn->setToolTip(QStringLiteral("La colonna che dice se l'importo è un'uscita o "
                                             "un'entrata (D/C, Dare/Avere)"));
@@ -224,6 +240,8 @@ QWidget *TFImportaEstratto::buildCsvBox()
     g->addWidget(m_encoding, 0, 7);
     g->addWidget(label(QStringLiteral("Righe di intestazione :")), 0, 8);
     g->addWidget(m_skipRows, 0, 9);
+    g->addWidget(label(QStringLiteral("Divisa :")), 0, 10);
+    g->addWidget(m_currencyColumn, 0, 11);
     g->addWidget(label(QStringLiteral("Colonne:  Data :")), 1, 0);
     g->addWidget(m_dateColumn, 1, 1);
     g->addWidget(label(QStringLiteral("Testo :")), 1, 2);
@@ -247,7 +265,7 @@ QWidget *TFImportaEstratto::buildCsvBox()
     connect(m_dateFormat, &QComboBox::currentTextChanged, this, changed);
     for (QSpinBox *s :
          {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn, m_avereColumn,
-          m_signColumn})
+          m_signColumn, m_currencyColumn})
         connect(s, &QSpinBox::valueChanged, this, changed);
     m_csvBox->hide();
     return m_csvBox;
@@ -268,6 +286,7 @@ CsvOptions TFImportaEstratto::csvOptions() const
     o.dareColumn = m_dareColumn->value();
     o.avereColumn = m_avereColumn->value();
     o.signColumn = m_signColumn->value();
+    o.currencyColumn = m_currencyColumn->value();
     return o;
 }
 
@@ -287,6 +306,7 @@ void TFImportaEstratto::setCsvOptions(const CsvOptions &o)
         m_dareColumn->setValue(o.dareColumn);
         m_avereColumn->setValue(o.avereColumn);
         m_signColumn->setValue(o.signColumn);
+        m_currencyColumn->setValue(o.currencyColumn);
     }
     if (m_format == QLatin1String("CSV"))
         readFile();
@@ -318,6 +338,7 @@ void TFImportaEstratto::openFile(const QString &path)
     if (m_format.isEmpty()) {
         m_read = StatementRead();
         m_read.error = error;
+        fillAccounts();
         rebuild();
         DM->Notifica(error);
         return;
@@ -334,13 +355,56 @@ void TFImportaEstratto::openFile(const QString &path)
                 kept = CsvOptions::guess(f.readAll());
         }
         setCsvOptions(kept.value_or(CsvOptions()));
-        if (!m_read.ok())
-            DM->Notifica(m_read.error);
-        return;
+    } else {
+        readFile();
     }
-    readFile();
     if (!m_read.ok())
         DM->Notifica(m_read.error);
+    else if (accountPending())
+        DM->Notifica(accountQuestion());
+}
+
+bool TFImportaEstratto::accountPending() const
+{
+    return m_read.ok() && m_CBConto->count() > 1 && m_CBConto->currentIndex() < 0;
+}
+
+QString TFImportaEstratto::accountQuestion() const
+{
+    return QStringLiteral("Il file contiene i movimenti di %1 conti: scegliere in \"Conto :\" "
+                          "quello della banca \"%2\".")
+        .arg(m_CBConto->count())
+        .arg(m_CBConto->currentIndex() < 0 ? m_CBBanca->currentText() : QString());
+}
+
+void TFImportaEstratto::fillAccounts()
+{
+    const QStringList accounts = m_read.accounts();
+    const QString chosen = m_CBConto->currentText();
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        m_CBConto->clear();
+        if (accounts.size() > 1) {
+            m_CBConto->addItems(accounts);
+            m_CBConto->setCurrentIndex(int(accounts.indexOf(chosen)));
+        }
+    }
+    m_contoLabel->setVisible(accounts.size() > 1);
+    m_CBConto->setVisible(accounts.size() > 1);
+}
+
+StatementRead TFImportaEstratto::chosenMovements() const
+{
+    if (m_CBConto->count() <= 1)
+        return m_read;
+    StatementRead r = m_read;
+    const QString account = m_CBConto->currentText();
+    r.movements.clear();
+    if (m_CBConto->currentIndex() >= 0)
+        for (const StatementMovement &m : m_read.movements)
+            if (m.account == account)
+                r.movements << m;
+    return r;
 }
 
 void TFImportaEstratto::readFile()
@@ -349,6 +413,7 @@ void TFImportaEstratto::readFile()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_read = StatementFiles::read(m_path, csvOptions());
+    fillAccounts();
     rebuild();
     QApplication::restoreOverrideCursor();
 }
@@ -356,7 +421,7 @@ void TFImportaEstratto::readFile()
 void TFImportaEstratto::rebuild()
 {
     try {
-        m_preview.build(m_CBBanca->currentText(), m_path, m_read);
+        m_preview.build(m_CBBanca->currentText(), m_path, chosenMovements());
     } catch (const DbError &e) {
         m_preview.build(m_CBBanca->currentText(), m_path, StatementRead());
         DM->Notifica(e.message());
@@ -435,7 +500,10 @@ QString TFImportaEstratto::summaryText() const
 void TFImportaEstratto::updateSummary()
 {
     if (!m_read.ok()) {
-        m_summary->setText(m_read.error);
+        m_summary->setText(StatementText::shortened(m_read.error, 2000));
+        m_summary->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+    } else if (accountPending()) {
+        m_summary->setText(accountQuestion());
         m_summary->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
     } else {
         m_summary->setStyleSheet(QString());

@@ -57,6 +57,13 @@ private:
     void updateSummary();
     void updateUndo();
     void fitColumns();
+    // The accounts of the file in the account box, shown when there are several.
+    void fillAccounts();
+    // The movements of the file of the chosen account; none while the file has
+    // several accounts and none is chosen.
+    StatementRead chosenMovements() const;
+    bool accountPending() const;
+    QString accountQuestion() const;
     void showDetail(int row);
     // The current row's text up to `shown` characters.
     void fillDetail();
@@ -74,6 +81,8 @@ private:
     QComboBox *m_CBBanca;
     QLineEdit *m_EFile;
     QPushButton *m_BSfoglia;
+    QLabel *m_contoLabel;
+    QComboBox *m_CBConto;
     QGroupBox *m_csvBox;
     QComboBox *m_separator;
     QComboBox *m_decimal;
@@ -86,6 +95,7 @@ private:
     QSpinBox *m_dareColumn;
     QSpinBox *m_avereColumn;
     QSpinBox *m_signColumn;
+    QSpinBox *m_currencyColumn;
     QTableView *m_grid;
     QPlainTextEdit *m_detail;
     QLabel *m_detailNote;

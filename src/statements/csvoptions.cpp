@@ -75,7 +75,7 @@ QString CsvOptions::toText() const
     const QString sep = separator == QLatin1Char('\t') ? QStringLiteral("tab") : QString(separator);
     return QStringLiteral("separatore=%1;decimali=%2;data=%3;codifica=%4;salta=%5;"
                           "coldata=%6;coltesto=%7;colimporto=%8;coldare=%9;colavere=%10;"
-                          "colsegno=%11")
+                          "colsegno=%11;coldivisa=%12")
         .arg(sep == QLatin1String(";") ? QStringLiteral("pv") : sep, QString(decimal), dateFormat,
              encoding == Encoding::Utf8 ? QStringLiteral("utf8") : QStringLiteral("cp1252"))
         .arg(skipRows)
@@ -84,7 +84,8 @@ QString CsvOptions::toText() const
         .arg(amountColumn)
         .arg(dareColumn)
         .arg(avereColumn)
-        .arg(signColumn);
+        .arg(signColumn)
+        .arg(currencyColumn);
 }
 
 CsvOptions CsvOptions::fromText(const QString &text)
@@ -117,6 +118,8 @@ CsvOptions CsvOptions::fromText(const QString &text)
             o.avereColumn = qMax(0, value.toInt());
         else if (key == QLatin1String("colsegno"))
             o.signColumn = qMax(0, value.toInt());
+        else if (key == QLatin1String("coldivisa"))
+            o.currencyColumn = qMax(0, value.toInt());
     }
     return o;
 }
@@ -337,6 +340,41 @@ void guessSignColumn(CsvOptions &o, const QVector<CsvRecords::Record> &records, 
     }
 }
 
+// A column of currency codes: named so ("Divisa", "Currency"), or holding three
+// capital letters in every movement, one of them a code banks use.
+void guessCurrencyColumn(CsvOptions &o, const QVector<CsvRecords::Record> &records,
+                         const QStringList &names, int first, int last, int width)
+{
+    const auto taken = [&o](int c) {
+        return c + 1 == o.dateColumn || c + 1 == o.textColumn || c + 1 == o.amountColumn ||
+               c + 1 == o.dareColumn || c + 1 == o.avereColumn || c + 1 == o.signColumn;
+    };
+    o.currencyColumn = namedColumn(
+        names, {QStringLiteral("divisa"), QStringLiteral("currency"), QStringLiteral("ccy")},
+        taken);
+    if (o.currencyColumn)
+        return;
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    static const QStringList known = {QStringLiteral("EUR"), QStringLiteral("USD"),
+                                      QStringLiteral("GBP"), QStringLiteral("CHF")};
+    for (int c = 0; c < width; ++c) {
+        if (taken(c))
+            continue;
+        bool all = last > first;
+        bool anyKnown = false;
+        for (int i = first; i < last && all; ++i) {
+            const QStringList &f = records[i].fields;
+            const QString t = c < f.size() ? f[c].trimmed() : QString();
+            all = code.match(t).hasMatch();
+            anyKnown = anyKnown || known.contains(t);
+        }
+        if (all && anyKnown) {
+            o.currencyColumn = c + 1;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 CsvOptions CsvOptions::guess(const QByteArray &bytes)
@@ -374,5 +412,6 @@ CsvOptions CsvOptions::guess(const QByteArray &bytes)
     guessDateAndTextColumns(o, counts, names, width);
     guessAmountColumns(o, counts, names, width, last - first);
     guessSignColumn(o, records, first, last, width);
+    guessCurrencyColumn(o, records, names, first, last, width);
     return o;
 }

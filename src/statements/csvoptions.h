@@ -24,6 +24,8 @@ struct CsvOptions
     // A column that tells money out from money in ("D"/"C", "Dare"/"Avere",
     // "Addebito"/"Accredito") beside an amount column without its sign.
     int signColumn = 0;
+    // A column naming each movement's currency ("EUR", "USD").
+    int currencyColumn = 0;
 
     bool operator==(const CsvOptions &o) const = default;
 

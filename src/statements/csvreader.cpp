@@ -155,6 +155,8 @@ StatementMovement toMovement(const CsvRecords::Record &rec, const CsvOptions &o)
                                                   o.dateFormat);
     else if (m.problem.isEmpty() && m.cents == 0)
         m.problem = QStringLiteral("importo pari a zero");
+    else if (m.problem.isEmpty() && o.currencyColumn > 0)
+        m.problem = StatementText::currencyProblem(field(rec.fields, o.currencyColumn));
     return m;
 }
 

@@ -39,6 +39,20 @@ int onTransaction(const struct OfxTransactionData data, void *target)
     m.text = parts.join(QStringLiteral(" - "));
     if (data.fi_id_valid)
         m.reference = fromOfx(data.fi_id);
+    // The account's currency (CURDEF), or the movement's own where it says its
+    // amount is in another one.
+    QString currency;
+    if (data.account_ptr) {
+        if (data.account_ptr->account_id_valid)
+            m.account = fromOfx(data.account_ptr->account_id);
+        if (data.account_ptr->currency_valid)
+            currency = fromOfx(data.account_ptr->currency);
+    } else if (data.account_id_valid) {
+        m.account = fromOfx(data.account_id);
+    }
+    if (data.currency_valid && data.amounts_are_foreign_currency_valid &&
+        data.amounts_are_foreign_currency)
+        currency = fromOfx(data.currency);
     // libofx gives the posting day as a moment, which read() replaces with the day
     // the file writes; the moment's day serves where the file's cannot be read.
     if (data.date_posted_valid)
@@ -55,6 +69,8 @@ int onTransaction(const struct OfxTransactionData data, void *target)
         m.problem = QStringLiteral("data di contabilizzazione mancante o non valida");
     else if (m.cents == 0)
         m.problem = QStringLiteral("importo pari a zero");
+    else if (!StatementText::currencyProblem(currency).isEmpty())
+        m.problem = StatementText::currencyProblem(currency);
     movements << m;
     return 0;
 }

@@ -97,6 +97,15 @@ QString amountLimitProblem(qint64 cents)
         .arg(Formats::money(double(Formats::kMaxCents) / 100.0));
 }
 
+QString currencyProblem(const QString &currency)
+{
+    const QString code = currency.trimmed().toUpper();
+    if (code.isEmpty() || code == QLatin1String("EUR") || code == QStringLiteral("€"))
+        return {};
+    return QStringLiteral("movimento in %1: l'archivio tiene gli importi solo in euro")
+        .arg(shortened(code, 12));
+}
+
 bool isValidUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);

@@ -21,6 +21,10 @@ QString amountProblem(const QString &text, bool tooLarge);
 // The problem of an amount in cents beyond Formats::kMaxCents; empty for one within.
 QString amountLimitProblem(qint64 cents);
 
+// The problem of a movement in `currency` (an ISO 4217 code as the file gives it):
+// empty for euros or for no code at all, since the archive keeps euros only.
+QString currencyProblem(const QString &currency);
+
 // The bytes as text: UTF-8 when they are valid UTF-8 (a byte-order mark dropped),
 // Windows-1252 otherwise.
 QString decodeGuessing(const QByteArray &bytes);

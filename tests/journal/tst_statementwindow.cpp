@@ -180,6 +180,43 @@ TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
               (QStringList{"02/01/2024", "03/01/2024"}));
 }
 
+// The movements of two accounts in one file: nothing is offered until the user says
+// which account is the bank's, then only that account's movements.
+TEST_F(StatementWindowTest, AFileOfSeveralAccountsAsksWhich)
+{
+    QByteArray other =
+        camtStatement("S2", camtEntry("7.00", "DBIT", "2024-03-03", "Altro conto", "A1"));
+    other.replace("IT60X0542811101000000123456", "IT02A0306909606100000063529");
+    const QString path = write(
+        folder(), QStringLiteral("due.xml"),
+        camtDocument(camtStatement("S1", camtEntry("10.00", "CRDT", "2024-03-01", "Nostro", "N1") +
+                                             camtEntry("4.00", "DBIT", "2024-03-02", "Nostro 2",
+                                                       "N2")) +
+                     other));
+    auto window = shownWindow<TFImportaEstratto>();
+    window->openFile(path);
+    const QString question = "Il file contiene i movimenti di 2 conti: scegliere in \"Conto :\" "
+                             "quello della banca \"Banca Popolare\".";
+    EXPECT_EQ(user->notices, QStringList{question});
+    EXPECT_EQ(grid(*window)->model()->rowCount(), 0);
+    EXPECT_EQ(window->summaryText(), question);
+    EXPECT_FALSE(child<QPushButton>(*window, "BImporta")->isEnabled());
+    auto *account = child<QComboBox>(*window, "CBConto");
+    ASSERT_TRUE(account->isVisible());
+    account->setFocus();
+    QTest::keyClick(account, Qt::Key_Down);
+    QTest::keyClick(account, Qt::Key_Down);
+    EXPECT_EQ(account->currentText(), "IT02A0306909606100000063529");
+    EXPECT_EQ(columnTexts(grid(*window)->model(), ImportRowsModel::ColTesto),
+              QStringList{"Altro conto"});
+    QTest::keyClick(account, Qt::Key_Up);
+    EXPECT_EQ(columnTexts(grid(*window)->model(), ImportRowsModel::ColTesto),
+              (QStringList{"Nostro", "Nostro 2"}));
+    clickButton(*window, QStringLiteral("&Importa"));
+    EXPECT_EQ(rows(archive(), "SELECT DESCRIZIONE FROM TPNOTA WHERE ID > 1 ORDER BY ID"),
+              (QList<QVariantList>{{"Nostro"}, {"Nostro 2"}}));
+}
+
 TEST_F(StatementWindowTest, TheUserPicksTheDebitCreditColumn)
 {
     const QString path = write(folder(), QStringLiteral("segno.csv"),

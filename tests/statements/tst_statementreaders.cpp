@@ -229,6 +229,50 @@ TEST_F(ReaderTest, AmountsBeyondTheArchiveAndOfxDaysOfTheBank)
     EXPECT_EQ(ofx.movements[2].booking, QDate(2024, 3, 8));
 }
 
+// The archive keeps euros: a movement in another currency is unreadable with its
+// reason, in every format that says the currency. Each movement names its account.
+TEST_F(ReaderTest, CurrencyAndAccountAreRead)
+{
+    QByteArray usdEntry = camtEntry("20.00", "DBIT", "2024-03-02", "Abbonamento");
+    usdEntry.replace("Ccy=\"EUR\"", "Ccy=\"USD\"");
+    QByteArray usdStatement = camtStatement("S2", camtEntry("5.00", "DBIT", "2024-03-03", "Spesa"));
+    usdStatement.replace("IT60X0542811101000000123456</IBAN></Id>",
+                         "US00ALTRO</IBAN></Id><Ccy>USD</Ccy>");
+    const StatementRead camt = StatementFiles::read(
+        file("valute.xml",
+             camtDocument(camtStatement("S1", camtEntry("10.00", "CRDT", "2024-03-01", "Euro") +
+                                                  usdEntry) +
+                          usdStatement)),
+        CsvOptions());
+    ASSERT_EQ(camt.movements.size(), 3);
+    EXPECT_TRUE(camt.movements[0].readable());
+    EXPECT_EQ(camt.movements[0].account, "IT60X0542811101000000123456");
+    EXPECT_EQ(camt.movements[1].problem,
+              "movimento in USD: l'archivio tiene gli importi solo in euro");
+    EXPECT_EQ(camt.movements[2].problem,
+              "movimento in USD: l'archivio tiene gli importi solo in euro");
+    EXPECT_EQ(camt.accounts(), (QStringList{"IT60X0542811101000000123456", "US00ALTRO"}));
+
+    QByteArray dollars = ofxSgml(ofxSgmlTransaction("DEBIT", "20240306", "-42.10", "F-1", "SHOP"));
+    dollars.replace("<CURDEF>EUR", "<CURDEF>USD");
+    const StatementRead ofx = StatementFiles::read(file("usd.ofx", dollars), CsvOptions());
+    ASSERT_EQ(ofx.movements.size(), 1);
+    EXPECT_EQ(ofx.movements[0].problem,
+              "movimento in USD: l'archivio tiene gli importi solo in euro");
+    EXPECT_TRUE(ofx.movements[0].account.contains("123456")) << ofx.movements[0].account;
+
+    const QByteArray csv = "Data;Descrizione;Importo;Divisa\n"
+                           "01/03/2024;Bonifico;10,00;EUR\n"
+                           "02/03/2024;Abbonamento;-20,00;USD\n";
+    const CsvOptions o = CsvOptions::guess(csv);
+    EXPECT_EQ(o.currencyColumn, 4);
+    const StatementRead text = StatementFiles::read(file("divisa.csv", csv), o);
+    ASSERT_EQ(text.movements.size(), 2);
+    EXPECT_TRUE(text.movements[0].readable());
+    EXPECT_EQ(text.movements[1].problem,
+              "movimento in USD: l'archivio tiene gli importi solo in euro");
+}
+
 TEST_F(ReaderTest, OfxCutShortIsRefusedWhole)
 {
     QByteArray sgml = ofxSgml(ofxSgmlTransaction("DEBIT", "20240306", "-1.00", "A", "UNO") +
