@@ -75,8 +75,8 @@ QVariant ImportRowsModel::data(const QModelIndex &index, int role) const
             return m.booking.isValid() ? Formats::date(m.booking) : QString();
         case ColTesto:
             // A cell lays out all it is given, however long.
-            return StatementText::shortened(m.text, role == Qt::ToolTipRole ? kTipChars
-                                                                            : kCellChars);
+            return StatementText::shortened(m.text,
+                                            role == Qt::ToolTipRole ? kTipChars : kCellChars);
         case ColEntrate:
             return m.cents > 0 ? Formats::money(double(m.cents) / 100.0) : QString();
         case ColUscite:

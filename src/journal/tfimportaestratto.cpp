@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -126,8 +126,8 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     m_detailNote = new QLabel(this);
     m_detailNote->setObjectName(QStringLiteral("detailNote"));
     m_BMostraAltro = button(QStringLiteral("Mostra &altro"), QStringLiteral("BMostraAltro"), this);
-    m_BCopiaTesto = button(QStringLiteral("Copia testo intero"), QStringLiteral("BCopiaTesto"),
-                           this);
+    m_BCopiaTesto =
+        button(QStringLiteral("Copia testo intero"), QStringLiteral("BCopiaTesto"), this);
     more->addWidget(m_detailNote, 1);
     more->addWidget(m_BMostraAltro);
     more->addWidget(m_BCopiaTesto);
@@ -263,9 +263,8 @@ QWidget *TFImportaEstratto::buildCsvBox()
     for (QComboBox *c : {m_separator, m_decimal, m_encoding})
         connect(c, &QComboBox::currentIndexChanged, this, changed);
     connect(m_dateFormat, &QComboBox::currentTextChanged, this, changed);
-    for (QSpinBox *s :
-         {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn, m_avereColumn,
-          m_signColumn, m_currencyColumn})
+    for (QSpinBox *s : {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn,
+                        m_avereColumn, m_signColumn, m_currencyColumn})
         connect(s, &QSpinBox::valueChanged, this, changed);
     m_csvBox->hide();
     return m_csvBox;
@@ -317,8 +316,9 @@ void TFImportaEstratto::BSfogliaClick()
     const QString dir = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
     const QString path = DM->dialogs().openFileName(
         QStringLiteral("Estratto Conto"), dir,
-        QStringLiteral("Estratti conto (*.xml *.XML *.ofx *.OFX *.qfx *.qif *.QIF *.csv *.CSV *.txt);;"
-                       "Tutti i file (*)"));
+        QStringLiteral(
+            "Estratti conto (*.xml *.XML *.ofx *.OFX *.qfx *.qif *.QIF *.csv *.CSV *.txt);;"
+            "Tutti i file (*)"));
     if (!path.isEmpty())
         openFile(path);
 }
@@ -466,9 +466,8 @@ void TFImportaEstratto::showDetail(int row)
 void TFImportaEstratto::fillDetail()
 {
     const int row = m_detailRow;
-    const qsizetype whole = row >= 0 && row < m_preview.size()
-                                ? m_preview.row(row).movement.text.size()
-                                : 0;
+    const qsizetype whole =
+        row >= 0 && row < m_preview.size() ? m_preview.row(row).movement.text.size() : 0;
     const bool longText = whole > kDetailChars;
     m_detailNote->setVisible(longText);
     m_BMostraAltro->setVisible(longText);

@@ -117,8 +117,7 @@ Expired expiredWait(Exchange &ex, curl_off_t ultotal, curl_off_t ulnow)
     // no more with nothing left for the server to take, it is all out.
     if (ex.inData && !ex.awaitingEnd && ulnow > 0 &&
         ((ultotal > 0 && ulnow >= ultotal) ||
-         (now - ex.lastActivity >= std::chrono::milliseconds(500) &&
-          unsentBytes(ex.socket) <= 0)))
+         (now - ex.lastActivity >= std::chrono::milliseconds(500) && unsentBytes(ex.socket) <= 0)))
         ex.setAwaitingEnd(true);
     const long limit = ex.awaitingEnd ? ex.dataEndMs : ex.inData ? ex.stallMs : ex.answerMs;
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - ex.lastActivity);
@@ -377,8 +376,8 @@ SmtpSender::Result failure(CURLcode code, const SmtpAccount &account, const Exch
             result.error += QLatin1Char('\n') + exchange.lastRefusal;
         return result;
     }
-    QString error = exchange.expired != Expired::None ? expiredError(exchange)
-                                                      : italianError(code, account);
+    QString error =
+        exchange.expired != Expired::None ? expiredError(exchange) : italianError(code, account);
     // The server's own refusal, in its words, says best why.
     if (!exchange.lastRefusal.isEmpty())
         error += QStringLiteral("\nRisposta del server: ") + exchange.lastRefusal;

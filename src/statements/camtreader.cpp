@@ -116,10 +116,10 @@ void startElement(Walk &w, QXmlStreamReader &xml)
         const int depth = int(w.path.size());
         const bool inAccount = depth >= 3 && w.path[depth - 2] == QLatin1String("Acct") &&
                                w.path[depth - 3] == QLatin1String("Stmt");
-        const bool inAccountId = depth >= 4 && w.path.mid(depth - 4, 3) ==
-                                                   QStringList{QStringLiteral("Stmt"),
-                                                               QStringLiteral("Acct"),
-                                                               QStringLiteral("Id")};
+        const bool inAccountId =
+            depth >= 4 &&
+            w.path.mid(depth - 4, 3) ==
+                QStringList{QStringLiteral("Stmt"), QStringLiteral("Acct"), QStringLiteral("Id")};
         if (inAccount && name == QLatin1String("Ccy")) {
             w.account.currency = xml.readElementText().trimmed();
             w.path.removeLast();

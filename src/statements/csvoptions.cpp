@@ -57,11 +57,10 @@ int CsvOptions::signOf(const QString &indicator)
                                     QStringLiteral("addebito"), QStringLiteral("debit"),
                                     QStringLiteral("dbit"),     QStringLiteral("-"),
                                     QStringLiteral("db"),       QStringLiteral("uscita")};
-    static const QStringList in = {QStringLiteral("c"),         QStringLiteral("a"),
-                                   QStringLiteral("avere"),     QStringLiteral("accredito"),
-                                   QStringLiteral("credit"),    QStringLiteral("crdt"),
-                                   QStringLiteral("+"),         QStringLiteral("cr"),
-                                   QStringLiteral("entrata")};
+    static const QStringList in = {
+        QStringLiteral("c"),         QStringLiteral("a"),      QStringLiteral("avere"),
+        QStringLiteral("accredito"), QStringLiteral("credit"), QStringLiteral("crdt"),
+        QStringLiteral("+"),         QStringLiteral("cr"),     QStringLiteral("entrata")};
     const QString t = indicator.trimmed().toLower();
     if (out.contains(t))
         return -1;
@@ -313,8 +312,8 @@ void guessAmountColumns(CsvOptions &o, const ColumnCounts &n, const QStringList 
 // A column of debit/credit indicators beside one amount column: short words without
 // digits, indicators in most of the movements (a stray one is the reader's to
 // report).
-void guessSignColumn(CsvOptions &o, const QVector<CsvRecords::Record> &records, int first,
-                     int last, int width)
+void guessSignColumn(CsvOptions &o, const QVector<CsvRecords::Record> &records, int first, int last,
+                     int width)
 {
     if (o.amountColumn <= 0)
         return;

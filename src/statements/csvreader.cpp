@@ -91,8 +91,8 @@ void readAmount(const QStringList &fields, const CsvOptions &o, StatementMovemen
         // Some banks print the "Dare" column with its minus sign, some without.
         m.cents = in - (out < 0 ? -out : out);
         if (!okDare || !okAvere)
-            m.problem = StatementText::amountProblem(okDare ? avere : dare,
-                                                     okDare ? bigAvere : bigDare);
+            m.problem =
+                StatementText::amountProblem(okDare ? avere : dare, okDare ? bigAvere : bigDare);
         else if (!StatementText::amountLimitProblem(m.cents).isEmpty())
             m.problem = StatementText::amountLimitProblem(m.cents);
         else if (dare.isEmpty() && avere.isEmpty())
@@ -149,10 +149,10 @@ StatementMovement toMovement(const CsvRecords::Record &rec, const CsvOptions &o)
     else if (isBalanceLine(m.text))
         m.problem = QStringLiteral("riga di saldo o di totale, non un movimento");
     else if (!m.booking.isValid())
-        m.problem = dateText.isEmpty() ? QStringLiteral("data mancante")
-                                       : QStringLiteral("data non valida: \"%1\" (formato %2)")
-                                             .arg(StatementText::shortened(dateText, 60),
-                                                  o.dateFormat);
+        m.problem = dateText.isEmpty()
+                        ? QStringLiteral("data mancante")
+                        : QStringLiteral("data non valida: \"%1\" (formato %2)")
+                              .arg(StatementText::shortened(dateText, 60), o.dateFormat);
     else if (m.problem.isEmpty() && m.cents == 0)
         m.problem = QStringLiteral("importo pari a zero");
     else if (m.problem.isEmpty() && o.currencyColumn > 0)

@@ -104,11 +104,11 @@ void ImportPreview::markPresent()
         q.execute();
         while (q.next()) {
             importedIds.insert(q.value(4).toLongLong());
-            imported.insert(q.value(0).toString(),
-                            q.value(1).isNull() ? QString()
-                                                : dayAmount(q.value(1).toDate(),
-                                                            centsOf(q.value(2)) -
-                                                                centsOf(q.value(3))));
+            imported.insert(
+                q.value(0).toString(),
+                q.value(1).isNull()
+                    ? QString()
+                    : dayAmount(q.value(1).toDate(), centsOf(q.value(2)) - centsOf(q.value(3))));
         }
     }
     for (ImportRow &row : m_rows)
@@ -125,8 +125,7 @@ void ImportPreview::markPresent()
             const auto old = imported.constFind(row.oldKey);
             if (old == imported.constEnd())
                 continue;
-            if (!sameDayAndAmount ||
-                *old == dayAmount(row.movement.booking, row.movement.cents)) {
+            if (!sameDayAndAmount || *old == dayAmount(row.movement.booking, row.movement.cents)) {
                 row.present = true;
                 imported.remove(row.oldKey);
             }

@@ -86,8 +86,8 @@ QVector<QDate> postedDays(const QByteArray &upper)
         at += 9;
         const qsizetype end = upper.indexOf("</STMTTRN>", at);
         const qsizetype next = upper.indexOf("<STMTTRN>", at);
-        const qsizetype stop = end < 0 ? (next < 0 ? upper.size() : next)
-                                       : (next < 0 ? end : qMin(end, next));
+        const qsizetype stop =
+            end < 0 ? (next < 0 ? upper.size() : next) : (next < 0 ? end : qMin(end, next));
         const qsizetype tag = upper.indexOf("<DTPOSTED>", at);
         QDate day;
         if (tag >= 0 && tag < stop) {

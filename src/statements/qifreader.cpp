@@ -65,7 +65,8 @@ QDate readDate(const QString &text, bool dayFirst)
 // so, a second above 12 says the contrary; an Italian file, when nothing tells.
 bool dayComesFirst(const QVector<Record> &records)
 {
-    static const QRegularExpression pair(QStringLiteral("^\\s*(\\d{1,2})\\s*[/.\\-]\\s*(\\d{1,2})"));
+    static const QRegularExpression pair(
+        QStringLiteral("^\\s*(\\d{1,2})\\s*[/.\\-]\\s*(\\d{1,2})"));
     for (const Record &rec : records) {
         const auto m = pair.match(rec.date);
         if (!m.hasMatch())
@@ -89,10 +90,10 @@ QChar decimalMark(const QString &amount)
 // "N" holds a cheque number or a bank's reference, or a word of the kind of payment.
 bool isReference(const QString &number)
 {
-    static const QStringList kinds = {
-        QStringLiteral("ATM"),  QStringLiteral("DEP"), QStringLiteral("XFER"),
-        QStringLiteral("EFT"),  QStringLiteral("TXFR"), QStringLiteral("POS"),
-        QStringLiteral("SEND"), QStringLiteral("PRINT")};
+    static const QStringList kinds = {QStringLiteral("ATM"),  QStringLiteral("DEP"),
+                                      QStringLiteral("XFER"), QStringLiteral("EFT"),
+                                      QStringLiteral("TXFR"), QStringLiteral("POS"),
+                                      QStringLiteral("SEND"), QStringLiteral("PRINT")};
     return !number.isEmpty() && !kinds.contains(number.toUpper());
 }
 
@@ -137,10 +138,10 @@ StatementRead QifReader::readBytes(const QByteArray &bytes) const
     const QString text = StatementText::decodeGuessing(bytes);
     QVector<Record> records;
     Record rec;
-    bool any = false;      // the record has a field
-    bool inBank = false;   // in a section of bank or card movements
-    bool sawBank = false;  // such a section was in the file
-    bool sawType = false;  // any "!Type:" at all
+    bool any = false;     // the record has a field
+    bool inBank = false;  // in a section of bank or card movements
+    bool sawBank = false; // such a section was in the file
+    bool sawType = false; // any "!Type:" at all
     int lineNo = 0;
     const auto lines = QStringView(text).split(QLatin1Char('\n'));
     for (QStringView raw : lines) {

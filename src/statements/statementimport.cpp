@@ -135,8 +135,8 @@ QString keyCollision(TDM &dm, const ImportPreview &preview)
                     : QStringLiteral(" (riferimento della banca %1)").arg(m.reference.left(60));
             return QStringLiteral("il movimento del %1 di %2%3 risulta già importato il %4 dal "
                                   "file \"%5\"; rileggere il file.")
-                .arg(Formats::date(m.booking), Formats::money(double(m.cents) / 100.0),
-                     reference, q.value(0).toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")),
+                .arg(Formats::date(m.booking), Formats::money(double(m.cents) / 100.0), reference,
+                     q.value(0).toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")),
                      q.value(1).toString());
         }
     } catch (const DbError &) {

@@ -71,8 +71,8 @@ qint64 parseCents(QString text, QChar decimal, bool *ok, bool *tooLarge)
         whole.remove(0, 1);
     while (fraction.size() < 2)
         fraction += QLatin1Char('0');
-    const qint64 cents =
-        whole.size() > 16 ? Formats::kMaxCents + 1 : whole.toLongLong() * 100 + fraction.toLongLong();
+    const qint64 cents = whole.size() > 16 ? Formats::kMaxCents + 1
+                                           : whole.toLongLong() * 100 + fraction.toLongLong();
     if (cents > Formats::kMaxCents) {
         if (tooLarge)
             *tooLarge = true;

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!r.ok() && !r.movements.isEmpty())
         std::abort();
     for (const StatementMovement &m : r.movements)
-        if (m.readable() && (!m.booking.isValid() || m.cents == 0 ||
-                             m.cents > Formats::kMaxCents || m.cents < -Formats::kMaxCents))
+        if (m.readable() && (!m.booking.isValid() || m.cents == 0 || m.cents > Formats::kMaxCents ||
+                             m.cents < -Formats::kMaxCents))
             std::abort();
     return 0;
 }

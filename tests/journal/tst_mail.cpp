@@ -531,16 +531,15 @@ TEST_F(MailTest, ALateAnswerToTheMessagesEndIsASentMail)
     dm->settings().setValue("Smtp/Timeout", "1");
     dm->settings().setValue("Smtp/DataEndTimeout", "30");
     bool sawWaiting = false;
-    const Sent sent = send("consulente@studio.example", "", bulkyWriter(1000),
-                           [&sawWaiting](TFMail &window) {
-                               sawWaiting = QTest::qWaitFor(
-                                   [&window] {
-                                       return window.gauge()->isTextVisible() &&
-                                              window.gauge()->text() ==
-                                                  "In attesa della conferma del server...";
-                                   },
-                                   10000);
-                           });
+    const Sent sent =
+        send("consulente@studio.example", "", bulkyWriter(1000), [&sawWaiting](TFMail &window) {
+            sawWaiting = QTest::qWaitFor(
+                [&window] {
+                    return window.gauge()->isTextVisible() &&
+                           window.gauge()->text() == "In attesa della conferma del server...";
+                },
+                10000);
+        });
     EXPECT_TRUE(sawWaiting);
     EXPECT_TRUE(sent.closed);
     EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});

@@ -14,8 +14,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -189,10 +189,10 @@ TEST_F(StatementWindowTest, AFileOfSeveralAccountsAsksWhich)
     other.replace("IT60X0542811101000000123456", "IT02A0306909606100000063529");
     const QString path = write(
         folder(), QStringLiteral("due.xml"),
-        camtDocument(camtStatement("S1", camtEntry("10.00", "CRDT", "2024-03-01", "Nostro", "N1") +
-                                             camtEntry("4.00", "DBIT", "2024-03-02", "Nostro 2",
-                                                       "N2")) +
-                     other));
+        camtDocument(
+            camtStatement("S1", camtEntry("10.00", "CRDT", "2024-03-01", "Nostro", "N1") +
+                                    camtEntry("4.00", "DBIT", "2024-03-02", "Nostro 2", "N2")) +
+            other));
     auto window = shownWindow<TFImportaEstratto>();
     window->openFile(path);
     const QString question = "Il file contiene i movimenti di 2 conti: scegliere in \"Conto :\" "
@@ -261,8 +261,9 @@ TEST_F(StatementWindowTest, AHugeTextIsShownInPartsOnDemand)
     QTableView *g = grid(*window);
     ASSERT_EQ(g->model()->rowCount(), 2);
     EXPECT_LE(g->model()->index(0, ImportRowsModel::ColTesto).data().toString().size(), 300);
-    EXPECT_LE(g->model()->index(0, ImportRowsModel::ColTesto).data(Qt::ToolTipRole).toString().size(),
-              1000);
+    EXPECT_LE(
+        g->model()->index(0, ImportRowsModel::ColTesto).data(Qt::ToolTipRole).toString().size(),
+        1000);
     auto *detail = child<QPlainTextEdit>(*window, "detail");
     const qsizetype first = detail->toPlainText().size();
     EXPECT_TRUE(detail->toPlainText().startsWith("Bonifico xxx"));

@@ -168,11 +168,11 @@ TEST_F(StatementImportTest, EntryTypedByHandMakesAProbableDuplicateOnlyForItsBan
 TEST_F(StatementImportTest, MovementsWithReferencesAreMatchedByReferenceOnly)
 {
     auto coffee = [this](const char *name, const char *reference) {
-        return file(name, camtDocument(camtStatement(
-                              "S", camtEntry("1.20", "DBIT", "2024-03-04", "Bar Centrale",
-                                             reference))));
+        return file(name, camtDocument(camtStatement("S", camtEntry("1.20", "DBIT", "2024-03-04",
+                                                                    "Bar Centrale", reference))));
     };
-    ASSERT_TRUE(StatementImport::write(*dm, *preview(coffee("primo.xml", "CAFFE-1"))).error.isEmpty());
+    ASSERT_TRUE(
+        StatementImport::write(*dm, *preview(coffee("primo.xml", "CAFFE-1"))).error.isEmpty());
     auto second = preview(coffee("secondo.xml", "CAFFE-2"));
     ASSERT_EQ(second->size(), 1);
     EXPECT_FALSE(second->row(0).present);
@@ -191,8 +191,7 @@ TEST_F(StatementImportTest, OneReferenceOnADebitAndItsReversal)
         file("storno.xml",
              camtDocument(camtStatement(
                  "S", camtEntry("45.00", "DBIT", "2024-03-04", "Addebito SDD", "SVC-9") +
-                          camtEntry("45.00", "CRDT", "2024-03-05", "Storno addebito SDD",
-                                    "SVC-9") +
+                          camtEntry("45.00", "CRDT", "2024-03-05", "Storno addebito SDD", "SVC-9") +
                           camtEntry("2.00", "DBIT", "2024-03-05", "Commissione", "LOT-1") +
                           camtEntry("2.00", "DBIT", "2024-03-05", "Commissione", "LOT-1"))));
     auto first = preview(path);
@@ -218,8 +217,9 @@ TEST_F(StatementImportTest, MovementsImportedUnderTheOldKeysAreStillPresent)
 {
     typeByHand(1, QDate(2024, 3, 1), kBank, 1250, 0, "Studio Rossi - Saldo fattura 12");
     typeByHand(2, QDate(2024, 3, 4), kBank, 0, 99); // changed by hand since its import
-    exec(archive(), "INSERT INTO TIMPORTAZIONI (ID, DATA, BANCA, NOMEFILE, FORMATO, IMPORTATI, "
-                    "SCARTATI) VALUES (1, '2024-03-06 10:00:00', ?, 'marzo.xml', 'CAMT.053', 2, 1)",
+    exec(archive(),
+         "INSERT INTO TIMPORTAZIONI (ID, DATA, BANCA, NOMEFILE, FORMATO, IMPORTATI, "
+         "SCARTATI) VALUES (1, '2024-03-06 10:00:00', ?, 'marzo.xml', 'CAMT.053', 2, 1)",
          {kBank});
     exec(archive(),
          "INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, RIFERIMENTO) VALUES (1, 1, ?, 'REF-1')",
@@ -383,10 +383,9 @@ TEST_F(StatementImportTest, LongAndForeignTextsAreCutAndReplacedVisibly)
 TEST_F(StatementImportTest, TheLargestAmountComesBackToTheCent)
 {
     const StatementImport::Result r = StatementImport::write(
-        *dm, *preview(file("massimo.xml",
-                           camtDocument(camtStatement(
-                               "S", camtEntry("9999999999999.99", "DBIT", "2024-03-01",
-                                              "Massimo", "M-1"))))));
+        *dm, *preview(file("massimo.xml", camtDocument(camtStatement(
+                                              "S", camtEntry("9999999999999.99", "DBIT",
+                                                             "2024-03-01", "Massimo", "M-1"))))));
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     const QVariant out = firstRow(archive(), "SELECT BANCADARE FROM TPNOTA")[0];
     EXPECT_EQ(std::llround(out.toDouble() * 100.0), 999999999999999);

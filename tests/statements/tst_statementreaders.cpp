@@ -207,15 +207,14 @@ TEST_F(ReaderTest, AmountsBeyondTheArchiveAndOfxDaysOfTheBank)
                           camtEntry("10000000000000.00", "CRDT", "2024-03-01", "Troppo")))),
         CsvOptions());
     CsvOptions csv;
-    const StatementRead text = StatementFiles::read(
-        file("grandi.csv", "01/03/2024;Troppo;999.999.999.999.999,99\n"), csv);
+    const StatementRead text =
+        StatementFiles::read(file("grandi.csv", "01/03/2024;Troppo;999.999.999.999.999,99\n"), csv);
     const StatementRead ofx = StatementFiles::read(
         file("grandi.ofx",
-             ofxSgml(ofxSgmlTransaction("DEBIT", "20240306230000[-5:EST]", "-42.10", "F-1", "SERA") +
-                     ofxSgmlTransaction("CREDIT", "20240307", "99999999999999999.99", "F-2",
-                                        "TROPPO") +
-                     ofxSgmlTransaction("CREDIT", "20240308003000[+9:JST]", "1.00", "F-3",
-                                        "MATTINA"))),
+             ofxSgml(
+                 ofxSgmlTransaction("DEBIT", "20240306230000[-5:EST]", "-42.10", "F-1", "SERA") +
+                 ofxSgmlTransaction("CREDIT", "20240307", "99999999999999999.99", "F-2", "TROPPO") +
+                 ofxSgmlTransaction("CREDIT", "20240308003000[+9:JST]", "1.00", "F-3", "MATTINA"))),
         CsvOptions());
     ASSERT_EQ(camt.movements.size(), 2);
     ASSERT_EQ(text.movements.size(), 1);
@@ -240,9 +239,9 @@ TEST_F(ReaderTest, CurrencyAndAccountAreRead)
                          "US00ALTRO</IBAN></Id><Ccy>USD</Ccy>");
     const StatementRead camt = StatementFiles::read(
         file("valute.xml",
-             camtDocument(camtStatement("S1", camtEntry("10.00", "CRDT", "2024-03-01", "Euro") +
-                                                  usdEntry) +
-                          usdStatement)),
+             camtDocument(
+                 camtStatement("S1", camtEntry("10.00", "CRDT", "2024-03-01", "Euro") + usdEntry) +
+                 usdStatement)),
         CsvOptions());
     ASSERT_EQ(camt.movements.size(), 3);
     EXPECT_TRUE(camt.movements[0].readable());
@@ -349,37 +348,52 @@ TEST_F(ReaderTest, CsvLayoutsAreGuessedAndReadAsTheBankMeantThem)
         QByteArray bytes;
         int textColumn;
         int signColumn;
-        QList<qint64> cents;        // of every row, 0 for an unreadable one
-        QStringList problems;       // the start of each row's problem
+        QList<qint64> cents;  // of every row, 0 for an unreadable one
+        QStringList problems; // the start of each row's problem
     } cases[] = {
         {"the day of the operation is no text",
          "Data operazione;Data valuta;Importo;Causale\n"
          "01/03/2024;01/03/2024;-12,50;Pagamento POS\n"
          "02/03/2024;02/03/2024;100,00;Bonifico\n",
-         4, 0, {-1250, 10000}, {"", ""}},
+         4,
+         0,
+         {-1250, 10000},
+         {"", ""}},
         {"a totals line with a date",
          "Data;Valuta;Descrizione;Importo\n"
          "05/01/2024;05/01/2024;Saldo fattura 3;200,00\n"
          "31/01/2024;;Saldo finale;1.000,00\n"
          "31/01/2024;;Totale uscite;-50,00\n",
-         3, 0, {20000, 0, 0}, {"", "riga di saldo", "riga di saldo"}},
+         3,
+         0,
+         {20000, 0, 0},
+         {"", "riga di saldo", "riga di saldo"}},
         {"a bad first row stays a row",
          "Data;Descrizione;Importo\n"
          "31/02/2024;Giorno che non c'e;10,00\n"
          "01/03/2024;Bonifico;20,00\n"
          "02/03/2024;Spesa;-5,00\n",
-         2, 0, {0, 2000, -500}, {"data non valida", "", ""}},
+         2,
+         0,
+         {0, 2000, -500},
+         {"data non valida", "", ""}},
         {"a debit and credit letter",
          "Data;Descrizione;Importo;Segno\n"
          "01/03/2024;Bolletta;80,50;D\n"
          "02/03/2024;Incasso;100,00;C\n"
          "03/03/2024;Storno;5,00;X\n",
-         2, 4, {-8050, 10000, 0}, {"", "", "indicazione di entrata o uscita non leggibile"}},
+         2,
+         4,
+         {-8050, 10000, 0},
+         {"", "", "indicazione di entrata o uscita non leggibile"}},
         {"Dare and Avere as the sign",
          "Data;Importo;D/A;Descrizione\n"
          "01/03/2024;80,50;Dare;Bolletta\n"
          "02/03/2024;100,00;Avere;Incasso\n",
-         4, 3, {-8050, 10000}, {"", ""}},
+         4,
+         3,
+         {-8050, 10000},
+         {"", ""}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,9 +408,8 @@ TEST_F(ReaderTest, CsvLayoutsAreGuessedAndReadAsTheBankMeantThem)
         QStringList problems;
         for (const StatementMovement &m : r.movements) {
             cents << (m.readable() ? m.cents : 0);
-            problems << m.problem.left(problems.size() < c.problems.size()
-                                           ? c.problems[problems.size()].size()
-                                           : 0);
+            problems << m.problem.left(
+                problems.size() < c.problems.size() ? c.problems[problems.size()].size() : 0);
         }
         EXPECT_EQ(cents, c.cents);
         EXPECT_EQ(problems, c.problems);
