@@ -240,8 +240,6 @@ QWidget *TFImportaEstratto::buildCsvBox()
     g->addWidget(m_encoding, 0, 7);
     g->addWidget(label(QStringLiteral("Righe di intestazione :")), 0, 8);
     g->addWidget(m_skipRows, 0, 9);
-    g->addWidget(label(QStringLiteral("Divisa :")), 0, 10);
-    g->addWidget(m_currencyColumn, 0, 11);
     g->addWidget(label(QStringLiteral("Colonne:  Data :")), 1, 0);
     g->addWidget(m_dateColumn, 1, 1);
     g->addWidget(label(QStringLiteral("Testo :")), 1, 2);
@@ -252,9 +250,11 @@ QWidget *TFImportaEstratto::buildCsvBox()
     g->addWidget(m_dareColumn, 1, 7);
     g->addWidget(label(QStringLiteral("Avere :")), 1, 8);
     g->addWidget(m_avereColumn, 1, 9);
-    g->addWidget(label(QStringLiteral("Segno D/C :")), 1, 10);
-    g->addWidget(m_signColumn, 1, 11);
-    g->setColumnStretch(12, 1);
+    g->addWidget(label(QStringLiteral("Segno D/C :")), 2, 0);
+    g->addWidget(m_signColumn, 2, 1);
+    g->addWidget(label(QStringLiteral("Divisa :")), 2, 2);
+    g->addWidget(m_currencyColumn, 2, 3);
+    g->setColumnStretch(10, 1);
 
     auto changed = [this] {
         if (!m_filling)

@@ -242,6 +242,8 @@ TEST_F(StatementWindowTest, TheUserPicksTheDebitCreditColumn)
               (QStringList{QStringLiteral("€ 20,00"), ""}));
     EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColEntrate),
               (QStringList{"", QStringLiteral("€ 30,00")}));
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        window->grab().save(shots + "/tfimportaestratto-csv.png");
 }
 
 // A CSV line with a 10 MB description: the window shows its beginning at once and
@@ -270,6 +272,9 @@ TEST_F(StatementWindowTest, AHugeTextIsShownInPartsOnDemand)
     EXPECT_LT(first, TFImportaEstratto::kDetailChars + 1200);
     EXPECT_EQ(child<QLabel>(*window, "detailNote")->text(),
               QStringLiteral("Testo di 10.485.769 caratteri: ne sono mostrati 4.000."));
+    // Under a real display: TACCURO_SCREENSHOTS names a folder for a picture of it.
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        window->grab().save(shots + "/tfimportaestratto-long-text.png");
     clickButton(*window, QStringLiteral("Mostra &altro"));
     EXPECT_GT(detail->toPlainText().size(), first + TFImportaEstratto::kDetailStep - 10);
     clickButton(*window, QStringLiteral("Copia testo intero"));
