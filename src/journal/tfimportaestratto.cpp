@@ -526,8 +526,10 @@ void TFImportaEstratto::updateSummary()
     }
     const QStringList replaced = m_preview.replacedCharacters();
     m_notes->setVisible(!replaced.isEmpty());
-    m_notes->setText(QStringLiteral("Caratteri che l'archivio non può contenere, sostituiti: ") +
-                     replaced.join(QStringLiteral(", ")));
+    m_notes->setText(StatementText::shortened(
+        QStringLiteral("Caratteri che l'archivio non può contenere, sostituiti: ") +
+            replaced.join(QStringLiteral(", ")),
+        2000));
     m_BImporta->setEnabled(m_preview.tickedCount() > 0);
 }
 

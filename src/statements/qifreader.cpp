@@ -37,6 +37,7 @@ struct Record
     QString payee;
     QString memo;
     QString number;
+    QString account; // of the "!Account" before it
 };
 
 // A date as banks write it in QIF: "06/03/2024", "6/ 3/24", "6/3'24" (the apostrophe
@@ -101,6 +102,7 @@ StatementMovement toMovement(const Record &rec, bool dayFirst)
 {
     StatementMovement m;
     m.line = rec.line;
+    m.account = rec.account.left(255);
     QStringList parts;
     for (const QString &p : {rec.payee, rec.memo}) {
         const QString t = p.simplified();
@@ -138,10 +140,12 @@ StatementRead QifReader::readBytes(const QByteArray &bytes) const
     const QString text = StatementText::decodeGuessing(bytes);
     QVector<Record> records;
     Record rec;
-    bool any = false;     // the record has a field
-    bool inBank = false;  // in a section of bank or card movements
-    bool sawBank = false; // such a section was in the file
-    bool sawType = false; // any "!Type:" at all
+    bool any = false;       // the record has a field
+    bool inBank = false;    // in a section of bank or card movements
+    bool sawBank = false;   // such a section was in the file
+    bool sawType = false;   // any "!Type:" at all
+    bool inAccount = false; // in the fields of an "!Account"
+    QString account;        // the name of the last "!Account"
     int lineNo = 0;
     const auto lines = QStringView(text).split(QLatin1Char('\n'));
     for (QStringView raw : lines) {
@@ -161,22 +165,29 @@ StatementRead QifReader::readBytes(const QByteArray &bytes) const
                 sawBank = sawBank || inBank;
             } else if (header.startsWith(QLatin1String("account"))) {
                 inBank = false; // an account's own fields follow, up to its "^"
+                inAccount = true;
+                account.clear();
             }
             rec = Record();
             any = false;
             continue;
         }
         if (code == QLatin1Char('^')) {
+            inAccount = false;
             if (inBank && any)
                 records << rec;
             rec = Record();
             any = false;
             continue;
         }
+        if (inAccount && code.toUpper() == QLatin1Char('N'))
+            account = value.trimmed();
         if (!inBank)
             continue;
-        if (!any)
+        if (!any) {
             rec.line = lineNo;
+            rec.account = account;
+        }
         any = true;
         switch (code.toUpper().unicode()) {
         case 'D':

@@ -475,6 +475,13 @@ TEST_F(ReaderTest, QifBankRecordsInTheDateFormsBanksUse)
     EXPECT_EQ(us.movements[0].booking, QDate(2024, 3, 25));
     EXPECT_EQ(us.movements[1].booking, QDate(2024, 4, 1));
 
+    // The accounts the file names, each movement of the one before it.
+    const StatementRead two = StatementFiles::read(
+        file("due.qif", "!Account\nNConto BPER\nTBank\n^\n!Type:Bank\nD01/03/2024\nT-5.00\n^\n"
+                        "!Account\nNCarta\nTCCard\n^\n!Type:CCard\nD02/03/2024\nT-6.00\n^\n"),
+        CsvOptions());
+    EXPECT_EQ(two.accounts(), (QStringList{"Conto BPER", "Carta"}));
+
     const StatementRead stocks = StatementFiles::read(
         file("titoli.qif", "!Type:Invst\nD10/03/2024\nT-500.00\n^\n"), CsvOptions());
     EXPECT_FALSE(stocks.ok());
