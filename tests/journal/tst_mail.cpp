@@ -539,6 +539,8 @@ TEST_F(MailTest, ALateAnswerToTheMessagesEndIsASentMail)
                            window.gauge()->text() == "In attesa della conferma del server...";
                 },
                 10000);
+            if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+                window.grab().save(shots + "/tfmail-waiting.png");
         });
     EXPECT_TRUE(sawWaiting);
     EXPECT_TRUE(sent.closed);
