@@ -144,7 +144,7 @@ namespace Formats {
 
 namespace {
 
-constexpr qint64 kMaxUnits = 9000000000000LL;
+constexpr qint64 kMaxUnits = kMaxCents / 100;
 
 // The text of the amount without currency symbol, sign blanks or thousands points,
 // with "." before the decimals; empty when the text is no amount by the rules of

@@ -1,6 +1,6 @@
 #include "widgets/amountvalidator.h"
 
-#include <algorithm>
+#include "formats/formats.h"
 
 AmountValidator::AmountValidator(const QString &characters, int limit, QObject *parent)
     : QValidator(parent),
@@ -16,13 +16,28 @@ int AmountValidator::neededLength(const QString &text)
     return int(text.size()) - (grouping ? points : 0);
 }
 
-int AmountValidator::wholeDigits(const QString &text)
+qint64 AmountValidator::typedCents(const QString &text)
 {
     qsizetype end = text.indexOf(QLatin1Char(','));
     if (end < 0 && text.count(QLatin1Char('.')) == 1)
         end = text.indexOf(QLatin1Char('.'));
-    const QString whole = end < 0 ? text : text.left(end);
-    return int(std::count_if(whole.cbegin(), whole.cend(), [](QChar c) { return c.isDigit(); }));
+    qint64 cents = 0;
+    int digits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isDigit())
+            continue;
+        if (end < 0 || i < end) {
+            if (++digits > 15)
+                return -1;
+            cents = cents * 10 + text[i].digitValue();
+        }
+    }
+    cents *= 100;
+    int places = 0;
+    for (qsizetype i = end + 1; end >= 0 && i < text.size() && places < 2; ++i)
+        if (text[i].isDigit())
+            cents += text[i].digitValue() * (places++ == 0 ? 10 : 1);
+    return cents;
 }
 
 QValidator::State AmountValidator::validate(QString &input, int &) const
@@ -31,7 +46,7 @@ QValidator::State AmountValidator::validate(QString &input, int &) const
         return Invalid;
     if (neededLength(input) > m_limit)
         return Invalid;
-    // A digit more in the whole part would make an amount the archive cannot hold to
-    // the cent (Formats::kMaxAmount has 13 of them).
-    return wholeDigits(input) <= kMaxWholeDigits ? Acceptable : Invalid;
+    // A digit more would make an amount the archive cannot hold to the cent.
+    const qint64 cents = typedCents(input);
+    return cents >= 0 && cents <= Formats::kMaxCents ? Acceptable : Invalid;
 }

@@ -112,9 +112,9 @@ TEST(Formats, ParseAmountTakesOnlyWellFormedAmounts)
         {"nan", NAN},
         {"inf", NAN},
         // The archive holds amounts to the cent only up to its largest one.
-        {"9.999.999.999.999,99", 9999999999999.99},
-        {"-9999999999999,99", -9999999999999.99},
-        {"10.000.000.000.000,00", NAN},
+        {"9.000.000.000.000,00", 9000000000000.0},
+        {"-8999999999999,99", -8999999999999.99},
+        {"9.000.000.000.000,01", NAN},
         {"999.999.999.999.999,99", NAN},
     };
     for (const auto &c : cases) {

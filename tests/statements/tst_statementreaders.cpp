@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"1.23,4", ',', false, 0}, AmountCase{"12a", ',', false, 0},
         AmountCase{"--5", ',', false, 0}, AmountCase{"1,2,3", '.', false, 0},
         // What the archive holds to the cent, and no more.
-        AmountCase{"9.999.999.999.999,99", ',', true, 999999999999999},
-        AmountCase{"-0009999999999999.99", '.', true, -999999999999999},
-        AmountCase{"10.000.000.000.000,00", ',', false, 0},
+        AmountCase{"9.000.000.000.000,00", ',', true, 900000000000000},
+        AmountCase{"-0008999999999999.99", '.', true, -899999999999999},
+        AmountCase{"9.000.000.000.000,01", ',', false, 0},
         AmountCase{"999.999.999.999.999,99", ',', false, 0},
         AmountCase{"99999999999999999999999", ',', false, 0}));
 
@@ -203,8 +203,8 @@ TEST_F(ReaderTest, AmountsBeyondTheArchiveAndOfxDaysOfTheBank)
     const StatementRead camt = StatementFiles::read(
         file("grandi.xml",
              camtDocument(camtStatement(
-                 "S", camtEntry("9999999999999.99", "CRDT", "2024-03-01", "Massimo") +
-                          camtEntry("10000000000000.00", "CRDT", "2024-03-01", "Troppo")))),
+                 "S", camtEntry("9000000000000.00", "CRDT", "2024-03-01", "Massimo") +
+                          camtEntry("9000000000000.01", "CRDT", "2024-03-01", "Troppo")))),
         CsvOptions());
     CsvOptions csv;
     const StatementRead text =
@@ -220,10 +220,10 @@ TEST_F(ReaderTest, AmountsBeyondTheArchiveAndOfxDaysOfTheBank)
     ASSERT_EQ(text.movements.size(), 1);
     ASSERT_EQ(ofx.movements.size(), 3);
     EXPECT_TRUE(camt.movements[0].readable());
-    EXPECT_EQ(camt.movements[0].cents, 999999999999999);
+    EXPECT_EQ(camt.movements[0].cents, 900000000000000);
     for (const StatementMovement &m : {camt.movements[1], text.movements[0], ofx.movements[1]})
         EXPECT_EQ(m.problem, QStringLiteral("importo oltre il massimo che l'archivio conserva al "
-                                            "centesimo (€ 9.999.999.999.999,99)"));
+                                            "centesimo (€ 9.000.000.000.000,00)"));
     EXPECT_EQ(ofx.movements[0].booking, QDate(2024, 3, 6));
     EXPECT_EQ(ofx.movements[2].booking, QDate(2024, 3, 8));
 }
