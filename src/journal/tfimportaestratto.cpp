@@ -374,7 +374,7 @@ QString TFImportaEstratto::accountQuestion() const
     return QStringLiteral("Il file contiene i movimenti di %1 conti: scegliere in \"Conto :\" "
                           "quello della banca \"%2\".")
         .arg(m_CBConto->count())
-        .arg(m_CBConto->currentIndex() < 0 ? m_CBBanca->currentText() : QString());
+        .arg(m_CBBanca->currentText());
 }
 
 void TFImportaEstratto::fillAccounts()
