@@ -31,6 +31,7 @@ const Default kDefaults[] = {
     {"Net/ConnectTimeout", "5"},
     {"Net/TransferTimeout", "10"},
     {"Smtp/Timeout", "60"},
+    {"Smtp/DataEndTimeout", "600"},
     {"Smtp/VerifyTls", "true"},
     {"Firebird/ConnectTimeout", "15"},
     {"Smtp/RequireTls", "auto"},
@@ -165,6 +166,11 @@ long Settings::smtpTimeoutMs() const
 {
     const QString key = QStringLiteral("Smtp/Timeout");
     return secondsAsMs(value(key), defaultOf(key));
+}
+long Settings::smtpDataEndTimeoutMs() const
+{
+    const QString key = QStringLiteral("Smtp/DataEndTimeout");
+    return qMax(secondsAsMs(value(key), defaultOf(key)), smtpTimeoutMs());
 }
 long Settings::archiveConnectTimeoutMs() const
 {

@@ -36,6 +36,10 @@ public:
     // "Smtp/Timeout": the mail's connect step and its longest wait for the server,
     // and the time the transfer may stall; never a bound on the whole transfer.
     long smtpTimeoutMs() const;
+    // "Smtp/DataEndTimeout": the wait for the server's answer to the end of the
+    // message, which a server may give only once it has handed the message on;
+    // RFC 5321 (4.5.3.2) asks for ten minutes. Never shorter than Smtp/Timeout.
+    long smtpDataEndTimeoutMs() const;
     bool smtpVerifyTls() const;   // "Smtp/VerifyTls"
     bool smtpRequireTls() const;  // "Smtp/RequireTls": auto is on when a user is set
     bool smtpImplicitTls() const; // "Smtp/ImplicitTls": auto is on for port 465
