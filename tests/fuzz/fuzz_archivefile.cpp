@@ -2,7 +2,7 @@
 // archive reads whatever the file holds.
 #include "fuzzsupport.h"
 
-#include "archives/archivefiles.h"
+#include "store/archivefiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,7 +2,7 @@
 // archive folder, and the engine takes it for a file, never for a server.
 #include "fuzzsupport.h"
 
-#include "archives/archivefiles.h"
+#include "store/archivefiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -66,7 +66,7 @@ TEST_F(ImportKeysTest, SameReferenceAtTwoBanksImportsAtBoth)
 }
 
 // One entry typed by hand stands for one movement only: of three equal movements of a
-// day, two are still to import.
+// day, one is the probable duplicate (left unticked), two are still to import.
 TEST_F(ImportKeysTest, OneEntryTypedByHandMarksOneOfEqualMovements)
 {
     exec(archive(),
@@ -78,12 +78,15 @@ TEST_F(ImportKeysTest, OneEntryTypedByHandMarksOneOfEqualMovements)
                                 camtEntry("1.50", "DBIT", "2024-03-04", "Commissione") +
                                 camtEntry("1.50", "DBIT", "2024-03-04", "Commissione bonifico")));
     auto p = preview("c.xml", doc, kBank);
-    EXPECT_EQ(p->presentCount(), 1);
+    EXPECT_EQ(p->probableCount(), 1);
     EXPECT_EQ(p->tickedCount(), 2);
     ASSERT_TRUE(StatementImport::write(*dm, *p).error.isEmpty());
     EXPECT_EQ(entriesOf(kBank), 3);
-    // Read again, every one of them is there.
-    EXPECT_EQ(preview("c.xml", doc, kBank)->presentCount(), 3);
+    // Read again, the two imported are there and the typed one still stands for the
+    // third.
+    auto again = preview("c.xml", doc, kBank);
+    EXPECT_EQ(again->presentCount(), 2);
+    EXPECT_EQ(again->probableCount(), 1);
 }
 
 // The layout kept for a bank is the one of its last CSV import, in one row.
