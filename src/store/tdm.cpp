@@ -7,6 +7,7 @@
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/idindexes.h"
+#include "store/invoicetables.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/schemastep.h"
@@ -306,6 +307,7 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
     ClosingSchema::upgrade(*TSDatabase);
+    InvoiceTables::upgrade(*TSDatabase);
     SharedArchive::upgradeSchema(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
 }
