@@ -158,6 +158,10 @@ Result write(TDM &dm, const InvoicePreview &preview)
     }
     Transaction &tr = *dm.TSTScadenze;
     try {
+        // Contacts and due dates as they are now, whatever another program committed
+        // since this transaction's snapshot began (the schedule commits at once).
+        if (tr.isActive())
+            tr.commit();
         WriteGuard write(tr);
         const int importId = nextValue(tr, "TFATTUREIMPORTAZIONI_ID");
         ScheduleWrites::Ids ids(dm);
