@@ -15,5 +15,7 @@ public:
                          const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir,
                          const QString &filter) override;
+    QStringList openFileNames(const QString &caption, const QString &dir,
+                              const QString &filter) override;
     bool openUrl(const QUrl &url) override;
 };
