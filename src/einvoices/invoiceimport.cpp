@@ -58,8 +58,8 @@ QList<Instalment> instalmentsOf(const EInvoice &inv)
 class Contacts
 {
 public:
-    Contacts(Transaction &tr, ScheduleWrites::Ids &ids, int importId)
-        : m_tr(tr), m_ids(ids), m_importId(importId)
+    Contacts(Transaction &tr, ScheduleWrites::Writer &writer, int importId)
+        : m_tr(tr), m_writer(writer), m_importId(importId)
     {
     }
 
@@ -83,14 +83,14 @@ public:
         }
         int id = ContactFiscalStore::find(m_tr, fiscal.vatNumber, fiscal.taxCode).value_or(0);
         if (id == 0) {
-            id = ScheduleWrites::contactByName(m_tr, c.name.left(255));
+            id = m_writer.contactByName(c.name.left(255));
             // A contact typed by hand before learns its fiscal data from the file.
             if (id != 0 && !ContactFiscalStore::read(m_tr, id))
                 ContactFiscalStore::write(m_tr, id, fiscal);
         }
         std::pair<int, QString> found;
         if (id != 0) {
-            found = {id, ScheduleWrites::contactName(m_tr, id)};
+            found = {id, m_writer.contactName(id)};
         } else {
             ScheduleWrites::NewContact n;
             n.name = c.name.left(255);
@@ -99,7 +99,7 @@ public:
             n.postalCode = c.postalCode.left(5);
             n.province = c.province.left(2);
             n.kind = p.received ? QStringLiteral("Fornitori") : QStringLiteral("Clienti");
-            id = ScheduleWrites::addContact(m_tr, m_ids, n);
+            id = m_writer.addContact(n);
             ContactFiscalStore::write(m_tr, id, fiscal);
             Query::run(m_tr,
                        QStringLiteral("INSERT INTO TFATTURECONTATTI (IMPORTAZIONE, ID, IMPRONTA) "
@@ -114,7 +114,7 @@ public:
 
 private:
     Transaction &m_tr;
-    ScheduleWrites::Ids &m_ids;
+    ScheduleWrites::Writer &m_writer;
     int m_importId;
     int m_made = 0;
     QHash<QString, std::pair<int, QString>> m_known;
@@ -164,8 +164,16 @@ Result write(TDM &dm, const InvoicePreview &preview)
             tr.commit();
         WriteGuard write(tr);
         const int importId = nextValue(tr, "TFATTUREIMPORTAZIONI_ID");
-        ScheduleWrites::Ids ids(dm);
-        Contacts contacts(tr, ids, importId);
+        ScheduleWrites::Writer writer(dm, tr);
+        Contacts contacts(tr, writer, importId);
+        // The invoices' IDs in one block of the sequence.
+        // (The engine takes no parameter for the step: the count, a number of ours, is
+        // written into the statement.)
+        int invoiceId =
+            Query::scalar(tr, QStringLiteral("SELECT GEN_ID(TFATTURE_ID, %1) FROM RDB$DATABASE")
+                                  .arg(ticked))
+                .toInt() -
+            ticked;
         Query invoiceRow(tr, QStringLiteral("INSERT INTO TFATTURE (ID, IMPORTAZIONE, CHIAVE, "
                                             "DIREZIONE, TIPO, NUMERO, DATA, PARTITAIVA, "
                                             "CODICEFISCALE, CONTROPARTE, RUBRICA, TOTALE, "
@@ -175,6 +183,12 @@ Result write(TDM &dm, const InvoicePreview &preview)
                                         "IMPRONTA) VALUES (?, ?, ?, ?)"));
         Query fileRow(tr, QStringLiteral("INSERT INTO TFATTUREFILE (IMPRONTA, NOMEFILE, FIRMATO, "
                                          "CONTENUTO) VALUES (?, ?, ?, ?)"));
+        Query knownFile(tr, QStringLiteral("SELECT COUNT(*) FROM TFATTUREFILE WHERE IMPRONTA = ?"));
+        auto fileKnown = [&](const QString &hash) {
+            knownFile.bind(0, hash);
+            knownFile.execute();
+            return knownFile.next() && knownFile.value(0).toInt() > 0;
+        };
         QSet<QString> files;
         int dueDates = 0;
         for (const PreviewInvoice &p : preview.invoices()) {
@@ -182,7 +196,7 @@ Result write(TDM &dm, const InvoicePreview &preview)
                 continue;
             const InvoiceDocument &doc = preview.documents()[p.document];
             const auto [contactId, contactName] = contacts.contactFor(p);
-            const int invoiceId = nextValue(tr, "TFATTURE_ID");
+            ++invoiceId;
             const EInvoiceParty &c = p.counterpart();
             invoiceRow.bindAll({invoiceId, importId, p.key,
                                 p.received ? QStringLiteral("RICEVUTA") : QStringLiteral("EMESSA"),
@@ -191,13 +205,11 @@ Result write(TDM &dm, const InvoicePreview &preview)
                                 textOrNull(c.taxCode.left(16)), c.name.left(255), contactId,
                                 double(p.invoice.signedTotal()) / 100.0, doc.hash, p.invoice.body});
             invoiceRow.execute();
-            if (!files.contains(doc.hash) &&
-                Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM TFATTUREFILE WHERE "
-                                                 "IMPRONTA = ?"),
-                              {doc.hash})
-                        .toInt() == 0) {
+            if (!files.contains(doc.hash) && !fileKnown(doc.hash)) {
+                // Compressed: XML shrinks to a fifth or less, and the commit writes that
+                // many fewer pages.
                 fileRow.bindAll({doc.hash, doc.name.left(255), doc.signedEnvelope ? 1 : 0,
-                                 doc.original});
+                                 qCompress(doc.original)});
                 fileRow.execute();
             }
             files.insert(doc.hash);
@@ -208,7 +220,7 @@ Result write(TDM &dm, const InvoicePreview &preview)
                 d.description = dueDateDescription(p, i + 1, int(parts.size()));
                 d.counterpart = contactName;
                 d.cents = parts[i].cents;
-                const int id = ScheduleWrites::addDueDate(tr, ids, d);
+                const int id = writer.addDueDate(d);
                 dueRow.bindAll({invoiceId, id, i + 1,
                                 ScheduleWrites::dueDateFingerprint(d.description, d.counterpart,
                                                                    d.date, 0, d.cents)});
@@ -334,7 +346,8 @@ std::optional<Original> originalOf(TDM &dm, int dueDateId)
     q.execute();
     if (!q.next())
         return std::nullopt;
-    return Original{q.value(0).toByteArray(), q.value(1).toString(), q.value(2).toInt()};
+    return Original{qUncompress(q.value(0).toByteArray()), q.value(1).toString(),
+                    q.value(2).toInt()};
 }
 
 } // namespace InvoiceImport

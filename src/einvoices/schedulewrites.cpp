@@ -33,9 +33,12 @@ qint64 storedCents(double amount)
 
 } // namespace
 
-int Ids::next(const QString &table)
+Writer::Writer(TDM &dm, Transaction &tr) : m_dm(dm), m_tr(tr) {}
+
+Writer::~Writer() = default;
+
+int Writer::nextId(const QString &table, int &last)
 {
-    int &last = table == QLatin1String("TRUBRICA") ? m_contact : m_dueDate;
     // On a server the service hands out IDs other programs draw from too: asked for
     // every row, never less than one past this import's own last.
     if (last == 0 || m_dm.Database->isOnServer())
@@ -45,25 +48,50 @@ int Ids::next(const QString &table)
     return last;
 }
 
-int addContact(Transaction &tr, Ids &ids, const NewContact &c)
+int Writer::addContact(const NewContact &c)
 {
-    const int id = ids.next(QStringLiteral("TRUBRICA"));
-    Query::run(tr,
-               QStringLiteral("INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, CITTA, CAP, "
-                              "PROVINCIA, TIPO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {id, c.name, textOrNull(c.address), textOrNull(c.town), textOrNull(c.postalCode),
-                textOrNull(c.province), c.kind});
+    const int id = nextId(QStringLiteral("TRUBRICA"), m_lastContact);
+    if (!m_contact)
+        m_contact = std::make_unique<Query>(
+            m_tr, QStringLiteral("INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, CITTA, CAP, "
+                                 "PROVINCIA, TIPO) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    m_contact->bindAll({id, c.name, textOrNull(c.address), textOrNull(c.town),
+                        textOrNull(c.postalCode), textOrNull(c.province), c.kind});
+    m_contact->execute();
     return id;
 }
 
-int addDueDate(Transaction &tr, Ids &ids, const NewDueDate &d)
+int Writer::addDueDate(const NewDueDate &d)
 {
-    const int id = ids.next(QStringLiteral("TSCADENZE"));
-    Query::run(tr,
-               QStringLiteral("INSERT INTO TSCADENZE (ID, DESCRIZIONE, CONTROPARTE, DATA, "
-                              "COMPLETATO, IMPORTO) VALUES (?, ?, ?, ?, 0, ?)"),
-               {id, d.description, d.counterpart, d.date, double(d.cents) / 100.0});
+    const int id = nextId(QStringLiteral("TSCADENZE"), m_lastDueDate);
+    if (!m_dueDate)
+        m_dueDate = std::make_unique<Query>(
+            m_tr, QStringLiteral("INSERT INTO TSCADENZE (ID, DESCRIZIONE, CONTROPARTE, DATA, "
+                                 "COMPLETATO, IMPORTO) VALUES (?, ?, ?, ?, 0, ?)"));
+    m_dueDate->bindAll({id, d.description, d.counterpart, d.date, double(d.cents) / 100.0});
+    m_dueDate->execute();
     return id;
+}
+
+int Writer::contactByName(const QString &name)
+{
+    if (!m_byName)
+        m_byName = std::make_unique<Query>(
+            m_tr, QStringLiteral("SELECT FIRST 1 ID FROM TRUBRICA WHERE UPPER(DENOMINAZIONE) = "
+                                 "UPPER(?) ORDER BY ID"));
+    m_byName->bind(0, name);
+    m_byName->execute();
+    return m_byName->next() ? m_byName->value(0).toInt() : 0;
+}
+
+QString Writer::contactName(int id)
+{
+    if (!m_name)
+        m_name = std::make_unique<Query>(
+            m_tr, QStringLiteral("SELECT DENOMINAZIONE FROM TRUBRICA WHERE ID = ?"));
+    m_name->bind(0, id);
+    m_name->execute();
+    return m_name->next() ? m_name->value(0).toString() : QString();
 }
 
 QString dueDateFingerprint(const QString &description, const QString &counterpart,
@@ -112,21 +140,6 @@ void removeDueDate(Transaction &tr, int id)
 void removeContact(Transaction &tr, int id)
 {
     Query::run(tr, QStringLiteral("DELETE FROM TRUBRICA WHERE ID = ?"), {id});
-}
-
-int contactByName(Transaction &tr, const QString &name)
-{
-    const QVariant id = Query::scalar(
-        tr, QStringLiteral("SELECT FIRST 1 ID FROM TRUBRICA WHERE UPPER(DENOMINAZIONE) = UPPER(?) "
-                           "ORDER BY ID"),
-        {name});
-    return id.isValid() && !id.isNull() ? id.toInt() : 0;
-}
-
-QString contactName(Transaction &tr, int id)
-{
-    return Query::scalar(tr, QStringLiteral("SELECT DENOMINAZIONE FROM TRUBRICA WHERE ID = ?"), {id})
-        .toString();
 }
 
 } // namespace ScheduleWrites

@@ -3,6 +3,10 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
+
+class Query;
+
 class TDM;
 class Transaction;
 
@@ -28,23 +32,36 @@ struct NewDueDate
     qint64 cents = 0;
 };
 
-// The IDs of the rows written in one transaction: the highest + 1 of an embedded
-// archive sees none of them before the commit, so it is asked once and followed.
-class Ids final
+// Writes the contacts and due dates of one import in `tr`, its statements prepared
+// once. IDs: the highest + 1 of an embedded archive sees none of the rows written here
+// before the commit, so it is asked once and followed.
+class Writer final
 {
 public:
-    explicit Ids(TDM &dm) : m_dm(dm) {}
-    int next(const QString &table);
+    Writer(TDM &dm, Transaction &tr);
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // Each returns the row's ID. Throws DbError.
+    int addContact(const NewContact &contact);
+    int addDueDate(const NewDueDate &dueDate);
+    // The contact named exactly so, ignoring case; 0 when none.
+    int contactByName(const QString &name);
+    QString contactName(int id);
 
 private:
-    TDM &m_dm;
-    int m_contact = 0;
-    int m_dueDate = 0;
-};
+    int nextId(const QString &table, int &last);
 
-// Each returns the row's ID. Throws DbError.
-int addContact(Transaction &tr, Ids &ids, const NewContact &contact);
-int addDueDate(Transaction &tr, Ids &ids, const NewDueDate &dueDate);
+    TDM &m_dm;
+    Transaction &m_tr;
+    int m_lastContact = 0;
+    int m_lastDueDate = 0;
+    std::unique_ptr<Query> m_contact;
+    std::unique_ptr<Query> m_dueDate;
+    std::unique_ptr<Query> m_byName;
+    std::unique_ptr<Query> m_name;
+};
 
 // What a due date's row holds, as a short text any later change alters; from the row
 // as written or as read back (DESCRIZIONE, CONTROPARTE, DATA, COMPLETATO, IMPORTO).
@@ -58,9 +75,5 @@ QString contactFingerprintNow(Transaction &tr, int id);
 
 void removeDueDate(Transaction &tr, int id);
 void removeContact(Transaction &tr, int id);
-
-// The contact named exactly so, ignoring case; 0 when none.
-int contactByName(Transaction &tr, const QString &name);
-QString contactName(Transaction &tr, int id);
 
 } // namespace ScheduleWrites

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+// pem.h first: cms.h declares its PEM functions only after it.
+#include <openssl/pem.h>
+
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -201,6 +204,23 @@ inline QByteArray envelope(const QByteArray &content)
     X509_free(cert);
     EVP_PKEY_free(key);
     return der;
+}
+
+// The envelope as PEM text.
+inline QByteArray envelopePem(const QByteArray &content)
+{
+    const QByteArray der = envelope(content);
+    BIO *in = BIO_new_mem_buf(der.constData(), int(der.size()));
+    CMS_ContentInfo *cms = d2i_CMS_bio(in, nullptr);
+    BIO *out = BIO_new(BIO_s_mem());
+    PEM_write_bio_CMS(out, cms);
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    QByteArray pem(data, int(size));
+    BIO_free(out);
+    BIO_free(in);
+    CMS_ContentInfo_free(cms);
+    return pem;
 }
 
 // The envelope as base64 text in lines of 76, as some portals hand it out.

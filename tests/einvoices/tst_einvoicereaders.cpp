@@ -121,10 +121,10 @@ TEST(FatturaPa, ReplacesAndSaysWhatTheArchiveCannotHold)
     EXPECT_TRUE(d.invoices[0].warnings[0].contains(QStringLiteral("Łódź")));
 }
 
-TEST(FatturaPa, SignedEnvelopesInDerAndBase64)
+TEST(FatturaPa, SignedEnvelopesInDerBase64AndPem)
 {
     const QByteArray xml = twoInstalments();
-    for (const QByteArray &env : {envelope(xml), envelopeBase64(xml)}) {
+    for (const QByteArray &env : {envelope(xml), envelopeBase64(xml), envelopePem(xml)}) {
         const InvoiceDocument d = readOne(env, QStringLiteral("IT09876543210_00001.xml.p7m"));
         ASSERT_TRUE(d.ok()) << d.error.toStdString();
         EXPECT_TRUE(d.signedEnvelope);
