@@ -1,7 +1,9 @@
 #include "contacts/tfanagrafica.h"
 
+#include "contacts/contactfiscalbox.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/writeguard.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -119,12 +121,21 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     auto *extraBox = new QVBoxLayout(extra);
     extraBox->addWidget(m_extra);
 
+    // The fiscal data of a contact already saved; a new one starts without.
+    m_fiscal = new ContactFiscalBox(this);
+    if (DM->TRubrica->state() == TableView::State::Edit)
+        m_fiscal->setValue(ContactFiscalStore::read(DM->TRubrica->transaction(),
+                                                    DM->TRubrica->value(QStringLiteral("ID")).toInt())
+                               .value_or(ContactFiscal()));
+    connect(m_fiscal, &ContactFiscalBox::edited, this, [this] { setClean(false); });
+
     auto *grid = new QGridLayout;
     grid->addWidget(typeGroup, 0, 0);
     grid->addWidget(personal, 1, 0, 2, 1);
     grid->addWidget(internet, 0, 1, 2, 1);
     grid->addWidget(phones, 2, 1);
-    grid->addWidget(extra, 3, 0, 1, 2);
+    grid->addWidget(m_fiscal, 3, 0, 1, 2);
+    grid->addWidget(extra, 4, 0, 1, 2);
     grid->setColumnMinimumWidth(0, 330);
     grid->setColumnMinimumWidth(1, 330);
     auto *layout = new QVBoxLayout(this);
@@ -149,6 +160,8 @@ QList<QWidget *> TFAnagrafica::inputs() const
     QList<QWidget *> list{m_type};
     for (QLineEdit *b : m_boxes)
         list << b;
+    for (QLineEdit *b : m_fiscal->inputs())
+        list << b;
     list << m_extra << saveButton() << cancelButton();
     return list;
 }
@@ -170,8 +183,25 @@ bool TFAnagrafica::validate()
 {
     // The type is asked for before the name, whichever is missing.
     box(QStringLiteral("DENOMINAZIONE"))->setFocus();
-    return requireText(m_type,
-                       QStringLiteral("Attenzione, non è stata specificata la tipologia")) &&
-           requireText(box(QStringLiteral("DENOMINAZIONE")),
-                       QStringLiteral("Attenzione, non è stata specificata la denominazione"));
+    if (!requireText(m_type, QStringLiteral("Attenzione, non è stata specificata la tipologia")) ||
+        !requireText(box(QStringLiteral("DENOMINAZIONE")),
+                     QStringLiteral("Attenzione, non è stata specificata la denominazione")))
+        return false;
+    QLineEdit *wrong = nullptr;
+    const QString problem = m_fiscal->problem(&wrong);
+    if (problem.isEmpty())
+        return true;
+    DM->Notifica(problem);
+    wrong->setFocus();
+    return false;
+}
+
+void TFAnagrafica::writeRow()
+{
+    TableView &view = *DM->TRubrica;
+    WriteGuard write(view);
+    const int id = view.value(QStringLiteral("ID")).toInt();
+    view.post();
+    ContactFiscalStore::write(view.transaction(), id, m_fiscal->value());
+    write.commit();
 }

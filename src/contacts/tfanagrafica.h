@@ -2,6 +2,7 @@
 
 #include "forms/editorwindow.h"
 
+class ContactFiscalBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,6 +23,7 @@ public:
 
     QComboBox *CBTipo() const { return m_type; }
     QPlainTextEdit *MExtra() const { return m_extra; }
+    ContactFiscalBox *fiscalGroup() const { return m_fiscal; }
     // The single-line box bound to `field` (e.g. "PROVINCIA"), null when none is.
     QLineEdit *box(const QString &field) const;
     // The inputs in the order the focus walks through them.
@@ -29,6 +31,8 @@ public:
 
 protected:
     bool validate() override;
+    // The row and its fiscal data (TRUBRICAFISCALE) in one commit.
+    void writeRow() override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -36,6 +40,7 @@ private:
 
     QComboBox *m_type;
     QPlainTextEdit *m_extra;
+    ContactFiscalBox *m_fiscal;
     QList<QLineEdit *> m_boxes;
     bool m_orderSet = false;
 };

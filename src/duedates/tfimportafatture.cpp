@@ -216,8 +216,9 @@ void TFImportaFatture::fill()
         item->setText(TotalColumn, money(inv.signedTotal()));
         item->setTextAlignment(TotalColumn, Qt::AlignRight | Qt::AlignVCenter);
         QString state = p.state();
-        if (!p.mismatch.isEmpty())
-            state = state.isEmpty() ? p.mismatch : state + QStringLiteral("; ") + p.mismatch;
+        // The whole reason is a line of its own under the instalments.
+        if (!p.mismatch.isEmpty() && state.isEmpty())
+            state = QStringLiteral("da controllare");
         item->setText(StateColumn, state);
         if (!p.canImport()) {
             for (int col = 0; col < ColumnCount; ++col)
@@ -247,7 +248,10 @@ void TFImportaFatture::fill()
                            .arg(Formats::date(inv.date), money(inv.sign() * inv.amountToPay()))});
             child->setFlags(Qt::ItemIsEnabled);
         }
-        for (const QString &w : inv.warnings) {
+        QStringList warnings = inv.warnings;
+        if (!p.mismatch.isEmpty())
+            warnings.prepend(QStringLiteral("Attenzione: ") + p.mismatch);
+        for (const QString &w : std::as_const(warnings)) {
             auto *child = new QTreeWidgetItem(item, {w});
             child->setFlags(Qt::ItemIsEnabled);
             child->setForeground(0, QBrush(kWarning));

@@ -37,7 +37,10 @@ bool isParty(const QString &ownText, const EInvoiceParty &party)
 
 bool isValidVatNumber(const QString &text)
 {
-    static const QRegularExpression shape(QStringLiteral("^([A-Z]{2}[A-Z0-9]{2,28}|[0-9]{11})$"));
+    // An Italian number is eleven digits, with or without its "IT"; a foreign one
+    // (IdCodice) up to 28 letters and digits after its country.
+    static const QRegularExpression shape(
+        QStringLiteral("^((IT)?[0-9]{11}|(?!IT)[A-Z]{2}[A-Z0-9]{2,28})$"));
     return shape.match(ContactFiscalStore::normalise(text)).hasMatch();
 }
 

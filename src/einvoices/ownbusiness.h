@@ -18,8 +18,8 @@ void setVatNumber(Transaction &tr, const QString &vatNumber);
 // its VAT number, or by its tax code, which for most companies is the same number.
 bool isParty(const QString &own, const EInvoiceParty &party);
 
-// True when the text can be a VAT number: two letters of its country and then up to
-// 28 letters and digits, or digits alone (an Italian one, eleven digits).
+// True when the text can be a VAT number: an Italian one, eleven digits with or
+// without "IT", or two letters of another country and up to 28 letters and digits.
 bool isValidVatNumber(const QString &text);
 
 } // namespace OwnBusiness

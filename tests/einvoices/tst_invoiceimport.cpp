@@ -208,7 +208,9 @@ TEST_F(InvoiceImportTest, PlacesInvoicesByTheArchivesOwnVatNumber)
     EXPECT_EQ(OwnBusiness::vatNumber(*dm->TSGenerico), QStringLiteral("IT01234567890"));
     EXPECT_TRUE(preview({mine}).invoices()[0].placed);
     EXPECT_TRUE(OwnBusiness::isValidVatNumber(QStringLiteral("IT01234567890")));
-    EXPECT_FALSE(OwnBusiness::isValidVatNumber(QStringLiteral("0123")));
+    for (const char *bad : {"0123", "IT123", "IT0123456789A", "0123456789012"})
+        EXPECT_FALSE(OwnBusiness::isValidVatNumber(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(OwnBusiness::isValidVatNumber(QStringLiteral("DE123456789")));
 }
 
 TEST_F(InvoiceImportTest, SaysWhenInstalmentsDoNotSumToTheAmountToPay)
