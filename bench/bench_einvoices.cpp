@@ -78,15 +78,15 @@ Made make()
             const QDate due = day.addMonths(r + 1);
             b.payments << Payment{QByteArray::number(double(each) / 100.0, 'f', 2),
                                   due.toString(Qt::ISODate).toLatin1()};
-            m.dues.push_back({due, each,
-                              QStringLiteral("%1: Fattura n. F%2 del %3 - rata %4 di %5")
-                                  .arg(received ? QStringLiteral("Da pagare")
-                                                : QStringLiteral("Da incassare"))
-                                  .arg(n)
-                                  .arg(day.toString(QStringLiteral("dd/MM/yyyy")))
-                                  .arg(r + 1)
-                                  .arg(parts),
-                              QString::fromLatin1(other.name)});
+            m.dues.push_back(
+                {due, each,
+                 QStringLiteral("%1: Fattura n. F%2 del %3 - rata %4 di %5")
+                     .arg(received ? QStringLiteral("Da pagare") : QStringLiteral("Da incassare"))
+                     .arg(n)
+                     .arg(day.toString(QStringLiteral("dd/MM/yyyy")))
+                     .arg(r + 1)
+                     .arg(parts),
+                 QString::fromLatin1(other.name)});
         }
         members << Member{QStringLiteral("IT%1_%2.xml")
                               .arg(QString::fromLatin1(other.vatCode))
@@ -103,8 +103,9 @@ double plainInserts(TDM &dm, const Made &m)
 {
     Transaction tr(*dm.Database, {}, QStringLiteral("baseline"));
     const double ms = BenchSupport::timedMs([&] {
-        Query contact(tr, QStringLiteral("INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, "
-                                         "CITTA, CAP, PROVINCIA, TIPO) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        Query contact(tr,
+                      QStringLiteral("INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, "
+                                     "CITTA, CAP, PROVINCIA, TIPO) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         int id = dm.ProssimoID(QStringLiteral("TRUBRICA"));
         for (const Party &p : m.contacts) {
             contact.bindAll({id++, QString::fromLatin1(p.name), QStringLiteral("Via Roma, 1"),
@@ -133,7 +134,8 @@ int main(int argc, char **argv)
 {
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench-fatture");
     const QString &folder = app.folder();
-    BenchSupport::ensureArchive(folder, QStringLiteral("fatture.ok"), QStringLiteral("an empty archive"),
+    BenchSupport::ensureArchive(folder, QStringLiteral("fatture.ok"),
+                                QStringLiteral("an empty archive"),
                                 [](const QString &, const Settings &) {});
     const std::unique_ptr<TDM> opened = BenchSupport::openArchive(folder);
     if (!opened)
@@ -175,7 +177,8 @@ int main(int argc, char **argv)
         window.close();
         // The writing alone, without the window's reading again after it.
         InvoicePreview preview;
-        preview.build(*dm.TSGenerico, InvoiceFiles::readFiles({path}), QString::fromLatin1(kOwnVat));
+        preview.build(*dm.TSGenerico, InvoiceFiles::readFiles({path}),
+                      QString::fromLatin1(kOwnVat));
         writing.push_back(BenchSupport::timedMs([&] { InvoiceImport::write(dm, preview); }));
         if (const auto last = InvoiceImport::lastImport(dm))
             InvoiceImport::undo(dm, last->id);

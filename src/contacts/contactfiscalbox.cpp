@@ -15,8 +15,7 @@ QLineEdit *codeBox(const char *name, int maxLength, const QString &allowed, QWid
     auto *box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setMaxLength(maxLength);
-    box->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(allowed), box));
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(allowed), box));
     return box;
 }
 
@@ -70,9 +69,9 @@ QList<QLineEdit *> ContactFiscalBox::inputs() const
 QString ContactFiscalBox::problem(QLineEdit **box) const
 {
     const ContactFiscal f = value();
-    static const QRegularExpression taxCode(
-        QStringLiteral("^([A-Z]{6}[0-9LMNPQRSTUV]{2}[A-Z][0-9LMNPQRSTUV]{2}[A-Z][0-9LMNPQRSTUV]{3}[A-Z]"
-                       "|[0-9]{11})$"));
+    static const QRegularExpression taxCode(QStringLiteral(
+        "^([A-Z]{6}[0-9LMNPQRSTUV]{2}[A-Z][0-9LMNPQRSTUV]{2}[A-Z][0-9LMNPQRSTUV]{3}[A-Z]"
+        "|[0-9]{11})$"));
     static const QRegularExpression recipient(QStringLiteral("^[A-Z0-9]{6,7}$"));
     static const QRegularExpression pec(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     if (!f.vatNumber.isEmpty() && !OwnBusiness::isValidVatNumber(f.vatNumber)) {

@@ -124,9 +124,10 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     // The fiscal data of a contact already saved; a new one starts without.
     m_fiscal = new ContactFiscalBox(this);
     if (DM->TRubrica->state() == TableView::State::Edit)
-        m_fiscal->setValue(ContactFiscalStore::read(DM->TRubrica->transaction(),
-                                                    DM->TRubrica->value(QStringLiteral("ID")).toInt())
-                               .value_or(ContactFiscal()));
+        m_fiscal->setValue(
+            ContactFiscalStore::read(DM->TRubrica->transaction(),
+                                     DM->TRubrica->value(QStringLiteral("ID")).toInt())
+                .value_or(ContactFiscal()));
     connect(m_fiscal, &ContactFiscalBox::edited, this, [this] { setClean(false); });
 
     auto *grid = new QGridLayout;

@@ -23,7 +23,8 @@ TFFattura::TFFattura(const EInvoice &invoice, const QString &fileName, int signa
     m_text->setOpenExternalLinks(false);
     m_text->setHtml(InvoiceHtml::page(invoice, fileName, signatures));
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *close = buttons->addButton(QStringLiteral("&Chiudi"), QDialogButtonBox::RejectRole);
+    QPushButton *close =
+        buttons->addButton(QStringLiteral("&Chiudi"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("BChiudi"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);

@@ -81,11 +81,10 @@ TFImportaFatture::TFImportaFatture(QWidget *parent) : QDialog(parent)
     m_invoices = new QTreeWidget(this);
     m_invoices->setObjectName(QStringLiteral("invoices"));
     m_invoices->setColumnCount(ColumnCount);
-    m_invoices->setHeaderLabels({QString(), QStringLiteral("Fattura"),
-                                 QStringLiteral("Controparte"), QStringLiteral("P.IVA / C.F."),
-                                 QStringLiteral("Tipo"), QStringLiteral("Numero"),
-                                 QStringLiteral("Data"), QStringLiteral("Totale"),
-                                 QStringLiteral("Stato")});
+    m_invoices->setHeaderLabels(
+        {QString(), QStringLiteral("Fattura"), QStringLiteral("Controparte"),
+         QStringLiteral("P.IVA / C.F."), QStringLiteral("Tipo"), QStringLiteral("Numero"),
+         QStringLiteral("Data"), QStringLiteral("Totale"), QStringLiteral("Stato")});
     m_invoices->setRootIsDecorated(true);
     m_invoices->setUniformRowHeights(true);
     m_invoices->setAllColumnsShowFocus(true);
@@ -173,7 +172,8 @@ void TFImportaFatture::BMemorizzaClick()
         OwnBusiness::setVatNumber(tr, vat);
         write.commit(true);
     } catch (const DbError &e) {
-        DM->Notifica(QStringLiteral("La partita IVA non è stata memorizzata:\n%1").arg(e.message()));
+        DM->Notifica(
+            QStringLiteral("La partita IVA non è stata memorizzata:\n%1").arg(e.message()));
         return;
     }
     m_EPartitaIva->setText(OwnBusiness::vatNumber(*DM->TSGenerico));
@@ -202,12 +202,11 @@ void TFImportaFatture::fill()
             flags |= Qt::ItemIsUserCheckable;
         item->setFlags(flags);
         item->setCheckState(TickColumn, p.ticked ? Qt::Checked : Qt::Unchecked);
-        item->setText(DirectionColumn, !p.placed   ? QStringLiteral("?")
+        item->setText(DirectionColumn, !p.placed    ? QStringLiteral("?")
                                        : p.received ? QStringLiteral("Ricevuta")
                                                     : QStringLiteral("Emessa"));
-        item->setText(CounterpartColumn, p.placed ? c.name
-                                                  : inv.seller.name + QStringLiteral(" → ") +
-                                                        inv.buyer.name);
+        item->setText(CounterpartColumn,
+                      p.placed ? c.name : inv.seller.name + QStringLiteral(" → ") + inv.buyer.name);
         item->setText(FiscalColumn, c.vatNumber().isEmpty() ? c.taxCode : c.vatNumber());
         item->setText(TypeColumn, EInvoiceCodes::typeName(inv.type));
         item->setToolTip(TypeColumn, inv.type);
@@ -230,11 +229,11 @@ void TFImportaFatture::fill()
         const int n = int(inv.instalments.size());
         for (int r = 0; r < n; ++r) {
             const EInvoiceInstalment &part = inv.instalments[r];
-            QString line = QStringLiteral("Rata %1 di %2: scadenza %3, %4")
-                               .arg(r + 1)
-                               .arg(n)
-                               .arg(Formats::date(part.dueDate(inv.date)),
-                                    money(inv.sign() * part.cents));
+            QString line =
+                QStringLiteral("Rata %1 di %2: scadenza %3, %4")
+                    .arg(r + 1)
+                    .arg(n)
+                    .arg(Formats::date(part.dueDate(inv.date)), money(inv.sign() * part.cents));
             if (!part.mode.isEmpty())
                 line += QStringLiteral(", ") + EInvoiceCodes::paymentMode(part.mode);
             if (!part.iban.isEmpty())
@@ -280,7 +279,8 @@ void TFImportaFatture::fill()
 QString TFImportaFatture::summaryText() const
 {
     const int all = int(m_preview.invoices().size());
-    QString text = QStringLiteral("%1 fatture, %2 da importare").arg(all).arg(m_preview.tickedCount());
+    QString text =
+        QStringLiteral("%1 fatture, %2 da importare").arg(all).arg(m_preview.tickedCount());
     const int bad = int(m_preview.unreadable().size());
     if (bad > 0)
         text += QStringLiteral("; %1 file non leggibili").arg(bad);
@@ -327,7 +327,8 @@ void TFImportaFatture::BAnnullaImportazioneClick()
         return;
     }
     m_changed = true;
-    DM->Notifica(QStringLiteral("Importazione annullata: %1 scadenze eliminate.").arg(last->dueDates));
+    DM->Notifica(
+        QStringLiteral("Importazione annullata: %1 scadenze eliminate.").arg(last->dueDates));
     rebuild();
 }
 

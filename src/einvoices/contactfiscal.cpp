@@ -58,8 +58,8 @@ std::optional<int> find(Transaction &tr, const QString &vatNumber, const QString
     const QString vat = normalise(vatNumber);
     const QString tax = normalise(taxCode);
     // The VAT number first: a business's tax code may be another's VAT code.
-    for (const auto &[column, value] :
-         {std::pair{QStringLiteral("PARTITAIVA"), vat}, std::pair{QStringLiteral("CODICEFISCALE"), tax}}) {
+    for (const auto &[column, value] : {std::pair{QStringLiteral("PARTITAIVA"), vat},
+                                        std::pair{QStringLiteral("CODICEFISCALE"), tax}}) {
         if (value.isEmpty())
             continue;
         const QVariant id = Query::scalar(

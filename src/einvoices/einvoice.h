@@ -51,11 +51,11 @@ struct EInvoiceVatRow
 // One payment instalment (DettaglioPagamento).
 struct EInvoiceInstalment
 {
-    QDate due;        // DataScadenzaPagamento; invalid when the file gives none
-    QDate termsFrom;  // DataRiferimentoTerminiPagamento
+    QDate due;         // DataScadenzaPagamento; invalid when the file gives none
+    QDate termsFrom;   // DataRiferimentoTerminiPagamento
     int termDays = -1; // GiorniTerminiPagamento; -1 when not given
-    qint64 cents = 0; // ImportoPagamento, as in the file (positive)
-    QString mode;     // ModalitaPagamento, "MP05"
+    qint64 cents = 0;  // ImportoPagamento, as in the file (positive)
+    QString mode;      // ModalitaPagamento, "MP05"
     QString iban;
     QString bank;        // IstitutoFinanziario
     QString beneficiary; // Beneficiario

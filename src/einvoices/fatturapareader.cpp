@@ -36,8 +36,7 @@ private:
     QString path() const { return m_stack.mid(1).join(QLatin1Char('/')); }
     QString where() const
     {
-        return m_bodies.isEmpty() ? QString()
-                                  : QStringLiteral("corpo %1: ").arg(m_bodies.size());
+        return m_bodies.isEmpty() ? QString() : QStringLiteral("corpo %1: ").arg(m_bodies.size());
     }
     qint64 amount(const QString &text, const QString &field) const;
     QDate date(const QString &text, const QString &field) const;
@@ -62,7 +61,8 @@ qint64 Parser::amount(const QString &text, const QString &field) const
         throw BadValue{where() + QStringLiteral("importo «%1» con la virgola (%2): gli importi "
                                                 "della fattura elettronica usano il punto")
                                      .arg(text.left(40), field)};
-    throw BadValue{where() + QStringLiteral("importo non valido «%1» (%2)").arg(text.left(40), field)};
+    throw BadValue{where() +
+                   QStringLiteral("importo non valido «%1» (%2)").arg(text.left(40), field)};
 }
 
 QDate Parser::date(const QString &text, const QString &field) const
@@ -71,7 +71,8 @@ QDate Parser::date(const QString &text, const QString &field) const
     const QString t = text.trimmed();
     const QDate d = shape.match(t).hasMatch() ? QDate::fromString(t, Qt::ISODate) : QDate();
     if (!d.isValid())
-        throw BadValue{where() + QStringLiteral("data non valida «%1» (%2)").arg(text.left(40), field)};
+        throw BadValue{where() +
+                       QStringLiteral("data non valida «%1» (%2)").arg(text.left(40), field)};
     return d;
 }
 
@@ -177,8 +178,9 @@ void Parser::body(EInvoice &inv, const QString &rest, const QString &text)
             bool ok = false;
             p.termDays = t.toInt(&ok);
             if (!ok || p.termDays < 0 || p.termDays > 999)
-                throw BadValue{where() + QStringLiteral("giorni di pagamento non validi «%1»")
-                                             .arg(text.left(40))};
+                throw BadValue{
+                    where() +
+                    QStringLiteral("giorni di pagamento non validi «%1»").arg(text.left(40))};
         } else if (f == QLatin1String("ImportoPagamento"))
             p.cents = amount(t, f);
         else if (f == QLatin1String("IBAN"))
@@ -281,7 +283,8 @@ Result Parser::run()
         if (m_xml.hasError()) {
             const bool truncated = m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
             if (truncated)
-                throw BadValue{QStringLiteral("il file è troncato (riga %1)").arg(m_xml.lineNumber())};
+                throw BadValue{
+                    QStringLiteral("il file è troncato (riga %1)").arg(m_xml.lineNumber())};
             throw BadValue{QStringLiteral("XML non valido alla riga %1: %2")
                                .arg(m_xml.lineNumber())
                                .arg(m_xml.errorString())};
@@ -329,8 +332,8 @@ bool looksLikeXml(const QByteArray &bytes)
         v = v.sliced(3);
     else if (v.startsWith("\xFF\xFE") || v.startsWith("\xFE\xFF"))
         return true; // UTF-16
-    while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\r' ||
-                            v.front() == '\n'))
+    while (!v.isEmpty() &&
+           (v.front() == ' ' || v.front() == '\t' || v.front() == '\r' || v.front() == '\n'))
         v = v.sliced(1);
     return v.startsWith("<");
 }

@@ -38,8 +38,8 @@ InvoiceDocument readDocument(const QString &name, const QByteArray &bytes)
     InvoiceDocument d;
     d.name = name;
     d.original = bytes;
-    d.hash = QString::fromLatin1(
-        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    d.hash =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     if (bytes.size() > kMaxDocumentBytes) {
         d.error = QStringLiteral("file troppo grande (%1; una fattura elettronica è al massimo "
                                  "di %2)")
@@ -91,8 +91,8 @@ QList<InvoiceDocument> readFile(const QString &path)
     // Read to one byte past the limit: a file that grows while read is still held to it.
     const QByteArray bytes = f.read(limit + 1);
     if (bytes.size() > limit)
-        return {unreadable(name, QStringLiteral("file troppo grande (al massimo %1)")
-                                     .arg(sizeText(limit)))};
+        return {unreadable(
+            name, QStringLiteral("file troppo grande (al massimo %1)").arg(sizeText(limit)))};
     if (!InvoiceZip::looksLikeZip(bytes))
         return {readDocument(name, bytes)};
     const InvoiceZip::Result zip = InvoiceZip::read(bytes);

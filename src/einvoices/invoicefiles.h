@@ -11,12 +11,12 @@
 // signed envelope, on its own or a member of a zip file.
 struct InvoiceDocument
 {
-    QString name;          // "IT01234567890_00001.xml.p7m", "fatture.zip: IT…_00001.xml"
-    QByteArray original;   // the bytes as received (the envelope, when signed)
-    QString hash;          // SHA-256 of `original`, hex
+    QString name;        // "IT01234567890_00001.xml.p7m", "fatture.zip: IT…_00001.xml"
+    QByteArray original; // the bytes as received (the envelope, when signed)
+    QString hash;        // SHA-256 of `original`, hex
     bool signedEnvelope = false;
     int signatures = 0;
-    QString error;         // Italian; why it cannot be read (then no invoices)
+    QString error; // Italian; why it cannot be read (then no invoices)
     QList<EInvoice> invoices;
 
     bool ok() const { return error.isEmpty(); }

@@ -23,12 +23,12 @@ QString partyBlock(const QString &title, const EInvoiceParty &p)
                     .arg(esc(title), esc(p.name));
     if (!p.address.isEmpty())
         h += esc(p.address) + QStringLiteral("<br>");
-    const QString place = QStringList{p.postalCode, p.town,
-                                      p.province.isEmpty() ? QString()
-                                                           : QLatin1Char('(') + p.province +
-                                                                 QLatin1Char(')')}
-                              .join(QLatin1Char(' '))
-                              .simplified();
+    const QString place =
+        QStringList{p.postalCode, p.town,
+                    p.province.isEmpty() ? QString()
+                                         : QLatin1Char('(') + p.province + QLatin1Char(')')}
+            .join(QLatin1Char(' '))
+            .simplified();
     if (!place.isEmpty())
         h += esc(place) + QStringLiteral("<br>");
     if (!p.vatNumber().isEmpty())
@@ -71,8 +71,8 @@ QString page(const EInvoice &inv, const QString &fileName, int signatures)
     for (const EInvoiceLine &l : inv.lines) {
         h += QStringLiteral("<tr>") + cell(l.number) + cell(l.description) +
              cell((l.quantity + QLatin1Char(' ') + l.unit).trimmed(), true) +
-             cell(l.unitPrice, true) + QStringLiteral("<td align='right'>") +
-             money(l.totalCents) + QStringLiteral("</td>") +
+             cell(l.unitPrice, true) + QStringLiteral("<td align='right'>") + money(l.totalCents) +
+             QStringLiteral("</td>") +
              cell(l.nature.isEmpty() ? l.vatRate : l.vatRate + QStringLiteral(" ") + l.nature,
                   true) +
              QStringLiteral("</tr>");

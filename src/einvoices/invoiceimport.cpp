@@ -68,8 +68,8 @@ public:
     std::pair<int, QString> contactFor(const PreviewInvoice &p)
     {
         const EInvoiceParty &c = p.counterpart();
-        const QString key = c.vatNumber() + QLatin1Char('|') + c.taxCode + QLatin1Char('|') +
-                            c.name.toUpper();
+        const QString key =
+            c.vatNumber() + QLatin1Char('|') + c.taxCode + QLatin1Char('|') + c.name.toUpper();
         if (const auto it = m_known.constFind(key); it != m_known.cend())
             return *it;
         ContactFiscal fiscal;
@@ -126,9 +126,9 @@ QString Result::message() const
 {
     if (!error.isEmpty())
         return error;
-    QString text = QStringLiteral("Importate %1 e %2")
-                       .arg(plural(invoices, "fattura", "fatture"),
-                            plural(dueDates, "scadenza", "scadenze"));
+    QString text =
+        QStringLiteral("Importate %1 e %2")
+            .arg(plural(invoices, "fattura", "fatture"), plural(dueDates, "scadenza", "scadenze"));
     if (contacts > 0)
         text += QStringLiteral(" (%1 in Rubrica)")
                     .arg(plural(contacts, "nuovo contatto", "nuovi contatti"));
@@ -170,8 +170,8 @@ Result write(TDM &dm, const InvoicePreview &preview)
         // (The engine takes no parameter for the step: the count, a number of ours, is
         // written into the statement.)
         int invoiceId =
-            Query::scalar(tr, QStringLiteral("SELECT GEN_ID(TFATTURE_ID, %1) FROM RDB$DATABASE")
-                                  .arg(ticked))
+            Query::scalar(
+                tr, QStringLiteral("SELECT GEN_ID(TFATTURE_ID, %1) FROM RDB$DATABASE").arg(ticked))
                 .toInt() -
             ticked;
         Query invoiceRow(tr, QStringLiteral("INSERT INTO TFATTURE (ID, IMPORTAZIONE, CHIAVE, "
@@ -232,11 +232,11 @@ Result write(TDM &dm, const InvoicePreview &preview)
         result.dueDates = dueDates;
         result.contacts = contacts.made();
         result.skipped = int(preview.invoices().size()) - result.invoices;
-        Query::run(tr,
-                   QStringLiteral("INSERT INTO TFATTUREIMPORTAZIONI (ID, DATA, FATTURE, SCADENZE, "
-                                  "SCARTATE) VALUES (?, ?, ?, ?, ?)"),
-                   {importId, QDateTime::currentDateTime(), result.invoices, dueDates,
-                    result.skipped});
+        Query::run(
+            tr,
+            QStringLiteral("INSERT INTO TFATTUREIMPORTAZIONI (ID, DATA, FATTURE, SCADENZE, "
+                           "SCARTATE) VALUES (?, ?, ?, ?, ?)"),
+            {importId, QDateTime::currentDateTime(), result.invoices, dueDates, result.skipped});
         write.commit(true);
         result.importId = importId;
     } catch (const DbError &e) {

@@ -17,10 +17,10 @@ namespace InvoiceImport {
 
 struct Result
 {
-    int invoices = 0;  // written
-    int dueDates = 0;  // written
-    int contacts = 0;  // made
-    int skipped = 0;   // invoices listed but not written
+    int invoices = 0; // written
+    int dueDates = 0; // written
+    int contacts = 0; // made
+    int skipped = 0;  // invoices listed but not written
     int importId = 0;
     QString error; // the Italian reason nothing was written; empty on success
 

@@ -34,8 +34,8 @@ Result read(const QByteArray &zipBytes, const Limits &limits)
     Result result;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(zipBytes.constData(),
-                                                    zip_uint64_t(zipBytes.size()), 0, &error);
+    zip_source_t *source =
+        zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &error);
     if (!source) {
         zip_error_fini(&error);
         result.error = QStringLiteral("l'archivio zip non è leggibile");
@@ -98,7 +98,8 @@ Result read(const QByteArray &zipBytes, const Limits &limits)
             }
             m.error = QStringLiteral("il file espanso supera %1 MB: non aperto")
                           .arg(megabytes(limits.memberBytes));
-        } else if (looksLikeZip(bytes) || m.name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+        } else if (looksLikeZip(bytes) ||
+                   m.name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
             m.error = QStringLiteral("archivio zip dentro l'archivio zip: non aperto");
         } else {
             total += bytes.size();

@@ -2,8 +2,8 @@
 // name and type filters and how long they last, the card's checks and close prompt,
 // the printed list's variables and the addresses handed to the desktop.
 
-#include "contacts/contactsfilter.h"
 #include "contacts/contactfiscalbox.h"
+#include "contacts/contactsfilter.h"
 #include "contacts/tfanagrafica.h"
 #include "contacts/tfelencoanagrafiche.h"
 #include "forms/listpanel.h"

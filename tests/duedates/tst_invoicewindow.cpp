@@ -51,9 +51,10 @@ protected:
         for (int i = 1; i <= 3; ++i)
             members << Member{QStringLiteral("IT09876543210_0000%1.xml").arg(i),
                               twoInstalments(QByteArray::number(100 + i))};
-        members << Member{QStringLiteral("IT01234567890_00001.xml.p7m"),
-                          envelope(document(own(), customer(), {{"1/E", "2024-03-31", "244.00",
-                                                                 {{"244.00", "2024-04-30"}}}}))};
+        members << Member{
+            QStringLiteral("IT01234567890_00001.xml.p7m"),
+            envelope(document(own(), customer(),
+                              {{"1/E", "2024-03-31", "244.00", {{"244.00", "2024-04-30"}}}}))};
         members << Member{QStringLiteral("ricevuta.pdf"), "%PDF-1.4"};
         return write(folder(), QStringLiteral("fatture.zip"), zipOf(members));
     }
@@ -76,7 +77,8 @@ void expectOwnAccelerators(const QWidget &window)
             letters << text.mid(amp + 1, 1).toLower();
     }
     EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size())
-        << window.windowTitle().toStdString() << ": " << letters.join(QLatin1Char(' ')).toStdString();
+        << window.windowTitle().toStdString() << ": "
+        << letters.join(QLatin1Char(' ')).toStdString();
 }
 
 // At the window's smallest size every button still shows its whole caption.
@@ -88,7 +90,8 @@ void expectWholeCaptionsAtSmallestSize(QWidget &window)
     for (QAbstractButton *b : window.findChildren<QAbstractButton *>()) {
         if (!b->isVisible() || b->text().isEmpty())
             continue;
-        const int needed = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')));
+        const int needed =
+            b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')));
         EXPECT_GE(b->width(), needed) << b->text().toStdString();
     }
 }
@@ -159,13 +162,14 @@ TEST_F(InvoiceWindowTest, ImportsTheTickedInvoicesOfAZipFromTheSchedule)
     schedule->periodTo()->setDate(QDate(2024, 4, 30));
     ASSERT_GE(DM->TScadenze->rowCount(), 1);
     throughWindow(
-        QStringLiteral("Fattura Elettronica"), [&] { clickButton(*schedule, QStringLiteral("&Vedi Fattura")); },
+        QStringLiteral("Fattura Elettronica"),
+        [&] { clickButton(*schedule, QStringLiteral("&Vedi Fattura")); },
         [&](QWidget &w) {
             const QString text = w.findChild<QTextBrowser *>()->toPlainText();
-            for (const char *part : {"Fattura n. 101 del 15/03/2024", "Forniture Bianchi S.p.A.",
-                                     "Bottega Verdi S.r.l.", "Carta per stampanti A4",
-                                     "Riepilogo IVA", "Totale documento", "€ 1.220,00", "bonifico",
-                                     "IT60X0542811101000000123456"})
+            for (const char *part :
+                 {"Fattura n. 101 del 15/03/2024", "Forniture Bianchi S.p.A.",
+                  "Bottega Verdi S.r.l.", "Carta per stampanti A4", "Riepilogo IVA",
+                  "Totale documento", "€ 1.220,00", "bonifico", "IT60X0542811101000000123456"})
                 EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
             clickButton(w, QStringLiteral("&Chiudi"));
         });

@@ -43,13 +43,13 @@ inline Party own()
 }
 inline Party supplier()
 {
-    return {"09876543210", "Forniture Bianchi S.p.A.", {}, "Via Garibaldi", "5", "40121",
-            "Bologna", "BO"};
+    return {"09876543210", "Forniture Bianchi S.p.A.", {}, "Via Garibaldi", "5", "40121", "Bologna",
+            "BO"};
 }
 inline Party customer()
 {
-    return {"05550001112", "Studio Neri", "NRESTD80A01F205X", "Piazza Duomo", "2", "50122",
-            "Firenze", "FI"};
+    return {"05550001112", "Studio Neri", "NRESTD80A01F205X", "Piazza Duomo",
+            "2",           "50122",       "Firenze",          "FI"};
 }
 
 struct Payment
@@ -145,10 +145,12 @@ inline QByteArray document(const Party &seller, const Party &buyer, const QList<
                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
     x += "<FatturaElettronicaHeader><DatiTrasmissione><IdTrasmittente><IdPaese>IT</IdPaese>"
          "<IdCodice>" +
-         seller.vatCode + "</IdCodice></IdTrasmittente><ProgressivoInvio>00001</ProgressivoInvio>"
-                          "<FormatoTrasmissione>" +
-         format + "</FormatoTrasmissione><CodiceDestinatario>M5UXCR1</CodiceDestinatario>"
-                  "</DatiTrasmissione>";
+         seller.vatCode +
+         "</IdCodice></IdTrasmittente><ProgressivoInvio>00001</ProgressivoInvio>"
+         "<FormatoTrasmissione>" +
+         format +
+         "</FormatoTrasmissione><CodiceDestinatario>M5UXCR1</CodiceDestinatario>"
+         "</DatiTrasmissione>";
     x += "<CedentePrestatore>" + partyXml(seller);
     x.insert(x.lastIndexOf("</DatiAnagrafici>"), "<RegimeFiscale>RF01</RegimeFiscale>");
     x += "</CedentePrestatore><CessionarioCommittente>" + partyXml(buyer) +
@@ -162,7 +164,9 @@ inline QByteArray document(const Party &seller, const Party &buyer, const QList<
 inline QByteArray twoInstalments(const QByteArray &number = "123")
 {
     return document(supplier(), own(),
-                    {{number, "2024-03-15", "1220.00",
+                    {{number,
+                      "2024-03-15",
+                      "1220.00",
                       {{"610.00", "2024-04-15"}, {"610.00", "2024-05-15", "MP12", {}}}}});
 }
 

@@ -55,11 +55,13 @@ TEST(FatturaPa, ReadsAReceivedInvoiceWithItsInstalments)
 {
     for (const bool prefix : {true, false}) {
         SCOPED_TRACE(prefix ? "with prefix" : "default namespace");
-        const InvoiceDocument d = readOne(document(
-            supplier(), own(),
-            {{"123", "2024-03-15", "1220.00",
-              {{"610.00", "2024-04-15"}, {"610.00", "2024-05-15", "MP12", {}}}}},
-            prefix));
+        const InvoiceDocument d =
+            readOne(document(supplier(), own(),
+                             {{"123",
+                               "2024-03-15",
+                               "1220.00",
+                               {{"610.00", "2024-04-15"}, {"610.00", "2024-05-15", "MP12", {}}}}},
+                             prefix));
         ASSERT_TRUE(d.ok()) << d.error.toStdString();
         ASSERT_EQ(d.invoices.size(), 1);
         const EInvoice &inv = d.invoices[0];
@@ -90,12 +92,12 @@ TEST(FatturaPa, ReadsAReceivedInvoiceWithItsInstalments)
 
 TEST(FatturaPa, ReadsSeveralBodiesCreditNotesAndMissingPaymentData)
 {
-    const InvoiceDocument d = readOne(document(
-        own(), customer(),
-        {{"7/A", "2024-01-31", "500.00", {{"500.00", {}, "MP01", {}, "30"}}},
-         {"8/A", "2024-02-10", "122.00", {}, "TD04"},
-         {"9/A", "2024-02-29", "244.00"}},
-        true, "FPA12"));
+    const InvoiceDocument d =
+        readOne(document(own(), customer(),
+                         {{"7/A", "2024-01-31", "500.00", {{"500.00", {}, "MP01", {}, "30"}}},
+                          {"8/A", "2024-02-10", "122.00", {}, "TD04"},
+                          {"9/A", "2024-02-29", "244.00"}},
+                         true, "FPA12"));
     ASSERT_TRUE(d.ok()) << d.error.toStdString();
     ASSERT_EQ(d.invoices.size(), 3);
     EXPECT_EQ(d.invoices[0].body, 1);
@@ -212,8 +214,10 @@ TEST(InvoiceZip, ReadsEveryMemberAndListsWhatItCannot)
     EXPECT_EQ(invoices, 51);
     EXPECT_TRUE(docs[50].signedEnvelope);
     EXPECT_EQ(docs[0].name, QStringLiteral("fatture.zip: IT09876543210_00001.xml"));
-    EXPECT_TRUE(docs[51].error.contains(QStringLiteral("non è una fattura"))) << docs[51].error.toStdString();
-    EXPECT_TRUE(docs[52].error.contains(QStringLiteral("zip dentro"))) << docs[52].error.toStdString();
+    EXPECT_TRUE(docs[51].error.contains(QStringLiteral("non è una fattura")))
+        << docs[51].error.toStdString();
+    EXPECT_TRUE(docs[52].error.contains(QStringLiteral("zip dentro")))
+        << docs[52].error.toStdString();
 }
 
 TEST(InvoiceZip, HoldsItsLimitsWhateverTheHeadersSay)

@@ -56,7 +56,8 @@ protected:
     }
     int count(const char *table) const
     {
-        return firstRow(archive(), QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))[0]
+        return firstRow(archive(),
+                        QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))[0]
             .toInt();
     }
 };
@@ -93,12 +94,14 @@ TEST_F(InvoiceImportTest, WritesContactsAndDueDatesAndGivesNothingNewTheSecondTi
          customerName, -122.0, 0},
         {QDate(2024, 3, 28), QStringLiteral("Da pagare: Fattura n. 124 del 28/03/2024"),
          supplierName, 99.99, 0},
-        {QDate(2024, 4, 15), QStringLiteral("Da pagare: Fattura n. 123 del 15/03/2024 - rata 1 di 2"),
-         supplierName, 610.0, 0},
+        {QDate(2024, 4, 15),
+         QStringLiteral("Da pagare: Fattura n. 123 del 15/03/2024 - rata 1 di 2"), supplierName,
+         610.0, 0},
         {QDate(2024, 4, 30), QStringLiteral("Da incassare: Fattura n. 7/A del 20/03/2024"),
          customerName, 500.0, 0},
-        {QDate(2024, 5, 15), QStringLiteral("Da pagare: Fattura n. 123 del 15/03/2024 - rata 2 di 2"),
-         supplierName, 610.0, 0},
+        {QDate(2024, 5, 15),
+         QStringLiteral("Da pagare: Fattura n. 123 del 15/03/2024 - rata 2 di 2"), supplierName,
+         610.0, 0},
     };
     const QList<QVariantList> got = dueDates();
     ASSERT_EQ(got.size(), expected.size());
@@ -112,15 +115,13 @@ TEST_F(InvoiceImportTest, WritesContactsAndDueDatesAndGivesNothingNewTheSecondTi
         EXPECT_EQ(got[i][4].toInt(), 0);
     }
     EXPECT_EQ(contacts(),
-              (QList<QVariantList>{{supplierName, QStringLiteral("Via Garibaldi, 5"),
-                                    QStringLiteral("Bologna"), QStringLiteral("40121"),
-                                    QStringLiteral("BO"), QStringLiteral("Fornitori"),
-                                    QStringLiteral("IT09876543210"), QVariant()},
-                                   {customerName, QStringLiteral("Piazza Duomo, 2"),
-                                    QStringLiteral("Firenze"), QStringLiteral("50122"),
-                                    QStringLiteral("FI"), QStringLiteral("Clienti"),
-                                    QStringLiteral("IT05550001112"),
-                                    QStringLiteral("NRESTD80A01F205X")}}));
+              (QList<QVariantList>{
+                  {supplierName, QStringLiteral("Via Garibaldi, 5"), QStringLiteral("Bologna"),
+                   QStringLiteral("40121"), QStringLiteral("BO"), QStringLiteral("Fornitori"),
+                   QStringLiteral("IT09876543210"), QVariant()},
+                  {customerName, QStringLiteral("Piazza Duomo, 2"), QStringLiteral("Firenze"),
+                   QStringLiteral("50122"), QStringLiteral("FI"), QStringLiteral("Clienti"),
+                   QStringLiteral("IT05550001112"), QStringLiteral("NRESTD80A01F205X")}}));
     // The original files are kept whole, the envelope as it came.
     EXPECT_EQ(count("TFATTUREFILE"), 3);
 
@@ -136,8 +137,9 @@ TEST_F(InvoiceImportTest, WritesContactsAndDueDatesAndGivesNothingNewTheSecondTi
 
 TEST_F(InvoiceImportTest, FindsTheCounterpartByVatNumberThenByName)
 {
-    exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE, TIPO) VALUES (5, 'Bianchi forniture', "
-                    "'Fornitori')");
+    exec(archive(),
+         "INSERT INTO TRUBRICA (ID, DENOMINAZIONE, TIPO) VALUES (5, 'Bianchi forniture', "
+         "'Fornitori')");
     exec(archive(), "INSERT INTO TRUBRICAFISCALE (ID, PARTITAIVA) VALUES (5, 'IT09876543210')");
     exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE, TIPO) VALUES (6, 'STUDIO NERI', "
                     "'Clienti')");
@@ -153,8 +155,9 @@ TEST_F(InvoiceImportTest, FindsTheCounterpartByVatNumberThenByName)
     EXPECT_EQ(names, (QList<QVariantList>{{QStringLiteral("Bianchi forniture")},
                                           {QStringLiteral("STUDIO NERI")}}));
     // The contact found by name learns its fiscal data from the file.
-    EXPECT_EQ(firstRow(archive(), "SELECT PARTITAIVA, CODICEFISCALE FROM TRUBRICAFISCALE WHERE ID = 6"),
-              (QVariantList{QStringLiteral("IT05550001112"), QStringLiteral("NRESTD80A01F205X")}));
+    EXPECT_EQ(
+        firstRow(archive(), "SELECT PARTITAIVA, CODICEFISCALE FROM TRUBRICAFISCALE WHERE ID = 6"),
+        (QVariantList{QStringLiteral("IT05550001112"), QStringLiteral("NRESTD80A01F205X")}));
 }
 
 TEST_F(InvoiceImportTest, TakesTheImportBackUnlessADueDateChanged)
@@ -163,8 +166,8 @@ TEST_F(InvoiceImportTest, TakesTheImportBackUnlessADueDateChanged)
                     "(1, 'Affitto', '2024-04-01', 0, 800)");
     const InvoiceImport::Result first = import({file(QStringLiteral("a.xml"), twoInstalments())});
     ASSERT_TRUE(first.error.isEmpty()) << first.error.toStdString();
-    const InvoiceImport::Result second = import(
-        {file(QStringLiteral("b.xml"), document(supplier(), own(), {{"200", "2024-03-30", "50.00"}}))});
+    const InvoiceImport::Result second = import({file(
+        QStringLiteral("b.xml"), document(supplier(), own(), {{"200", "2024-03-30", "50.00"}}))});
     ASSERT_TRUE(second.error.isEmpty()) << second.error.toStdString();
     ASSERT_EQ(InvoiceImport::lastImport(*dm)->id, second.importId);
 
@@ -174,9 +177,11 @@ TEST_F(InvoiceImportTest, TakesTheImportBackUnlessADueDateChanged)
     EXPECT_EQ(count("TRUBRICA"), 1);
     ASSERT_EQ(InvoiceImport::lastImport(*dm)->id, first.importId);
 
-    exec(archive(), "UPDATE TSCADENZE SET COMPLETATO = 1 WHERE IMPORTO = 610 AND DATA = '2024-04-15'");
+    exec(archive(),
+         "UPDATE TSCADENZE SET COMPLETATO = 1 WHERE IMPORTO = 610 AND DATA = '2024-04-15'");
     const QString refused = InvoiceImport::undo(*dm, first.importId);
-    EXPECT_TRUE(refused.contains(QStringLiteral("1 delle sue 2 scadenze"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("1 delle sue 2 scadenze")))
+        << refused.toStdString();
     EXPECT_EQ(count("TSCADENZE"), 3);
 
     exec(archive(), "UPDATE TSCADENZE SET COMPLETATO = 0 WHERE IMPORTO = 610");
@@ -193,8 +198,8 @@ TEST_F(InvoiceImportTest, TakesTheImportBackUnlessADueDateChanged)
 
 TEST_F(InvoiceImportTest, PlacesInvoicesByTheArchivesOwnVatNumber)
 {
-    const QString other = file(
-        QStringLiteral("altrui.xml"), document(supplier(), customer(), {{"9", "2024-03-01", "10.00"}}));
+    const QString other = file(QStringLiteral("altrui.xml"),
+                               document(supplier(), customer(), {{"9", "2024-03-01", "10.00"}}));
     const QString mine = file(QStringLiteral("mia.xml"), twoInstalments());
     InvoicePreview p = preview({other, mine, mine});
     ASSERT_EQ(p.invoices().size(), 3);
@@ -215,10 +220,12 @@ TEST_F(InvoiceImportTest, PlacesInvoicesByTheArchivesOwnVatNumber)
 
 TEST_F(InvoiceImportTest, SaysWhenInstalmentsDoNotSumToTheAmountToPay)
 {
-    const QString path = file(
-        QStringLiteral("a.xml"),
-        document(supplier(), own(),
-                 {{"1", "2024-03-01", "1220.00", {{"600.00", "2024-04-01"}, {"600.00", "2024-05-01"}}}}));
+    const QString path = file(QStringLiteral("a.xml"),
+                              document(supplier(), own(),
+                                       {{"1",
+                                         "2024-03-01",
+                                         "1220.00",
+                                         {{"600.00", "2024-04-01"}, {"600.00", "2024-05-01"}}}}));
     const InvoicePreview p = preview({path});
     EXPECT_EQ(p.invoices()[0].mismatch,
               QStringLiteral("le rate sommano € 1.200,00, il totale da pagare è € 1.220,00"));
