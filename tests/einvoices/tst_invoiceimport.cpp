@@ -135,6 +135,30 @@ TEST_F(InvoiceImportTest, WritesContactsAndDueDatesAndGivesNothingNewTheSecondTi
     EXPECT_EQ(count("TRUBRICA"), 2);
 }
 
+TEST_F(InvoiceImportTest, WritesNothingWhenAnyInvoiceCannotBeWritten)
+{
+    const InvoicePreview p = preview({file(QStringLiteral("a.xml"), twoInstalments("1")),
+                                      file(QStringLiteral("b.xml"), twoInstalments("2"))});
+    ASSERT_EQ(p.tickedCount(), 2);
+    // Another workstation imports the second invoice meanwhile.
+    exec(archive(),
+         "INSERT INTO TFATTURE (ID, IMPORTAZIONE, CHIAVE, DIREZIONE) VALUES "
+         "(900, 900, ?, 'RICEVUTA')",
+         {p.invoices()[1].key});
+    const InvoiceImport::Result r = InvoiceImport::write(*dm, p);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("importate nel frattempo")))
+        << r.error.toStdString();
+    EXPECT_EQ(r.invoices, 0);
+    for (const char *table : {"TSCADENZE", "TRUBRICA", "TRUBRICAFISCALE", "TFATTUREFILE",
+                              "TFATTUREIMPORTAZIONI", "TFATTURESCADENZE"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(count(table), 0);
+    }
+    // The transaction goes on: the next import writes.
+    exec(archive(), "DELETE FROM TFATTURE");
+    EXPECT_EQ(import({file(QStringLiteral("a.xml"), twoInstalments("1"))}).invoices, 1);
+}
+
 TEST_F(InvoiceImportTest, FindsTheCounterpartByVatNumberThenByName)
 {
     exec(archive(),
