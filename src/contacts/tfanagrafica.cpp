@@ -1,9 +1,11 @@
 #include "contacts/tfanagrafica.h"
 
 #include "contacts/contactfiscalbox.h"
-#include "store/tableview.h"
+#include "store/recordwrite.h"
+
+#include "contactscore/contactstore.h"
 #include "store/tdm.h"
-#include "store/writeguard.h"
+#include "widgets/fieldbinding.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -32,6 +34,29 @@ QFormLayout *formOf(QGroupBox *g)
     return form;
 }
 
+// The card's columns and the contact's texts they show.
+const struct
+{
+    const char *column;
+    QString Contact::*text;
+} kFields[] = {
+    {"TIPO", &Contact::type},
+    {"DENOMINAZIONE", &Contact::name},
+    {"INDIRIZZO", &Contact::address},
+    {"CITTA", &Contact::town},
+    {"CAP", &Contact::postCode},
+    {"PROVINCIA", &Contact::province},
+    {"EMAIL1", &Contact::email1},
+    {"EMAIL2", &Contact::email2},
+    {"INSTANTMESSENGER", &Contact::messenger},
+    {"WEB", &Contact::web},
+    {"TELLAVORO", &Contact::workPhone},
+    {"TELCASA", &Contact::homePhone},
+    {"FAX", &Contact::fax},
+    {"CEL1", &Contact::mobile},
+    {"EXTRA", &Contact::extra},
+};
+
 } // namespace
 
 QStringList TFAnagrafica::types()
@@ -46,12 +71,13 @@ QLineEdit *TFAnagrafica::addBox(const QString &field, const QString &name, int m
     box->setObjectName(name);
     box->setMaxLength(maxLength);
     box->setProperty("field", field);
-    bind(box, field);
+    m_bindings.insert(field, bindValue(box));
     m_boxes << box;
     return box;
 }
 
-TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent)
+TFAnagrafica::TFAnagrafica(const Contact &contact, QWidget *parent)
+    : EditorWindow(parent), m_value(contact)
 {
     // Made in the order the focus walks through them; the widths are the columns'.
     m_type = new QComboBox(this);
@@ -59,7 +85,7 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     m_type->setEditable(false);
     m_type->addItems(types());
     m_type->setCurrentIndex(-1);
-    bind(m_type, QStringLiteral("TIPO"));
+    m_bindings.insert(QStringLiteral("TIPO"), bindValue(m_type));
 
     QLineEdit *name =
         addBox(QStringLiteral("DENOMINAZIONE"), QStringLiteral("EDenominazione"), 255);
@@ -81,7 +107,7 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     m_extra->setTabChangesFocus(true); // Enter makes new lines; Tab moves on
     m_extra->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_extra->setFixedHeight(110);
-    bind(m_extra, QStringLiteral("EXTRA"));
+    m_bindings.insert(QStringLiteral("EXTRA"), bindValue(m_extra));
 
     province->setMaximumWidth(50);
     cap->setMaximumWidth(70);
@@ -123,11 +149,9 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
 
     // The fiscal data of a contact already saved; a new one starts without.
     m_fiscal = new ContactFiscalBox(this);
-    if (DM->TRubrica->state() == TableView::State::Edit)
+    if (contact.id != 0)
         m_fiscal->setValue(
-            ContactFiscalStore::read(DM->TRubrica->transaction(),
-                                     DM->TRubrica->value(QStringLiteral("ID")).toInt())
-                .value_or(ContactFiscal()));
+            ContactFiscalStore::read(*DM->TSGenerico, contact.id).value_or(ContactFiscal()));
     connect(m_fiscal, &ContactFiscalBox::edited, this, [this] { setClean(false); });
 
     auto *grid = new QGridLayout;
@@ -145,7 +169,56 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     layout->addSpacing(8);
     layout->addWidget(buttonsRow());
 
+    if (contact.id != 0)
+        m_read = contact;
+    showValue(contact);
     setInitialFocus(m_type);
+}
+
+QVariant TFAnagrafica::savedId() const
+{
+    return m_saved ? QVariant(m_saved->id) : QVariant();
+}
+
+void TFAnagrafica::showValue(const Contact &c)
+{
+    for (const auto &f : kFields)
+        m_bindings.value(QLatin1String(f.column))->setValue(c.*f.text);
+}
+
+Contact TFAnagrafica::edited() const
+{
+    Contact c = m_value;
+    for (const auto &f : kFields)
+        c.*f.text = m_bindings.value(QLatin1String(f.column))->value().toString();
+    return c;
+}
+
+void TFAnagrafica::writeRow()
+{
+    RecordWrite write(*DM, *DM->TSTRubrica);
+    const Contact stored = ContactStore(*DM, &write).save(edited(), m_read);
+    ContactFiscalStore::write(write.transaction(), stored.id, m_fiscal->value());
+    write.commit();
+    m_saved = stored;
+    m_value = *m_saved;
+    m_read = m_saved;
+}
+
+QString TFAnagrafica::valueTable() const
+{
+    return QStringLiteral("TRUBRICA");
+}
+
+bool TFAnagrafica::reloadValue()
+{
+    const std::optional<Contact> now = ContactStore(*DM).load(m_value.id);
+    if (!now)
+        return false;
+    m_value = *now;
+    m_read = now;
+    showValue(*now);
+    return true;
 }
 
 QLineEdit *TFAnagrafica::box(const QString &field) const
@@ -195,14 +268,4 @@ bool TFAnagrafica::validate()
     DM->Notifica(problem);
     wrong->setFocus();
     return false;
-}
-
-void TFAnagrafica::writeRow()
-{
-    TableView &view = *DM->TRubrica;
-    WriteGuard write(view);
-    const int id = view.value(QStringLiteral("ID")).toInt();
-    view.post();
-    ContactFiscalStore::write(view.transaction(), id, m_fiscal->value());
-    write.commit();
 }
