@@ -32,6 +32,17 @@ namespace {
 
 constexpr int kInvoices = 1000;
 
+// Reads the tables a run wrote and took away, in a transaction of its own: the engine
+// then collects the deleted rows' versions, so that no run pays for the one before.
+void collectGarbage(TDM &dm)
+{
+    Transaction tr(*dm.Database, {}, QStringLiteral("collect"));
+    for (const char *table : {"TSCADENZE", "TRUBRICA", "TRUBRICAFISCALE", "TFATTURE",
+                              "TFATTURESCADENZE", "TFATTUREFILE", "TFATTURECONTATTI"})
+        Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
+    tr.commit();
+}
+
 struct Due
 {
     QDate day;
@@ -125,6 +136,7 @@ double plainInserts(TDM &dm, const Made &m)
     Query::run(tr, QStringLiteral("DELETE FROM TSCADENZE"));
     Query::run(tr, QStringLiteral("DELETE FROM TRUBRICA"));
     tr.commit();
+    collectGarbage(dm);
     return ms;
 }
 
@@ -174,6 +186,7 @@ int main(int argc, char **argv)
             if (!error.isEmpty())
                 std::printf("%s\n", qPrintable(error));
         }
+        collectGarbage(dm);
         window.close();
         // The writing alone, without the window's reading again after it.
         InvoicePreview preview;
@@ -182,6 +195,7 @@ int main(int argc, char **argv)
         writing.push_back(BenchSupport::timedMs([&] { InvoiceImport::write(dm, preview); }));
         if (const auto last = InvoiceImport::lastImport(dm))
             InvoiceImport::undo(dm, last->id);
+        collectGarbage(dm);
     }
     std::printf("zip of %d invoices, %.1f MB, %zu due dates and %lld contacts; the baseline "
                 "inserts the same due dates and contacts\n",

@@ -4,12 +4,13 @@
 #include "einvoices/invoicepreview.h"
 #include "einvoices/schedulewrites.h"
 #include "formats/formats.h"
+#include "formats/money.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/query.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "store/writeguard.h"
 
 #include <QHash>
 #include <QSet>
@@ -63,7 +64,7 @@ public:
     {
     }
 
-    int made() const { return m_made; }
+    int made() const { return m_madeCount; }
 
     std::pair<int, QString> contactFor(const PreviewInvoice &p)
     {
@@ -92,21 +93,24 @@ public:
         if (id != 0) {
             found = {id, m_writer.contactName(id)};
         } else {
-            ScheduleWrites::NewContact n;
+            Contact n;
             n.name = c.name.left(255);
             n.address = c.address.left(255);
             n.town = c.town.left(100);
-            n.postalCode = c.postalCode.left(5);
+            n.postCode = c.postalCode.left(5);
             n.province = c.province.left(2);
-            n.kind = p.received ? QStringLiteral("Fornitori") : QStringLiteral("Clienti");
-            id = m_writer.addContact(n);
+            n.type = p.received ? QStringLiteral("Fornitori") : QStringLiteral("Clienti");
+            const Contact stored = m_writer.addContact(n);
+            id = stored.id;
             ContactFiscalStore::write(m_tr, id, fiscal);
-            Query::run(m_tr,
-                       QStringLiteral("INSERT INTO TFATTURECONTATTI (IMPORTAZIONE, ID, IMPRONTA) "
-                                      "VALUES (?, ?, ?)"),
-                       {m_importId, id, ScheduleWrites::contactFingerprint(n)});
-            ++m_made;
-            found = {id, n.name};
+            if (!m_made)
+                m_made = std::make_unique<Query>(
+                    m_tr, QStringLiteral("INSERT INTO TFATTURECONTATTI (IMPORTAZIONE, ID, "
+                                         "IMPRONTA) VALUES (?, ?, ?)"));
+            m_made->bindAll({m_importId, id, ScheduleWrites::fingerprint(stored)});
+            m_made->execute();
+            ++m_madeCount;
+            found = {id, stored.name};
         }
         m_known.insert(key, found);
         return found;
@@ -116,7 +120,8 @@ private:
     Transaction &m_tr;
     ScheduleWrites::Writer &m_writer;
     int m_importId;
-    int m_made = 0;
+    int m_madeCount = 0;
+    std::unique_ptr<Query> m_made;
     QHash<QString, std::pair<int, QString>> m_known;
 };
 
@@ -162,9 +167,9 @@ Result write(TDM &dm, const InvoicePreview &preview)
         // since this transaction's snapshot began (the schedule commits at once).
         if (tr.isActive())
             tr.commit();
-        WriteGuard write(tr);
+        RecordWrite write(dm, tr);
         const int importId = nextValue(tr, "TFATTUREIMPORTAZIONI_ID");
-        ScheduleWrites::Writer writer(dm, tr);
+        ScheduleWrites::Writer writer(dm, write);
         Contacts contacts(tr, writer, importId);
         // The invoices' IDs in one block of the sequence.
         // (The engine takes no parameter for the step: the count, a number of ours, is
@@ -215,15 +220,13 @@ Result write(TDM &dm, const InvoicePreview &preview)
             files.insert(doc.hash);
             const QList<Instalment> parts = instalmentsOf(p.invoice);
             for (int i = 0; i < parts.size(); ++i) {
-                ScheduleWrites::NewDueDate d;
+                DueDate d;
                 d.date = parts[i].date;
                 d.description = dueDateDescription(p, i + 1, int(parts.size()));
                 d.counterpart = contactName;
-                d.cents = parts[i].cents;
-                const int id = writer.addDueDate(d);
-                dueRow.bindAll({invoiceId, id, i + 1,
-                                ScheduleWrites::dueDateFingerprint(d.description, d.counterpart,
-                                                                   d.date, 0, d.cents)});
+                d.amount = Money::fromCents(parts[i].cents);
+                const DueDate stored = writer.addDueDate(d);
+                dueRow.bindAll({invoiceId, stored.id, i + 1, ScheduleWrites::fingerprint(stored)});
                 dueRow.execute();
                 ++dueDates;
             }
@@ -271,9 +274,11 @@ QString undo(TDM &dm, int importId)
         // snapshot began included.
         if (tr.isActive())
             tr.commit();
-        WriteGuard write(tr);
-        QList<int> dueDates;
+        RecordWrite write(dm, tr);
+        ScheduleWrites::Writer writer(dm, write);
+        QList<DueDate> dueDates;
         int changed = 0;
+        int total = 0;
         {
             Query q(tr, QStringLiteral("SELECT s.ID, s.IMPRONTA FROM TFATTURESCADENZE s JOIN "
                                        "TFATTURE f ON f.ID = s.FATTURA WHERE f.IMPORTAZIONE = ?"));
@@ -282,22 +287,25 @@ QString undo(TDM &dm, int importId)
             QList<std::pair<int, QString>> rows;
             while (q.next())
                 rows << std::pair{q.value(0).toInt(), q.value(1).toString()};
+            total = int(rows.size());
             for (const auto &[id, print] : rows) {
-                if (ScheduleWrites::dueDateFingerprintNow(tr, id) != print)
+                const std::optional<DueDate> now = writer.dueDate(id);
+                if (!now || ScheduleWrites::fingerprint(*now) != print)
                     ++changed;
                 else
-                    dueDates << id;
-            }
-            if (changed > 0) {
-                return QStringLiteral("L'importazione non può essere annullata: %1 delle sue %2 "
-                                      "scadenze sono state modificate o eliminate dopo "
-                                      "l'importazione.")
-                    .arg(changed)
-                    .arg(rows.size());
+                    dueDates << *now;
             }
         }
-        for (const int id : dueDates)
-            ScheduleWrites::removeDueDate(tr, id);
+        if (changed > 0) {
+            return QStringLiteral("L'importazione non può essere annullata: %1 delle sue %2 "
+                                  "scadenze sono state modificate o eliminate dopo "
+                                  "l'importazione.")
+                .arg(changed)
+                .arg(total);
+        }
+        // Each as it was read: one changed meanwhile by another user stops it all.
+        for (const DueDate &d : std::as_const(dueDates))
+            writer.removeDueDate(d);
         // The contacts it made go too, unless changed since or named by invoices of
         // another import.
         QList<std::pair<int, QString>> made;
@@ -311,8 +319,9 @@ QString undo(TDM &dm, int importId)
                 made << std::pair{q.value(0).toInt(), q.value(1).toString()};
         }
         for (const auto &[id, print] : made) {
-            if (ScheduleWrites::contactFingerprintNow(tr, id) == print) {
-                ScheduleWrites::removeContact(tr, id);
+            const std::optional<Contact> now = writer.contact(id);
+            if (now && ScheduleWrites::fingerprint(*now) == print) {
+                writer.removeContact(*now);
                 ContactFiscalStore::remove(tr, id);
             }
         }
@@ -322,10 +331,14 @@ QString undo(TDM &dm, int importId)
                    QStringLiteral("DELETE FROM TFATTURESCADENZE WHERE FATTURA IN (SELECT ID FROM "
                                   "TFATTURE WHERE IMPORTAZIONE = ?)"),
                    {importId});
+        // The files of this import that no other invoice keeps, before its invoices go.
+        Query::run(tr,
+                   QStringLiteral("DELETE FROM TFATTUREFILE x WHERE x.IMPRONTA IN (SELECT "
+                                  "f.IMPRONTAFILE FROM TFATTURE f WHERE f.IMPORTAZIONE = ?) AND "
+                                  "NOT EXISTS (SELECT 1 FROM TFATTURE o WHERE o.IMPRONTAFILE = "
+                                  "x.IMPRONTA AND o.IMPORTAZIONE <> ?)"),
+                   {importId, importId});
         Query::run(tr, QStringLiteral("DELETE FROM TFATTURE WHERE IMPORTAZIONE = ?"), {importId});
-        // A file kept for no invoice any more.
-        Query::run(tr, QStringLiteral("DELETE FROM TFATTUREFILE x WHERE NOT EXISTS (SELECT 1 FROM "
-                                      "TFATTURE f WHERE f.IMPRONTAFILE = x.IMPRONTA)"));
         Query::run(tr, QStringLiteral("DELETE FROM TFATTUREIMPORTAZIONI WHERE ID = ?"), {importId});
         write.commit(true);
     } catch (const DbError &e) {

@@ -1,21 +1,15 @@
 #include "einvoices/schedulewrites.h"
 
-#include "store/archiveconnection.h"
+#include "contactscore/contactstore.h"
+#include "duedatescore/duedatestore.h"
 #include "store/query.h"
-#include "store/tdm.h"
+#include "store/recordwrite.h"
 
 #include <QCryptographicHash>
-
-#include <cmath>
 
 namespace ScheduleWrites {
 
 namespace {
-
-QVariant textOrNull(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
 
 QString sha1(const QStringList &parts)
 {
@@ -24,61 +18,33 @@ QString sha1(const QStringList &parts)
             .toHex());
 }
 
-// IMPORTO is a FLOAT column: the cents it gives back are those of the float nearest
-// the amount, which is what the fingerprint holds.
-qint64 storedCents(double amount)
-{
-    return std::llround(double(float(amount)) * 100.0);
-}
-
 } // namespace
 
-Writer::Writer(TDM &dm, Transaction &tr) : m_dm(dm), m_tr(tr) {}
+Writer::Writer(TDM &dm, RecordWrite &write)
+    : m_write(write), m_contacts(std::make_unique<ContactStore>(dm, &write)),
+      m_dueDates(std::make_unique<DueDateStore>(dm, &write))
+{
+}
 
 Writer::~Writer() = default;
 
-int Writer::nextId(const QString &table, int &last)
+Contact Writer::addContact(const Contact &contact)
 {
-    // On a server the service hands out IDs other programs draw from too: asked for
-    // every row, never less than one past this import's own last.
-    if (last == 0 || m_dm.Database->isOnServer())
-        last = std::max(last + 1, m_dm.ProssimoID(table));
-    else
-        ++last;
-    return last;
+    return m_contacts->save(contact);
 }
 
-int Writer::addContact(const NewContact &c)
+DueDate Writer::addDueDate(const DueDate &dueDate)
 {
-    const int id = nextId(QStringLiteral("TRUBRICA"), m_lastContact);
-    if (!m_contact)
-        m_contact = std::make_unique<Query>(
-            m_tr, QStringLiteral("INSERT INTO TRUBRICA (ID, DENOMINAZIONE, INDIRIZZO, CITTA, CAP, "
-                                 "PROVINCIA, TIPO) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    m_contact->bindAll({id, c.name, textOrNull(c.address), textOrNull(c.town),
-                        textOrNull(c.postalCode), textOrNull(c.province), c.kind});
-    m_contact->execute();
-    return id;
-}
-
-int Writer::addDueDate(const NewDueDate &d)
-{
-    const int id = nextId(QStringLiteral("TSCADENZE"), m_lastDueDate);
-    if (!m_dueDate)
-        m_dueDate = std::make_unique<Query>(
-            m_tr, QStringLiteral("INSERT INTO TSCADENZE (ID, DESCRIZIONE, CONTROPARTE, DATA, "
-                                 "COMPLETATO, IMPORTO) VALUES (?, ?, ?, ?, 0, ?)"));
-    m_dueDate->bindAll({id, d.description, d.counterpart, d.date, double(d.cents) / 100.0});
-    m_dueDate->execute();
-    return id;
+    return m_dueDates->save(dueDate);
 }
 
 int Writer::contactByName(const QString &name)
 {
     if (!m_byName)
         m_byName = std::make_unique<Query>(
-            m_tr, QStringLiteral("SELECT FIRST 1 ID FROM TRUBRICA WHERE UPPER(DENOMINAZIONE) = "
-                                 "UPPER(?) ORDER BY ID"));
+            m_write.transaction(),
+            QStringLiteral("SELECT FIRST 1 ID FROM TRUBRICA WHERE UPPER(DENOMINAZIONE) = UPPER(?) "
+                           "ORDER BY ID"));
     m_byName->bind(0, name);
     m_byName->execute();
     return m_byName->next() ? m_byName->value(0).toInt() : 0;
@@ -86,60 +52,42 @@ int Writer::contactByName(const QString &name)
 
 QString Writer::contactName(int id)
 {
-    if (!m_name)
-        m_name = std::make_unique<Query>(
-            m_tr, QStringLiteral("SELECT DENOMINAZIONE FROM TRUBRICA WHERE ID = ?"));
-    m_name->bind(0, id);
-    m_name->execute();
-    return m_name->next() ? m_name->value(0).toString() : QString();
+    const std::optional<Contact> c = m_contacts->load(id);
+    return c ? c->name : QString();
 }
 
-QString dueDateFingerprint(const QString &description, const QString &counterpart,
-                           const QDate &date, int completed, qint64 cents)
+std::optional<DueDate> Writer::dueDate(int id) const
 {
-    return sha1({description, counterpart, date.toString(Qt::ISODate), QString::number(completed),
-                 QString::number(storedCents(double(cents) / 100.0))});
+    return m_dueDates->load(id);
 }
 
-QString contactFingerprint(const NewContact &c)
+std::optional<Contact> Writer::contact(int id) const
 {
-    return sha1({c.name, c.address, c.town, c.postalCode, c.province, c.kind});
+    return m_contacts->load(id);
 }
 
-QString dueDateFingerprintNow(Transaction &tr, int id)
+void Writer::removeDueDate(const DueDate &asRead)
 {
-    Query q(tr, QStringLiteral("SELECT DESCRIZIONE, CONTROPARTE, DATA, COMPLETATO, IMPORTO FROM "
-                               "TSCADENZE WHERE ID = ?"));
-    q.bind(0, id);
-    q.execute();
-    if (!q.next())
-        return {};
-    return sha1({q.value(0).toString(), q.value(1).toString(),
-                 q.value(2).toDate().toString(Qt::ISODate), QString::number(q.value(3).toInt()),
-                 QString::number(std::llround(q.value(4).toDouble() * 100.0))});
+    m_dueDates->remove(asRead.id, asRead);
 }
 
-QString contactFingerprintNow(Transaction &tr, int id)
+void Writer::removeContact(const Contact &asRead)
 {
-    Query q(tr, QStringLiteral("SELECT DENOMINAZIONE, INDIRIZZO, CITTA, CAP, PROVINCIA, TIPO "
-                               "FROM TRUBRICA WHERE ID = ?"));
-    q.bind(0, id);
-    q.execute();
-    if (!q.next())
-        return {};
-    return contactFingerprint({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                               q.value(3).toString(), q.value(4).toString(),
-                               q.value(5).toString()});
+    m_contacts->remove(asRead.id, asRead);
 }
 
-void removeDueDate(Transaction &tr, int id)
+QString fingerprint(const DueDate &d)
 {
-    Query::run(tr, QStringLiteral("DELETE FROM TSCADENZE WHERE ID = ?"), {id});
+    return sha1({d.description, d.counterpart, d.date.toString(Qt::ISODate),
+                 QString::number(d.completed ? 1 : 0),
+                 d.amount ? QString::number(d.amount->micros()) : QStringLiteral("-")});
 }
 
-void removeContact(Transaction &tr, int id)
+QString fingerprint(const Contact &c)
 {
-    Query::run(tr, QStringLiteral("DELETE FROM TRUBRICA WHERE ID = ?"), {id});
+    return sha1({c.type, c.name, c.address, c.town, c.province, c.postCode, c.workPhone,
+                 c.homePhone, c.fax, c.mobile, c.mobile2, c.email1, c.email2, c.messenger, c.web,
+                 c.extra});
 }
 
 } // namespace ScheduleWrites

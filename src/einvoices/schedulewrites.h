@@ -1,79 +1,55 @@
 #pragma once
 
-#include <QDate>
+#include "contactscore/contact.h"
+#include "duedatescore/duedate.h"
+
 #include <QString>
 
 #include <memory>
+#include <optional>
 
+class ContactStore;
+class DueDateStore;
 class Query;
-
+class RecordWrite;
 class TDM;
-class Transaction;
 
-// The rows of TRUBRICA and TSCADENZE an invoice import writes and takes back, in the
-// caller's transaction: the one place the import reaches those two tables.
+// The contacts and due dates an invoice import writes and takes back: through their
+// one writers (ContactStore, DueDateStore), inside the import's RecordWrite, so that
+// they and the invoice tables' rows are committed together.
 namespace ScheduleWrites {
 
-struct NewContact
-{
-    QString name;
-    QString address;
-    QString town;
-    QString postalCode;
-    QString province;
-    QString kind; // TIPO: "Fornitori" or "Clienti"
-};
-
-struct NewDueDate
-{
-    QDate date;
-    QString description;
-    QString counterpart;
-    qint64 cents = 0;
-};
-
-// Writes the contacts and due dates of one import in `tr`, its statements prepared
-// once. IDs: the highest + 1 of an embedded archive sees none of the rows written here
-// before the commit, so it is asked once and followed.
 class Writer final
 {
 public:
-    Writer(TDM &dm, Transaction &tr);
+    Writer(TDM &dm, RecordWrite &write);
     ~Writer();
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
 
-    // Each returns the row's ID. Throws DbError.
-    int addContact(const NewContact &contact);
-    int addDueDate(const NewDueDate &dueDate);
+    // Each gives the row back as stored, with its ID. Throws DbError.
+    Contact addContact(const Contact &contact);
+    DueDate addDueDate(const DueDate &dueDate);
     // The contact named exactly so, ignoring case; 0 when none.
     int contactByName(const QString &name);
     QString contactName(int id);
 
-private:
-    int nextId(const QString &table, int &last);
+    std::optional<DueDate> dueDate(int id) const;
+    std::optional<Contact> contact(int id) const;
+    // Each refuses (RowConflictError) a row changed since it was read as `asRead`.
+    void removeDueDate(const DueDate &asRead);
+    void removeContact(const Contact &asRead);
 
-    TDM &m_dm;
-    Transaction &m_tr;
-    int m_lastContact = 0;
-    int m_lastDueDate = 0;
-    std::unique_ptr<Query> m_contact;
-    std::unique_ptr<Query> m_dueDate;
+private:
+    RecordWrite &m_write;
+    std::unique_ptr<ContactStore> m_contacts;
+    std::unique_ptr<DueDateStore> m_dueDates;
     std::unique_ptr<Query> m_byName;
-    std::unique_ptr<Query> m_name;
 };
 
-// What a due date's row holds, as a short text any later change alters; from the row
-// as written or as read back (DESCRIZIONE, CONTROPARTE, DATA, COMPLETATO, IMPORTO).
-QString dueDateFingerprint(const QString &description, const QString &counterpart,
-                           const QDate &date, int completed, qint64 cents);
-QString contactFingerprint(const NewContact &contact);
-
-// The fingerprint of each row now, empty for a row no longer there.
-QString dueDateFingerprintNow(Transaction &tr, int id);
-QString contactFingerprintNow(Transaction &tr, int id);
-
-void removeDueDate(Transaction &tr, int id);
-void removeContact(Transaction &tr, int id);
+// What a row holds, as a short text any later change alters; from the row as stored
+// (what the writers give back) or as read again.
+QString fingerprint(const DueDate &dueDate);
+QString fingerprint(const Contact &contact);
 
 } // namespace ScheduleWrites

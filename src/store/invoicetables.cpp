@@ -22,6 +22,8 @@ void upgrade(Transaction &tr)
         // One invoice of one counterpart is imported once, whoever imports it.
         "CREATE UNIQUE INDEX TFATTURE_CHIAVE ON TFATTURE (CHIAVE)",
         "CREATE INDEX TFATTURE_IMPORTAZIONE ON TFATTURE (IMPORTAZIONE)",
+        // Whether another invoice keeps a file, when an import is taken back.
+        "CREATE INDEX TFATTURE_IMPRONTAFILE ON TFATTURE (IMPRONTAFILE)",
         "CREATE TABLE TFATTURESCADENZE (FATTURA INTEGER NOT NULL, ID INTEGER NOT NULL, "
         "RATA SMALLINT, IMPRONTA VARCHAR(40))",
         "CREATE INDEX TFATTURESCADENZE_FATTURA ON TFATTURESCADENZE (FATTURA)",
