@@ -83,4 +83,14 @@ TEST_F(ContactFiscalTest, RefusesFiscalDataThatCannotBeRight)
               (QVariantList{QStringLiteral("IT05550001112"), QVariant(), QVariant()}));
 }
 
+TEST_F(ContactFiscalTest, GoWithTheirContact)
+{
+    user->confirmAnswers.enqueue(true);
+    window->contacts()->deleteButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return firstRow(archive(), "SELECT COUNT(*) FROM TRUBRICA")[0].toInt() == 0; },
+        3000));
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TRUBRICAFISCALE")[0].toInt(), 0);
+}
+
 } // namespace
