@@ -39,9 +39,9 @@ enum Column {
 const QColor kWarning(160, 0, 0);
 const QColor kMuted(120, 120, 120);
 
-QString money(qint64 cents)
+QString money(Money amount)
 {
-    return Formats::money(double(cents) / 100.0);
+    return Formats::money(amount);
 }
 
 QPushButton *button(const QString &text, const char *name, QWidget *parent)
@@ -233,7 +233,7 @@ void TFImportaFatture::fill()
                 QStringLiteral("Rata %1 di %2: scadenza %3, %4")
                     .arg(r + 1)
                     .arg(n)
-                    .arg(Formats::date(part.dueDate(inv.date)), money(inv.sign() * part.cents));
+                    .arg(Formats::date(part.dueDate(inv.date)), money(inv.withSign(part.amount)));
             if (!part.mode.isEmpty())
                 line += QStringLiteral(", ") + EInvoiceCodes::paymentMode(part.mode);
             if (!part.iban.isEmpty())
@@ -244,7 +244,7 @@ void TFImportaFatture::fill()
         if (n == 0) {
             auto *child = new QTreeWidgetItem(
                 item, {QStringLiteral("Senza dati di pagamento: una scadenza al %1 di %2")
-                           .arg(Formats::date(inv.date), money(inv.sign() * inv.amountToPay()))});
+                           .arg(Formats::date(inv.date), money(inv.withSign(inv.amountToPay())))});
             child->setFlags(Qt::ItemIsEnabled);
         }
         QStringList warnings = inv.warnings;

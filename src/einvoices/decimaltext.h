@@ -13,7 +13,4 @@ namespace DecimalText {
 // inside, an exponent, more than thirteen digits before the point).
 std::optional<qint64> cents(const QString &text);
 
-// "1220.00" for 122000, "-0.05" for -5: the file's own way of writing cents.
-QString fromCents(qint64 cents);
-
 } // namespace DecimalText

@@ -10,22 +10,22 @@ QDate EInvoiceInstalment::dueDate(const QDate &invoiceDate) const
     return termDays > 0 ? from.addDays(termDays) : from;
 }
 
-qint64 EInvoice::amountToPay() const
+Money EInvoice::amountToPay() const
 {
-    qint64 pay = totalCents - withholdingCents;
+    Money pay = total - withholding;
     // Under split payment the buyer pays the VAT to the State, not to the seller.
     for (const EInvoiceVatRow &row : vat) {
         if (row.chargeability == QLatin1String("S"))
-            pay -= row.taxCents;
+            pay -= row.tax;
     }
     return pay;
 }
 
-qint64 EInvoice::instalmentSum() const
+Money EInvoice::instalmentSum() const
 {
-    qint64 sum = 0;
+    Money sum;
     for (const EInvoiceInstalment &i : instalments)
-        sum += i.cents;
+        sum += i.amount;
     return sum;
 }
 

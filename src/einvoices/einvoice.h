@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/money.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -33,7 +35,7 @@ struct EInvoiceLine
     QString quantity;
     QString unit;
     QString unitPrice;
-    qint64 totalCents = 0;
+    Money total;
     QString vatRate;
     QString nature;
 };
@@ -43,8 +45,8 @@ struct EInvoiceVatRow
 {
     QString rate;
     QString nature;
-    qint64 taxableCents = 0;
-    qint64 taxCents = 0;
+    Money taxable;
+    Money tax;
     QString chargeability; // EsigibilitaIVA: "I", "D", "S" (split payment)
 };
 
@@ -54,7 +56,7 @@ struct EInvoiceInstalment
     QDate due;         // DataScadenzaPagamento; invalid when the file gives none
     QDate termsFrom;   // DataRiferimentoTerminiPagamento
     int termDays = -1; // GiorniTerminiPagamento; -1 when not given
-    qint64 cents = 0;  // ImportoPagamento, as in the file (positive)
+    Money amount;      // ImportoPagamento, as in the file (positive)
     QString mode;      // ModalitaPagamento, "MP05"
     QString iban;
     QString bank;        // IstitutoFinanziario
@@ -66,7 +68,7 @@ struct EInvoiceInstalment
 };
 
 // One invoice: one body (FatturaElettronicaBody) of a FatturaPA file, with the
-// header's parties. Amounts are integer cents, read from the file's decimal text.
+// header's parties. Amounts are exact, read from the file's decimal text to the cent.
 struct EInvoice
 {
     QString format; // "FPR12" (between private parties) or "FPA12" (to the public sector)
@@ -80,11 +82,11 @@ struct EInvoice
     QString currency;      // Divisa, "EUR"
     QDate date;
     QString number;
-    qint64 totalCents = 0; // ImportoTotaleDocumento, or the VAT summary's sum without it
+    Money total; // ImportoTotaleDocumento, or the VAT summary's sum without it
     bool totalGiven = false;
-    qint64 withholdingCents = 0; // DatiRitenuta/ImportoRitenuta, summed
-    QStringList reasons;         // Causale
-    QString paymentTerms;        // CondizioniPagamento, "TP02"
+    Money withholding;    // DatiRitenuta/ImportoRitenuta, summed
+    QStringList reasons;  // Causale
+    QString paymentTerms; // CondizioniPagamento, "TP02"
     QList<EInvoiceLine> lines;
     QList<EInvoiceVatRow> vat;
     QList<EInvoiceInstalment> instalments;
@@ -93,13 +95,13 @@ struct EInvoice
 
     // A credit note lowers what is owed: its amounts count negative.
     bool isCreditNote() const { return type == QLatin1String("TD04"); }
-    int sign() const { return isCreditNote() ? -1 : 1; }
+    Money withSign(Money amount) const { return isCreditNote() ? -amount : amount; }
     // The total with its sign: negative for a credit note.
-    qint64 signedTotal() const { return sign() * totalCents; }
+    Money signedTotal() const { return withSign(total); }
     // What the buyer pays: the total less withholdings and split-payment VAT.
-    qint64 amountToPay() const;
+    Money amountToPay() const;
     // The instalments summed, as in the file.
-    qint64 instalmentSum() const;
+    Money instalmentSum() const;
 };
 
 // The Italian words of the codes a file carries.

@@ -38,7 +38,7 @@ private:
     {
         return m_bodies.isEmpty() ? QString() : QStringLiteral("corpo %1: ").arg(m_bodies.size());
     }
-    qint64 amount(const QString &text, const QString &field) const;
+    Money amount(const QString &text, const QString &field) const;
     QDate date(const QString &text, const QString &field) const;
 
     QXmlStreamReader m_xml;
@@ -53,10 +53,10 @@ private:
     bool m_sawHeader = false;
 };
 
-qint64 Parser::amount(const QString &text, const QString &field) const
+Money Parser::amount(const QString &text, const QString &field) const
 {
     if (const auto c = DecimalText::cents(text))
-        return *c;
+        return Money::fromCents(*c);
     if (text.contains(QLatin1Char(',')))
         throw BadValue{where() + QStringLiteral("importo «%1» con la virgola (%2): gli importi "
                                                 "della fattura elettronica usano il punto")
@@ -125,12 +125,12 @@ void Parser::body(EInvoice &inv, const QString &rest, const QString &text)
         else if (f == QLatin1String("Numero"))
             inv.number = t;
         else if (f == QLatin1String("ImportoTotaleDocumento")) {
-            inv.totalCents = amount(t, f);
+            inv.total = amount(t, f);
             inv.totalGiven = true;
         } else if (f == QLatin1String("Causale"))
             inv.reasons << t;
         else if (f == QLatin1String("DatiRitenuta/ImportoRitenuta"))
-            inv.withholdingCents += amount(t, QStringLiteral("ImportoRitenuta"));
+            inv.withholding += amount(t, QStringLiteral("ImportoRitenuta"));
     } else if (rest.startsWith(line) && !inv.lines.isEmpty()) {
         EInvoiceLine &l = inv.lines.last();
         const QString f = rest.mid(line.size());
@@ -145,7 +145,7 @@ void Parser::body(EInvoice &inv, const QString &rest, const QString &text)
         else if (f == QLatin1String("PrezzoUnitario"))
             l.unitPrice = t;
         else if (f == QLatin1String("PrezzoTotale"))
-            l.totalCents = amount(t, f);
+            l.total = amount(t, f);
         else if (f == QLatin1String("AliquotaIVA"))
             l.vatRate = t;
         else if (f == QLatin1String("Natura"))
@@ -158,9 +158,9 @@ void Parser::body(EInvoice &inv, const QString &rest, const QString &text)
         else if (f == QLatin1String("Natura"))
             v.nature = t;
         else if (f == QLatin1String("ImponibileImporto"))
-            v.taxableCents = amount(t, f);
+            v.taxable = amount(t, f);
         else if (f == QLatin1String("Imposta"))
-            v.taxCents = amount(t, f);
+            v.tax = amount(t, f);
         else if (f == QLatin1String("EsigibilitaIVA"))
             v.chargeability = t.toUpper();
     } else if (rest == QLatin1String("DatiPagamento/CondizioniPagamento")) {
@@ -182,7 +182,7 @@ void Parser::body(EInvoice &inv, const QString &rest, const QString &text)
                     where() +
                     QStringLiteral("giorni di pagamento non validi «%1»").arg(text.left(40))};
         } else if (f == QLatin1String("ImportoPagamento"))
-            p.cents = amount(t, f);
+            p.amount = amount(t, f);
         else if (f == QLatin1String("IBAN"))
             p.iban = t.toUpper();
         else if (f == QLatin1String("IstitutoFinanziario"))
@@ -312,7 +312,7 @@ Result Parser::run()
             inv.recipientPec = m_recipientPec;
             if (!inv.totalGiven) {
                 for (const EInvoiceVatRow &v : std::as_const(inv.vat))
-                    inv.totalCents += v.taxableCents + v.taxCents;
+                    inv.total += v.taxable + v.tax;
             }
             ArchiveText::fitInvoice(inv);
         }

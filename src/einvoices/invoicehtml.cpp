@@ -12,9 +12,9 @@ QString esc(const QString &text)
     return text.toHtmlEscaped();
 }
 
-QString money(qint64 cents)
+QString money(Money amount)
 {
-    return esc(Formats::money(double(cents) / 100.0));
+    return esc(Formats::money(amount));
 }
 
 QString partyBlock(const QString &title, const EInvoiceParty &p)
@@ -71,7 +71,7 @@ QString page(const EInvoice &inv, const QString &fileName, int signatures)
     for (const EInvoiceLine &l : inv.lines) {
         h += QStringLiteral("<tr>") + cell(l.number) + cell(l.description) +
              cell((l.quantity + QLatin1Char(' ') + l.unit).trimmed(), true) +
-             cell(l.unitPrice, true) + QStringLiteral("<td align='right'>") + money(l.totalCents) +
+             cell(l.unitPrice, true) + QStringLiteral("<td align='right'>") + money(l.total) +
              QStringLiteral("</td>") +
              cell(l.nature.isEmpty() ? l.vatRate : l.vatRate + QStringLiteral(" ") + l.nature,
                   true) +
@@ -85,7 +85,7 @@ QString page(const EInvoice &inv, const QString &fileName, int signatures)
     for (const EInvoiceVatRow &v : inv.vat) {
         h += QStringLiteral("<tr>") + cell(v.rate, true) + cell(v.nature) +
              QStringLiteral("<td align='right'>%1</td><td align='right'>%2</td>")
-                 .arg(money(v.taxableCents), money(v.taxCents)) +
+                 .arg(money(v.taxable), money(v.tax)) +
              cell(v.chargeability) + QStringLiteral("</tr>");
     }
     h += QStringLiteral("</table>");
@@ -93,11 +93,11 @@ QString page(const EInvoice &inv, const QString &fileName, int signatures)
     h += QStringLiteral("<h3>Totali</h3><table cellpadding='3'>");
     h += QStringLiteral("<tr><td>Totale documento</td><td align='right'><b>%1</b></td></tr>")
              .arg(money(inv.signedTotal()));
-    if (inv.withholdingCents != 0)
+    if (!inv.withholding.isZero())
         h += QStringLiteral("<tr><td>Ritenuta</td><td align='right'>%1</td></tr>")
-                 .arg(money(inv.withholdingCents));
+                 .arg(money(inv.withholding));
     h += QStringLiteral("<tr><td>Da pagare</td><td align='right'>%1</td></tr></table>")
-             .arg(money(inv.sign() * inv.amountToPay()));
+             .arg(money(inv.withSign(inv.amountToPay())));
 
     h += QStringLiteral("<h3>Pagamento</h3>");
     if (inv.instalments.isEmpty()) {
@@ -110,7 +110,7 @@ QString page(const EInvoice &inv, const QString &fileName, int signatures)
             const EInvoiceInstalment &p = inv.instalments[i];
             h += QStringLiteral("<tr>") + cell(QString::number(i + 1), true) +
                  cell(Formats::date(p.dueDate(inv.date))) +
-                 QStringLiteral("<td align='right'>%1</td>").arg(money(p.cents)) +
+                 QStringLiteral("<td align='right'>%1</td>").arg(money(p.amount)) +
                  cell(EInvoiceCodes::paymentMode(p.mode)) + cell(p.iban) + cell(p.bank) +
                  QStringLiteral("</tr>");
         }

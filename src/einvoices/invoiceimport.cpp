@@ -41,16 +41,16 @@ QString plural(int n, const char *one, const char *many)
 struct Instalment
 {
     QDate date;
-    qint64 cents;
+    Money amount;
 };
 
 QList<Instalment> instalmentsOf(const EInvoice &inv)
 {
     QList<Instalment> out;
     for (const EInvoiceInstalment &i : inv.instalments)
-        out << Instalment{i.dueDate(inv.date), inv.sign() * i.cents};
+        out << Instalment{i.dueDate(inv.date), inv.withSign(i.amount)};
     if (out.isEmpty())
-        out << Instalment{inv.date, inv.sign() * inv.amountToPay()};
+        out << Instalment{inv.date, inv.withSign(inv.amountToPay())};
     return out;
 }
 
@@ -208,7 +208,7 @@ Result write(TDM &dm, const InvoicePreview &preview)
                                 p.invoice.type.left(4), p.invoice.number.left(20), p.invoice.date,
                                 textOrNull(ContactFiscalStore::normalise(c.vatNumber()).left(30)),
                                 textOrNull(c.taxCode.left(16)), c.name.left(255), contactId,
-                                double(p.invoice.signedTotal()) / 100.0, doc.hash, p.invoice.body});
+                                p.invoice.signedTotal().toDouble(), doc.hash, p.invoice.body});
             invoiceRow.execute();
             if (!files.contains(doc.hash) && !fileKnown(doc.hash)) {
                 // Compressed: XML shrinks to a fifth or less, and the commit writes that
@@ -224,7 +224,7 @@ Result write(TDM &dm, const InvoicePreview &preview)
                 d.date = parts[i].date;
                 d.description = dueDateDescription(p, i + 1, int(parts.size()));
                 d.counterpart = contactName;
-                d.amount = Money::fromCents(parts[i].cents);
+                d.amount = parts[i].amount;
                 const DueDate stored = writer.addDueDate(d);
                 dueRow.bindAll({invoiceId, stored.id, i + 1, ScheduleWrites::fingerprint(stored)});
                 dueRow.execute();

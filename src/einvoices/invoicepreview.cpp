@@ -69,8 +69,8 @@ void InvoicePreview::build(Transaction &tr, const QList<InvoiceDocument> &docume
             }
             if (!inv.instalments.isEmpty() && inv.instalmentSum() != inv.amountToPay()) {
                 p.mismatch = QStringLiteral("le rate sommano %1, il totale da pagare è %2")
-                                 .arg(Formats::money(double(inv.instalmentSum()) / 100.0),
-                                      Formats::money(double(inv.amountToPay()) / 100.0));
+                                 .arg(Formats::money(inv.instalmentSum()),
+                                      Formats::money(inv.amountToPay()));
             }
             p.ticked = p.placed && !p.alreadyImported && !p.repeated;
             m_invoices << p;

@@ -47,8 +47,6 @@ TEST(DecimalText, TurnsDecimalTextIntoExactCents)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(DecimalText::cents(QString::fromLatin1(c.text)), c.cents);
     }
-    EXPECT_EQ(DecimalText::fromCents(-5), QStringLiteral("-0.05"));
-    EXPECT_EQ(DecimalText::fromCents(122000), QStringLiteral("1220.00"));
 }
 
 TEST(FatturaPa, ReadsAReceivedInvoiceWithItsInstalments)
@@ -74,18 +72,18 @@ TEST(FatturaPa, ReadsAReceivedInvoiceWithItsInstalments)
         EXPECT_EQ(inv.type, QStringLiteral("TD01"));
         EXPECT_EQ(inv.number, QStringLiteral("123"));
         EXPECT_EQ(inv.date, QDate(2024, 3, 15));
-        EXPECT_EQ(inv.totalCents, 122000);
-        EXPECT_EQ(inv.signedTotal(), 122000);
+        EXPECT_EQ(inv.total, Money::fromCents(122000));
+        EXPECT_EQ(inv.signedTotal(), Money::fromCents(122000));
         ASSERT_EQ(inv.instalments.size(), 2);
         EXPECT_EQ(inv.instalments[0].due, QDate(2024, 4, 15));
-        EXPECT_EQ(inv.instalments[0].cents, 61000);
+        EXPECT_EQ(inv.instalments[0].amount, Money::fromCents(61000));
         EXPECT_EQ(EInvoiceCodes::paymentMode(inv.instalments[0].mode), QStringLiteral("bonifico"));
         EXPECT_EQ(inv.instalments[0].iban, QStringLiteral("IT60X0542811101000000123456"));
         EXPECT_EQ(EInvoiceCodes::paymentMode(inv.instalments[1].mode), QStringLiteral("RIBA"));
         EXPECT_EQ(inv.instalmentSum(), inv.amountToPay());
         ASSERT_EQ(inv.lines.size(), 1);
         ASSERT_EQ(inv.vat.size(), 1);
-        EXPECT_EQ(inv.vat[0].taxableCents + inv.vat[0].taxCents, 122000);
+        EXPECT_EQ(inv.vat[0].taxable + inv.vat[0].tax, Money::fromCents(122000));
         EXPECT_TRUE(inv.warnings.isEmpty());
     }
 }
@@ -104,7 +102,7 @@ TEST(FatturaPa, ReadsSeveralBodiesCreditNotesAndMissingPaymentData)
     EXPECT_EQ(d.invoices[2].bodies, 3);
     // Terms from the reference date when the file gives no due date.
     EXPECT_EQ(d.invoices[0].instalments[0].dueDate(d.invoices[0].date), QDate(2024, 3, 1));
-    EXPECT_EQ(d.invoices[1].signedTotal(), -12200);
+    EXPECT_EQ(d.invoices[1].signedTotal(), Money::fromCents(-12200));
     EXPECT_EQ(EInvoiceCodes::typeName(d.invoices[1].type), QStringLiteral("Nota di credito"));
     EXPECT_TRUE(d.invoices[2].instalments.isEmpty());
     EXPECT_EQ(d.invoices[2].date, QDate(2024, 2, 29));
