@@ -175,6 +175,26 @@ TEST_F(InvoiceWindowTest, ImportsTheTickedInvoicesOfAZipFromTheSchedule)
         });
 }
 
+TEST_F(InvoiceWindowTest, TakesTheLastImportBack)
+{
+    TFImportaFatture window;
+    ASSERT_TRUE(showActive(&window));
+    window.vatBox()->setText(QString::fromLatin1(kOwnVat));
+    clickButton(window, QStringLiteral("&Memorizza"));
+    window.openFiles({write(folder(), QStringLiteral("a.xml"), twoInstalments())});
+    clickButton(window, QStringLiteral("&Importa"));
+    ASSERT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TSCADENZE")[0].toInt(), 2);
+    user->confirmAnswers.enqueue(true);
+    clickButton(window, QStringLiteral("&Annulla importazione"));
+    EXPECT_EQ(user->notices.value(1),
+              QStringLiteral("Importazione annullata: 2 scadenze eliminate."));
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TSCADENZE")[0].toInt(), 0);
+    EXPECT_FALSE(
+        window.findChild<QPushButton *>(QStringLiteral("BAnnullaImportazione"))->isEnabled());
+    // Read again, the invoice is offered once more.
+    EXPECT_EQ(window.preview().tickedCount(), 1);
+}
+
 TEST_F(InvoiceWindowTest, RefusesAVatNumberThatCannotBeOne)
 {
     TFImportaFatture window;
