@@ -2,8 +2,10 @@
 #include "duedates/tfimportafatture.h"
 #include "einvoices/invoicesamples.h"
 #include "forms/listpanel.h"
+#include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/windowdriver.h"
 #include "widgets/datagrid.h"
@@ -193,6 +195,21 @@ TEST_F(InvoiceWindowTest, TakesTheLastImportBack)
         window.findChild<QPushButton *>(QStringLiteral("BAnnullaImportazione"))->isEnabled());
     // Read again, the invoice is offered once more.
     EXPECT_EQ(window.preview().tickedCount(), 1);
+}
+
+TEST_F(InvoiceWindowTest, SaysWhenADueDateCameFromNoInvoice)
+{
+    Query::run(*DM->TSTScadenze,
+               QStringLiteral("INSERT INTO TSCADENZE (ID, DESCRIZIONE, DATA, COMPLETATO, IMPORTO) "
+                              "VALUES (1, 'Affitto', ?, 0, 800)"),
+               {QDate::currentDate()});
+    DM->TSTScadenze->commit();
+    DM->TSTScadenze->start();
+    TFElencoScadenze *schedule = openSchedule();
+    ASSERT_EQ(DM->TScadenze->rowCount(), 1);
+    clickButton(*schedule, QStringLiteral("&Vedi Fattura"));
+    EXPECT_EQ(user->notices, QStringList{QStringLiteral(
+                                 "La scadenza non viene da una fattura elettronica importata.")});
 }
 
 TEST_F(InvoiceWindowTest, RefusesAVatNumberThatCannotBeOne)
