@@ -121,6 +121,20 @@ TEST(FatturaPa, ReplacesAndSaysWhatTheArchiveCannotHold)
     EXPECT_TRUE(d.invoices[0].warnings[0].contains(QStringLiteral("Łódź")));
 }
 
+TEST(FatturaPa, ReadsTheEncodingTheFileDeclares)
+{
+    for (const char *encoding : {"windows-1252", "ISO-8859-1"}) {
+        SCOPED_TRACE(encoding);
+        Party s = supplier();
+        s.name = "Caff\xe8 Bianchi";
+        QByteArray xml = document(s, own(), {{"1", "2024-03-01", "10.00"}});
+        xml.replace("encoding=\"UTF-8\"", QByteArray("encoding=\"") + encoding + "\"");
+        const InvoiceDocument d = readOne(xml);
+        ASSERT_TRUE(d.ok()) << d.error.toStdString();
+        EXPECT_EQ(d.invoices[0].seller.name, QStringLiteral("Caffè Bianchi"));
+    }
+}
+
 TEST(FatturaPa, SignedEnvelopesInDerBase64AndPem)
 {
     const QByteArray xml = twoInstalments();

@@ -135,6 +135,29 @@ TEST_F(InvoiceImportTest, WritesContactsAndDueDatesAndGivesNothingNewTheSecondTi
     EXPECT_EQ(count("TRUBRICA"), 2);
 }
 
+TEST_F(InvoiceImportTest, ImportsAZipOfFiftyFromFiveSuppliers)
+{
+    QList<Member> members;
+    for (int i = 0; i < 50; ++i) {
+        Party s = supplier();
+        s.vatCode = QByteArray::number(10000000000LL + i % 5);
+        s.name = "Fornitore " + QByteArray::number(i % 5);
+        members << Member{
+            QStringLiteral("IT%1_%2.xml").arg(QString::fromLatin1(s.vatCode)).arg(i),
+            document(s, own(),
+                     {{QByteArray::number(i), "2024-03-01", "12.34", {{"12.34", "2024-04-01"}}}})};
+    }
+    const InvoiceImport::Result r = import({file(QStringLiteral("cinquanta.zip"), zipOf(members))});
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.invoices, 50);
+    EXPECT_EQ(r.contacts, 5);
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*), SUM(CAST(IMPORTO * 100 AS INTEGER)) "
+                                  "FROM TSCADENZE"),
+              (QVariantList{50, 61700}));
+    EXPECT_EQ(count("TRUBRICA"), 5);
+    EXPECT_EQ(count("TFATTUREFILE"), 50);
+}
+
 TEST_F(InvoiceImportTest, WritesNothingWhenAnyInvoiceCannotBeWritten)
 {
     const InvoicePreview p = preview({file(QStringLiteral("a.xml"), twoInstalments("1")),
