@@ -318,7 +318,9 @@ void TFPassword::onEnterClicked()
         }
         if (!changePassword(password, fresh))
             return;
-        m_dm.Notifica(QStringLiteral("La Password è stata modificata correttamente!"));
+        // A success: the information icon, not the notice's warning.
+        m_dm.dialogs().message(QStringLiteral("Password"),
+                               QStringLiteral("La Password è stata modificata correttamente!"));
     }
     accept();
 }
