@@ -7,6 +7,7 @@
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/idindexes.h"
+#include "store/nextid.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/schemastep.h"
@@ -178,11 +179,7 @@ UserDialogs::CloseAnswer TDM::askSaveBeforeClose()
 
 int TDM::ProssimoID(const QString &table)
 {
-    if (Database->isOnServer())
-        return SharedArchive::nextId(*TSGenerico, table);
-    const QVariant max =
-        Query::scalar(*TSGenerico, QStringLiteral("SELECT MAX(ID) AS ID FROM ") + table);
-    return max.isNull() ? 1 : max.toInt() + 1;
+    return NextId::take(*TSGenerico, table);
 }
 
 QString TDM::LeggiVersione()
@@ -305,6 +302,8 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
+    // The generators first: the journal's triggers move its generator on.
+    NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
     SharedArchive::upgradeSchema(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
@@ -373,6 +372,7 @@ void TDM::attach(const QString &path)
             t->setSharedReads(shared);
     TSDatabase->start();
     TSGenerico->start();
+    ClosingSchema::nameSession(*TSGenerico);
     if (shared) {
         try {
             Events->start();
