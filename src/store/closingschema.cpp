@@ -10,6 +10,9 @@
 #include <QSysInfo>
 #include <QVector>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 // The exception's own text carries the closing date in ISO form, so the program can
@@ -161,15 +164,17 @@ const QString kClosingsTrigger = QStringLiteral(
     "DELETE POSITION 0 AS\n"
     "DECLARE VARIABLE PRIMA DATE;\n"
     "DECLARE VARIABLE DOPO DATE;\n"
+    "DECLARE VARIABLE AZIONE VARCHAR(20);\n"
     "BEGIN\n"
     "  IF (NOT INSERTING) THEN PRIMA = OLD.DATA;\n"
     "  IF (NOT DELETING) THEN DOPO = NEW.DATA;\n"
     "  IF (PRIMA IS NOT DISTINCT FROM DOPO) THEN EXIT;\n"
+    "  AZIONE = 'RIAPERTO';\n"
+    "  IF (DOPO IS NOT NULL AND (PRIMA IS NULL OR DOPO > PRIMA)) THEN AZIONE = 'CHIUSO';\n"
     "  INSERT INTO TCHIUSURE (ID, AZIONE, DATA, PRECEDENTE, MOMENTO, UTENTE, UTENTESO,\n"
     "    MACCHINA, INDIRIZZO)\n"
     "  VALUES (NEXT VALUE FOR TCHIUSURE_ID,\n"
-    "    IIF(DOPO IS NOT NULL AND (PRIMA IS NULL OR DOPO > PRIMA), 'CHIUSO', 'RIAPERTO'),\n"
-    "    :DOPO, :PRIMA, CURRENT_TIMESTAMP, CURRENT_USER,\n"
+    "    :AZIONE, :DOPO, :PRIMA, CURRENT_TIMESTAMP, CURRENT_USER,\n"
     "    RDB$GET_CONTEXT('USER_SESSION', 'TACCURO_UTENTE'),\n"
     "    COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'TACCURO_MACCHINA'),\n"
     "      RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST')),\n"
@@ -391,9 +396,9 @@ void upgrade(Transaction &tr)
 
 void nameSession(Transaction &tr)
 {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("LOGNAME");
+    // The account the program runs as, not what the environment claims.
+    const passwd *account = getpwuid(geteuid());
+    const QString user = account ? QString::fromLocal8Bit(account->pw_name) : QString();
     const QString machine = QSysInfo::machineHostName();
     const auto set = [&tr](const char *name, const QString &value, int limit) {
         try {
