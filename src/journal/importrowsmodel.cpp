@@ -39,6 +39,8 @@ QString ImportRowsModel::stateText(int row) const
     QStringList notes;
     if (r.present)
         notes << QStringLiteral("già presente");
+    if (!r.closedReason.isEmpty())
+        notes << r.closedReason;
     if (r.cut)
         notes
             << QStringLiteral("testo tagliato a %1 caratteri").arg(ImportPreview::kOperationWidth);

@@ -20,8 +20,11 @@ struct ImportRow
     bool present = false; // imported before, or typed by hand with this date and amount
     bool cut = false;     // the text was longer than the operation column
     QString key;          // what TIMPORTATI.CHIAVE holds for the movement
+    // Why the row cannot be written for its date ("periodo chiuso (fino al …)"),
+    // empty while its period is open.
+    QString closedReason;
 
-    bool tickable() const { return movement.readable() && !present; }
+    bool tickable() const { return movement.readable() && !present && closedReason.isEmpty(); }
 };
 
 // The rows of one statement file for one bank, before anything is written: the
@@ -69,6 +72,7 @@ public:
 
 private:
     void markPresent();
+    void markClosed();
     void propose();
 
     TDM &m_dm;
