@@ -13,6 +13,7 @@
 #include "store/archivekeyring.h"
 #include "store/dberror.h"
 #include "store/errorlog.h"
+#include "store/historyseal.h"
 #include "store/tdm.h"
 
 #include <QApplication>
@@ -169,7 +170,30 @@ void Session::ApriArchivio(const QString &path, QWidget *asking)
     }
     if (m_ended)
         return;
+    checkHistory();
     AvviaSessione(true);
+}
+
+void Session::checkHistory()
+{
+    if (!HistorySeal::tried())
+        return;
+    HistorySeal seal(m_dm);
+    QStringList problems;
+    try {
+        problems = seal.check();
+    } catch (const DbError &e) {
+        problems << QStringLiteral("lo storico non può essere verificato (%1)").arg(e.message());
+    } catch (const std::exception &e) {
+        problems << QStringLiteral("lo storico non può essere verificato (%1)")
+                        .arg(QString::fromLocal8Bit(e.what()));
+    }
+    if (problems.isEmpty())
+        return;
+    seal.recordBreak(problems);
+    m_dm.Notifica(HistorySeal::breakText(problems) +
+                  QStringLiteral("\n\nL'alterazione resta indicata in \"Storico\" finché non "
+                                 "viene riconosciuta con la password dell'archivio."));
 }
 
 void Session::AvviaSessione(bool fromPassword)

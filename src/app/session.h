@@ -68,6 +68,11 @@ signals:
     void sessionStartedSignal();
 
 private:
+    // Checks the history's seal, which the password window opened with the password
+    // it accepted (a gate without that window leaves it unchecked); a break is said
+    // at once, recorded and kept until acknowledged.
+    void checkHistory();
+
     // Tells the user that the archive failed, why, and the engine's own text; keeps
     // the same in the program folder's error log; ends the program.
     void databaseFailure(const QString &engineText);

@@ -3,6 +3,7 @@
 #include "store/archivepassword.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
+#include "store/historyseal.h"
 #include "store/query.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -106,6 +107,8 @@ void ClosedPeriod::setClosedUpTo(const QDate &day)
                    QStringLiteral("UPDATE OR INSERT INTO TCHIUSURA (ID, DATA, MOMENTO) "
                                   "VALUES (1, ?, CURRENT_TIMESTAMP) MATCHING (ID)"),
                    {day.isValid() ? QVariant(day) : QVariant()});
+        // The closing the trigger recorded is the program's own: sealed with it.
+        HistorySeal::sealClosings(tr);
         write.commit();
     } catch (const DbError &) {
         tr.start(); // the guard took the write back; readers go on in a transaction

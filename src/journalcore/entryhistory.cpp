@@ -145,6 +145,10 @@ QString EntryHistory::actionText(const QString &action)
         return QStringLiteral("Importato");
     if (action == QLatin1String(ClosingSchema::kRestored))
         return QStringLiteral("Ripristinato");
+    if (action == QLatin1String("ALTERAZIONE"))
+        return QStringLiteral("Alterazione dello storico");
+    if (action == QLatin1String("ALTERAZIONE NOTA"))
+        return QStringLiteral("Alterazione riconosciuta");
     return action;
 }
 

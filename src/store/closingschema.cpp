@@ -172,13 +172,13 @@ const QString kClosingsTrigger = QStringLiteral(
     "  AZIONE = 'RIAPERTO';\n"
     "  IF (DOPO IS NOT NULL AND (PRIMA IS NULL OR DOPO > PRIMA)) THEN AZIONE = 'CHIUSO';\n"
     "  INSERT INTO TCHIUSURE (ID, AZIONE, DATA, PRECEDENTE, MOMENTO, UTENTE, UTENTESO,\n"
-    "    MACCHINA, INDIRIZZO)\n"
+    "    MACCHINA, INDIRIZZO, TRANSAZIONE)\n"
     "  VALUES (NEXT VALUE FOR TCHIUSURE_ID,\n"
     "    :AZIONE, :DOPO, :PRIMA, CURRENT_TIMESTAMP, CURRENT_USER,\n"
     "    RDB$GET_CONTEXT('USER_SESSION', 'TACCURO_UTENTE'),\n"
     "    COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'TACCURO_MACCHINA'),\n"
     "      RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST')),\n"
-    "    RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'));\n"
+    "    RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'), CURRENT_TRANSACTION);\n"
     "END");
 
 #undef TACCURO_WHO_COLUMNS
@@ -211,7 +211,8 @@ const QStringList kHistoryColumns = {
 const QStringList kClosingColumns = {
     QStringLiteral("ID"),       QStringLiteral("AZIONE"),   QStringLiteral("DATA"),
     QStringLiteral("PRECEDENTE"), QStringLiteral("MOMENTO"), QStringLiteral("UTENTE"),
-    QStringLiteral("UTENTESO"), QStringLiteral("MACCHINA"), QStringLiteral("INDIRIZZO")};
+    QStringLiteral("UTENTESO"), QStringLiteral("MACCHINA"), QStringLiteral("INDIRIZZO"),
+    QStringLiteral("TRANSAZIONE")};
 
 struct TriggerDef
 {
@@ -370,7 +371,7 @@ void upgrade(Transaction &tr)
     step(QStringLiteral("CREATE TABLE TCHIUSURE (ID BIGINT NOT NULL PRIMARY KEY, "
                         "AZIONE VARCHAR(20), DATA DATE, PRECEDENTE DATE, MOMENTO TIMESTAMP, "
                         "UTENTE VARCHAR(63), UTENTESO VARCHAR(63), MACCHINA VARCHAR(255), "
-                        "INDIRIZZO VARCHAR(255), IMPRONTA VARCHAR(64))"));
+                        "INDIRIZZO VARCHAR(255), IMPRONTA VARCHAR(64), TRANSAZIONE BIGINT)"));
     step(QStringLiteral("CREATE SEQUENCE TCHIUSURE_ID"));
     step(QStringLiteral("CREATE EXCEPTION TACCURO_PERIODO_CHIUSO 'TACCURO_PERIODO_CHIUSO'"));
     step(QStringLiteral("CREATE EXCEPTION TACCURO_AZIONE_IGNOTA 'TACCURO_AZIONE_IGNOTA'"));
@@ -389,8 +390,9 @@ void upgrade(Transaction &tr)
                             "SALE VARCHAR(64), CHIAVE VARCHAR(128), VERIFICA VARCHAR(64), "
                             "FINESTORICO BIGINT, RIGHESTORICO BIGINT, ULTIMOSTORICO "
                             "VARCHAR(64), FINECHIUSURE BIGINT, RIGHECHIUSURE BIGINT, "
-                            "ULTIMACHIUSURA VARCHAR(64), DATACHIUSURA DATE, SIGILLO "
-                            "VARCHAR(64), ALTERAZIONE VARCHAR(4000))"));
+                            "ULTIMACHIUSURA VARCHAR(64), DATACHIUSURA DATE, VERIFICATO BIGINT, "
+                            "ALTERATI VARCHAR(4000), SIGILLO VARCHAR(64), "
+                            "ALTERAZIONE VARCHAR(4000))"));
     }
 }
 
