@@ -8,10 +8,14 @@ class DateBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
+class QTimer;
 
 // "Chiusura periodo": sets the date up to which the journal is closed. Moving it on
 // asks for a confirmation; moving it back, or "Riapri tutto", reopens part of the
-// journal and needs the archive password, typed in its box. Accepted when the
+// journal and needs the reopening password (the archive's when none was set at the
+// first closing), typed in its box; from the second wrong try on, each makes the next
+// wait longer. "Storico chiusure" lists every closing and reopening. Accepted when the
 // archive's closing date changed.
 class ClosePeriodDialog final : public FixedDialog
 {
@@ -22,6 +26,8 @@ public:
 
     // The day the checks take as today.
     void setToday(const QDate &today) { m_today = today; }
+    // The seconds the next try must wait after `wrongTries` wrong ones.
+    static int waitAfter(int wrongTries);
 
 public slots:
     void BSalvaClick();
@@ -32,6 +38,7 @@ protected:
 
 private:
     void showCurrent();
+    void showClosings();
     // Reopens down to `day` (invalid: everything) once the password is right.
     void reopen(const QDate &day);
 
@@ -40,6 +47,11 @@ private:
     QLabel *m_state;
     DateBox *m_dateBox;
     QLineEdit *m_passwordBox;
+    QLabel *m_newPasswordLabel;
+    QLineEdit *m_newPasswordBox;
+    QTableWidget *m_closings;
+    QTimer *m_wait;
+    int m_wrongTries = 0;
     QPushButton *m_BSalva;
     QPushButton *m_BRiapri;
     QPushButton *m_BAnnulla;
