@@ -31,8 +31,7 @@ std::string mac(const Key &key, std::string_view data)
     std::array<std::uint8_t, EVP_MAX_MD_SIZE> out{};
     unsigned int size = 0;
     if (!HMAC(EVP_sha256(), key.data(), int(key.size()),
-              reinterpret_cast<const unsigned char *>(data.data()), data.size(), out.data(),
-              &size))
+              reinterpret_cast<const unsigned char *>(data.data()), data.size(), out.data(), &size))
         throw std::runtime_error("HMAC-SHA256 failed");
     return toHex(out.data(), size);
 }
@@ -49,8 +48,7 @@ std::string toHex(const std::uint8_t *data, std::size_t size)
     return hex;
 }
 
-template <std::size_t N>
-bool fromHex(std::string_view hex, std::array<std::uint8_t, N> &out)
+template <std::size_t N> bool fromHex(std::string_view hex, std::array<std::uint8_t, N> &out)
 {
     if (hex.size() != N * 2)
         return false;

@@ -25,8 +25,7 @@ Key derive(std::string_view password, const Salt &salt);
 std::string mac(const Key &key, std::string_view data);
 // Hex both ways; fromHex gives false for anything that is not `out`'s size in hex.
 std::string toHex(const std::uint8_t *data, std::size_t size);
-template <std::size_t N>
-bool fromHex(std::string_view hex, std::array<std::uint8_t, N> &out);
+template <std::size_t N> bool fromHex(std::string_view hex, std::array<std::uint8_t, N> &out);
 // Compares in time independent of where the texts differ.
 bool same(std::string_view a, std::string_view b);
 

@@ -6,8 +6,8 @@
 #include "widgets/datebox.h"
 
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,8 +43,8 @@ ClosePeriodDialog::ClosePeriodDialog(QWidget *parent)
     grid->addWidget(m_passwordBox, 1, 1);
     // At the first closing only: a password of its own for reopening, for instance the
     // accountant's, so that the archive's password no longer reopens.
-    m_newPasswordLabel = new QLabel(QStringLiteral("Nuova password di riapertura (facoltativa) :"),
-                                    this);
+    m_newPasswordLabel =
+        new QLabel(QStringLiteral("Nuova password di riapertura (facoltativa) :"), this);
     m_newPasswordBox = new QLineEdit(this);
     m_newPasswordBox->setObjectName(QStringLiteral("reopeningPasswordBox"));
     m_newPasswordBox->setEchoMode(QLineEdit::Password);
@@ -227,8 +227,9 @@ void ClosePeriodDialog::reopen(const QDate &day)
         QString text = QStringLiteral("Password errata: il periodo resta chiuso fino al %1.")
                            .arg(Formats::date(m_current));
         if (wait > 0) {
-            text += wait == 1 ? QStringLiteral(" Attendere un secondo prima di riprovare.")
-                              : QStringLiteral(" Attendere %1 secondi prima di riprovare.").arg(wait);
+            text += wait == 1
+                        ? QStringLiteral(" Attendere un secondo prima di riprovare.")
+                        : QStringLiteral(" Attendere %1 secondi prima di riprovare.").arg(wait);
             m_passwordBox->setEnabled(false);
             m_BRiapri->setEnabled(false);
             m_wait->start(wait * 1000);

@@ -10,7 +10,7 @@ namespace {
 const char *const kTitles[] = {"Momento",       "Azione",       "ID",          "Data",
                                "Operazione",    "Controparte",  "Categoria",   "Banca",
                                "Entrate Cassa", "Uscite Cassa", "Fuori Cassa", "Entrate Banca",
-                               "Uscite Banca",  "Utente",      "Postazione"};
+                               "Uscite Banca",  "Utente",       "Postazione"};
 static_assert(std::size(kTitles) == HistoryModel::ColumnCount);
 
 QString amountText(const QVariant &v)
@@ -86,8 +86,9 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case ColPostazione:
         return r.address.isEmpty() || r.address == r.machine
                    ? r.machine
-                   : (r.machine.isEmpty() ? r.address : r.machine + QStringLiteral(" (") +
-                                                            r.address + QLatin1Char(')'));
+                   : (r.machine.isEmpty()
+                          ? r.address
+                          : r.machine + QStringLiteral(" (") + r.address + QLatin1Char(')'));
     default:
         return {};
     }

@@ -112,8 +112,7 @@ bool ClosedPeriod::passwordAccepted(const QString &password) const
     if (parts.size() != 3 || parts[0] != QLatin1String("p1") ||
         !HistoryMac::fromHex(parts[1].toStdString(), salt))
         return false; // a verifier the program did not write opens nothing
-    return HistoryMac::same(reopeningVerifier(password, salt).toStdString(),
-                            stored.toStdString());
+    return HistoryMac::same(reopeningVerifier(password, salt).toStdString(), stored.toStdString());
 }
 
 bool ClosedPeriod::hasReopeningPassword() const
@@ -133,9 +132,9 @@ void ClosedPeriod::setReopeningPassword(const QString &password)
     try {
         WriteGuard write(tr);
         Query::run(tr, QStringLiteral("UPDATE TCHIUSURA SET RIAPERTURA = ? WHERE ID = 1"),
-                   {password.isEmpty() ? QVariant()
-                                       : QVariant(reopeningVerifier(password,
-                                                                    HistoryMac::randomSalt()))});
+                   {password.isEmpty()
+                        ? QVariant()
+                        : QVariant(reopeningVerifier(password, HistoryMac::randomSalt()))});
         write.commit();
     } catch (const DbError &) {
         tr.start();
@@ -162,9 +161,9 @@ QVector<ClosingRecord> ClosedPeriod::closings() const
         r.machine = q.value(6).toString();
         const QString address = q.value(7).toString();
         if (!address.isEmpty() && address != r.machine)
-            r.machine = r.machine.isEmpty() ? address
-                                            : r.machine + QStringLiteral(" (") + address +
-                                                  QLatin1Char(')');
+            r.machine = r.machine.isEmpty()
+                            ? address
+                            : r.machine + QStringLiteral(" (") + address + QLatin1Char(')');
         list.append(r);
     }
     return list;

@@ -11,7 +11,6 @@
 
 #include <QStringList>
 
-
 namespace {
 
 const QString kColumns = QStringLiteral(
@@ -89,9 +88,10 @@ QVector<QVector<HistoryRow>> livesOf(const QVector<HistoryRow> &rows)
 
 QVector<HistoryRow> EntryHistory::ofEntry(qint64 entryId) const
 {
-    const bool exists = Query::scalar(*m_dm.TSGenerico,
-                                      QStringLiteral("SELECT 1 FROM TPNOTA WHERE ID = ?"), {entryId})
-                            .isValid();
+    const bool exists =
+        Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT 1 FROM TPNOTA WHERE ID = ?"),
+                      {entryId})
+            .isValid();
     QVector<QVector<HistoryRow>> lives = livesOf(rowsOf(entryId));
     // The entry there now lives after the last deletion; a deleted one is the last
     // that has rows.
@@ -101,9 +101,9 @@ QVector<HistoryRow> EntryHistory::ofEntry(qint64 entryId) const
     // Brought back under a new ID: its life before, under the old one, comes first.
     for (int depth = 0; depth < 16 && !life.isEmpty() && life.first().origin != 0; ++depth) {
         const qint64 origin = life.first().origin;
-        const QVariant oldId = Query::scalar(
-            *m_dm.TSGenerico, QStringLiteral("SELECT IDPNOTA FROM TSTORICO WHERE ID = ?"),
-            {origin});
+        const QVariant oldId =
+            Query::scalar(*m_dm.TSGenerico,
+                          QStringLiteral("SELECT IDPNOTA FROM TSTORICO WHERE ID = ?"), {origin});
         if (!oldId.isValid() || oldId.toLongLong() == entryId)
             break;
         QVector<HistoryRow> before;
@@ -169,8 +169,8 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
         m_dm.Notifica(closed);
         return Outcome::Refused;
     }
-    if (Query::scalar(*m_dm.TSGenerico,
-                      QStringLiteral("SELECT 1 FROM TSTORICO WHERE ORIGINE = ?"), {row.id})
+    if (Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT 1 FROM TSTORICO WHERE ORIGINE = ?"),
+                      {row.id})
             .isValid()) {
         m_dm.Notifica(QStringLiteral("Attenzione, il movimento %1 eliminato il %2 è già stato "
                                      "ripristinato.")
@@ -255,8 +255,7 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
                                      "seguito a un altro movimento.")
                           .arg(row.entryId)
                           .arg(row.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                               row.descrizione,
-                               row.data.toString(QStringLiteral("dd/MM/yyyy")))
+                               row.descrizione, row.data.toString(QStringLiteral("dd/MM/yyyy")))
                           .arg(id));
     return Outcome::Restored;
 }

@@ -18,11 +18,11 @@ struct HistoryRow
     qint64 entryId = 0; // the entry's ID
     QString action;     // ClosingSchema::kChanged, kDeleted, kImported, kRestored
     QDateTime moment;
-    QString user;        // the engine's user (UTENTE)
-    QString systemUser;  // the system session's user name, NULL outside the program
-    QString machine;     // the machine's name
-    QString address;     // the connection's remote address, on a server archive
-    qint64 origin = 0;   // for a restore: the history row of the deletion it undid
+    QString user;       // the engine's user (UTENTE)
+    QString systemUser; // the system session's user name, NULL outside the program
+    QString machine;    // the machine's name
+    QString address;    // the connection's remote address, on a server archive
+    qint64 origin = 0;  // for a restore: the history row of the deletion it undid
     QDate data;
     QString descrizione;
     QString controparte;

@@ -106,10 +106,10 @@ const QString kClosingTrigger = QStringLiteral(
 // The program names the system's user and machine in its session's context; the
 // address is the engine's own word on a server archive (NULL embedded).
 #define TACCURO_WHO_COLUMNS "UTENTESO, MACCHINA, INDIRIZZO, ORIGINE"
-#define TACCURO_WHO_VALUES                                                                  \
-    "RDB$GET_CONTEXT('USER_SESSION', 'TACCURO_UTENTE'),\n"                                  \
-    "    COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'TACCURO_MACCHINA'),\n"                   \
-    "      RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST')),\n"                                    \
+#define TACCURO_WHO_VALUES                                                                         \
+    "RDB$GET_CONTEXT('USER_SESSION', 'TACCURO_UTENTE'),\n"                                         \
+    "    COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'TACCURO_MACCHINA'),\n"                          \
+    "      RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST')),\n"                                           \
     "    RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'), :ORIGINE"
 
 // After the statement, so a refused one leaves no history; in the writer's own
@@ -201,18 +201,18 @@ QString appendOnlyTrigger(const QString &name, const QString &table, const QStri
 }
 
 const QStringList kHistoryColumns = {
-    QStringLiteral("ID"),         QStringLiteral("IDPNOTA"),     QStringLiteral("AZIONE"),
-    QStringLiteral("MOMENTO"),    QStringLiteral("UTENTE"),      QStringLiteral("DESCRIZIONE"),
+    QStringLiteral("ID"),          QStringLiteral("IDPNOTA"),    QStringLiteral("AZIONE"),
+    QStringLiteral("MOMENTO"),     QStringLiteral("UTENTE"),     QStringLiteral("DESCRIZIONE"),
     QStringLiteral("CONTROPARTE"), QStringLiteral("BANCA"),      QStringLiteral("CASSAAVERE"),
-    QStringLiteral("CASSADARE"),  QStringLiteral("BANCAAVERE"),  QStringLiteral("BANCADARE"),
-    QStringLiteral("DATA"),       QStringLiteral("TIPO"),        QStringLiteral("FUORICASSA"),
-    QStringLiteral("GRUPPO"),     QStringLiteral("UTENTESO"),    QStringLiteral("MACCHINA"),
-    QStringLiteral("INDIRIZZO"),  QStringLiteral("ORIGINE")};
-const QStringList kClosingColumns = {
-    QStringLiteral("ID"),       QStringLiteral("AZIONE"),   QStringLiteral("DATA"),
-    QStringLiteral("PRECEDENTE"), QStringLiteral("MOMENTO"), QStringLiteral("UTENTE"),
-    QStringLiteral("UTENTESO"), QStringLiteral("MACCHINA"), QStringLiteral("INDIRIZZO"),
-    QStringLiteral("TRANSAZIONE")};
+    QStringLiteral("CASSADARE"),   QStringLiteral("BANCAAVERE"), QStringLiteral("BANCADARE"),
+    QStringLiteral("DATA"),        QStringLiteral("TIPO"),       QStringLiteral("FUORICASSA"),
+    QStringLiteral("GRUPPO"),      QStringLiteral("UTENTESO"),   QStringLiteral("MACCHINA"),
+    QStringLiteral("INDIRIZZO"),   QStringLiteral("ORIGINE")};
+const QStringList kClosingColumns = {QStringLiteral("ID"),        QStringLiteral("AZIONE"),
+                                     QStringLiteral("DATA"),      QStringLiteral("PRECEDENTE"),
+                                     QStringLiteral("MOMENTO"),   QStringLiteral("UTENTE"),
+                                     QStringLiteral("UTENTESO"),  QStringLiteral("MACCHINA"),
+                                     QStringLiteral("INDIRIZZO"), QStringLiteral("TRANSAZIONE")};
 
 struct TriggerDef
 {
@@ -333,9 +333,7 @@ namespace ClosingSchema {
 
 void upgrade(Transaction &tr)
 {
-    auto step = [&tr](const QString &sql) {
-        return schemaStep(tr, [&] { Query::run(tr, sql); });
-    };
+    auto step = [&tr](const QString &sql) { return schemaStep(tr, [&] { Query::run(tr, sql); }); };
     // The first opening by a release that keeps the history tamper-evident: what the
     // earlier releases made is taken as it is and brought up to date. From then on a
     // trigger missing, inactive or changed is the archive's alteration, reported at

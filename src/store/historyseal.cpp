@@ -104,10 +104,14 @@ std::string macOf(const QString &previous, const std::string &row)
 
 std::string stateText(const State &s)
 {
-    return QStringList{QString::number(s.historyEnd),   QString::number(s.historyCount),
-                       s.historyLast,                   QString::number(s.closingsEnd),
-                       QString::number(s.closingsCount), s.closingsLast,
-                       text(s.closing),                 QString::number(s.verified),
+    return QStringList{QString::number(s.historyEnd),
+                       QString::number(s.historyCount),
+                       s.historyLast,
+                       QString::number(s.closingsEnd),
+                       QString::number(s.closingsCount),
+                       s.closingsLast,
+                       text(s.closing),
+                       QString::number(s.verified),
                        s.altered}
         .join(QLatin1Char('|'))
         .toStdString();
@@ -343,8 +347,8 @@ bool HistorySeal::unlock(const QString &password)
     WriteGuard write(tr);
     seal(tr, kHistory, rowsOf(tr, kHistory, kBeforeAll, kAfterAll), s.historyEnd, s.historyCount,
          s.historyLast);
-    seal(tr, kClosings, rowsOf(tr, kClosings, kBeforeAll, kAfterAll), s.closingsEnd, s.closingsCount,
-         s.closingsLast);
+    seal(tr, kClosings, rowsOf(tr, kClosings, kBeforeAll, kAfterAll), s.closingsEnd,
+         s.closingsCount, s.closingsLast);
     s.closing = closingDate(tr);
     writeState(tr, s);
     write.commit();
@@ -464,9 +468,8 @@ QStringList HistorySeal::check(int budgetMs)
         // below every other is checked too.
         const qint64 from = s.verified == 0 || s.verified >= s.historyEnd ? kBeforeAll : s.verified;
         QString previous = from == kBeforeAll ? QString() : stored(tr, kHistory, from);
-        const QVector<Row> slice = rowsOf(tr, kHistory, from, s.historyEnd, {}, [&] {
-            return clock.elapsed() > budgetMs;
-        });
+        const QVector<Row> slice = rowsOf(tr, kHistory, from, s.historyEnd, {},
+                                          [&] { return clock.elapsed() > budgetMs; });
         qint64 reached = from;
         for (const Row &r : slice) {
             if (r.id > historyFloor &&

@@ -54,9 +54,9 @@ qint64 highestUsed(Transaction &tr, const QString &table)
 
 qint64 addTo(Transaction &tr, const QString &generator, qint64 step)
 {
-    return Query::scalar(tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
-                                 .arg(generator)
-                                 .arg(step))
+    return Query::scalar(
+               tr,
+               QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step))
         .toLongLong();
 }
 

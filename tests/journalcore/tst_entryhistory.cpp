@@ -22,8 +22,8 @@ QDate d(int y, int m, int day)
     return QDate(y, m, day);
 }
 
-const QString kInsert = QStringLiteral(
-    "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CASSAAVERE) VALUES (?, ?, ?, ?)");
+const QString kInsert =
+    QStringLiteral("INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CASSAAVERE) VALUES (?, ?, ?, ?)");
 
 } // namespace
 
@@ -225,8 +225,8 @@ TEST_F(EntryHistoryTest, HistoryRowsAndClosingsSayWhoAndFromWhichMachine)
         rows(archive(), "SELECT AZIONE, DATA, PRECEDENTE, UTENTESO, MACCHINA, UTENTE FROM "
                         "TCHIUSURE ORDER BY ID");
     ASSERT_EQ(closings.size(), 3);
-    EXPECT_EQ(closings[0].mid(0, 5),
-              QVariantList({"CHIUSO", d(2024, 6, 30), QVariant(), me, QSysInfo::machineHostName()}));
+    EXPECT_EQ(closings[0].mid(0, 5), QVariantList({"CHIUSO", d(2024, 6, 30), QVariant(), me,
+                                                   QSysInfo::machineHostName()}));
     EXPECT_EQ(closings[1].mid(0, 3), QVariantList({"RIAPERTO", d(2024, 3, 31), d(2024, 6, 30)}));
     EXPECT_EQ(closings[2].mid(0, 4),
               QVariantList({"RIAPERTO", QVariant(), d(2024, 3, 31), QVariant()}));

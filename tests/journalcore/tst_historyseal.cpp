@@ -62,7 +62,10 @@ protected:
     }
     qint64 historyId(int n) const
     {
-        return rows(archive(), "SELECT ID FROM TSTORICO ORDER BY ID").value(n).value(0).toLongLong();
+        return rows(archive(), "SELECT ID FROM TSTORICO ORDER BY ID")
+            .value(n)
+            .value(0)
+            .toLongLong();
     }
 
     QString m_password;
@@ -187,9 +190,9 @@ TEST_F(HistorySealTest, ABreakIsRecordedAndStaysUntilAcknowledgedWithThePassword
     QFile log(ErrorLog(folder()).fileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));
-    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TSTORICO WHERE AZIONE = 'ALTERAZIONE'")
-                  .value(0),
-              1);
+    EXPECT_EQ(
+        firstRow(archive(), "SELECT COUNT(*) FROM TSTORICO WHERE AZIONE = 'ALTERAZIONE'").value(0),
+        1);
     // Never mended in silence: the next opening says it again.
     EXPECT_EQ(reopenAndCheck(), told);
 
