@@ -274,6 +274,15 @@ HistoryMac::Key derived(const QString &password, const HistoryMac::Salt &salt)
     return k;
 }
 
+// What other programs committed up to now, which a transaction started earlier
+// would not see.
+void freshSnapshot(Transaction &tr)
+{
+    if (tr.isActive())
+        tr.commit();
+    tr.start();
+}
+
 QString hex(const HistoryMac::Key &k)
 {
     return QString::fromStdString(HistoryMac::toHex(k.data(), k.size()));
@@ -309,6 +318,7 @@ bool HistorySeal::unlock(const QString &password)
     lock();
     g_tried = true;
     Transaction &tr = *m_dm.TSDatabase;
+    freshSnapshot(tr);
     State s = readState(tr);
     if (s.present) {
         HistoryMac::Salt salt{};
@@ -370,8 +380,9 @@ void HistorySeal::rewrap(const QString &newPassword)
 
 QStringList HistorySeal::check(int budgetMs)
 {
-    QStringList problems = ClosingSchema::triggerProblems(*m_dm.TSDatabase);
     Transaction &tr = *m_dm.TSDatabase;
+    freshSnapshot(tr);
+    QStringList problems = ClosingSchema::triggerProblems(tr);
     State s = readState(tr);
     if (!s.present) {
         problems << QStringLiteral("il sigillo dello storico (tabella TSIGILLO) è stato "
@@ -532,6 +543,8 @@ QString HistorySeal::breakText(const QStringList &problems)
 
 void HistorySeal::recordBreak(const QStringList &problems)
 {
+    if (problems.isEmpty())
+        return;
     const QString said = breakText(problems);
     ErrorLog(m_dm.programFolder()).append(m_dm.archivePath(), said, QString());
     Transaction &tr = *m_dm.TSDatabase;

@@ -6,6 +6,7 @@
 #include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
+#include "store/historyseal.h"
 #include "store/idindexes.h"
 #include "store/nextid.h"
 #include "store/programfolder.h"
@@ -337,6 +338,7 @@ void TDM::connectArchive(const QString &path, const QString &archivePassword)
     m_archivePath = path;
     ArchiveKeyring &keyring = ArchiveKeyring::instance();
     keyring.forget();
+    HistorySeal::forget(); // the history's key is each archive's own
     if (!archivePassword.isEmpty())
         keyring.usePassword(Win1252::encode(archivePassword));
     attach(path);
