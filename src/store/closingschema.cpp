@@ -362,7 +362,9 @@ void upgrade(Transaction &tr)
                         "ADD IMPRONTA VARCHAR(64)"));
     // The history is read for one entry ("Storico"), for the deletions of a period
     // ("Movimenti eliminati") and by the next-ID rule for its highest entry: one key
-    // each, at the price of two index pages written with every change of an entry.
+    // each, at the price of a few index pages written with every change of an entry.
+    // The keyed chain reads and seals the rows in the order of their ID.
+    step(QStringLiteral("ALTER TABLE TSTORICO ADD CONSTRAINT TSTORICO_PK PRIMARY KEY (ID)"));
     step(QStringLiteral("CREATE DESCENDING INDEX TSTORICO_IDPNOTA ON TSTORICO (IDPNOTA)"));
     step(QStringLiteral("CREATE INDEX TSTORICO_AZIONE_DATA ON TSTORICO (AZIONE, DATA)"));
     step(QStringLiteral("CREATE INDEX TSTORICO_ORIGINE ON TSTORICO (ORIGINE)"));

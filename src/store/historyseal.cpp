@@ -179,14 +179,30 @@ QString stored(Transaction &tr, const Chain &c, qint64 id)
         .toString();
 }
 
+// The hash of the row before `id`. IDs come from a generator and lie close together:
+// looked for in a window that widens, so that the index on ID is read ascending, a
+// few keys at a time.
 QString before(Transaction &tr, const Chain &c, qint64 id)
 {
-    return Query::scalar(tr,
-                         QStringLiteral("SELECT FIRST 1 IMPRONTA FROM %1 WHERE ID < ? ORDER BY "
-                                        "ID DESC")
-                             .arg(c.table),
-                         {id})
-        .toString();
+    for (qint64 window = 64; window > 0 && window <= (qint64(1) << 40); window *= 64) {
+        Query q(tr, QStringLiteral("SELECT IMPRONTA FROM %1 WHERE ID < ? AND ID >= ? ORDER BY ID")
+                        .arg(c.table));
+        q.bindAll({id, id > std::numeric_limits<qint64>::min() + window ? id - window : id});
+        q.execute();
+        QString last;
+        bool any = false;
+        while (q.next()) {
+            last = q.value(0).toString();
+            any = true;
+        }
+        if (any)
+            return last;
+        if (!Query::scalar(tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE ID < ?").arg(c.table),
+                           {id})
+                 .isValid())
+            return {};
+    }
+    return {};
 }
 
 struct Row
