@@ -139,6 +139,67 @@ TEST_F(EntryHistoryTest, AnOldHistoryMixingTwoEntriesUnderOneIdTellsThemApart)
     EXPECT_EQ(EntryHistory(*dm).ofEntry(31).size(), 2);
 }
 
+// An archive as the earlier release left it: its history trigger as that release made
+// it, no seal, no closings' table. The first opening brings it up to date, and from
+// then on finds nothing to report.
+TEST_F(EntryHistoryTest, AnArchiveOfTheEarlierReleaseGetsTheNewTriggersOnce)
+{
+    dm.reset();
+    for (const char *sql : {"DROP TABLE TSIGILLO", "DROP TRIGGER TSTORICO_FISSO",
+                            "DROP TRIGGER TCHIUSURE_FISSO", "DROP TRIGGER TCHIUSURA_STORICO"})
+        exec(archive(), sql);
+    exec(archive(),
+         "CREATE OR ALTER TRIGGER TPNOTA_STORICO FOR TPNOTA ACTIVE AFTER INSERT OR UPDATE OR "
+         "DELETE POSITION 0 AS\n"
+         "DECLARE VARIABLE AZIONE VARCHAR(20);\n"
+         "BEGIN\n"
+         "  AZIONE = RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE');\n"
+         "  IF (INSERTING) THEN BEGIN\n"
+         "    IF (AZIONE IS NULL) THEN EXIT;\n"
+         "    INSERT INTO TSTORICO (ID, IDPNOTA, AZIONE, MOMENTO, UTENTE, DESCRIZIONE, "
+         "CONTROPARTE,\n"
+         "      BANCA, CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, FUORICASSA, "
+         "GRUPPO)\n"
+         "    VALUES (NEXT VALUE FOR TSTORICO_ID, NEW.ID, :AZIONE, CURRENT_TIMESTAMP, "
+         "CURRENT_USER,\n"
+         "      NEW.DESCRIZIONE, NEW.CONTROPARTE, NEW.BANCA, NEW.CASSAAVERE, NEW.CASSADARE,\n"
+         "      NEW.BANCAAVERE, NEW.BANCADARE, NEW.DATA, NEW.TIPO, NEW.FUORICASSA, NEW.GRUPPO);\n"
+         "    EXIT;\n"
+         "  END\n"
+         "  IF (AZIONE IS NULL) THEN BEGIN\n"
+         "    IF (UPDATING) THEN AZIONE = 'MODIFICATO'; ELSE AZIONE = 'ELIMINATO';\n"
+         "  END\n"
+         "  INSERT INTO TSTORICO (ID, IDPNOTA, AZIONE, MOMENTO, UTENTE, DESCRIZIONE, "
+         "CONTROPARTE,\n"
+         "    BANCA, CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, FUORICASSA, "
+         "GRUPPO)\n"
+         "  VALUES (NEXT VALUE FOR TSTORICO_ID, OLD.ID, :AZIONE, CURRENT_TIMESTAMP, "
+         "CURRENT_USER,\n"
+         "    OLD.DESCRIZIONE, OLD.CONTROPARTE, OLD.BANCA, OLD.CASSAAVERE, OLD.CASSADARE,\n"
+         "    OLD.BANCAAVERE, OLD.BANCADARE, OLD.DATA, OLD.TIPO, OLD.FUORICASSA, OLD.GRUPPO);\n"
+         "END");
+    reopenArchive();
+    EXPECT_EQ(ClosingSchema::triggerProblems(*dm->TSDatabase), QStringList());
+    run(kInsert, {60, d(2024, 8, 1), "Uno", 1.0});
+    try {
+        run("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_TRANSACTION', "
+            "'TACCURO_AZIONE', 'PIPPO'); DELETE FROM TPNOTA WHERE ID = 60; END");
+        ADD_FAILURE() << "a word not the program's passed";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith("L'azione indicata per lo storico"))
+            << e.message().toStdString();
+    }
+    dm->TSTPNota->rollback();
+    dm->TSTPNota->start();
+    // Made once: a trigger changed later is reported, not made again.
+    dm.reset();
+    exec(archive(), "ALTER TRIGGER TCHIUSURA_STORICO INACTIVE");
+    reopenArchive();
+    EXPECT_EQ(ClosingSchema::triggerProblems(*dm->TSDatabase),
+              QStringList({"il trigger TCHIUSURA_STORICO della tabella TCHIUSURA è stato "
+                           "disattivato"}));
+}
+
 TEST_F(EntryHistoryTest, TheTriggersTakeOnlyTheProgramsWordsAndDatedEntriesWhileClosed)
 {
     run(kInsert, {40, d(2024, 6, 1), "Uno", 1.0});
