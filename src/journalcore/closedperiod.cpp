@@ -135,6 +135,7 @@ void ClosedPeriod::setReopeningPassword(const QString &password)
                    {password.isEmpty()
                         ? QVariant()
                         : QVariant(reopeningVerifier(password, HistoryMac::randomSalt()))});
+        HistorySeal::sealReopening(tr);
         write.commit();
     } catch (const DbError &) {
         tr.start();

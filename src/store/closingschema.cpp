@@ -394,6 +394,7 @@ void upgrade(Transaction &tr)
                             "ALTERATI VARCHAR(4000), SIGILLO VARCHAR(64), "
                             "ALTERAZIONE VARCHAR(4000))"));
     }
+    step(QStringLiteral("ALTER TABLE TSIGILLO ADD RIAPERTURA VARCHAR(64)"));
 }
 
 void nameSession(Transaction &tr)

@@ -61,6 +61,7 @@ struct State
     qint64 verified = 0;
     // Rows found altered and acknowledged: history IDs, closings' with a "C", "1,5,C2".
     QString altered;
+    QString reopening; // the hash of the reopening password's verifier, empty: none
     QString seal;
     QString pending;
 };
@@ -112,7 +113,8 @@ std::string stateText(const State &s)
                        s.closingsLast,
                        text(s.closing),
                        QString::number(s.verified),
-                       s.altered}
+                       s.altered,
+                       s.reopening}
         .join(QLatin1Char('|'))
         .toStdString();
 }
@@ -122,8 +124,8 @@ State readState(Transaction &tr)
     State s;
     Query q(tr, QStringLiteral("SELECT SALE, CHIAVE, VERIFICA, FINESTORICO, RIGHESTORICO, "
                                "ULTIMOSTORICO, FINECHIUSURE, RIGHECHIUSURE, ULTIMACHIUSURA, "
-                               "DATACHIUSURA, VERIFICATO, ALTERATI, SIGILLO, ALTERAZIONE FROM "
-                               "TSIGILLO WHERE ID = 1"));
+                               "DATACHIUSURA, VERIFICATO, ALTERATI, SIGILLO, ALTERAZIONE, "
+                               "RIAPERTURA FROM TSIGILLO WHERE ID = 1"));
     q.execute();
     if (!q.next())
         return s;
@@ -142,6 +144,7 @@ State readState(Transaction &tr)
     s.altered = q.value(11).toString();
     s.seal = q.value(12).toString();
     s.pending = q.value(13).toString();
+    s.reopening = q.value(14).toString();
     return s;
 }
 
@@ -153,12 +156,23 @@ void writeState(Transaction &tr, State &s)
                QStringLiteral("UPDATE OR INSERT INTO TSIGILLO (ID, SALE, CHIAVE, VERIFICA, "
                               "FINESTORICO, RIGHESTORICO, ULTIMOSTORICO, FINECHIUSURE, "
                               "RIGHECHIUSURE, ULTIMACHIUSURA, DATACHIUSURA, VERIFICATO, "
-                              "ALTERATI, SIGILLO, ALTERAZIONE) VALUES (1, ?, ?, ?, ?, ?, ?, ?, "
-                              "?, ?, ?, ?, ?, ?, ?) MATCHING (ID)"),
+                              "ALTERATI, SIGILLO, ALTERAZIONE, RIAPERTURA) VALUES (1, ?, ?, ?, ?, "
+                              "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) MATCHING (ID)"),
                {s.salt, s.wrapped, s.check, s.historyEnd, s.historyCount, orNull(s.historyLast),
                 s.closingsEnd, s.closingsCount, orNull(s.closingsLast),
                 s.closing.isValid() ? QVariant(s.closing) : QVariant(), s.verified,
-                orNull(s.altered), s.seal, orNull(s.pending)});
+                orNull(s.altered), s.seal, orNull(s.pending), orNull(s.reopening)});
+}
+
+// The reopening password's verifier as the archive holds it now, under the key.
+QString reopeningHash(Transaction &tr)
+{
+    const QString verifier =
+        Query::scalar(tr, QStringLiteral("SELECT RIAPERTURA FROM TCHIUSURA WHERE ID = 1"))
+            .toString();
+    return verifier.isEmpty()
+               ? QString()
+               : QString::fromStdString(HistoryMac::mac(*g_key, "R\n" + verifier.toStdString()));
 }
 
 QDate closingDate(Transaction &tr, bool *present = nullptr)
@@ -376,9 +390,21 @@ bool HistorySeal::unlock(const QString &password)
     seal(tr, kClosings, rowsOf(tr, kClosings, kBeforeAll, kAfterAll), s.closingsEnd,
          s.closingsCount, s.closingsLast);
     s.closing = closingDate(tr);
+    s.reopening = reopeningHash(tr);
     writeState(tr, s);
     write.commit();
     return true;
+}
+
+void HistorySeal::sealReopening(Transaction &tr)
+{
+    if (!g_key)
+        return;
+    State s = readState(tr);
+    if (!s.present)
+        return;
+    s.reopening = reopeningHash(tr);
+    writeState(tr, s);
 }
 
 void HistorySeal::rewrap(const QString &newPassword)
@@ -467,6 +493,10 @@ QStringList HistorySeal::check(int budgetMs)
             problems << QStringLiteral("la data di chiusura è stata spostata dal %1 al %2")
                             .arg(dayText(s.closing), dayText(now));
     }
+
+    if (!HistoryMac::same(reopeningHash(tr).toStdString(), s.reopening.toStdString()))
+        problems << QStringLiteral("la password di riapertura è stata cambiata o tolta fuori "
+                                   "dal programma");
 
     // The history's end: its last sealed row as sealed, and after it only rows the
     // program has not sealed yet.
@@ -665,6 +695,7 @@ bool HistorySeal::acknowledge(const QString &password)
     altered.removeDuplicates();
     s.altered = altered.join(QLatin1Char(',')).left(4000);
     s.closing = closingDate(tr);
+    s.reopening = reopeningHash(tr);
     s.verified = 0;
     s.pending.clear();
     writeState(tr, s);

@@ -12,10 +12,10 @@ class Transaction;
 // row before's IMPRONTA and the row's own columns, under a key that only the archive
 // password opens (`TSIGILLO`: a random key kept XORed with one derived from the
 // password by PBKDF2 with a salt of its own). `TSIGILLO` also holds, under the same
-// key, where each chain ends, how many rows it has and the closing date of its last
-// closing, so that a deleted, changed or forged row, a chain cut short and a closing
-// date moved behind the program's back are all told at the next opening. The program
-// seals the closings it writes in their own transaction and the history's new rows at
+// key, where each chain ends, how many rows it has, the closing date of its last
+// closing and the reopening password's verifier, so that a deleted, changed or forged row, a chain
+// cut short and a closing date moved behind the program's back are all told at the next opening.
+// The program seals the closings it writes in their own transaction and the history's new rows at
 // each opening, after checking what was sealed before; a break is recorded and shown
 // until the user acknowledges it with the password, and never repaired in silence.
 class HistorySeal final
@@ -44,6 +44,8 @@ public:
     QStringList check(int budgetMs = 200);
     // Seals the closings written in `tr` (the program's own), before its commit.
     static void sealClosings(Transaction &tr);
+    // Seals the reopening password just written in `tr`, before its commit.
+    static void sealReopening(Transaction &tr);
 
     // A break found and not acknowledged yet, empty when none.
     QString pendingBreak() const;

@@ -43,6 +43,7 @@ protected:
             Query::run(*dm->TSTPNota, sql);
             dm->TSTPNota->commit();
         }
+        ClosedPeriod(*dm).setReopeningPassword("commercialista");
         ClosedPeriod(*dm).setClosedUpTo(d(2024, 3, 31));
         ASSERT_EQ(HistorySeal(*dm).check(), QStringList());
     }
@@ -151,6 +152,9 @@ TEST_F(HistorySealTest, EachTamperingIsToldAtTheNextOpening)
         {"reopened, changed and closed again in one block",
          {"ALTER TRIGGER TSTORICO_FISSO INACTIVE", block, "ALTER TRIGGER TSTORICO_FISSO ACTIVE"},
          "la data di chiusura è stata cambiata fuori dal programma"},
+        {"reopening password removed",
+         {"UPDATE TCHIUSURA SET RIAPERTURA = NULL"},
+         "la password di riapertura è stata cambiata o tolta fuori dal programma"},
         {"seal emptied", {"DELETE FROM TSIGILLO"}, "il sigillo dello storico (tabella TSIGILLO)"},
     };
     // Each case on a copy of the sealed archive as the set-up left it.
