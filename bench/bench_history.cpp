@@ -82,7 +82,7 @@ int main(int argc, char **argv)
                         first);
             HistorySeal::forget();
         }
-        std::vector<double> opening, check, entry, entryBase, deleted, deletedBase, audit,
+        std::vector<double> opening, unlock, check, entry, entryBase, deleted, deletedBase, audit,
             auditBase;
         std::mt19937 rng(11);
         for (int round = 0; round < kRounds; ++round) {
@@ -90,9 +90,9 @@ int main(int argc, char **argv)
             opening.push_back(timedMs([&] { dm = BenchSupport::openArchive(folder); }));
             if (!dm)
                 return 1;
+            HistorySeal seal(*dm);
+            unlock.push_back(timedMs([&] { seal.unlock(password); }));
             check.push_back(timedMs([&] {
-                HistorySeal seal(*dm);
-                seal.unlock(password);
                 const QStringList problems = seal.check();
                 if (!problems.isEmpty())
                     std::fprintf(stderr, "%s\n", qPrintable(problems.join('\n')));
@@ -100,8 +100,8 @@ int main(int argc, char **argv)
             const int id = int(rng() % kEntries) + 1;
             entry.push_back(timedMs([&] { EntryHistory(*dm).ofEntry(id); }));
             entryBase.push_back(timedMs([&] {
-                Query q(*dm->TSGenerico, QStringLiteral("SELECT * FROM TSTORICO WHERE IDPNOTA = "
-                                                        "? ORDER BY ID"));
+                Query q(*dm->TSGenerico,
+                        QStringLiteral("SELECT * FROM TSTORICO WHERE IDPNOTA = ?"));
                 q.bindAll({id});
                 q.execute();
                 while (q.next()) {
@@ -152,6 +152,8 @@ int main(int argc, char **argv)
         BenchSupport::printFigure("audit: month's entries with history (entries)", median(audit),
                                   median(auditBase), tail);
         BenchSupport::printFigure("chain check at opening (the opening)", median(check),
+                                  median(opening), tail);
+        BenchSupport::printFigure("key from the password (the opening)", median(unlock),
                                   median(opening), tail);
         // The whole chain, as a complete pass checks it.
         auto dm = BenchSupport::openArchive(folder);

@@ -54,7 +54,9 @@ HistoryRow EntryHistory::readRow(const Query &q)
 QVector<HistoryRow> EntryHistory::rowsOf(qint64 entryId) const
 {
     Query q(*m_dm.TSGenerico,
-            QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.IDPNOTA = ? ORDER BY S.ID")
+            // "+ 0": the few rows of the entry sorted, rather than the whole history
+            // walked in the order of its key.
+            QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.IDPNOTA = ? ORDER BY S.ID + 0")
                 .arg(kColumns));
     q.bindAll({entryId});
     q.execute();
