@@ -78,8 +78,11 @@ int main(int argc, char **argv)
             if (!dm)
                 return 1;
             const double first = timedMs([&] { HistorySeal(*dm).unlock(password); });
-            std::printf("seal opened (made and %s rows sealed the first time): %.0f ms\n", "all",
+            std::printf("seal opened (made and every row sealed the first time): %.0f ms\n",
                         first);
+            // An archive a bench of an older build sealed: taken as it is, once.
+            if (!HistorySeal(*dm).check().isEmpty())
+                HistorySeal(*dm).acknowledge(password);
             HistorySeal::forget();
         }
         std::vector<double> opening, unlock, check, entry, entryBase, deleted, deletedBase, audit,
