@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/money.h"
+
 #include <QDate>
 #include <QString>
 
@@ -25,5 +27,16 @@ QString currencySymbol();
 // anything else, such as points after the comma, misplaced thousands points or a
 // text that ends in a separator ("12,").
 double parseAmount(const QString &text, bool *ok);
+
+// The same texts for the exact money type: number() and money() round to the places
+// shown, halves away from zero; parseMoney() accepts what parseAmount() accepts,
+// read digit by digit (beyond the sixth decimal, rounded), and refuses an amount
+// of more than 9.000.000.000.000.
+QString number(Money value, int decimals = 2);
+QString money(Money value);
+// As an amount box shows an amount to be changed: "1234,5", "80", "-0,25" (to the
+// cent, no thousands points, no trailing zero).
+QString editableAmount(Money value);
+Money parseMoney(const QString &text, bool *ok);
 
 } // namespace Formats
