@@ -78,8 +78,7 @@ int main(int argc, char **argv)
             if (!dm)
                 return 1;
             const double first = timedMs([&] { HistorySeal(*dm).unlock(password); });
-            std::printf("seal opened (made and every row sealed the first time): %.0f ms\n",
-                        first);
+            std::printf("seal opened (made and every row sealed the first time): %.0f ms\n", first);
             // An archive a bench of an older build sealed: taken as it is, once.
             if (!HistorySeal(*dm).check().isEmpty())
                 HistorySeal(*dm).acknowledge(password);
@@ -158,12 +157,26 @@ int main(int argc, char **argv)
                                   median(opening), tail);
         BenchSupport::printFigure("key from the password (the opening)", median(unlock),
                                   median(opening), tail);
-        // The whole chain, as a complete pass checks it.
+        // How far one opening's slice of the older rows reaches.
         auto dm = BenchSupport::openArchive(folder);
         HistorySeal seal(*dm);
         seal.unlock(password);
-        const double full = timedMs([&] { seal.check(1000000); });
-        std::printf("whole chain checked in one pass: %.0f ms\n", full);
+        const auto cursor = [&] {
+            return Query::scalar(*dm->TSGenerico,
+                                 QStringLiteral("SELECT VERIFICATO FROM TSIGILLO WHERE ID = 1"))
+                .toLongLong();
+        };
+        const qint64 from = cursor();
+        const double sliceMs = timedMs([&] { seal.check(); });
+        dm->TSGenerico->commit();
+        dm->TSGenerico->start();
+        qint64 reached = cursor();
+        if (reached <= from)
+            reached += kHistoryRows;
+        std::printf("one opening's check: %.0f ms, %lld older rows checked (the whole chain in "
+                    "about %lld openings)\n",
+                    sliceMs, static_cast<long long>(reached - from),
+                    static_cast<long long>(kHistoryRows / std::max<qint64>(1, reached - from) + 1));
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -41,7 +41,7 @@ public:
     // empty when the archive is sound, and then the history's new rows are sealed.
     // The older rows are checked a slice at each opening (about `budgetMs`), the
     // ends of both chains, their counts and the closing date at every one.
-    QStringList check(int budgetMs = 200);
+    QStringList check(int budgetMs = 600);
     // Seals the closings written in `tr` (the program's own), before its commit.
     static void sealClosings(Transaction &tr);
     // Seals the reopening password just written in `tr`, before its commit.
