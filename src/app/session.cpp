@@ -29,8 +29,17 @@ Session *g_session = nullptr;
 
 Session::Session(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_navigator(std::make_unique<WindowNavigator>(*this)),
-      m_endSignals(new EndSignals(this)), m_passwordGate(&TFPassword::ask)
+      m_endSignals(new EndSignals(this)), m_sealTimer(new QTimer(this)),
+      m_passwordGate(&TFPassword::ask)
 {
+    m_sealTimer->setInterval(60 * 1000);
+    connect(m_sealTimer, &QTimer::timeout, this, [this] {
+        try {
+            HistorySeal(m_dm).extend();
+        } catch (const std::exception &) {
+            // The next opening checks and seals what is left.
+        }
+    });
     connect(m_endSignals, &EndSignals::received, this, &Session::endBySignal);
     m_endSignals->install();
     g_session = this;
@@ -226,6 +235,8 @@ void Session::AvviaSessione(bool fromPassword)
     if (m_ended)
         return; // "&Scarica" ended the program
     m_sessionStarted = true;
+    if (HistorySeal::unlocked())
+        m_sealTimer->start();
     if (m_mainWindow)
         m_mainWindow->show();
     emit sessionStartedSignal();

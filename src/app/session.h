@@ -8,6 +8,7 @@
 #include <memory>
 
 class EndSignals;
+class QTimer;
 class TDM;
 class TFSelDatabase;
 class WindowNavigator;
@@ -80,6 +81,9 @@ private:
     TDM &m_dm;
     std::unique_ptr<WindowNavigator> m_navigator;
     EndSignals *m_endSignals;
+    // Seals the history's rows the session's writes left, once a minute: between two
+    // openings they are not left unsealed for anyone to change unseen.
+    QTimer *m_sealTimer;
     PasswordGate m_passwordGate;
     QPointer<QWidget> m_mainWindow;
     QPointer<TFSelDatabase> m_selection;

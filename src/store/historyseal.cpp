@@ -276,6 +276,31 @@ QString who(Transaction &tr, const Chain &c, qint64 id)
     return t + QLatin1Char(')');
 }
 
+// The history's end: its last sealed row as sealed, and after it only rows the
+// program has not sealed yet (`fresh`).
+QStringList endProblems(Transaction &tr, const State &s, const QVector<Row> &fresh)
+{
+    QStringList problems;
+    if (s.historyEnd > 0) {
+        const QVector<Row> last = rowsOf(tr, kHistory, s.historyEnd - 1, s.historyEnd);
+        if (last.isEmpty() || last.first().id != s.historyEnd)
+            problems << QStringLiteral("la riga %1 dello storico, l'ultima sigillata, è stata "
+                                       "eliminata")
+                            .arg(s.historyEnd);
+        else if (!HistoryMac::same(last.first().mac.toStdString(), s.historyLast.toStdString()) ||
+                 !HistoryMac::same(macOf(before(tr, kHistory, s.historyEnd), last.first().text),
+                                   s.historyLast.toStdString()))
+            problems << kHistory.what.arg(s.historyEnd) + QStringLiteral(" è stata modificata") +
+                            who(tr, kHistory, s.historyEnd);
+    }
+    for (const Row &r : fresh)
+        if (!r.mac.isEmpty())
+            problems << kHistory.what.arg(r.id) +
+                            QStringLiteral(" porta un'impronta non scritta dal programma") +
+                            who(tr, kHistory, r.id);
+    return problems;
+}
+
 QString dayText(const QDate &d)
 {
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("nessuna");
@@ -498,26 +523,8 @@ QStringList HistorySeal::check(int budgetMs)
         problems << QStringLiteral("la password di riapertura è stata cambiata o tolta fuori "
                                    "dal programma");
 
-    // The history's end: its last sealed row as sealed, and after it only rows the
-    // program has not sealed yet.
-    if (s.historyEnd > 0) {
-        const QVector<Row> last = rowsOf(tr, kHistory, s.historyEnd - 1, s.historyEnd);
-        if (last.isEmpty() || last.first().id != s.historyEnd)
-            problems << QStringLiteral("la riga %1 dello storico, l'ultima sigillata, è stata "
-                                       "eliminata")
-                            .arg(s.historyEnd);
-        else if (!HistoryMac::same(last.first().mac.toStdString(), s.historyLast.toStdString()) ||
-                 !HistoryMac::same(macOf(before(tr, kHistory, s.historyEnd), last.first().text),
-                                   s.historyLast.toStdString()))
-            problems << kHistory.what.arg(s.historyEnd) + QStringLiteral(" è stata modificata") +
-                            who(tr, kHistory, s.historyEnd);
-    }
     const QVector<Row> fresh = rowsOf(tr, kHistory, s.historyEnd, kAfterAll);
-    for (const Row &r : fresh)
-        if (!r.mac.isEmpty())
-            problems << kHistory.what.arg(r.id) +
-                            QStringLiteral(" porta un'impronta non scritta dal programma") +
-                            who(tr, kHistory, r.id);
+    problems << endProblems(tr, s, fresh);
 
     // The older rows, a slice at each opening from where the last one stopped.
     {
@@ -549,6 +556,26 @@ QStringList HistorySeal::check(int budgetMs)
     writeState(tr, s);
     write.commit();
     return problems;
+}
+
+bool HistorySeal::extend()
+{
+    if (!g_key)
+        return false;
+    Transaction &tr = *m_dm.TSDatabase;
+    freshSnapshot(tr);
+    State s = readState(tr);
+    if (!s.present ||
+        !HistoryMac::same(HistoryMac::mac(*g_key, stateText(s)), s.seal.toStdString()))
+        return false;
+    const QVector<Row> fresh = rowsOf(tr, kHistory, s.historyEnd, kAfterAll);
+    if (fresh.isEmpty() || !endProblems(tr, s, fresh).isEmpty())
+        return false; // nothing new, or a break the next opening reports
+    WriteGuard write(tr);
+    seal(tr, kHistory, fresh, s.historyEnd, s.historyCount, s.historyLast);
+    writeState(tr, s);
+    write.commit();
+    return true;
 }
 
 void HistorySeal::sealClosings(Transaction &tr)

@@ -42,6 +42,9 @@ public:
     // The older rows are checked a slice at each opening (about `budgetMs`), the
     // ends of both chains, their counts and the closing date at every one.
     QStringList check(int budgetMs = 600);
+    // During a session: seals the history's rows written since, once the chain's end
+    // is as sealed; true when it sealed any. A break is left to the next opening.
+    bool extend();
     // Seals the closings written in `tr` (the program's own), before its commit.
     static void sealClosings(Transaction &tr);
     // Seals the reopening password just written in `tr`, before its commit.

@@ -90,6 +90,28 @@ TEST_F(HistorySealTest, AnUntamperedArchiveReportsNothingAndItsNewRowsAreSealed)
               QStringList({"il sigillo dello storico non si apre con la password dell'archivio"}));
 }
 
+// The session seals what its writes left, so a row written during it and changed
+// before the next opening is told too; a break stops the sealing.
+TEST_F(HistorySealTest, RowsWrittenDuringTheSessionAreSealedBeforeTheNextOpening)
+{
+    EXPECT_FALSE(HistorySeal(*dm).extend()); // nothing new
+    Query::run(*dm->TSTPNota, "UPDATE TPNOTA SET CASSAAVERE = 930 WHERE ID = 20");
+    dm->TSTPNota->commit();
+    EXPECT_TRUE(HistorySeal(*dm).extend());
+    const qint64 last = firstRow(archive(), "SELECT MAX(ID) FROM TSTORICO").value(0).toLongLong();
+    dm.reset();
+    exec(archive(), "ALTER TRIGGER TSTORICO_FISSO INACTIVE");
+    exec(archive(), "UPDATE TSTORICO SET CASSAAVERE = 1 WHERE ID = ?", {last});
+    exec(archive(), "ALTER TRIGGER TSTORICO_FISSO ACTIVE");
+    const QStringList told = reopenAndCheck();
+    EXPECT_TRUE(
+        told.join('\n').contains(QString("la riga %1 dello storico è stata modificata").arg(last)))
+        << told.join('\n').toStdString();
+    Query::run(*dm->TSTPNota, "UPDATE TPNOTA SET CASSAAVERE = 940 WHERE ID = 20");
+    dm->TSTPNota->commit();
+    EXPECT_FALSE(HistorySeal(*dm).extend());
+}
+
 TEST_F(HistorySealTest, EachTamperingIsToldAtTheNextOpening)
 {
     const qint64 first = historyId(0);
