@@ -81,6 +81,11 @@ TEST_F(HistorySealTest, AnUntamperedArchiveReportsNothingAndItsNewRowsAreSealed)
     EXPECT_EQ(reopenAndCheck(), QStringList());
     EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TSTORICO WHERE IMPRONTA IS NULL").value(0),
               0);
+    // After a change of the archive password the same key opens with the new one only.
+    HistorySeal(*dm).unlock(m_password);
+    HistorySeal(*dm).rewrap("nuova password");
+    m_password = "nuova password";
+    EXPECT_EQ(reopenAndCheck(), QStringList());
     // Another password opens no seal, and says so.
     dm.reset();
     dm = std::make_unique<TDM>(folder(), user);
