@@ -17,6 +17,14 @@ Salt randomSalt()
     return salt;
 }
 
+Key randomKey()
+{
+    Key key{};
+    if (RAND_bytes(key.data(), int(key.size())) != 1)
+        throw std::runtime_error("no random bytes for the history's key");
+    return key;
+}
+
 Key derive(std::string_view password, const Salt &salt)
 {
     Key key{};

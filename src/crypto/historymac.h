@@ -18,8 +18,9 @@ constexpr std::size_t kSize = 32;
 using Key = std::array<std::uint8_t, kSize>;
 using Salt = std::array<std::uint8_t, kSaltSize>;
 
-// A fresh salt from the operating system's random source.
+// A fresh salt, and a fresh key, from the operating system's random source.
 Salt randomSalt();
+Key randomKey();
 Key derive(std::string_view password, const Salt &salt);
 // The HMAC-SHA256 of `data` under `key`, in lower-case hex (64 characters).
 std::string mac(const Key &key, std::string_view data);

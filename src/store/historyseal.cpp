@@ -343,6 +343,22 @@ QString hex(const HistoryMac::Key &k)
     return QString::fromStdString(HistoryMac::toHex(k.data(), k.size()));
 }
 
+// A seal with a new random chain key, which becomes the session's, opened by
+// `password`; nothing sealed yet.
+State newSeal(const QString &password)
+{
+    HistoryMac::Key chainKey = HistoryMac::randomKey();
+    g_key = chainKey;
+    const HistoryMac::Salt salt = HistoryMac::randomSalt();
+    State s;
+    s.present = true;
+    s.salt = QString::fromStdString(HistoryMac::toHex(salt.data(), salt.size()));
+    s.wrapped = hex(unwrap(chainKey, derived(password, salt)));
+    s.check = QString::fromStdString(HistoryMac::mac(chainKey, kCheckText.toStdString()));
+    ArchiveKey::wipe(chainKey.data(), chainKey.size());
+    return s;
+}
+
 } // namespace
 
 bool HistorySeal::unlocked()
@@ -399,16 +415,7 @@ bool HistorySeal::unlock(const QString &password)
             .isValid())
         return false;
     // The first opening: a new key, and everything there is sealed as it stands.
-    const HistoryMac::Salt salt = HistoryMac::randomSalt();
-    HistoryMac::Key chainKey{};
-    const HistoryMac::Salt a = HistoryMac::randomSalt();
-    const HistoryMac::Salt b = HistoryMac::randomSalt();
-    std::copy(a.begin(), a.end(), chainKey.begin());
-    std::copy(b.begin(), b.end(), chainKey.begin() + a.size());
-    g_key = chainKey;
-    s.salt = QString::fromStdString(HistoryMac::toHex(salt.data(), salt.size()));
-    s.wrapped = hex(unwrap(chainKey, derived(password, salt)));
-    s.check = QString::fromStdString(HistoryMac::mac(chainKey, kCheckText.toStdString()));
+    s = newSeal(password);
     WriteGuard write(tr);
     seal(tr, kHistory, rowsOf(tr, kHistory, kBeforeAll, kAfterAll), s.historyEnd, s.historyCount,
          s.historyLast);
@@ -662,18 +669,7 @@ bool HistorySeal::acknowledge(const QString &password)
             Query::run(tr, QStringLiteral("DELETE FROM TSIGILLO"));
             write.commit();
         }
-        s = State();
-        const HistoryMac::Salt salt = HistoryMac::randomSalt();
-        HistoryMac::Key chainKey{};
-        const HistoryMac::Salt a = HistoryMac::randomSalt();
-        const HistoryMac::Salt b = HistoryMac::randomSalt();
-        std::copy(a.begin(), a.end(), chainKey.begin());
-        std::copy(b.begin(), b.end(), chainKey.begin() + a.size());
-        g_key = chainKey;
-        s.salt = QString::fromStdString(HistoryMac::toHex(salt.data(), salt.size()));
-        s.wrapped = hex(unwrap(chainKey, derived(password, salt)));
-        s.check = QString::fromStdString(HistoryMac::mac(chainKey, kCheckText.toStdString()));
-        s.present = true;
+        s = newSeal(password);
     }
     WriteGuard write(tr);
     Query::run(tr,
