@@ -31,5 +31,7 @@ int main(int argc, char **argv)
     Session session(dm);
     if (!session.start())
         return session.exitCode();
-    return session.exec();
+    const int code = session.exec();
+    session.closeArchive();
+    return code;
 }
