@@ -1,5 +1,7 @@
 #include "journal/closeperioddialog.h"
 
+#include "journal/passwordtries.h"
+
 #include "formats/formats.h"
 #include "journalcore/closedperiod.h"
 #include "store/tdm.h"
@@ -13,10 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 ClosePeriodDialog::ClosePeriodDialog(QWidget *parent)
     : FixedDialog(parent), m_today(QDate::currentDate())
@@ -67,8 +66,6 @@ ClosePeriodDialog::ClosePeriodDialog(QWidget *parent)
     m_closings->setMinimumSize(640, 140);
     closingsLabel->setBuddy(m_closings);
     outer->addWidget(m_closings);
-    m_wait = new QTimer(this);
-    m_wait->setSingleShot(true);
 
     auto *buttons = new QHBoxLayout;
     m_BRiapri = new QPushButton(QStringLiteral("Riapri &tutto"), this);
@@ -89,10 +86,9 @@ ClosePeriodDialog::ClosePeriodDialog(QWidget *parent)
     connect(m_BSalva, &QPushButton::clicked, this, &ClosePeriodDialog::BSalvaClick);
     connect(m_BRiapri, &QPushButton::clicked, this, &ClosePeriodDialog::BRiapriClick);
     connect(m_BAnnulla, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_wait, &QTimer::timeout, this, [this] {
-        m_passwordBox->setEnabled(true);
-        m_BRiapri->setEnabled(m_current.isValid());
-    });
+    m_tries = new PasswordTries({m_passwordBox, m_BRiapri}, this);
+    connect(m_tries, &PasswordTries::ready, this,
+            [this] { m_BRiapri->setEnabled(m_current.isValid()); });
     showCurrent();
     m_dateBox->setFocus();
 }
@@ -105,7 +101,7 @@ void ClosePeriodDialog::showCurrent()
             ? QStringLiteral("Periodo chiuso fino al %1.").arg(Formats::date(m_current))
             : QStringLiteral("Nessun periodo chiuso."));
     m_dateBox->setDate(m_current);
-    m_BRiapri->setEnabled(m_current.isValid() && !m_wait->isActive());
+    m_BRiapri->setEnabled(m_current.isValid() && !m_tries->waiting());
     const bool first = !m_current.isValid() && ClosedPeriod(*DM).closings().isEmpty() &&
                        !ClosedPeriod(*DM).hasReopeningPassword();
     m_newPasswordLabel->setVisible(first);
@@ -131,14 +127,6 @@ void ClosePeriodDialog::showClosings()
         for (int col = 0; col < cells.size(); ++col)
             m_closings->setItem(r, col, new QTableWidgetItem(cells[col]));
     }
-}
-
-int ClosePeriodDialog::waitAfter(int wrongTries)
-{
-    // The first wrong try may be a slip; then 1, 2, 4 … seconds, at most a minute.
-    if (wrongTries < 2)
-        return 0;
-    return std::min(60, 1 << std::min(wrongTries - 2, 6));
 }
 
 void ClosePeriodDialog::keyPressEvent(QKeyEvent *event)
@@ -211,7 +199,7 @@ void ClosePeriodDialog::reopen(const QDate &day)
     const ClosedPeriod period(*DM);
     const QString reopening = ClosedPeriod::reopeningText(m_current, day);
     const bool own = period.hasReopeningPassword();
-    if (m_wait->isActive())
+    if (m_tries->waiting())
         return; // the wait after wrong tries is not over
     if (m_passwordBox->text().isEmpty()) {
         DM->Notifica(reopening + (own ? QStringLiteral(" Per riaprirlo digitare la password di "
@@ -223,22 +211,15 @@ void ClosePeriodDialog::reopen(const QDate &day)
     }
     if (!period.passwordAccepted(m_passwordBox->text())) {
         m_passwordBox->clear();
-        const int wait = waitAfter(++m_wrongTries);
-        QString text = QStringLiteral("Password errata: il periodo resta chiuso fino al %1.")
-                           .arg(Formats::date(m_current));
-        if (wait > 0) {
-            text += wait == 1
-                        ? QStringLiteral(" Attendere un secondo prima di riprovare.")
-                        : QStringLiteral(" Attendere %1 secondi prima di riprovare.").arg(wait);
-            m_passwordBox->setEnabled(false);
-            m_BRiapri->setEnabled(false);
-            m_wait->start(wait * 1000);
-        }
+        const QString wait = m_tries->wrong();
+        const QString text = QStringLiteral("Password errata: il periodo resta chiuso fino al %1.")
+                                 .arg(Formats::date(m_current)) +
+                             wait;
         DM->Notifica(text);
         m_passwordBox->setFocus();
         return;
     }
-    m_wrongTries = 0;
+    m_tries->right();
     if (!DM->Conferma(reopening + QStringLiteral(" Confermare?")))
         return;
     ClosedPeriod(*DM).setClosedUpTo(day);

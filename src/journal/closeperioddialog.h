@@ -5,11 +5,11 @@
 #include <QDate>
 
 class DateBox;
+class PasswordTries;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class QTimer;
 
 // "Chiusura periodo": sets the date up to which the journal is closed. Moving it on
 // asks for a confirmation; moving it back, or "Riapri tutto", reopens part of the
@@ -26,8 +26,6 @@ public:
 
     // The day the checks take as today.
     void setToday(const QDate &today) { m_today = today; }
-    // The seconds the next try must wait after `wrongTries` wrong ones.
-    static int waitAfter(int wrongTries);
 
 public slots:
     void BSalvaClick();
@@ -50,8 +48,7 @@ private:
     QLabel *m_newPasswordLabel;
     QLineEdit *m_newPasswordBox;
     QTableWidget *m_closings;
-    QTimer *m_wait;
-    int m_wrongTries = 0;
+    PasswordTries *m_tries;
     QPushButton *m_BSalva;
     QPushButton *m_BRiapri;
     QPushButton *m_BAnnulla;

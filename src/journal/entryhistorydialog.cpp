@@ -1,6 +1,7 @@
 #include "journal/entryhistorydialog.h"
 
 #include "journal/historymodel.h"
+#include "journal/passwordtries.h"
 #include "journalcore/entryhistory.h"
 #include "store/historyseal.h"
 #include "store/tdm.h"
@@ -44,6 +45,7 @@ EntryHistoryDialog::EntryHistoryDialog(qint64 entryId, QWidget *parent)
     m_BRiconosci->setObjectName(QStringLiteral("BRiconosci"));
     m_BRiconosci->setAutoDefault(false);
     connect(m_BRiconosci, &QPushButton::clicked, this, &EntryHistoryDialog::BRiconosciClick);
+    m_tries = new PasswordTries({m_passwordBox, m_BRiconosci}, this);
     acknowledge->addWidget(passwordLabel);
     acknowledge->addWidget(m_passwordBox);
     acknowledge->addWidget(m_BRiconosci);
@@ -76,13 +78,17 @@ void EntryHistoryDialog::showBreak()
 
 void EntryHistoryDialog::BRiconosciClick()
 {
+    if (m_tries->waiting())
+        return;
     if (!HistorySeal(*DM).acknowledge(m_passwordBox->text())) {
         m_passwordBox->clear();
         DM->Notifica(QStringLiteral("Password errata: l'alterazione dello storico resta "
-                                    "indicata."));
+                                    "indicata.") +
+                     m_tries->wrong());
         m_passwordBox->setFocus();
         return;
     }
+    m_tries->right();
     m_passwordBox->clear();
     DM->Notifica(QStringLiteral("L'alterazione è stata riconosciuta e annotata nello storico; "
                                 "da ora lo storico è sigillato com'è adesso."));

@@ -3,6 +3,7 @@
 #include "forms/fixeddialog.h"
 
 class HistoryModel;
+class PasswordTries;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,5 +32,6 @@ private:
     QLabel *m_break;
     QLineEdit *m_passwordBox;
     QPushButton *m_BRiconosci;
+    PasswordTries *m_tries;
     QTableView *m_grid;
 };

@@ -2,6 +2,7 @@
 #include "journal/deletedentriesdialog.h"
 #include "journal/entryhistorydialog.h"
 #include "journal/historymodel.h"
+#include "journal/passwordtries.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
 #include "journalcore/closedperiod.h"
@@ -259,9 +260,9 @@ TEST_F(ClosedPeriodWindowsTest, AReopeningPasswordOfItsOwnWaitsLongerAfterWrongT
             reopen->click();
         });
     EXPECT_FALSE(closing().isValid());
-    EXPECT_EQ(ClosePeriodDialog::waitAfter(1), 0);
-    EXPECT_EQ(ClosePeriodDialog::waitAfter(4), 4);
-    EXPECT_EQ(ClosePeriodDialog::waitAfter(40), 60);
+    EXPECT_EQ(PasswordTries::waitAfter(1), 0);
+    EXPECT_EQ(PasswordTries::waitAfter(4), 4);
+    EXPECT_EQ(PasswordTries::waitAfter(40), 60);
 
     // Both are listed, the latest first, with who and from where.
     throughWindow(
