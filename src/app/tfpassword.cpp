@@ -329,7 +329,9 @@ void TFPassword::onEnterClicked()
         }
         if (!changePassword(password, fresh))
             return;
-        m_dm.Notifica(QStringLiteral("La Password è stata modificata correttamente!"));
+        // A success: the information icon, not the notice's warning.
+        m_dm.dialogs().message(QStringLiteral("Password"),
+                               QStringLiteral("La Password è stata modificata correttamente!"));
     }
     // The history's seal opens with the password accepted; the session checks it.
     try {

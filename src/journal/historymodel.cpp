@@ -1,6 +1,7 @@
 #include "journal/historymodel.h"
 
 #include "formats/formats.h"
+#include "widgets/gridkeys.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -109,6 +110,7 @@ QTableView *newHistoryGrid(HistoryModel *model, const QString &objectName, QWidg
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    letTabLeave(grid);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->setMinimumSize(900, 260);
