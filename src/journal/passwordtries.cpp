@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-PasswordTries::PasswordTries(QVector<QWidget *> controls, QObject *parent)
+PasswordTries::PasswordTries(const QVector<QWidget *> &controls, QObject *parent)
     : QObject(parent), m_wait(new QTimer(this))
 {
     for (QWidget *w : controls)

@@ -15,7 +15,7 @@ class PasswordTries final : public QObject
     Q_OBJECT
 public:
     // `controls` are turned off while the wait lasts.
-    PasswordTries(QVector<QWidget *> controls, QObject *parent);
+    PasswordTries(const QVector<QWidget *> &controls, QObject *parent);
 
     // The seconds the next try must wait after `wrongTries` wrong ones.
     static int waitAfter(int wrongTries);
