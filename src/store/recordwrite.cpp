@@ -1,6 +1,7 @@
 #include "store/recordwrite.h"
 
-#include "store/archiveconnection.h"
+#include "store/dberror.h"
+#include "store/nextid.h"
 #include "store/query.h"
 #include "store/tdm.h"
 
@@ -8,13 +9,26 @@ RecordWrite::RecordWrite(TDM &dm, Transaction &tr) : m_dm(dm), m_tr(tr), m_guard
 
 int RecordWrite::nextId(const QString &table)
 {
-    // An embedded archive is held by this program alone: once this write has asked,
-    // its next IDs follow its own last one. Asking again for every row would read past
-    // all of this write's rows not yet committed each time, which makes a write of a
-    // few thousand rows take seconds.
-    const auto known = m_lastIds.find(table);
-    if (known != m_lastIds.end() && !m_dm.Database->isOnServer())
-        return ++known.value();
+    // Once this write has asked, the table's generator is past every row, this write's
+    // own included, and its next value alone is the next ID. The whole rule reads the
+    // highest ID twice, past every row of this write not yet committed, which makes a
+    // write of a few thousand rows take seconds.
+    if (const auto known = m_lastIds.find(table); known != m_lastIds.end()) {
+        try {
+            const int id =
+                Query::scalar(m_tr, QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE")
+                                        .arg(NextId::generatorOf(table)))
+                    .toInt();
+            if (id > known.value()) {
+                known.value() = id;
+                return id;
+            }
+        } catch (const ConnectionLostError &) {
+            throw;
+        } catch (const DbError &) {
+            // No generator (an archive not yet upgraded): the whole rule below.
+        }
+    }
     const int id = m_dm.ProssimoID(table);
     // The rule reads what is committed; rows this transaction wrote and has not yet
     // committed would be numbered again. Where the rule draws from a generator the
