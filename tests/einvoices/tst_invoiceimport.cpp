@@ -239,8 +239,11 @@ TEST_F(InvoiceImportTest, TakesTheImportBackUnlessADueDateChanged)
         SCOPED_TRACE(table);
         EXPECT_EQ(count(table), 0);
     }
-    // Taken back, the same file imports again.
+    // Taken back, the same file imports again, its due dates and contact under new IDs:
+    // an ID once given is never given again.
     EXPECT_EQ(import({file(QStringLiteral("a.xml"), twoInstalments())}).invoices, 1);
+    EXPECT_GT(firstRow(archive(), "SELECT MIN(ID) FROM TSCADENZE WHERE ID > 1")[0].toInt(), 4);
+    EXPECT_GT(firstRow(archive(), "SELECT MIN(ID) FROM TRUBRICA")[0].toInt(), 1);
 }
 
 TEST_F(InvoiceImportTest, PlacesInvoicesByTheArchivesOwnVatNumber)
