@@ -26,16 +26,19 @@ jobs=${TACCURO_JOBS:-$(nproc)}
 status=0
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" "$@" || status=$?
 [ $status -eq 0 ] && exit 0
-# The leak checker itself crashes, rarely and on a loaded machine, while it stops a
-# program's threads at its end ("LeakSanitizer has encountered a fatal error"): that
-# is no report of the program. When every failed test failed only so, those run once
-# more; any other failure stands.
+# The leak checker itself crashes in some programs that use the archive, under ctest
+# only, while it stops the program's threads at its end ("LeakSanitizer has
+# encountered a fatal error"): that is no report of the program. When every failed
+# test failed only so, those run once more without the leak check (the address and
+# undefined-behaviour checks still hold), and say so; any other failure stands.
 log=Testing/Temporary/LastTest.log
 crashed=$(awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3} /LeakSanitizer has encountered a fatal error/{print name}' "$log" | sort -u)
 failed=$(cut -d: -f2 Testing/Temporary/LastTestsFailed.log | sort -u)
 if [ -z "$failed" ] || [ -n "$(comm -23 <(echo "$failed") <(echo "$crashed"))" ]; then
   exit $status
 fi
-echo "test-sanitize: the leak checker crashed in: $(echo $failed); once more" >&2
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" \
+echo "test-sanitize: the leak checker crashed in: $(echo $failed);" \
+  "once more without leak checks" >&2
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" QT_QPA_PLATFORM=offscreen \
+  ctest --output-on-failure --parallel "$jobs" \
   -R "^($(echo $failed | tr ' ' '|'))\$"
