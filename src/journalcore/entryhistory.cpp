@@ -1,6 +1,7 @@
 #include "journalcore/entryhistory.h"
 
 #include "journalcore/closedperiod.h"
+#include "journalcore/journalstore.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/query.h"
@@ -152,39 +153,6 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
                            .arg(gone.join(QStringLiteral(" e ")))))
         return Outcome::Cancelled;
 
-    TableView &view = *m_dm.TPNota;
-    Transaction &tr = *m_dm.TSTPNota;
-    setAction(tr, ClosingSchema::kRestored);
-    try {
-        WriteGuard write(view);
-        view.append();
-        view.setValue(QStringLiteral("ID"), row.entryId);
-        view.setValue(QStringLiteral("DATA"), row.data);
-        view.setValue(QStringLiteral("DESCRIZIONE"), row.descrizione);
-        view.setValue(QStringLiteral("CONTROPARTE"), row.controparte);
-        view.setValue(QStringLiteral("BANCA"), row.banca);
-        view.setValue(QStringLiteral("GRUPPO"), row.gruppo);
-        view.setValue(QStringLiteral("TIPO"), row.tipo);
-        view.setValue(QStringLiteral("CASSAAVERE"), row.cassaAvere);
-        view.setValue(QStringLiteral("CASSADARE"), row.cassaDare);
-        view.setValue(QStringLiteral("BANCAAVERE"), row.bancaAvere);
-        view.setValue(QStringLiteral("BANCADARE"), row.bancaDare);
-        view.setValue(QStringLiteral("FUORICASSA"), row.fuoriCassa);
-        view.post();
-        // The action names this insert only: later writes of the transaction are
-        // the user's own changes again.
-        setAction(tr, nullptr);
-        write.commit();
-    } catch (...) {
-        if (view.isEditing())
-            view.cancel();
-        try {
-            // The guard took back a written entry whose commit failed, so it does not
-            // come back with the next commit of the journal; the action is no row's.
-            setAction(tr, nullptr);
-        } catch (const DbError &) {
-        }
-        throw;
-    }
+    JournalStore(m_dm).restore(row);
     return Outcome::Restored;
 }

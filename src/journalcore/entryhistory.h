@@ -47,17 +47,19 @@ public:
     static QString actionText(const QString &action);
 
     enum class Outcome { Restored, Refused, Cancelled };
-    // Writes a deleted entry back with its ID and values, through the journal view
-    // and its transaction, as the register's own writes go (so its sums move with
-    // it), and commits; the archive's trigger records the restore. Refused, with the
-    // reason shown, when the entry's date lies in a closed period or an entry with
-    // its ID exists; a bank or category deleted since is asked about first. An
-    // archive failure escapes with nothing written.
+    // Writes a deleted entry back with its ID and values through the journal's writer
+    // (JournalStore::restore), and commits; the archive's trigger records the restore. Refused,
+    // with the reason shown, when the entry's date lies in a closed period or an entry with its ID
+    // exists; a bank or category deleted since is asked about first. An archive failure escapes
+    // with nothing written.
     Outcome restore(const HistoryRow &row);
+
+    // Names the action of the transaction's next writes of entries for the history
+    // (ClosingSchema::kImported, kRestored), or none (null). For the journal's writer.
+    static void setAction(Transaction &tr, const char *action);
 
 private:
     static HistoryRow readRow(const class Query &q);
-    void setAction(Transaction &tr, const char *action);
 
     TDM &m_dm;
 };

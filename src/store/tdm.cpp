@@ -7,6 +7,7 @@
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/idindexes.h"
+#include "store/journalcolumns.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/recordchanges.h"
@@ -61,9 +62,7 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     {
         ViewConfig c;
         c.table = QStringLiteral("TPNOTA");
-        c.columns = QStringList{"DESCRIZIONE", "CONTROPARTE", "BANCA",      "CASSAAVERE",
-                                "CASSADARE",   "BANCAAVERE",  "BANCADARE",  "DATA",
-                                "TIPO",        "ID",          "FUORICASSA", "GRUPPO"};
+        c.columns = JournalColumns::names();
         c.orderBy = QStringLiteral("ORDER BY DATA,ID");
         c.calculated = QStringList{"ClcSaldoC", "ClcSaldoB", "ClcFuoriCassa"};
         TPNota = view(TSTPNota, c);
