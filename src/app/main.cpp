@@ -14,6 +14,10 @@
 int main(int argc, char **argv)
 {
     GuardedApplication app(argc, argv);
+    GuardedApplication::setErrorDisplay([](const QString &text) {
+        if (DM)
+            DM->showError(text);
+    });
     installQtTranslation(app);
     // The same picture and name as the installed menu entry.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/taccuro.svg")));

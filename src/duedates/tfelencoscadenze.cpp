@@ -102,7 +102,7 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     connect(m_to, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     applyFilter();
     // Another program's due dates: read again with the same selection and current row.
-    followArchiveChanges(this, {QStringLiteral("TSCADENZE")}, [] {
+    followArchiveChanges(this, DM->Events, {QStringLiteral("TSCADENZE")}, [] {
         if (!DM->TScadenze->isEditing())
             DM->TScadenze->reopen();
     });

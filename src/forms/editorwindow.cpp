@@ -52,6 +52,10 @@ FieldBinding *EditorWindow::bind(QWidget *input, const QString &field)
 {
     auto *b = new FieldBinding(*m_view, field, input);
     connect(b, &FieldBinding::userChanged, this, [this] { m_clean = false; });
+    connect(b, &FieldBinding::refused, this, [](const QString &message) {
+        if (DM)
+            DM->Notifica(message);
+    });
     return b;
 }
 
@@ -59,6 +63,10 @@ FieldBinding *EditorWindow::bindValue(QWidget *input)
 {
     auto *b = new FieldBinding(input);
     connect(b, &FieldBinding::userChanged, this, [this] { m_clean = false; });
+    connect(b, &FieldBinding::refused, this, [](const QString &message) {
+        if (DM)
+            DM->Notifica(message);
+    });
     return b;
 }
 
