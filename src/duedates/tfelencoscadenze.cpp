@@ -6,6 +6,7 @@
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/listpanel.h"
+#include "reports/reportpreview.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
@@ -320,7 +321,9 @@ void TFElencoScadenze::BStampaClick()
     if (DM->TScadenze->isEmpty())
         return;
     const PrintVariables v = printVariables();
-    RepScadenze::preview(this, v.period, v.filter);
+    ReportPreview window(RepScadenze::build(*DM->TScadenze, v.period, v.filter), DM->dialogs(),
+                         this);
+    window.exec();
 }
 
 void TFElencoScadenze::showEvent(QShowEvent *event)
