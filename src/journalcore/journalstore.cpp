@@ -4,6 +4,7 @@
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/journalcolumns.h"
+#include "store/recordchanges.h"
 #include "store/recordtable.h"
 #include "store/recordwrite.h"
 #include "store/tdm.h"
@@ -26,6 +27,21 @@ const RecordTable &table()
     }
     static const RecordTable t(kTable, columns);
     return t;
+}
+
+// Tells the readers of the journal's figures around one row statement.
+template <typename Write>
+void announced(RecordWrite &write, const QVariantList &stored, const QVariantList &next,
+               Write statement)
+{
+    RecordChanges *changes = write.dm().Changes;
+    if (changes)
+        changes->announceWriting(&write.transaction(), kTable,
+                                 QVector<QVariant>(stored.begin(), stored.end()),
+                                 QVector<QVariant>(next.begin(), next.end()));
+    statement();
+    if (changes)
+        changes->announceWritten(&write.transaction(), kTable);
 }
 
 std::optional<QVariantList> rowOf(const std::optional<JournalEntry> &e)
@@ -108,9 +124,12 @@ JournalEntry JournalStore::save(const JournalEntry &entry,
     const bool isNew = saved.id == 0;
     if (isNew) {
         saved.id = write.nextId(kTable);
-        table().insert(write.transaction(), columns(saved));
+        announced(write, {}, columns(saved),
+                  [&] { table().insert(write.transaction(), columns(saved)); });
     } else {
-        table().update(write.transaction(), columns(saved), rowOf(asRead));
+        const QVariantList stored = asRead ? columns(*asRead) : columns(saved);
+        announced(write, stored, columns(saved),
+                  [&] { table().update(write.transaction(), columns(saved), rowOf(asRead)); });
     }
     write.note({kTable, isNew ? RecordChange::Kind::Added : RecordChange::Kind::Changed, saved.id});
     if (own)
@@ -122,7 +141,10 @@ void JournalStore::remove(int id, const std::optional<JournalEntry> &asRead)
 {
     std::optional<RecordWrite> own;
     RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTPNota);
-    table().remove(write.transaction(), id, rowOf(asRead));
+    JournalEntry gone;
+    gone.id = id;
+    announced(write, asRead ? columns(*asRead) : columns(gone), {},
+              [&] { table().remove(write.transaction(), id, rowOf(asRead)); });
     write.note({kTable, RecordChange::Kind::Removed, id});
     if (own)
         own->commit();
@@ -149,6 +171,8 @@ void JournalStore::restore(const HistoryRow &h)
         // The action names this insert only: later writes of the transaction are the
         // user's own changes again.
         const Action action(write.transaction(), ClosingSchema::kRestored);
+        // Not announced: the view does not hold the entry, so the journal's figures
+        // are read again rather than moved.
         table().insert(write.transaction(), row);
     }
     write.note({kTable, RecordChange::Kind::Added, int(h.entryId)});
@@ -166,6 +190,8 @@ QVector<JournalEntry> JournalStore::import(const QVector<JournalEntry> &entries)
         const Action action(write.transaction(), ClosingSchema::kImported);
         for (JournalEntry e : entries) {
             e.id = write.nextId(kTable);
+            // Not announced row by row: following each would cost the journal's
+            // figures three reads an entry; they are read again after an import.
             table().insert(write.transaction(), columns(e));
             write.note({kTable, RecordChange::Kind::Added, e.id});
             saved << e;
