@@ -188,14 +188,17 @@ QVector<JournalEntry> JournalStore::import(const QVector<JournalEntry> &entries)
     saved.reserve(entries.size());
     {
         const Action action(write.transaction(), ClosingSchema::kImported);
+        QVector<QVariantList> rows;
+        rows.reserve(entries.size());
         for (JournalEntry e : entries) {
             e.id = write.nextId(kTable);
-            // Not announced row by row: following each would cost the journal's
-            // figures three reads an entry; they are read again after an import.
-            table().insert(write.transaction(), columns(e));
+            rows << columns(e);
             write.note({kTable, RecordChange::Kind::Added, e.id});
             saved << e;
         }
+        // Not announced row by row: following each would cost the journal's figures
+        // three reads an entry; they are read again after an import.
+        table().insert(write.transaction(), rows);
     }
     if (own)
         own->commit();

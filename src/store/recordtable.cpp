@@ -48,14 +48,21 @@ QVariantList RecordTable::stored(const QVariantList &values) const
 
 void RecordTable::insert(Transaction &tr, const QVariantList &values) const
 {
+    insert(tr, QVector<QVariantList>{values});
+}
+
+void RecordTable::insert(Transaction &tr, const QVector<QVariantList> &rows) const
+{
     QStringList marks;
     for (int i = 0; i < m_columns.size(); ++i)
         marks << QStringLiteral("?");
     Query q(tr, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(m_table, names().join(QStringLiteral(", ")),
                          marks.join(QStringLiteral(", "))));
-    q.bindAll(stored(values));
-    q.execute();
+    for (const QVariantList &values : rows) {
+        q.bindAll(stored(values));
+        q.execute();
+    }
 }
 
 QString RecordTable::match(int id, const std::optional<QVariantList> &asRead,

@@ -34,6 +34,8 @@ public:
     // The row's values in column order, or nothing when no row has the ID.
     std::optional<QVariantList> load(Transaction &tr, int id) const;
     void insert(Transaction &tr, const QVariantList &values) const;
+    // Many rows with one prepared statement.
+    void insert(Transaction &tr, const QVector<QVariantList> &rows) const;
     // The row whose ID the values' ID column holds.
     void update(Transaction &tr, const QVariantList &values,
                 const std::optional<QVariantList> &asRead) const;

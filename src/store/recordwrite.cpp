@@ -7,12 +7,26 @@ RecordWrite::RecordWrite(TDM &dm, Transaction &tr) : m_dm(dm), m_tr(tr), m_guard
 
 int RecordWrite::nextId(const QString &table)
 {
-    const int id = m_dm.ProssimoID(table);
-    // The rule reads what is committed; rows this transaction wrote and has not yet
-    // committed would be numbered again. Where the rule draws from a generator the
-    // generator is already past them and this changes nothing.
-    const QVariant mine = Query::scalar(m_tr, QStringLiteral("SELECT MAX(ID) FROM ") + table);
-    return mine.isNull() || mine.toInt() < id ? id : mine.toInt() + 1;
+    const auto last = m_lastIds.constFind(table);
+    if (last != m_lastIds.constEnd() && m_followOn.contains(table))
+        return m_lastIds[table] = *last + 1;
+    int id = m_dm.ProssimoID(table);
+    if (last == m_lastIds.constEnd()) {
+        // The rule reads what is committed; rows this transaction wrote before and has
+        // not yet committed would be numbered again. Where the rule draws from a
+        // generator, the generator is already past them and this changes nothing.
+        const QVariant mine = Query::scalar(m_tr, QStringLiteral("SELECT MAX(ID) FROM ") + table);
+        if (!mine.isNull() && mine.toInt() >= id)
+            id = mine.toInt() + 1;
+    } else if (id <= *last) {
+        // The rule does not see this write's rows (the highest committed ID + 1): the
+        // next ones follow on from the last given, without asking again, which would
+        // read past every row written so far each time.
+        m_followOn.insert(table);
+        id = *last + 1;
+    }
+    m_lastIds[table] = id;
+    return id;
 }
 
 void RecordWrite::commit(bool restart)

@@ -3,6 +3,8 @@
 #include "store/recordchanges.h"
 #include "store/writeguard.h"
 
+#include <QHash>
+#include <QSet>
 #include <QVector>
 
 class TDM;
@@ -42,4 +44,6 @@ private:
     Transaction &m_tr;
     WriteGuard m_guard;
     QVector<RecordChange> m_changes;
+    QHash<QString, int> m_lastIds; // the last ID given, by table
+    QSet<QString> m_followOn;      // tables whose next IDs follow on from the last
 };
