@@ -23,7 +23,9 @@ int main(int argc, char **argv)
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/taccuro.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("taccuro"));
     const QString folder = ProgramFolder::resolve(app.arguments());
-    auto dialogs = std::make_shared<QtDialogs>();
+    // The file pickers keep their last folder in the settings of the data module.
+    auto dialogs =
+        std::make_shared<QtDialogs>([]() -> Settings * { return DM ? &DM->settings() : nullptr; });
     try {
         Settings settings(folder);
         ProgramFolder::setUp(folder, settings.adminUser(), settings.adminPassword());
@@ -35,5 +37,7 @@ int main(int argc, char **argv)
     Session session(dm);
     if (!session.start())
         return session.exitCode();
-    return session.exec();
+    const int code = session.exec();
+    session.closeArchive();
+    return code;
 }

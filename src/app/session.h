@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class EndSignals;
+class QTimer;
 class TDM;
 class TFSelDatabase;
 class WindowNavigator;
@@ -50,6 +52,11 @@ public:
 
     // Ends the program: closes every window so the event loops return.
     void endProgram(int code);
+    // Once the windows are gone: detaches the session's archive and backs it up when
+    // a backup is due (ClosingBackup). main() does it once exec() returned.
+    void closeArchive();
+    // The clock of the backup at close (the system's unless told otherwise).
+    void setBackupClock(std::function<QDateTime()> clock) { m_backupClock = std::move(clock); }
     // SIGTERM, SIGINT or SIGHUP: ends the program as closing the main window does;
     // no one is there to answer, so what an editor holds unsaved is dropped.
     void endBySignal();
@@ -68,6 +75,11 @@ signals:
     void sessionStartedSignal();
 
 private:
+    // Checks the history's seal, which the password window opened with the password
+    // it accepted (a gate without that window leaves it unchecked); a break is said
+    // at once, recorded and kept until acknowledged.
+    void checkHistory();
+
     // Tells the user that the archive failed, why, and the engine's own text; keeps
     // the same in the program folder's error log; ends the program.
     void databaseFailure(const QString &engineText);
@@ -75,6 +87,9 @@ private:
     TDM &m_dm;
     std::unique_ptr<WindowNavigator> m_navigator;
     EndSignals *m_endSignals;
+    // Seals the history's rows the session's writes left, once a minute: between two
+    // openings they are not left unsealed for anyone to change unseen.
+    QTimer *m_sealTimer;
     PasswordGate m_passwordGate;
     QPointer<QWidget> m_mainWindow;
     QPointer<TFSelDatabase> m_selection;
@@ -83,4 +98,6 @@ private:
     bool m_inMainLoop = false;
     int m_exitCode = 0;
     int m_splashHoldMs = 2500;
+    bool m_archiveClosed = false;
+    std::function<QDateTime()> m_backupClock;
 };

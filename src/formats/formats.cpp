@@ -132,7 +132,7 @@ double parseAmount(const QString &text, bool *ok)
     } else {
         v = t.toDouble(&good);
     }
-    good = good && std::isfinite(v);
+    good = good && std::isfinite(v) && std::fabs(v) <= kMaxAmount;
     if (ok)
         *ok = good;
     return good ? v : 0.0;
@@ -144,7 +144,7 @@ namespace Formats {
 
 namespace {
 
-constexpr qint64 kMaxUnits = 9000000000000LL;
+constexpr qint64 kMaxUnits = kMaxCents / 100;
 
 // The text of the amount without currency symbol, sign blanks or thousands points,
 // with "." before the decimals; empty when the text is no amount by the rules of

@@ -53,14 +53,17 @@ std::optional<QVariantList> rowOf(const std::optional<JournalEntry> &e)
 class Action final
 {
 public:
-    Action(Transaction &tr, const char *action) : m_tr(tr)
+    Action(Transaction &tr, const char *action, const QVariant &origin = {}) : m_tr(tr)
     {
-        EntryHistory::setAction(m_tr, action);
+        EntryHistory::setContext(m_tr, ClosingSchema::kActionVariable, QString::fromLatin1(action));
+        if (origin.isValid())
+            EntryHistory::setContext(m_tr, ClosingSchema::kOriginVariable, origin);
     }
     ~Action()
     {
         try {
-            EntryHistory::setAction(m_tr, nullptr);
+            EntryHistory::setContext(m_tr, ClosingSchema::kActionVariable, {});
+            EntryHistory::setContext(m_tr, ClosingSchema::kOriginVariable, {});
         } catch (const DbError &) {
         }
     }
@@ -150,7 +153,7 @@ void JournalStore::remove(int id, const std::optional<JournalEntry> &asRead)
         own->commit();
 }
 
-void JournalStore::restore(const HistoryRow &h)
+qint64 JournalStore::restore(const HistoryRow &h, bool newId)
 {
     std::optional<RecordWrite> own;
     RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTPNota);
@@ -164,20 +167,22 @@ void JournalStore::restore(const HistoryRow &h)
     row[JournalColumns::BancaDare] = h.bancaDare;
     row[JournalColumns::Data] = h.data.isValid() ? QVariant(h.data) : QVariant();
     row[JournalColumns::Tipo] = h.tipo;
-    row[JournalColumns::Id] = h.entryId;
+    const qint64 id = newId ? write.nextId(kTable) : h.entryId;
+    row[JournalColumns::Id] = id;
     row[JournalColumns::FuoriCassa] = h.fuoriCassa;
     row[JournalColumns::Gruppo] = h.gruppo;
     {
         // The action names this insert only: later writes of the transaction are the
         // user's own changes again.
-        const Action action(write.transaction(), ClosingSchema::kRestored);
+        const Action action(write.transaction(), ClosingSchema::kRestored, QString::number(h.id));
         // Not announced: the view does not hold the entry, so the journal's figures
         // are read again rather than moved.
         table().insert(write.transaction(), row);
     }
-    write.note({kTable, RecordChange::Kind::Added, int(h.entryId)});
+    write.note({kTable, RecordChange::Kind::Added, int(id)});
     if (own)
         own->commit();
+    return id;
 }
 
 QVector<JournalEntry> JournalStore::import(const QVector<JournalEntry> &entries)

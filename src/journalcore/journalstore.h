@@ -31,9 +31,10 @@ public:
     // Stores the entry, new or changed; gives it back as stored, with its ID.
     JournalEntry save(const JournalEntry &entry, const std::optional<JournalEntry> &asRead = {});
     void remove(int id, const std::optional<JournalEntry> &asRead = {});
-    // Writes a deleted entry back under its own ID with the values its history kept
-    // (a NULL amount stays NULL), recorded as restored.
-    void restore(const HistoryRow &row);
+    // Writes a deleted entry back with the values its history kept (a NULL amount
+    // stays NULL), under its own ID or, when `newId`, the next one; recorded as
+    // restored, naming the history row it came from. Gives the ID written.
+    qint64 restore(const HistoryRow &row, bool newId = false);
     // Writes new entries, recorded as imported; gives them back with their IDs, in
     // their order.
     QVector<JournalEntry> import(const QVector<JournalEntry> &entries);

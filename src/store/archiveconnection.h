@@ -40,6 +40,11 @@ public:
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
     Firebird::IAttachment *attachment() const;
 
+    // Whether a transaction that wrote to the archive was committed since it was
+    // connected (the backup at close looks at it).
+    bool changed() const { return m_changed; }
+    void noteChange() { m_changed = true; }
+
     // The server could not be reached in the middle of the work: the next transaction
     // to start first connects again, through the function the owner gave (which
     // throws when the server still does not answer).
@@ -65,5 +70,6 @@ private:
     QString m_path;
     int m_connectTimeout = 0;
     bool m_lost = false;
+    bool m_changed = false;
     std::function<void()> m_reconnect;
 };

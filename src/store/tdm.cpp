@@ -6,8 +6,10 @@
 #include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
+#include "store/historyseal.h"
 #include "store/idindexes.h"
 #include "store/journalcolumns.h"
+#include "store/nextid.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/recordchanges.h"
@@ -179,11 +181,7 @@ UserDialogs::CloseAnswer TDM::askSaveBeforeClose()
 
 int TDM::ProssimoID(const QString &table)
 {
-    if (Database->isOnServer())
-        return SharedArchive::nextId(*TSGenerico, table);
-    const QVariant max =
-        Query::scalar(*TSGenerico, QStringLiteral("SELECT MAX(ID) AS ID FROM ") + table);
-    return max.isNull() ? 1 : max.toInt() + 1;
+    return NextId::take(*TSGenerico, table);
 }
 
 QString TDM::LeggiVersione()
@@ -298,6 +296,8 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
+    // The generators first: the journal's triggers move its generator on.
+    NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
     SharedArchive::upgradeSchema(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
@@ -331,6 +331,7 @@ void TDM::connectArchive(const QString &path, const QString &archivePassword)
     m_archivePath = path;
     ArchiveKeyring &keyring = ArchiveKeyring::instance();
     keyring.forget();
+    HistorySeal::forget(); // the history's key is each archive's own
     if (!archivePassword.isEmpty())
         keyring.usePassword(Win1252::encode(archivePassword));
     attach(path);
@@ -366,6 +367,7 @@ void TDM::attach(const QString &path)
             t->setSharedReads(shared);
     TSDatabase->start();
     TSGenerico->start();
+    ClosingSchema::nameSession(*TSGenerico);
     if (shared) {
         try {
             Events->start();

@@ -49,9 +49,11 @@ TEST(Formats, AmountsRoundTheDecimalTheyStandFor)
         EXPECT_EQ(Formats::number(c.value), shown);
         EXPECT_EQ(Formats::money(c.value),
                   shown.startsWith('-') ? "-" + sym + " " + shown.mid(1) : sym + " " + shown);
+        // Shown, but beyond what the archive holds to the cent: never read back.
+        const bool holdable = std::fabs(c.value) <= Formats::kMaxAmount;
         bool ok = false;
-        EXPECT_EQ(Formats::parseAmount(shown, &ok), Formats::roundCents(c.value));
-        EXPECT_TRUE(ok);
+        EXPECT_EQ(Formats::parseAmount(shown, &ok), holdable ? Formats::roundCents(c.value) : 0.0);
+        EXPECT_EQ(ok, holdable);
         EXPECT_FALSE(std::signbit(Formats::roundCents(c.value)) &&
                      Formats::roundCents(c.value) == 0);
     }
@@ -109,6 +111,11 @@ TEST(Formats, ParseAmountTakesOnlyWellFormedAmounts)
         {"abc", NAN},
         {"nan", NAN},
         {"inf", NAN},
+        // The archive holds amounts to the cent only up to its largest one.
+        {"9.000.000.000.000,00", 9000000000000.0},
+        {"-8999999999999,99", -8999999999999.99},
+        {"9.000.000.000.000,01", NAN},
+        {"999.999.999.999.999,99", NAN},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -11,10 +11,15 @@
 #include "support/windowdriver.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -114,8 +119,9 @@ TEST_F(StatementWindowTest, ImportedRowsShowInTheRegisterWithTheirBalances)
         EXPECT_EQ(g->model()->index(1, ImportRowsModel::ColCategoria).data().toString(), "Utenze");
         EXPECT_TRUE(child<QLabel>(w, "summary")->text().contains("2 da importare"));
         clickButton(w, QStringLiteral("&Importa"));
-        EXPECT_EQ(user->notices.value(0),
-                  "Importazione completata: 2 movimenti importati, 1 scartati.");
+        EXPECT_EQ(user->infos, QStringList{"Importazione completata: 2 movimenti importati, "
+                                           "1 scartati."}); // a success: no warning icon
+        EXPECT_TRUE(user->notices.isEmpty());
         EXPECT_EQ(g->model()->index(0, ImportRowsModel::ColStato).data().toString(),
                   "già presente");
     });
@@ -147,7 +153,7 @@ TEST_F(StatementWindowTest, AnnullaImportazioneTakesTheImportBack)
         ASSERT_EQ(user->confirmations.size(), 1);
         EXPECT_TRUE(user->confirmations[0].contains("dal file \"estratto.xml\" (3 movimenti)"))
             << user->confirmations[0];
-        EXPECT_EQ(user->notices.value(1),
+        EXPECT_EQ(user->infos.value(1),
                   "Importazione annullata: 3 movimenti eliminati dalla Prima Nota.");
         EXPECT_EQ(grid(w)->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     });
@@ -165,6 +171,11 @@ TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
     EXPECT_EQ(child<QSpinBox>(*window, "skipRows")->value(), 5);
     EXPECT_EQ(child<QSpinBox>(*window, "dareColumn")->value(), 4);
     EXPECT_EQ(child<QSpinBox>(*window, "avereColumn")->value(), 5);
+    // A column the file lacks reads as its caption asks: "Importo : nessuno".
+    auto *amount = child<QSpinBox>(*window, "amountColumn");
+    EXPECT_EQ(amount->value(), 0);
+    EXPECT_EQ(amount->text(), "nessuno");
+    EXPECT_EQ(child<QSpinBox>(*window, "dateColumn")->specialValueText(), "nessuna"); // "Data :"
     QTableView *g = grid(*window);
     EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColTesto),
               (QStringList{"Bonifico Rossi", "Spesa"}));
@@ -176,6 +187,112 @@ TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
               (QStringList{"02/01/2024", "03/01/2024"}));
 }
 
+// The movements of two accounts in one file: nothing is offered until the user says
+// which account is the bank's, then only that account's movements.
+TEST_F(StatementWindowTest, AFileOfSeveralAccountsAsksWhich)
+{
+    QByteArray other =
+        camtStatement("S2", camtEntry("7.00", "DBIT", "2024-03-03", "Altro conto", "A1"));
+    other.replace("IT60X0542811101000000123456", "IT02A0306909606100000063529");
+    const QString path = write(
+        folder(), QStringLiteral("due.xml"),
+        camtDocument(
+            camtStatement("S1", camtEntry("10.00", "CRDT", "2024-03-01", "Nostro", "N1") +
+                                    camtEntry("4.00", "DBIT", "2024-03-02", "Nostro 2", "N2")) +
+            other));
+    auto window = shownWindow<TFImportaEstratto>();
+    window->openFile(path);
+    const QString question = "Il file contiene i movimenti di 2 conti: scegliere in \"Conto :\" "
+                             "quello della banca \"Banca Popolare\".";
+    EXPECT_EQ(user->notices, QStringList{question});
+    EXPECT_EQ(grid(*window)->model()->rowCount(), 0);
+    EXPECT_EQ(window->summaryText(), question);
+    EXPECT_FALSE(child<QPushButton>(*window, "BImporta")->isEnabled());
+    auto *account = child<QComboBox>(*window, "CBConto");
+    ASSERT_TRUE(account->isVisible());
+    account->setFocus();
+    QTest::keyClick(account, Qt::Key_Down);
+    QTest::keyClick(account, Qt::Key_Down);
+    EXPECT_EQ(account->currentText(), "IT02A0306909606100000063529");
+    EXPECT_EQ(columnTexts(grid(*window)->model(), ImportRowsModel::ColTesto),
+              QStringList{"Altro conto"});
+    QTest::keyClick(account, Qt::Key_Up);
+    EXPECT_EQ(columnTexts(grid(*window)->model(), ImportRowsModel::ColTesto),
+              (QStringList{"Nostro", "Nostro 2"}));
+    clickButton(*window, QStringLiteral("&Importa"));
+    EXPECT_EQ(rows(archive(), "SELECT DESCRIZIONE FROM TPNOTA WHERE ID > 1 ORDER BY ID"),
+              (QList<QVariantList>{{"Nostro"}, {"Nostro 2"}}));
+}
+
+TEST_F(StatementWindowTest, TheUserPicksTheDebitCreditColumn)
+{
+    const QString path = write(folder(), QStringLiteral("segno.csv"),
+                               "Data;Descrizione;Importo;Segno\r\n"
+                               "02/01/2024;Spesa;20,00;D\r\n"
+                               "03/01/2024;Incasso;30,00;C\r\n");
+    auto window = shownWindow<TFImportaEstratto>();
+    window->openFile(path);
+    QTableView *g = grid(*window);
+    auto *sign = child<QSpinBox>(*window, "signColumn");
+    EXPECT_EQ(sign->value(), 4);
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite),
+              (QStringList{QStringLiteral("€ 20,00"), ""}));
+    // Without the column every amount is money in; picked again, it tells them apart.
+    sign->setFocus();
+    clearBox(sign->findChild<QLineEdit *>());
+    typeText(sign->findChild<QLineEdit *>(), QStringLiteral("0"));
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite), (QStringList{"", ""}));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(sign, Qt::Key_Up);
+    EXPECT_EQ(window->csvOptions().signColumn, 4);
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite),
+              (QStringList{QStringLiteral("€ 20,00"), ""}));
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColEntrate),
+              (QStringList{"", QStringLiteral("€ 30,00")}));
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        window->grab().save(shots + "/tfimportaestratto-csv.png");
+}
+
+// A CSV line with a 10 MB description: the window shows its beginning at once and
+// the rest only when asked.
+TEST_F(StatementWindowTest, AHugeTextIsShownInPartsOnDemand)
+{
+    const QString huge = QStringLiteral("Bonifico ") + QString(10 * 1024 * 1024, QLatin1Char('x'));
+    const QString path = write(folder(), QStringLiteral("enorme.csv"),
+                               "Data;Descrizione;Importo\r\n02/01/2024;" + huge.toLatin1() +
+                                   ";10,00\r\n03/01/2024;Breve;5,00\r\n");
+    auto window = shownWindow<TFImportaEstratto>();
+    QElapsedTimer clock;
+    clock.start();
+    window->openFile(path);
+    QTest::qWait(0); // painted with the first row current
+    EXPECT_LT(clock.elapsed(), 20000);
+    QTableView *g = grid(*window);
+    ASSERT_EQ(g->model()->rowCount(), 2);
+    EXPECT_LE(g->model()->index(0, ImportRowsModel::ColTesto).data().toString().size(), 300);
+    EXPECT_LE(
+        g->model()->index(0, ImportRowsModel::ColTesto).data(Qt::ToolTipRole).toString().size(),
+        1000);
+    auto *detail = child<QPlainTextEdit>(*window, "detail");
+    const qsizetype first = detail->toPlainText().size();
+    EXPECT_TRUE(detail->toPlainText().startsWith("Bonifico xxx"));
+    EXPECT_LT(first, TFImportaEstratto::kDetailChars + 1200);
+    EXPECT_EQ(child<QLabel>(*window, "detailNote")->text(),
+              QStringLiteral("Testo di 10.485.769 caratteri: ne sono mostrati 4.000."));
+    // Under a real display: TACCURO_SCREENSHOTS names a folder for a picture of it.
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        window->grab().save(shots + "/tfimportaestratto-long-text.png");
+    clickButton(*window, QStringLiteral("Mostra &altro"));
+    EXPECT_GT(detail->toPlainText().size(), first + TFImportaEstratto::kDetailStep - 10);
+    clickButton(*window, QStringLiteral("Copia testo intero"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().size(), huge.size());
+    // A short text is whole, with nothing more to show.
+    g->setCurrentIndex(g->model()->index(1, ImportRowsModel::ColTesto));
+    EXPECT_EQ(detail->toPlainText(), "Breve");
+    EXPECT_FALSE(child<QPushButton>(*window, "BMostraAltro")->isVisible());
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
 TEST_F(StatementWindowTest, FileOfNoKnownFormatSaysSoAndOffersNothing)
 {
     auto window = shownWindow<TFImportaEstratto>();
@@ -183,6 +300,43 @@ TEST_F(StatementWindowTest, FileOfNoKnownFormatSaysSoAndOffersNothing)
     EXPECT_EQ(user->notices, QStringList{"Il file \"vuoto.ofx\" è vuoto."});
     EXPECT_EQ(grid(*window)->model()->rowCount(), 0);
     EXPECT_FALSE(buttonCaptioned(*window, QStringLiteral("&Importa"))->isEnabled());
+}
+
+// On a small screen the state of every row and the bank's name show whole: their
+// widths come from their texts, and the statement's own text takes what is left.
+TEST_F(StatementWindowTest, StateColumnAndBankBoxShowTheirTextsWhole)
+{
+    const QString longBank = QStringLiteral("Banca Popolare di Sondrio e della Valtellina");
+    exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (2, ?)", {longBank});
+    dm->TSTPNota->commit();
+    const QString file = statement();
+    openRegister();
+    user->fileAnswers << file << file;
+    throughImport([&](TFImportaEstratto &w) {
+        w.resize(1000, 700); // a 1024x768 screen
+        auto *bank = child<QComboBox>(w, "CBBanca");
+        bank->setCurrentIndex(bank->findText(kBank));
+        clickButton(w, QStringLiteral("&Sfoglia..."));
+        clickButton(w, QStringLiteral("&Importa"));
+        clickButton(w, QStringLiteral("&Sfoglia...")); // again: every row is there already
+        QCoreApplication::processEvents();
+        QTableView *g = grid(w);
+        ASSERT_EQ(g->model()->rowCount(), 3);
+        const int state = ImportRowsModel::ColStato;
+        const QFontMetrics fm = g->fontMetrics();
+        for (int row = 0; row < 3; ++row) {
+            const QString text = g->model()->index(row, state).data().toString();
+            EXPECT_EQ(text, "già presente");
+            EXPECT_GE(g->columnWidth(state), fm.horizontalAdvance(text) + 8) << row;
+        }
+        EXPECT_LE(g->horizontalHeader()->sectionViewportPosition(state) + g->columnWidth(state),
+                  g->viewport()->width())
+            << "the state column on the screen";
+        EXPECT_GE(g->columnWidth(ImportRowsModel::ColTesto), 150);
+
+        bank->setCurrentIndex(bank->findText(longBank));
+        EXPECT_GE(bank->width(), bank->fontMetrics().horizontalAdvance(longBank) + 20);
+    });
 }
 
 TEST_F(StatementWindowTest, RegisterButtonsKeepOneAltLetterEachAndTheirWholeCaptions)

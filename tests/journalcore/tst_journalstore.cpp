@@ -65,11 +65,19 @@ protected:
                                     "BIGINT), CAST(BANCADARE * 100 AS BIGINT), CASSAAVERE "
                                     "FROM TPNOTA ORDER BY ID"));
     }
+    // The history rows written since historyFromNow() (the history is never deleted).
     QString history() const
     {
-        return text(
-            rows(archive(), "SELECT IDPNOTA, AZIONE, DESCRIZIONE FROM TSTORICO ORDER BY ID"));
+        return text(rows(
+            archive(), "SELECT IDPNOTA, AZIONE, DESCRIZIONE FROM TSTORICO WHERE ID > ? ORDER BY ID",
+            {m_historyStart}));
     }
+    void historyFromNow()
+    {
+        m_historyStart = firstRow(archive(), "SELECT COALESCE(MAX(ID), 0) FROM TSTORICO").value(0);
+    }
+
+    QVariant m_historyStart = 0;
 
     QStringList heard;
 };
@@ -132,8 +140,8 @@ TEST_F(JournalStoreTest, EachWriteReachesTheArchiveItsHistoryAndIsAnnounced)
                    "FUORICASSA) VALUES (7, ?, 'Affitto', 'Rossi', 'Banca Uno', "
                    "'Ufficio', 0, 0, 0, 500, 0)",
                    {kDay});
-        Query::run(*dm->TSTPNota, "DELETE FROM TSTORICO");
         dm->TSTPNota->commit();
+        historyFromNow();
         heard.clear();
         JournalStore store(*dm);
         const QList<int> ids = c.write(store);
