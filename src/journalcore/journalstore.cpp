@@ -195,8 +195,10 @@ QVector<JournalEntry> JournalStore::import(const QVector<JournalEntry> &entries)
         const Action action(write.transaction(), ClosingSchema::kImported);
         QVector<QVariantList> rows;
         rows.reserve(entries.size());
+        // One block of IDs: the rule is asked once, not once an entry.
+        int next = entries.isEmpty() ? 0 : write.nextId(kTable, int(entries.size()));
         for (JournalEntry e : entries) {
-            e.id = write.nextId(kTable);
+            e.id = next++;
             rows << columns(e);
             write.note({kTable, RecordChange::Kind::Added, e.id});
             saved << e;

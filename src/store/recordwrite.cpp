@@ -1,16 +1,25 @@
 #include "store/recordwrite.h"
 
+#include "store/nextid.h"
 #include "store/query.h"
 #include "store/tdm.h"
 
+#include <algorithm>
+
 RecordWrite::RecordWrite(TDM &dm, Transaction &tr) : m_dm(dm), m_tr(tr), m_guard(tr) {}
 
-int RecordWrite::nextId(const QString &table)
+int RecordWrite::nextId(const QString &table, int count)
 {
+    count = std::max(1, count);
     const auto last = m_lastIds.constFind(table);
-    if (last != m_lastIds.constEnd() && m_followOn.contains(table))
-        return m_lastIds[table] = *last + 1;
-    int id = m_dm.ProssimoID(table);
+    if (last != m_lastIds.constEnd() && m_followOn.contains(table)) {
+        const int first = *last + 1;
+        m_lastIds[table] = first + count - 1;
+        return first;
+    }
+    // The next-ID rule (TDM::ProssimoID), for a block at once: asked once per block,
+    // it reads past the rows this write has made only once.
+    int id = NextId::take(*m_dm.TSGenerico, table, count);
     if (last == m_lastIds.constEnd()) {
         // The rule reads what is committed; rows this transaction wrote before and has
         // not yet committed would be numbered again. Where the rule draws from a
@@ -25,7 +34,7 @@ int RecordWrite::nextId(const QString &table)
         m_followOn.insert(table);
         id = *last + 1;
     }
-    m_lastIds[table] = id;
+    m_lastIds[table] = id + count - 1;
     return id;
 }
 
