@@ -7,6 +7,7 @@
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/idindexes.h"
+#include "store/passwordchangeintent.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/schemastep.h"
@@ -338,8 +339,12 @@ void TDM::connectArchive(const QString &path, const QString &archivePassword)
     m_archivePath = path;
     ArchiveKeyring &keyring = ArchiveKeyring::instance();
     keyring.forget();
-    if (!archivePassword.isEmpty())
-        keyring.usePassword(Win1252::encode(archivePassword));
+    if (!archivePassword.isEmpty()) {
+        const QByteArray password = Win1252::encode(archivePassword);
+        keyring.usePassword(password);
+        // A change of the password left half done opens with the new password too.
+        PasswordChangeIntent::offerKeys(path, password);
+    }
     attach(path);
 }
 
