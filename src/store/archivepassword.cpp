@@ -199,10 +199,10 @@ std::optional<QString> ArchivePassword::finishPendingChange(const QString &typed
         }
         notice = QStringLiteral("Il cambio della password era stato interrotto quando il "
                                 "programma si è chiuso, e con la password di prima non si può "
-                                "completare: l'archivio ha ancora la password di prima e %1 "
+                                "completare: l'archivio ha ancora la password di prima %1 "
                                 "Per cambiarla, ripetere \"Cambia Password\".")
-                     .arg(state.encrypted ? QStringLiteral("è cifrato con essa.")
-                                          : QStringLiteral("non è cifrato."));
+                     .arg(state.encrypted ? QStringLiteral("ed è cifrato con essa.")
+                                          : QStringLiteral("e non è cifrato."));
     }
     PasswordChangeIntent::remove(path);
     return notice;
