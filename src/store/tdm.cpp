@@ -6,6 +6,8 @@
 #include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
+#include "store/errorlog.h"
+#include "store/firebird.h"
 #include "store/idindexes.h"
 #include "store/passwordchangeintent.h"
 #include "store/programfolder.h"
@@ -27,6 +29,11 @@
 TDM *DM = nullptr;
 
 namespace {
+// The data module whose archive the engine's damage reports are logged for.
+TDM *g_damageLogger = nullptr;
+} // namespace
+
+namespace {
 
 const QStringList kReadCommitted = {QStringLiteral("write"), QStringLiteral("isc_tpb_nowait"),
                                     QStringLiteral("read_committed"),
@@ -39,6 +46,17 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
       m_settings(std::make_unique<Settings>(programFolder))
 {
     Database = new ArchiveConnection(this);
+    // A damaged archive is told once per opening in the log, with the archive's name.
+    g_damageLogger = this;
+    Fb::setDamageHook([this](const QString &engineText) {
+        if (m_damageLogged)
+            return;
+        m_damageLogged = true;
+        ErrorLog(m_folder).append(m_archivePath,
+                                  QStringLiteral("L'archivio è danneggiato: ripristinare una "
+                                                 "copia di sicurezza."),
+                                  engineText);
+    });
     auto tr = [this](const QStringList &params, const char *name) {
         return new Transaction(*Database, params, QString::fromLatin1(name), this);
     };
@@ -154,6 +172,10 @@ TDM::~TDM()
     }
     if (DM == this)
         DM = nullptr;
+    if (g_damageLogger == this) {
+        Fb::setDamageHook({});
+        g_damageLogger = nullptr;
+    }
 }
 
 QString TDM::tempFolder() const
@@ -337,6 +359,7 @@ void TDM::addPasswordRow()
 void TDM::connectArchive(const QString &path, const QString &archivePassword)
 {
     m_archivePath = path;
+    m_damageLogged = false;
     ArchiveKeyring &keyring = ArchiveKeyring::instance();
     keyring.forget();
     if (!archivePassword.isEmpty()) {
