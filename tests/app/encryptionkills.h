@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <optional>
 
