@@ -3,6 +3,7 @@
 #include "store/archivekeyring.h"
 #include "store/dberror.h"
 #include "store/errorlog.h"
+#include "store/passwordchangeintent.h"
 #include "store/query.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -327,4 +328,34 @@ TEST_F(ArchiveEncryptionTest, ADamagedEncryptedPageIsReportedAsADamagedArchive)
             // The engine may refuse even the detach of an archive it found damaged.
         }
     }
+}
+
+// The file a password change leaves beside the archive reads back as written, and any
+// other text (cut, changed, a key name that is none of ours) counts as no intent.
+TEST(PasswordChangeIntentFile, ReadsBackWhatItWroteAndNothingElse)
+{
+    PasswordChangeIntent intent;
+    intent.encrypt = true;
+    intent.salt = ArchiveKey::randomSalt();
+    intent.check = {1, 2, 3, 4, 5, 6};
+    ArchiveKey::Key key{};
+    intent.oldKeyName = ArchiveKey::makeName(ArchiveKey::randomSalt(), key);
+    intent.wrappedOldKey.assign(72, 0x42);
+    const QByteArray text = intent.toText();
+    const auto back = PasswordChangeIntent::fromText(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->toText(), text);
+    EXPECT_EQ(back->salt, intent.salt);
+    EXPECT_EQ(back->oldKeyName, intent.oldKeyName);
+
+    const QByteArray broken[] = {
+        text.left(text.size() - 2),
+        QByteArray(text).replace("encrypt=1", "encrypt=2"),
+        QByteArray(text).replace(QByteArray::fromStdString(intent.oldKeyName), "Altra"),
+        QByteArray(text).replace("oldkey=", "oldkey=\nx"),
+        QByteArray(text) + text,
+        QByteArray(),
+    };
+    for (const QByteArray &b : broken)
+        EXPECT_FALSE(PasswordChangeIntent::fromText(b).has_value()) << b.toStdString();
 }
