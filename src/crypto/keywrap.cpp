@@ -51,7 +51,7 @@ bool run(bool wrapping, const ArchiveKey::Key &with, const std::uint8_t *in, int
         out.clear();
         return false;
     }
-    out.resize(std::size_t(length + tail));
+    out.resize(std::size_t(length) + std::size_t(tail));
     return true;
 }
 
