@@ -1,7 +1,7 @@
 #include "app/archivediagnosis.h"
 
-#include "archives/archivefiles.h"
 #include "store/archiveconnection.h"
+#include "store/archivefiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -32,7 +32,10 @@ int main(int argc, char **argv)
     }
     TDM dm(folder, dialogs);
     Session session(dm);
-    const int code = session.start() ? session.exec() : session.exitCode();
+    const bool started = session.start();
+    const int code = started ? session.exec() : session.exitCode();
+    if (started && !ArchiveConnection::engineStuck())
+        session.closeArchive();
     // An engine left waiting for a lock never finishes shutting down: the program,
     // which told the user, ends without it.
     if (ArchiveConnection::engineStuck())

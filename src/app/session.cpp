@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/archivediagnosis.h"
+#include "app/closingbackup.h"
 #include "app/endsignals.h"
 #include "app/tfmain.h"
 #include "app/tfpassword.h"
@@ -85,6 +86,14 @@ int Session::exec()
     const int code = QApplication::exec();
     m_inMainLoop = false;
     return m_ended ? m_exitCode : code;
+}
+
+void Session::closeArchive()
+{
+    if (!m_sessionStarted || m_archiveClosed)
+        return;
+    m_archiveClosed = true;
+    ClosingBackup::run(m_dm, m_backupClock);
 }
 
 void Session::databaseFailure(const QString &engineText)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -50,6 +51,11 @@ public:
 
     // Ends the program: closes every window so the event loops return.
     void endProgram(int code);
+    // Once the windows are gone: detaches the session's archive and backs it up when
+    // a backup is due (ClosingBackup). main() does it once exec() returned.
+    void closeArchive();
+    // The clock of the backup at close (the system's unless told otherwise).
+    void setBackupClock(std::function<QDateTime()> clock) { m_backupClock = std::move(clock); }
     // SIGTERM, SIGINT or SIGHUP: ends the program as closing the main window does;
     // no one is there to answer, so what an editor holds unsaved is dropped.
     void endBySignal();
@@ -83,4 +89,6 @@ private:
     bool m_inMainLoop = false;
     int m_exitCode = 0;
     int m_splashHoldMs = 2500;
+    bool m_archiveClosed = false;
+    std::function<QDateTime()> m_backupClock;
 };

@@ -1,5 +1,6 @@
 #include "app/tfabout.h"
 
+#include "backups/backupcopies.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
 #include "store/dberror.h"
@@ -35,14 +36,33 @@ QString encryptionText()
     }
 }
 
+QString backupText()
+{
+    if (!DM->Database->isConnected())
+        return {};
+    if (DM->Database->isOnServer())
+        return QStringLiteral("Copie di sicurezza: sul server, con gbak");
+    const QList<BackupCopy> copies =
+        BackupCopies::of(DM->settings().backupFolder(DM->programFolder()), DM->Database->path());
+    if (copies.isEmpty())
+        return QStringLiteral("Ultima copia di sicurezza: nessuna");
+    const BackupCopy &last = copies.last();
+    QString text = QStringLiteral("Ultima copia di sicurezza: %1")
+                       .arg(last.when.toString(QStringLiteral("dd/MM/yyyy hh.mm")));
+    if (last.state != BackupCopy::State::Checked)
+        text += QStringLiteral(" (%1)").arg(BackupCopies::stateText(last.state));
+    return text;
+}
+
 } // namespace
 
 TFAbout::TFAbout(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_picture(new QLabel(this)), m_web(new QLabel(this)), m_mail(new QLabel(this)),
-      m_encryption(new QLabel(this)), m_productArea(new ClickableArea(this)),
-      m_webArea(new ClickableArea(this)), m_mailArea(new ClickableArea(this))
+      m_encryption(new QLabel(this)), m_backup(new QLabel(this)),
+      m_productArea(new ClickableArea(this)), m_webArea(new ClickableArea(this)),
+      m_mailArea(new ClickableArea(this))
 {
     setObjectName(QStringLiteral("TFAbout"));
     setWindowTitle(QStringLiteral("Informazioni"));
@@ -59,6 +79,10 @@ TFAbout::TFAbout(QWidget *parent)
     m_mail->setGeometry(100, 225, 376, 18);
     m_encryption->setGeometry(100, 251, 376, 18);
     m_encryption->setText(encryptionText());
+    // Right-aligned on the picture's bottom line, clear of its copyright notice.
+    m_backup->setGeometry(186, 271, 290, 18);
+    m_backup->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_backup->setText(backupText());
 
     // Each address reacts over its text only, the product name over its logo and name.
     const auto overText = [](const QLabel *address) {

@@ -21,6 +21,8 @@ public:
     ClickableArea *mailArea() const { return m_mailArea; }
     // Whether the open archive is encrypted at rest, in words.
     QLabel *encryptionLabel() const { return m_encryption; }
+    // When the open archive's last backup was made.
+    QLabel *backupLabel() const { return m_backup; }
 
 public slots:
     void openWebSite();
@@ -31,6 +33,7 @@ private:
     QLabel *m_web;
     QLabel *m_mail;
     QLabel *m_encryption;
+    QLabel *m_backup;
     ClickableArea *m_productArea;
     ClickableArea *m_webArea;
     ClickableArea *m_mailArea;

@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "contacts/contactaddresses.h"
 #include "duedates/scheduletotal.h"
+#include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
 #include "store/dberror.h"
@@ -239,9 +240,9 @@ PictureButton *TFMain::button(Screen screen) const
     return nullptr;
 }
 
-void TFMain::open(Screen screen)
+void TFMain::open(Screen screen, const QVariant &argument)
 {
-    openScreen(screen, this);
+    openScreen(screen, this, argument);
     // Back from any window the list is read again, whether or not the window system
     // reactivates this one: the clock may have passed midnight, and the schedule and
     // the due-date editor leave their own changes and selection on the same view.
@@ -301,9 +302,12 @@ void TFMain::ImgSponsorClick()
 
 void TFMain::DBGScadenzeActivated()
 {
-    if (m_grid->rows() == 0)
+    const TableView &dueDates = *DM->TScadenze;
+    if (m_grid->rows() == 0 || dueDates.currentRow() < 0)
         return;
-    open(Screen::DueDate);
+    // The due date as the list read it: a change made meanwhile is then told at the save.
+    open(Screen::DueDate,
+         QVariant::fromValue(DueDateStore::fromColumns(dueDates.rowValues(dueDates.currentRow()))));
 }
 
 void TFMain::DBGScadenzeTicked(int row, bool checked)
@@ -325,11 +329,12 @@ void TFMain::DBGScadenzeTicked(int row, bool checked)
     if (!yes)
         return; // the box shows the stored value, still clear
     try {
-        dueDates.setValue(QStringLiteral("COMPLETATO"), 1);
-        dueDates.post();
+        const DueDate read = DueDateStore::fromColumns(dueDates.rowValues(row));
+        DueDate done = read;
+        done.completed = true;
+        DueDateStore(*DM).save(done, read);
+        dueDates.placeRow(read.id); // as stored, until the list is read again below
     } catch (const DbError &e) {
-        if (dueDates.isEditing())
-            dueDates.cancel();
         GuardedApplication::reportError(e.message());
         return;
     }

@@ -58,7 +58,7 @@ private:
     void placeWidgets();
     void buildReminderGrid();
     // Opens `screen` over this window and reads the reminders again afterwards.
-    void open(Screen screen);
+    void open(Screen screen, const QVariant &argument = {});
     void loadBanner();
     void refreshFooter();
     void fitColumns();

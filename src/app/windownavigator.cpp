@@ -59,7 +59,9 @@ void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argum
         break;
     }
     case Screen::DueDate: {
-        TFScadenze dueDate(parent);
+        TFScadenze dueDate(argument.canConvert<DueDate>() ? argument.value<DueDate>()
+                                                          : TFScadenze::newDueDate(),
+                           parent);
         dueDate.exec();
         break;
     }

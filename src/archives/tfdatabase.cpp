@@ -1,8 +1,9 @@
 #include "archives/tfdatabase.h"
 
-#include "archives/archivefiles.h"
+#include "archives/backuplistdialog.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
+#include "store/archivefiles.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/settings.h"
@@ -83,6 +84,7 @@ TFDatabase::TFDatabase(QWidget *parent)
     m_rename = button(QStringLiteral("&Rinomina"), "BRinomina");
     m_export = button(QStringLiteral("&Esporta"), "LbButton1");
     m_restore = button(QStringLiteral("&Importa"), "LbButton2");
+    m_backups = button(QStringLiteral("Copie di &sicurezza"), "BCopie");
 
     auto *archivi = new QGroupBox(QStringLiteral("Archivi"), this);
     auto *archiviLayout = new QGridLayout(archivi);
@@ -92,9 +94,10 @@ TFDatabase::TFDatabase(QWidget *parent)
     archiviLayout->addWidget(m_delete, 2, 0);
     archiviLayout->addWidget(m_rename, 2, 1);
     auto *backup = new QGroupBox(QStringLiteral("Backup"), this);
-    auto *backupLayout = new QHBoxLayout(backup);
-    backupLayout->addWidget(m_export);
-    backupLayout->addWidget(m_restore);
+    auto *backupLayout = new QGridLayout(backup);
+    backupLayout->addWidget(m_export, 0, 0);
+    backupLayout->addWidget(m_restore, 0, 1);
+    backupLayout->addWidget(m_backups, 1, 0, 1, 2);
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ShellList"));
@@ -137,6 +140,7 @@ TFDatabase::TFDatabase(QWidget *parent)
     connect(m_rename, &QPushButton::clicked, this, &TFDatabase::BRinominaClick);
     connect(m_export, &QPushButton::clicked, this, &TFDatabase::LbButton1Click);
     connect(m_restore, &QPushButton::clicked, this, &TFDatabase::LbButton2Click);
+    connect(m_backups, &QPushButton::clicked, this, &TFDatabase::BCopieClick);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &TFDatabase::BApriClick);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &TFDatabase::refresh);
     refresh();
@@ -230,11 +234,7 @@ bool TFDatabase::refusedOnServer(const QString &archive, const QString &what) co
     }
     // The open archive of a server is a file other users may be writing right now: a
     // copy taken under them is not an archive, a rename or delete pulls it from them.
-    const bool open = DM->Database->isConnected() && DM->Database->isOnServer() &&
-                      !archive.isEmpty() &&
-                      QFileInfo(archive).fileName() ==
-                          QFileInfo(DM->Database->path().section(QLatin1Char(':'), -1)).fileName();
-    if (!open)
+    if (!isOpenOnServer(archive))
         return false;
     DM->Notifica(QStringLiteral("L'archivio \"%1\" è aperto su un server Firebird, dove altri "
                                 "utenti possono usarlo in questo momento: il gestore archivi "
@@ -350,8 +350,12 @@ void TFDatabase::LbButton2Click()
     const QString picked = DM->dialogs().openFileName(
         QStringLiteral("Selezionare la cartella dove caricare il backup"), backupFolder(),
         QStringLiteral("BackupTaccuro (*.TCRDB)"));
-    if (picked.isEmpty())
-        return;
+    if (!picked.isEmpty())
+        restoreBackup(picked);
+}
+
+void TFDatabase::restoreBackup(const QString &picked)
+{
     // Always the program's own archives folder, whatever "percorso.txt" says.
     const QString target =
         ProgramFolder::archivesFolder(DM->programFolder()) + QFileInfo(picked).fileName();
@@ -389,6 +393,28 @@ void TFDatabase::LbButton2Click()
         break;
     }
     refresh();
+}
+
+bool TFDatabase::isOpenOnServer(const QString &archive) const
+{
+    return DM->Database->isConnected() && DM->Database->isOnServer() && !archive.isEmpty() &&
+           QFileInfo(archive).fileName() ==
+               QFileInfo(DM->Database->path().section(QLatin1Char(':'), -1)).fileName();
+}
+
+void TFDatabase::BCopieClick()
+{
+    const QString archive = selectedArchive();
+    if (archive.isEmpty()) {
+        DM->Notifica(QStringLiteral("Selezionare un archivio!"));
+        return;
+    }
+    // A server's archive is backed up on the server: the list says so instead.
+    const bool onServer = ArchiveConnection::namesServer(m_folder) || isOpenOnServer(archive);
+    BackupListDialog list(
+        archive, DM->settings().backupFolder(DM->programFolder()), onServer,
+        [this](const QString &copy) { restoreBackup(copy); }, this);
+    list.exec();
 }
 
 bool TFDatabase::eventFilter(QObject *watched, QEvent *event)

@@ -47,6 +47,7 @@ public:
     QPushButton *BRinomina() const { return m_rename; }
     QPushButton *LbButton1() const { return m_export; }
     QPushButton *LbButton2() const { return m_restore; }
+    QPushButton *BCopie() const { return m_backups; } // "Copie di &sicurezza"
     QLabel *Label4() const { return m_link; }
 
 public slots:
@@ -57,6 +58,7 @@ public slots:
     void BRinominaClick();
     void LbButton1Click(); // "&Esporta"
     void LbButton2Click(); // "&Importa"
+    void BCopieClick();    // "Copie di &sicurezza"
     void refresh();
 
 protected:
@@ -69,6 +71,11 @@ private:
     // Says what the manager cannot do (`what`: "eliminarlo", "creare"…) when its folder
     // is a server's, or `archive` is the archive open on a server; true then.
     bool refusedOnServer(const QString &archive, const QString &what) const;
+    // Whether `archive` is the archive open on a Firebird server.
+    bool isOpenOnServer(const QString &archive) const;
+    // The restore of "&Importa" and of the backups' list: the backup becomes an archive
+    // of its own name in the program's archives folder, never over one that exists.
+    void restoreBackup(const QString &picked);
 
     QString m_folder;
     QString m_chosen;
@@ -82,5 +89,6 @@ private:
     QPushButton *m_rename;
     QPushButton *m_export;
     QPushButton *m_restore;
+    QPushButton *m_backups;
     QLabel *m_link;
 };

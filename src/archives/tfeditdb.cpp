@@ -1,6 +1,6 @@
 #include "archives/tfeditdb.h"
 
-#include "archives/archivefiles.h"
+#include "store/archivefiles.h"
 #include "store/tdm.h"
 
 #include <QDir>

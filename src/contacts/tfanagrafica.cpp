@@ -1,7 +1,8 @@
 #include "contacts/tfanagrafica.h"
 
-#include "store/tableview.h"
+#include "contactscore/contactstore.h"
 #include "store/tdm.h"
+#include "widgets/fieldbinding.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -30,6 +31,29 @@ QFormLayout *formOf(QGroupBox *g)
     return form;
 }
 
+// The card's columns and the contact's texts they show.
+const struct
+{
+    const char *column;
+    QString Contact::*text;
+} kFields[] = {
+    {"TIPO", &Contact::type},
+    {"DENOMINAZIONE", &Contact::name},
+    {"INDIRIZZO", &Contact::address},
+    {"CITTA", &Contact::town},
+    {"CAP", &Contact::postCode},
+    {"PROVINCIA", &Contact::province},
+    {"EMAIL1", &Contact::email1},
+    {"EMAIL2", &Contact::email2},
+    {"INSTANTMESSENGER", &Contact::messenger},
+    {"WEB", &Contact::web},
+    {"TELLAVORO", &Contact::workPhone},
+    {"TELCASA", &Contact::homePhone},
+    {"FAX", &Contact::fax},
+    {"CEL1", &Contact::mobile},
+    {"EXTRA", &Contact::extra},
+};
+
 } // namespace
 
 QStringList TFAnagrafica::types()
@@ -44,12 +68,13 @@ QLineEdit *TFAnagrafica::addBox(const QString &field, const QString &name, int m
     box->setObjectName(name);
     box->setMaxLength(maxLength);
     box->setProperty("field", field);
-    bind(box, field);
+    m_bindings.insert(field, bindValue(box));
     m_boxes << box;
     return box;
 }
 
-TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent)
+TFAnagrafica::TFAnagrafica(const Contact &contact, QWidget *parent)
+    : EditorWindow(parent), m_value(contact)
 {
     // Made in the order the focus walks through them; the widths are the columns'.
     m_type = new QComboBox(this);
@@ -57,7 +82,7 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     m_type->setEditable(false);
     m_type->addItems(types());
     m_type->setCurrentIndex(-1);
-    bind(m_type, QStringLiteral("TIPO"));
+    m_bindings.insert(QStringLiteral("TIPO"), bindValue(m_type));
 
     QLineEdit *name =
         addBox(QStringLiteral("DENOMINAZIONE"), QStringLiteral("EDenominazione"), 255);
@@ -79,7 +104,7 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     m_extra->setTabChangesFocus(true); // Enter makes new lines; Tab moves on
     m_extra->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_extra->setFixedHeight(110);
-    bind(m_extra, QStringLiteral("EXTRA"));
+    m_bindings.insert(QStringLiteral("EXTRA"), bindValue(m_extra));
 
     province->setMaximumWidth(50);
     cap->setMaximumWidth(70);
@@ -133,7 +158,52 @@ TFAnagrafica::TFAnagrafica(QWidget *parent) : EditorWindow(*DM->TRubrica, parent
     layout->addSpacing(8);
     layout->addWidget(buttonsRow());
 
+    if (contact.id != 0)
+        m_read = contact;
+    showValue(contact);
     setInitialFocus(m_type);
+}
+
+QVariant TFAnagrafica::savedId() const
+{
+    return m_saved ? QVariant(m_saved->id) : QVariant();
+}
+
+void TFAnagrafica::showValue(const Contact &c)
+{
+    for (const auto &f : kFields)
+        m_bindings.value(QLatin1String(f.column))->setValue(c.*f.text);
+}
+
+Contact TFAnagrafica::edited() const
+{
+    Contact c = m_value;
+    for (const auto &f : kFields)
+        c.*f.text = m_bindings.value(QLatin1String(f.column))->value().toString();
+    return c;
+}
+
+void TFAnagrafica::writeRow()
+{
+    m_saved = ContactStore(*DM).save(edited(), m_read);
+    m_value = *m_saved;
+    m_read = m_saved;
+}
+
+QString TFAnagrafica::valueTable() const
+{
+    return QStringLiteral("TRUBRICA");
+}
+
+bool TFAnagrafica::reloadValue()
+{
+    const std::optional<Contact> now = ContactStore(*DM).load(m_value.id);
+    if (!now)
+        return false;
+    m_value = *now;
+    m_read = now;
+    showValue(*now);
+    return true;
 }
 
 QLineEdit *TFAnagrafica::box(const QString &field) const

@@ -1,21 +1,31 @@
 #pragma once
 
+#include "contactscore/contact.h"
 #include "forms/editorwindow.h"
 
+#include <QHash>
+
+#include <optional>
+
+class FieldBinding;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 
-// "Nuova Scheda" / "Modifica Scheda": the card of one contact, the current row of
-// `DM->TRubrica`, which the list has put into insert or edit state (and whose
-// caption it sets). The type is required before the name; saving commits
-// `TSTRubrica`. Each box takes no more characters than its column holds.
+// "Nuova Scheda" / "Modifica Scheda": the card of one contact, given as a value (a
+// new one, or the contact as the list read it; the list sets the caption). The type
+// is required before the name; saving hands the value to ContactStore, and saved()
+// is what the archive then holds. Each box takes no more characters than its column
+// holds.
 class TFAnagrafica final : public EditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFAnagrafica)
 public:
-    explicit TFAnagrafica(QWidget *parent = nullptr);
+    explicit TFAnagrafica(const Contact &contact, QWidget *parent = nullptr);
+
+    const std::optional<Contact> &saved() const { return m_saved; }
+    QVariant savedId() const override;
 
     // The six types, in the order the type box offers them.
     static QStringList types();
@@ -29,10 +39,21 @@ public:
 
 protected:
     bool validate() override;
+    void writeRow() override;
+    QString valueTable() const override;
+    int valueId() const override { return m_value.id; }
+    bool reloadValue() override;
     void showEvent(QShowEvent *event) override;
 
 private:
     QLineEdit *addBox(const QString &field, const QString &name, int maxLength);
+    void showValue(const Contact &c);
+    Contact edited() const;
+
+    Contact m_value;
+    std::optional<Contact> m_read;
+    std::optional<Contact> m_saved;
+    QHash<QString, FieldBinding *> m_bindings; // by column
 
     QComboBox *m_type;
     QPlainTextEdit *m_extra;

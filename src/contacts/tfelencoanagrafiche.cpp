@@ -4,6 +4,7 @@
 #include "contacts/contactsfilter.h"
 #include "contacts/reprubrica.h"
 #include "contacts/tfanagrafica.h"
+#include "contactscore/contactstore.h"
 #include "forms/listpanel.h"
 #include "store/dberror.h"
 #include "store/tableview.h"
@@ -61,14 +62,22 @@ TFElencoAnagrafiche::TFElencoAnagrafiche(QWidget *parent) : FixedDialog(parent)
     name.field = QStringLiteral("DENOMINAZIONE");
     name.title = QStringLiteral("DENOMINAZIONE");
     cfg.columns = {name};
+    // The card is given the contact as the list read it, or a new one.
+    cfg.editsValues = true;
     cfg.editor = [](QWidget *owner, bool isNew) -> EditorWindow * {
-        auto *card = new TFAnagrafica(owner);
+        const TableView &v = *DM->TRubrica;
+        auto *card = new TFAnagrafica(
+            isNew ? Contact() : ContactStore::fromColumns(v.rowValues(v.currentRow())), owner);
         card->setWindowTitle(isNew ? QStringLiteral("Nuova Scheda")
                                    : QStringLiteral("Modifica Scheda"));
         return card;
     };
     // After the card or a deletion the filter is applied again: that is the read.
     cfg.reload = [this] { applyFilter(); };
+    cfg.removeRow = [](TableView &v) {
+        const Contact read = ContactStore::fromColumns(v.rowValues(v.currentRow()));
+        ContactStore(*DM).remove(read.id, read);
+    };
     m_contacts = new ListPanel(*DM->TRubrica, cfg);
     m_contacts->grid()->setObjectName(QStringLiteral("DBGRubrica"));
     m_contacts->grid()->setMinimumSize(260, 380);

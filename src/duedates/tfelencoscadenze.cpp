@@ -3,6 +3,7 @@
 #include "duedates/repscadenze.h"
 #include "duedates/scheduletotal.h"
 #include "duedates/tfscadenze.h"
+#include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "store/tableview.h"
@@ -179,12 +180,22 @@ void TFElencoScadenze::buildPanel()
     completed.checkBox = true;
     cfg.columns = {date, column(QStringLiteral("DESCRIZIONE"), Qt::AlignLeft),
                    column(QStringLiteral("CONTROPARTE"), Qt::AlignLeft), amount, completed};
-    cfg.editor = [](QWidget *owner, bool) -> EditorWindow * { return new TFScadenze(owner); };
-    // A new due date needs its ID, an open mark and today's date.
-    cfg.startRow = [](TableView &) { TFScadenze::startNewDueDate(); };
-    // Every change is committed at once and the rows stay loaded: after an editor the
-    // list shows what it showed, the changed row included, until the next selection.
+    // The editor is given the due date as the list read it, or a new one.
+    cfg.editsValues = true;
+    cfg.editor = [](QWidget *owner, bool isNew) -> EditorWindow * {
+        const TableView &v = *DM->TScadenze;
+        return new TFScadenze(isNew ? TFScadenze::newDueDate()
+                                    : DueDateStore::fromColumns(v.rowValues(v.currentRow())),
+                              owner);
+    };
+    // The rows stay loaded: after an editor the list shows what it showed, with the
+    // saved due date in its place (or added and current), until the next selection.
+    cfg.applySaved = [](const QVariant &id) { DM->TScadenze->placeRow(id); };
     cfg.reload = [] {};
+    cfg.removeRow = [](TableView &v) {
+        const DueDate read = DueDateStore::fromColumns(v.rowValues(v.currentRow()));
+        DueDateStore(*DM).remove(read.id, read);
+    };
     cfg.buttonsRow = false;
     m_panel = new ListPanel(*DM->TScadenze, cfg, this);
 

@@ -1,7 +1,8 @@
 #include "duedates/tfscadenze.h"
 
+#include "duedatescore/duedatestore.h"
+#include "formats/formats.h"
 #include "forms/navigator.h"
-#include "store/tableview.h"
 #include "store/tdm.h"
 #include "widgets/amountvalidator.h"
 #include "widgets/datebox.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr int kDescriptionLimit = 250;
 constexpr int kAmountLimit = 10;
 constexpr int kNameLimit = 255; // the width of CONTROPARTE
-const QString kDescrizione = QStringLiteral("DESCRIZIONE");
 const QColor kAmountGreen(0x00, 0x80, 0x00);
 
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
@@ -42,35 +42,85 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 
 } // namespace
 
-TFScadenze::TFScadenze(QWidget *parent) : EditorWindow(*DM->TScadenze, parent)
+TFScadenze::TFScadenze(const DueDate &dueDate, QWidget *parent)
+    : EditorWindow(parent), m_value(dueDate)
 {
     setWindowTitle(QStringLiteral("Scadenze"));
     buildWindow();
 
-    // The names are in the list before the box is bound: filling the list writes
-    // nothing into the row.
+    // The names are in the list before the value is shown: filling the list changes
+    // nothing of the value.
     loadCounterparts();
-    TableView &v = view();
-    if (!v.isEditing()) {
-        if (v.currentRow() >= 0)
-            v.edit();
-        else
-            startNewDueDate(); // nothing to change: the card starts a new one
-    }
-    bind(m_date, QStringLiteral("DATA"));
-    bind(m_counterpart, QStringLiteral("CONTROPARTE"));
-    bind(m_description, kDescrizione);
-    m_amountBinding = bind(m_amount, QStringLiteral("IMPORTO"));
-    m_amountBinding->setNumeric(true);
-    bind(m_completed, QStringLiteral("COMPLETATO"));
+    m_dateBinding = bindValue(m_date);
+    m_counterpartBinding = bindValue(m_counterpart);
+    m_descriptionBinding = bindValue(m_description);
+    m_amountBinding = bindValue(m_amount);
+    m_completedBinding = bindValue(m_completed);
+    if (dueDate.id != 0)
+        m_read = dueDate;
+    showValue(dueDate);
     setClean(true);
     setInitialFocus(m_date);
 }
 
-void TFScadenze::startNewDueDate()
+DueDate TFScadenze::newDueDate()
 {
-    DM->startNewDueDate();
-    DM->TScadenze->setValue(QStringLiteral("DATA"), QDate::currentDate());
+    DueDate d;
+    d.date = QDate::currentDate();
+    d.amount = Money();
+    return d;
+}
+
+QVariant TFScadenze::savedId() const
+{
+    return m_saved ? QVariant(m_saved->id) : QVariant();
+}
+
+void TFScadenze::showValue(const DueDate &d)
+{
+    m_dateBinding->setValue(d.date.isValid() ? QVariant(d.date) : QVariant());
+    m_counterpartBinding->setValue(d.counterpart);
+    m_descriptionBinding->setValue(d.description);
+    m_amountBinding->setValue(d.amount ? Formats::editableAmount(*d.amount) : QString());
+    m_completedBinding->setValue(d.completed ? 1 : 0);
+}
+
+DueDate TFScadenze::edited() const
+{
+    DueDate d = m_value;
+    d.date = m_date->date();
+    d.counterpart = m_counterpart->currentText();
+    d.description = m_description->toPlainText();
+    const QString amount = m_amount->text().trimmed();
+    if (amount.isEmpty())
+        d.amount.reset();
+    else
+        d.amount = Formats::parseMoney(amount, nullptr);
+    d.completed = m_completed->isChecked();
+    return d;
+}
+
+void TFScadenze::writeRow()
+{
+    m_saved = DueDateStore(*DM).save(edited(), m_read);
+    m_value = *m_saved;
+    m_read = m_saved;
+}
+
+QString TFScadenze::valueTable() const
+{
+    return QStringLiteral("TSCADENZE");
+}
+
+bool TFScadenze::reloadValue()
+{
+    const std::optional<DueDate> now = DueDateStore(*DM).load(m_value.id);
+    if (!now)
+        return false;
+    m_value = *now;
+    m_read = now;
+    showValue(*now);
+    return true;
 }
 
 void TFScadenze::buildWindow()
@@ -157,9 +207,9 @@ void TFScadenze::buildWindow()
 
 void TFScadenze::limitDescription()
 {
-    // Connected before the box is bound, so the row still holds the text as it was
-    // before this change.
-    trimTypedExcess(*m_description, view().value(kDescrizione).toString(), kDescriptionLimit);
+    // Connected before the box is bound, so its binding still holds the text as it
+    // was before this change.
+    trimTypedExcess(*m_description, m_descriptionBinding->value().toString(), kDescriptionLimit);
 }
 
 void TFScadenze::loadCounterparts()
@@ -191,7 +241,10 @@ bool TFScadenze::validate()
                      QStringLiteral("Attenzione, non è stata specificata la descrizione!")))
         return false;
     // A text that is no amount would otherwise be stored as 0 without a word.
-    if (!m_amountBinding->hasValidInput()) {
+    bool amountOk = true;
+    if (!m_amount->text().trimmed().isEmpty())
+        Formats::parseMoney(m_amount->text(), &amountOk);
+    if (!amountOk) {
         DM->Notifica(
             QStringLiteral("Attenzione, l'importo \"%1\" non è valido!").arg(m_amount->text()));
         m_amount->setFocus();

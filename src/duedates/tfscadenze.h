@@ -1,6 +1,9 @@
 #pragma once
 
+#include "duedatescore/duedate.h"
 #include "forms/editorwindow.h"
+
+#include <optional>
 
 class DateBox;
 class FieldBinding;
@@ -10,23 +13,25 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 
-// "Scadenze", the editor of one due date: the current row of `DM->TScadenze`. A
-// caller that starts a new due date (`DM->startNewDueDate()`) leaves the row in
-// insert state; otherwise the editor puts the current row into edit state itself,
-// so the schedule and the main window's reminder list open it alike. The
-// counterpart offers the contact names and takes any typed name; the button beside
-// it opens the contacts registry and reads the names again afterwards. The save
-// needs a date, then a description; the view commits it at once. Show it with exec().
+// "Scadenze", the editor of one due date, given as a value: a new one (newDueDate())
+// or one loaded by its ID. The counterpart offers the contact names and takes any
+// typed name; the button beside it opens the contacts registry and reads the names
+// again afterwards. The save needs a date, then a description; it hands the edited
+// value to DueDateStore, and saved() is what the archive then holds. Show it with
+// exec().
 class TFScadenze final : public EditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFScadenze)
 public:
-    explicit TFScadenze(QWidget *parent = nullptr);
+    explicit TFScadenze(const DueDate &dueDate, QWidget *parent = nullptr);
 
-    // Starts a new due date in `DM->TScadenze`: a distinct ID and an open mark from
-    // the data module, today's date and an amount of 0.
-    static void startNewDueDate();
+    // A new due date as the editor starts it: today, an amount of 0, open.
+    static DueDate newDueDate();
+
+    // The due date as stored by the last save, with its ID.
+    const std::optional<DueDate> &saved() const { return m_saved; }
+    QVariant savedId() const override;
 
     DateBox *dateBox() const { return m_date; }
     QComboBox *counterpartBox() const { return m_counterpart; }
@@ -41,19 +46,33 @@ public slots:
 
 protected:
     bool validate() override;
+    void writeRow() override;
+    QString valueTable() const override;
+    int valueId() const override { return m_value.id; }
+    bool reloadValue() override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildWindow();
     void loadCounterparts();
     void limitDescription();
+    void showValue(const DueDate &d);
+    // The value as the inputs hold it; the amount only once validate() accepted it.
+    DueDate edited() const;
 
+    DueDate m_value;               // as given, or as reloaded
+    std::optional<DueDate> m_read; // as the archive held it when read, for the writer
+    std::optional<DueDate> m_saved;
     DateBox *m_date;
     QComboBox *m_counterpart;
     QToolButton *m_contacts;
     QPlainTextEdit *m_description;
     QLineEdit *m_amount;
     QCheckBox *m_completed;
+    FieldBinding *m_dateBinding = nullptr;
+    FieldBinding *m_counterpartBinding = nullptr;
+    FieldBinding *m_descriptionBinding = nullptr;
     FieldBinding *m_amountBinding = nullptr;
+    FieldBinding *m_completedBinding = nullptr;
     bool m_tabOrderApplied = false;
 };

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -131,10 +132,134 @@ double parseAmount(const QString &text, bool *ok)
     } else {
         v = t.toDouble(&good);
     }
-    good = good && std::isfinite(v);
+    good = good && std::isfinite(v) && std::fabs(v) <= kMaxAmount;
     if (ok)
         *ok = good;
     return good ? v : 0.0;
+}
+
+} // namespace Formats
+
+namespace Formats {
+
+namespace {
+
+constexpr qint64 kMaxUnits = kMaxCents / 100;
+
+// The text of the amount without currency symbol, sign blanks or thousands points,
+// with "." before the decimals; empty when the text is no amount by the rules of
+// parseAmount().
+QString plainDecimal(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(currencySymbol());
+    t = t.trimmed();
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        t = t.left(1) + t.mid(1).trimmed();
+    if (t.endsWith(QLatin1Char(',')) || t.endsWith(QLatin1Char('.')))
+        return {};
+    static const QRegularExpression italian(
+        QStringLiteral("^[+-]?(\\d{1,3}(\\.\\d{3})+|\\d*),\\d*$"));
+    static const QRegularExpression plain(QStringLiteral("^[+-]?\\d*(\\.\\d*)?$"));
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    if (!t.contains(digit))
+        return {};
+    if (t.contains(QLatin1Char(','))) {
+        if (!italian.match(t).hasMatch())
+            return {};
+        t.remove(QLatin1Char('.'));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        return t;
+    }
+    return plain.match(t).hasMatch() ? t : QString();
+}
+
+} // namespace
+
+QString number(Money value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 6);
+    qint64 unit = Money::kMicrosPerUnit;
+    for (int i = 0; i < decimals; ++i)
+        unit /= 10;
+    const qint64 m = value.micros();
+    const quint64 magnitude = m < 0 ? quint64(0) - quint64(m) : quint64(m);
+    quint64 scaled = magnitude / quint64(unit);
+    if ((magnitude % quint64(unit)) * 2 >= quint64(unit))
+        ++scaled;
+    quint64 pow = 1;
+    for (int i = 0; i < decimals; ++i)
+        pow *= 10;
+    QString whole = QString::number(scaled / pow);
+    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char('.'));
+    QString out = (m < 0 && scaled != 0) ? QStringLiteral("-") + whole : whole;
+    if (decimals > 0)
+        out += QLatin1Char(',') +
+               QStringLiteral("%1").arg(scaled % pow, decimals, 10, QLatin1Char('0'));
+    return out;
+}
+
+QString money(Money value)
+{
+    const Money v = value.roundedToCents();
+    return (v.isNegative() ? QStringLiteral("-") : QString()) + currencySymbol() +
+           QLatin1Char(' ') + number(v.isNegative() ? -v : v);
+}
+
+QString editableAmount(Money value)
+{
+    QString s = number(value).remove(QLatin1Char('.'));
+    if (s.endsWith(QLatin1String(",00")))
+        s.chop(3);
+    else if (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    return s;
+}
+
+Money parseMoney(const QString &text, bool *ok)
+{
+    const QString t = plainDecimal(text);
+    bool good = !t.isEmpty();
+    qint64 units = 0;
+    qint64 micros = 0;
+    bool negative = false;
+    if (good) {
+        int i = 0;
+        if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
+            negative = t[0] == QLatin1Char('-');
+            ++i;
+        }
+        for (; i < t.size() && t[i] != QLatin1Char('.'); ++i) {
+            units = units * 10 + (t[i].unicode() - '0');
+            if (units > kMaxUnits) {
+                good = false;
+                break;
+            }
+        }
+        qint64 place = Money::kMicrosPerUnit / 10;
+        bool roundUp = false;
+        for (++i; good && i < t.size(); ++i) {
+            const int d = t[i].unicode() - '0';
+            if (place > 0) {
+                micros += d * place;
+                place /= 10;
+            } else {
+                roundUp = d >= 5; // the first digit beyond the millionths decides
+                break;
+            }
+        }
+        if (roundUp)
+            ++micros;
+        if (good && units * Money::kMicrosPerUnit + micros > kMaxUnits * Money::kMicrosPerUnit)
+            good = false;
+    }
+    if (ok)
+        *ok = good;
+    if (!good)
+        return Money();
+    const qint64 total = units * Money::kMicrosPerUnit + micros;
+    return Money::fromMicros(negative ? -total : total);
 }
 
 } // namespace Formats

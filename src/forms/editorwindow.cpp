@@ -19,7 +19,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-EditorWindow::EditorWindow(TableView &view, QWidget *parent) : FixedDialog(parent), m_view(view)
+EditorWindow::EditorWindow(TableView &view, QWidget *parent) : EditorWindow(parent)
+{
+    m_view = &view;
+}
+
+EditorWindow::EditorWindow(QWidget *parent) : FixedDialog(parent)
 {
     m_buttons = new QWidget(this);
     m_cancel = new QPushButton(QStringLiteral("&Annulla"), m_buttons);
@@ -45,7 +50,14 @@ EditorWindow::EditorWindow(TableView &view, QWidget *parent) : FixedDialog(paren
 
 FieldBinding *EditorWindow::bind(QWidget *input, const QString &field)
 {
-    auto *b = new FieldBinding(m_view, field, input);
+    auto *b = new FieldBinding(*m_view, field, input);
+    connect(b, &FieldBinding::userChanged, this, [this] { m_clean = false; });
+    return b;
+}
+
+FieldBinding *EditorWindow::bindValue(QWidget *input)
+{
+    auto *b = new FieldBinding(input);
     connect(b, &FieldBinding::userChanged, this, [this] { m_clean = false; });
     return b;
 }
@@ -69,8 +81,10 @@ bool EditorWindow::requireText(QWidget *input, const QString &message)
 
 void EditorWindow::writeRow()
 {
-    WriteGuard write(m_view);
-    m_view.post();
+    if (!m_view)
+        return;
+    WriteGuard write(*m_view);
+    m_view->post();
     write.commit();
 }
 
@@ -84,7 +98,9 @@ bool EditorWindow::saveRow()
     } catch (const RowConflictError &e) {
         // On a server archive another user is the normal cause, and the user is given
         // the way on; elsewhere the error reaches the general display as any other.
-        if (!m_view.transaction().database().isOnServer())
+        const bool onServer = m_view ? m_view->transaction().database().isOnServer()
+                                     : DM && DM->Database->isOnServer();
+        if (!onServer)
             throw;
         resolveConflict(e);
         return false;
@@ -95,28 +111,52 @@ bool EditorWindow::saveRow()
 
 void EditorWindow::resolveConflict(const RowConflictError &e)
 {
+    if (!m_view) {
+        // The writer took its write back: the next save starts from the archive.
+        if (!DM)
+            return;
+        const bool stored = valueId() != 0;
+        if (e.kind() == RowConflictError::Kind::Changed && stored) {
+            if (!DM->Conferma(e.message() + QLatin1Char('\n') +
+                              RowConflict::reloadQuestion(valueTable())))
+                return; // what the user typed stays, to be copied or left with "Annulla"
+            if (reloadValue()) {
+                m_clean = true;
+                return;
+            }
+            DM->Notifica(RowConflict::text(valueTable(), RowConflictError::Kind::Gone, {}, {}));
+        } else {
+            DM->Notifica(e.message());
+        }
+        if (e.kind() == RowConflictError::Kind::Gone || stored) {
+            m_clean = true;
+            discardAndClose(QDialog::Rejected);
+        }
+        return;
+    }
     // Nothing of the refused write stays behind: the next save starts from what the
     // archive holds now, so the same conflict is never met twice.
+    TableView &view = *m_view;
     try {
-        m_view.transaction().rollback();
+        view.transaction().rollback();
     } catch (const DbError &) {
     }
     if (!DM)
         return;
-    if (e.kind() == RowConflictError::Kind::Changed && m_view.state() == TableView::State::Edit) {
+    if (e.kind() == RowConflictError::Kind::Changed && view.state() == TableView::State::Edit) {
         if (!DM->Conferma(e.message() + QLatin1Char('\n') +
-                          RowConflict::reloadQuestion(m_view.config().table)))
+                          RowConflict::reloadQuestion(view.config().table)))
             return; // what the user typed stays, to be copied or left with "Annulla"
-        if (m_view.reloadCurrent()) {
+        if (view.reloadCurrent()) {
             m_clean = true;
             return;
         }
-        DM->Notifica(RowConflict::text(m_view.config().table, RowConflictError::Kind::Gone,
-                                       m_view.config().columns, {}));
+        DM->Notifica(RowConflict::text(view.config().table, RowConflictError::Kind::Gone,
+                                       view.config().columns, {}));
     } else {
         DM->Notifica(e.message());
     }
-    if (e.kind() == RowConflictError::Kind::Gone || m_view.state() == TableView::State::Edit) {
+    if (e.kind() == RowConflictError::Kind::Gone || view.state() == TableView::State::Edit) {
         m_clean = true;
         discardAndClose(QDialog::Rejected);
     }
@@ -160,7 +200,8 @@ void EditorWindow::discardAndClose(int result)
     if (m_closing)
         return;
     m_closing = true;
-    m_view.discardUpdates();
+    if (m_view)
+        m_view->discardUpdates();
     QDialog::done(result);
     m_closing = false;
 }

@@ -24,8 +24,12 @@ class EditorWindow : public FixedDialog
     Q_DISABLE_COPY_MOVE(EditorWindow)
 public:
     EditorWindow(TableView &view, QWidget *parent = nullptr);
+    explicit EditorWindow(QWidget *parent);
 
-    TableView &view() const { return m_view; }
+    // The view of an editor of a row; only for those.
+    TableView &view() const { return *m_view; }
+    // The ID of the value saved, once it was (an editor of a value); invalid otherwise.
+    virtual QVariant savedId() const { return {}; }
     bool isClean() const { return m_clean; }
     void setClean(bool clean) { m_clean = clean; }
     QPushButton *saveButton() const { return m_save; }
@@ -40,6 +44,8 @@ public slots:
 protected:
     // Ties an input to a field of the view; a user change clears the clean flag.
     FieldBinding *bind(QWidget *input, const QString &field);
+    // Ties an input to a value of its own (an editor of a value).
+    FieldBinding *bindValue(QWidget *input);
     // The input that has the focus whenever the window shows.
     void setInitialFocus(QWidget *input) { m_initialFocus = input; }
     // The checks of the window, in order; the first that fails shows its message
@@ -48,7 +54,14 @@ protected:
     // Last changes to the row before it is posted.
     virtual void beforePost() {}
     // Writes the row: post, apply held-back changes, commit the view's transaction.
+    // An editor of a value writes it through its writer here.
     virtual void writeRow();
+    // An editor of a value: the table it writes (for the conflict's question), the
+    // stored value's ID (0 for a new one), and reading the value again as the archive
+    // holds it now (false when it is gone).
+    virtual QString valueTable() const { return {}; }
+    virtual int valueId() const { return 0; }
+    virtual bool reloadValue() { return false; }
     // Shows the message and gives the input the focus when it holds no text.
     bool requireText(QWidget *input, const QString &message);
     // The buttons row ("&Annulla", "&Salva (F10)"), for the window's layout.
@@ -76,7 +89,7 @@ private:
     void watchEditableCombos();
     bool comboEnter(QObject *watched, const QKeyEvent *event);
 
-    TableView &m_view;
+    TableView *m_view = nullptr;
     bool m_clean = true;
     bool m_closing = false;
     bool m_tabOrderSet = false;

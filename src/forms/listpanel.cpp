@@ -90,12 +90,20 @@ void ListPanel::reload()
 void ListPanel::runEditor(bool isNew)
 {
     emit aboutToEdit();
+    QVariant saved;
     {
         std::unique_ptr<EditorWindow> editor(m_cfg.editor(window(), isNew));
         editor->setClean(true);
         editor->exec();
+        saved = editor->savedId();
     }
-    reload(); // a commit ended the view's transaction
+    if (m_cfg.editsValues && saved.isValid() && m_cfg.applySaved) {
+        m_cfg.applySaved(saved);
+    } else {
+        reload(); // a commit ended the view's transaction
+        if (saved.isValid())
+            view().locate(QStringLiteral("ID"), saved);
+    }
     m_grid->setFocus();
     emit editorClosed(isNew);
 }
@@ -104,7 +112,9 @@ void ListPanel::BNuovoClick()
 {
     TableView &v = view();
     emit aboutToAppend();
-    if (m_cfg.startRow) {
+    if (m_cfg.editsValues) {
+        // the editor starts its own value
+    } else if (m_cfg.startRow) {
         m_cfg.startRow(v);
     } else {
         v.append();
@@ -117,7 +127,8 @@ void ListPanel::BModificaClick()
 {
     if (view().isEmpty())
         return;
-    view().edit();
+    if (!m_cfg.editsValues)
+        view().edit();
     runEditor(false);
 }
 
@@ -130,9 +141,13 @@ void ListPanel::BEliminaClick()
     const bool yes = DM->Conferma(QStringLiteral("Eliminare \"%1\" ?").arg(name));
     if (yes) {
         try {
-            WriteGuard write(v, WriteGuard::OnFailure::DiscardUpdates);
-            v.remove();
-            write.commit();
+            if (m_cfg.removeRow) {
+                m_cfg.removeRow(v);
+            } else {
+                WriteGuard write(v, WriteGuard::OnFailure::DiscardUpdates);
+                v.remove();
+                write.commit();
+            }
         } catch (const RowConflictError &e) {
             // Deleted or changed by another user: say so and show the list as it is now.
             DM->Notifica(e.message());

@@ -39,6 +39,13 @@ public:
         // the view's own selection. A list whose selection is its filter applies it;
         // one whose view commits at once may keep its rows (a reload doing nothing).
         std::function<void()> reload;
+        // The editor edits a value that it writes through its table's writer: "&Nuovo"
+        // starts no row, "&Modifica" puts none into edit state, and the value saved
+        // goes into the list (applySaved; empty: reload, then the row of its ID is
+        // made current). The deletion is removeRow's, of the current row.
+        bool editsValues = false;
+        std::function<void(const QVariant &savedId)> applySaved;
+        std::function<void(TableView &view)> removeRow;
     };
 
     ListPanel(TableView &view, Config config, QWidget *parent = nullptr);

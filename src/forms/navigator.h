@@ -13,7 +13,7 @@ enum class Screen {
     Banks,           // "Elenco Banche"
     Contacts,        // "Rubrica"
     Schedule,        // "Elenco  Scadenze"
-    DueDate,         // "Scadenze" on the current row of DM->TScadenze
+    DueDate,         // "Scadenze" on the due date given (a DueDate; none: a new one)
     About,           // "Informazioni"
     ArchiveManager,  // the archive manager of the selection dialog
     Statistics,      // "Statistiche"

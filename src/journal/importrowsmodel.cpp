@@ -2,12 +2,21 @@
 
 #include "formats/formats.h"
 #include "statements/importpreview.h"
+#include "statements/statementtext.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+
+namespace {
+
+// What the grid shows of a text in its cell and in its tip.
+constexpr int kCellChars = 300;
+constexpr int kTipChars = 1000;
+
+} // namespace
 
 ImportRowsModel::ImportRowsModel(ImportPreview &preview, QObject *parent)
     : QAbstractTableModel(parent), m_preview(preview)
@@ -39,6 +48,9 @@ QString ImportRowsModel::stateText(int row) const
     QStringList notes;
     if (r.present)
         notes << QStringLiteral("già presente");
+    else if (r.probable)
+        notes << QStringLiteral("probabile doppione: una scrittura inserita a mano ha lo stesso "
+                                "giorno e lo stesso importo");
     if (r.cut)
         notes
             << QStringLiteral("testo tagliato a %1 caratteri").arg(ImportPreview::kOperationWidth);
@@ -62,7 +74,9 @@ QVariant ImportRowsModel::data(const QModelIndex &index, int role) const
         case ColData:
             return m.booking.isValid() ? Formats::date(m.booking) : QString();
         case ColTesto:
-            return m.text;
+            // A cell lays out all it is given, however long.
+            return StatementText::shortened(m.text,
+                                            role == Qt::ToolTipRole ? kTipChars : kCellChars);
         case ColEntrate:
             return m.cents > 0 ? Formats::money(double(m.cents) / 100.0) : QString();
         case ColUscite:
@@ -78,7 +92,7 @@ QVariant ImportRowsModel::data(const QModelIndex &index, int role) const
                 return r.counterpart;
             return r.counterpart.isEmpty() ? QStringLiteral("Generica") : r.counterpart;
         case ColStato:
-            return stateText(index.row());
+            return StatementText::shortened(stateText(index.row()), kTipChars);
         default:
             return {};
         }
@@ -92,6 +106,8 @@ QVariant ImportRowsModel::data(const QModelIndex &index, int role) const
             return QBrush(QColor(0xa0, 0x00, 0x00));
         if (r.present)
             return QBrush(QColor(0x80, 0x80, 0x80));
+        if (r.probable)
+            return QBrush(QColor(0xa0, 0x50, 0x00));
         if (c == ColEntrate)
             return QBrush(QColor(0x00, 0x80, 0x00));
         if (c == ColUscite)

@@ -5,21 +5,25 @@
 #include "journal/namelistdelegate.h"
 #include "statements/statementfiles.h"
 #include "statements/statementimport.h"
+#include "statements/statementtext.h"
 #include "store/dberror.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -80,6 +84,17 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     top->addWidget(m_EFile, 1);
     m_BSfoglia = button(QStringLiteral("&Sfoglia..."), QStringLiteral("BSfoglia"), this);
     top->addWidget(m_BSfoglia);
+    // A file with the movements of several accounts: the user says which is the bank's.
+    m_contoLabel = new QLabel(QStringLiteral("C&onto :"), this);
+    m_CBConto = new QComboBox(this);
+    m_CBConto->setObjectName(QStringLiteral("CBConto"));
+    m_CBConto->setPlaceholderText(QStringLiteral("scegliere il conto"));
+    m_CBConto->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_contoLabel->setBuddy(m_CBConto);
+    top->addWidget(m_contoLabel);
+    top->addWidget(m_CBConto);
+    m_contoLabel->hide();
+    m_CBConto->hide();
     outer->addLayout(top);
 
     outer->addWidget(buildCsvBox());
@@ -101,12 +116,25 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
                                      new NameListDelegate(DM->contactNames(), this));
     outer->addWidget(m_grid, 1);
 
-    // The current row's text whole, however long.
+    // The current row's text, its beginning when it is long; the rest on demand.
     m_detail = new QPlainTextEdit(this);
     m_detail->setObjectName(QStringLiteral("detail"));
     m_detail->setReadOnly(true);
     m_detail->setMaximumHeight(fontMetrics().height() * 4 + 12);
     outer->addWidget(m_detail);
+    auto *more = new QHBoxLayout;
+    m_detailNote = new QLabel(this);
+    m_detailNote->setObjectName(QStringLiteral("detailNote"));
+    m_BMostraAltro = button(QStringLiteral("Mostra &altro"), QStringLiteral("BMostraAltro"), this);
+    m_BCopiaTesto =
+        button(QStringLiteral("Copia testo intero"), QStringLiteral("BCopiaTesto"), this);
+    more->addWidget(m_detailNote, 1);
+    more->addWidget(m_BMostraAltro);
+    more->addWidget(m_BCopiaTesto);
+    outer->addLayout(more);
+    for (QWidget *w : {static_cast<QWidget *>(m_detailNote), static_cast<QWidget *>(m_BMostraAltro),
+                       static_cast<QWidget *>(m_BCopiaTesto)})
+        w->hide();
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summary"));
@@ -131,6 +159,10 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     outer->addLayout(buttons);
 
     connect(m_BSfoglia, &QPushButton::clicked, this, &TFImportaEstratto::BSfogliaClick);
+    connect(m_CBConto, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            rebuild();
+    });
     connect(m_BImporta, &QPushButton::clicked, this, &TFImportaEstratto::BImportaClick);
     connect(m_BAnnullaImportazione, &QPushButton::clicked, this,
             &TFImportaEstratto::BAnnullaImportazioneClick);
@@ -138,6 +170,14 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     connect(m_CBBanca, &QComboBox::currentIndexChanged, this, [this] {
         rebuild();
         updateUndo();
+    });
+    connect(m_BMostraAltro, &QPushButton::clicked, this, [this] {
+        m_detailShown += kDetailStep;
+        fillDetail();
+    });
+    connect(m_BCopiaTesto, &QPushButton::clicked, this, [this] {
+        if (m_detailRow >= 0 && m_detailRow < m_preview.size())
+            QGuiApplication::clipboard()->setText(m_preview.row(m_detailRow).movement.text);
     });
     connect(m_model, &ImportRowsModel::ticksChanged, this, &TFImportaEstratto::updateSummary);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -185,6 +225,10 @@ QWidget *TFImportaEstratto::buildCsvBox()
     m_amountColumn = columnBox(QStringLiteral("amountColumn"), m_csvBox);
     m_dareColumn = columnBox(QStringLiteral("dareColumn"), m_csvBox);
     m_avereColumn = columnBox(QStringLiteral("avereColumn"), m_csvBox);
+    m_currencyColumn = columnBox(QStringLiteral("currencyColumn"), m_csvBox);
+    m_signColumn = columnBox(QStringLiteral("signColumn"), m_csvBox);
+    m_signColumn->setToolTip(QStringLiteral("La colonna che dice se l'importo è un'uscita o "
+                                            "un'entrata (D/C, Dare/Avere)"));
 
     g->addWidget(label(QStringLiteral("Separatore :")), 0, 0);
     g->addWidget(m_separator, 0, 1);
@@ -206,6 +250,10 @@ QWidget *TFImportaEstratto::buildCsvBox()
     g->addWidget(m_dareColumn, 1, 7);
     g->addWidget(label(QStringLiteral("Avere :")), 1, 8);
     g->addWidget(m_avereColumn, 1, 9);
+    g->addWidget(label(QStringLiteral("Segno D/C :")), 2, 0);
+    g->addWidget(m_signColumn, 2, 1);
+    g->addWidget(label(QStringLiteral("Divisa :")), 2, 2);
+    g->addWidget(m_currencyColumn, 2, 3);
     g->setColumnStretch(10, 1);
 
     auto changed = [this] {
@@ -215,8 +263,8 @@ QWidget *TFImportaEstratto::buildCsvBox()
     for (QComboBox *c : {m_separator, m_decimal, m_encoding})
         connect(c, &QComboBox::currentIndexChanged, this, changed);
     connect(m_dateFormat, &QComboBox::currentTextChanged, this, changed);
-    for (QSpinBox *s :
-         {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn, m_avereColumn})
+    for (QSpinBox *s : {m_skipRows, m_dateColumn, m_textColumn, m_amountColumn, m_dareColumn,
+                        m_avereColumn, m_signColumn, m_currencyColumn})
         connect(s, &QSpinBox::valueChanged, this, changed);
     m_csvBox->hide();
     return m_csvBox;
@@ -236,6 +284,8 @@ CsvOptions TFImportaEstratto::csvOptions() const
     o.amountColumn = m_amountColumn->value();
     o.dareColumn = m_dareColumn->value();
     o.avereColumn = m_avereColumn->value();
+    o.signColumn = m_signColumn->value();
+    o.currencyColumn = m_currencyColumn->value();
     return o;
 }
 
@@ -254,6 +304,8 @@ void TFImportaEstratto::setCsvOptions(const CsvOptions &o)
         m_amountColumn->setValue(o.amountColumn);
         m_dareColumn->setValue(o.dareColumn);
         m_avereColumn->setValue(o.avereColumn);
+        m_signColumn->setValue(o.signColumn);
+        m_currencyColumn->setValue(o.currencyColumn);
     }
     if (m_format == QLatin1String("CSV"))
         readFile();
@@ -264,8 +316,9 @@ void TFImportaEstratto::BSfogliaClick()
     const QString dir = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
     const QString path = DM->dialogs().openFileName(
         QStringLiteral("Estratto Conto"), dir,
-        QStringLiteral("Estratti conto (*.xml *.XML *.ofx *.OFX *.qfx *.csv *.CSV *.txt);;"
-                       "Tutti i file (*)"));
+        QStringLiteral(
+            "Estratti conto (*.xml *.XML *.ofx *.OFX *.qfx *.qif *.QIF *.csv *.CSV *.txt);;"
+            "Tutti i file (*)"));
     if (!path.isEmpty())
         openFile(path);
 }
@@ -285,6 +338,7 @@ void TFImportaEstratto::openFile(const QString &path)
     if (m_format.isEmpty()) {
         m_read = StatementRead();
         m_read.error = error;
+        fillAccounts();
         rebuild();
         DM->Notifica(error);
         return;
@@ -298,16 +352,59 @@ void TFImportaEstratto::openFile(const QString &path)
         if (!kept) {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly))
-                kept = CsvOptions::guess(f.read(64 * 1024));
+                kept = CsvOptions::guess(f.readAll());
         }
         setCsvOptions(kept.value_or(CsvOptions()));
-        if (!m_read.ok())
-            DM->Notifica(m_read.error);
-        return;
+    } else {
+        readFile();
     }
-    readFile();
     if (!m_read.ok())
         DM->Notifica(m_read.error);
+    else if (accountPending())
+        DM->Notifica(accountQuestion());
+}
+
+bool TFImportaEstratto::accountPending() const
+{
+    return m_read.ok() && m_CBConto->count() > 1 && m_CBConto->currentIndex() < 0;
+}
+
+QString TFImportaEstratto::accountQuestion() const
+{
+    return QStringLiteral("Il file contiene i movimenti di %1 conti: scegliere in \"Conto :\" "
+                          "quello della banca \"%2\".")
+        .arg(m_CBConto->count())
+        .arg(m_CBBanca->currentText());
+}
+
+void TFImportaEstratto::fillAccounts()
+{
+    const QStringList accounts = m_read.accounts();
+    const QString chosen = m_CBConto->currentText();
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        m_CBConto->clear();
+        if (accounts.size() > 1) {
+            m_CBConto->addItems(accounts);
+            m_CBConto->setCurrentIndex(int(accounts.indexOf(chosen)));
+        }
+    }
+    m_contoLabel->setVisible(accounts.size() > 1);
+    m_CBConto->setVisible(accounts.size() > 1);
+}
+
+StatementRead TFImportaEstratto::chosenMovements() const
+{
+    if (m_CBConto->count() <= 1)
+        return m_read;
+    StatementRead r = m_read;
+    const QString account = m_CBConto->currentText();
+    r.movements.clear();
+    if (m_CBConto->currentIndex() >= 0)
+        for (const StatementMovement &m : m_read.movements)
+            if (m.account == account)
+                r.movements << m;
+    return r;
 }
 
 void TFImportaEstratto::readFile()
@@ -316,6 +413,7 @@ void TFImportaEstratto::readFile()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_read = StatementFiles::read(m_path, csvOptions());
+    fillAccounts();
     rebuild();
     QApplication::restoreOverrideCursor();
 }
@@ -323,7 +421,7 @@ void TFImportaEstratto::readFile()
 void TFImportaEstratto::rebuild()
 {
     try {
-        m_preview.build(m_CBBanca->currentText(), m_path, m_read);
+        m_preview.build(m_CBBanca->currentText(), m_path, chosenMovements());
     } catch (const DbError &e) {
         m_preview.build(m_CBBanca->currentText(), m_path, StatementRead());
         DM->Notifica(e.message());
@@ -333,7 +431,7 @@ void TFImportaEstratto::rebuild()
     if (m_preview.size() > 0)
         m_grid->setCurrentIndex(m_model->index(0, ImportRowsModel::ColTesto));
     else
-        m_detail->clear();
+        showDetail(-1);
 }
 
 void TFImportaEstratto::fitColumns()
@@ -360,16 +458,37 @@ void TFImportaEstratto::fitColumns()
 
 void TFImportaEstratto::showDetail(int row)
 {
+    m_detailRow = row;
+    m_detailShown = kDetailChars;
+    fillDetail();
+}
+
+void TFImportaEstratto::fillDetail()
+{
+    const int row = m_detailRow;
+    const qsizetype whole =
+        row >= 0 && row < m_preview.size() ? m_preview.row(row).movement.text.size() : 0;
+    const bool longText = whole > kDetailChars;
+    m_detailNote->setVisible(longText);
+    m_BMostraAltro->setVisible(longText);
+    m_BCopiaTesto->setVisible(longText);
     if (row < 0 || row >= m_preview.size()) {
         m_detail->clear();
         return;
     }
     const ImportRow &r = m_preview.row(row);
-    QString text = r.movement.text;
-    const QString state = m_model->stateText(row);
+    const qsizetype shown = qMin(whole, m_detailShown);
+    QString text = r.movement.text.left(shown);
+    if (shown < whole)
+        text += QChar(0x2026);
+    const QString state = StatementText::shortened(m_model->stateText(row), 1000);
     if (!state.isEmpty())
         text += QStringLiteral("\n[") + state + QLatin1Char(']');
     m_detail->setPlainText(text);
+    m_BMostraAltro->setEnabled(shown < whole);
+    m_detailNote->setText(QStringLiteral("Testo di %1 caratteri: ne sono mostrati %2.")
+                              .arg(QLocale(QLocale::Italian).toString(qlonglong(whole)),
+                                   QLocale(QLocale::Italian).toString(qlonglong(shown))));
 }
 
 QString TFImportaEstratto::summaryText() const
@@ -380,14 +499,17 @@ QString TFImportaEstratto::summaryText() const
 void TFImportaEstratto::updateSummary()
 {
     if (!m_read.ok()) {
-        m_summary->setText(m_read.error);
+        m_summary->setText(StatementText::shortened(m_read.error, 2000));
+        m_summary->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+    } else if (accountPending()) {
+        m_summary->setText(accountQuestion());
         m_summary->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
     } else {
         m_summary->setStyleSheet(QString());
         m_summary->setText(
             m_path.isEmpty()
                 ? QStringLiteral("Scegliere la banca e il file dell'estratto conto (CAMT.053, "
-                                 "OFX o CSV).")
+                                 "OFX, QIF o CSV).")
                 : QStringLiteral("%1: %2 movimenti, %3 da importare, %4 già presenti, %5 "
                                  "illeggibili.")
                       .arg(m_format)
@@ -395,11 +517,19 @@ void TFImportaEstratto::updateSummary()
                       .arg(m_preview.tickedCount())
                       .arg(m_preview.presentCount())
                       .arg(m_preview.unreadableCount()));
+        if (m_preview.probableCount() > 0)
+            m_summary->setText(
+                m_summary->text() +
+                QStringLiteral(" %1 probabili doppioni di scritture inserite a mano, non "
+                               "spuntati: spuntarli se sono movimenti nuovi.")
+                    .arg(m_preview.probableCount()));
     }
     const QStringList replaced = m_preview.replacedCharacters();
     m_notes->setVisible(!replaced.isEmpty());
-    m_notes->setText(QStringLiteral("Caratteri che l'archivio non può contenere, sostituiti: ") +
-                     replaced.join(QStringLiteral(", ")));
+    m_notes->setText(StatementText::shortened(
+        QStringLiteral("Caratteri che l'archivio non può contenere, sostituiti: ") +
+            replaced.join(QStringLiteral(", ")),
+        2000));
     m_BImporta->setEnabled(m_preview.tickedCount() > 0);
 }
 

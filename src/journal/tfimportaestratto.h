@@ -25,6 +25,12 @@ class TFImportaEstratto final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFImportaEstratto)
 public:
+    // What the panel under the grid shows of a text at first, and how much more
+    // each "Mostra altro" adds: a text is laid out whole, and a statement's line may
+    // be megabytes long.
+    static constexpr qsizetype kDetailChars = 4000;
+    static constexpr qsizetype kDetailStep = 50000;
+
     explicit TFImportaEstratto(QWidget *parent = nullptr);
     ~TFImportaEstratto() override;
 
@@ -51,7 +57,16 @@ private:
     void updateSummary();
     void updateUndo();
     void fitColumns();
+    // The accounts of the file in the account box, shown when there are several.
+    void fillAccounts();
+    // The movements of the file of the chosen account; none while the file has
+    // several accounts and none is chosen.
+    StatementRead chosenMovements() const;
+    bool accountPending() const;
+    QString accountQuestion() const;
     void showDetail(int row);
+    // The current row's text up to `shown` characters.
+    void fillDetail();
 
     ImportPreview m_preview;
     ImportRowsModel *m_model;
@@ -60,10 +75,14 @@ private:
     QString m_format;
     bool m_filling = false;
     bool m_changed = false;
+    int m_detailRow = -1;
+    qsizetype m_detailShown = 0;
 
     QComboBox *m_CBBanca;
     QLineEdit *m_EFile;
     QPushButton *m_BSfoglia;
+    QLabel *m_contoLabel;
+    QComboBox *m_CBConto;
     QGroupBox *m_csvBox;
     QComboBox *m_separator;
     QComboBox *m_decimal;
@@ -75,8 +94,13 @@ private:
     QSpinBox *m_amountColumn;
     QSpinBox *m_dareColumn;
     QSpinBox *m_avereColumn;
+    QSpinBox *m_signColumn;
+    QSpinBox *m_currencyColumn;
     QTableView *m_grid;
     QPlainTextEdit *m_detail;
+    QLabel *m_detailNote;
+    QPushButton *m_BMostraAltro;
+    QPushButton *m_BCopiaTesto;
     QLabel *m_summary;
     QLabel *m_notes;
     QPushButton *m_BImporta;

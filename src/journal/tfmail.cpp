@@ -27,6 +27,7 @@ const QString kSubject = QStringLiteral("Invio prima nota");
 const QString kSent = QStringLiteral("E-Mail inviata correttamente!");
 // The first line of a failed send; the mail library's or the server's own words follow.
 const QString kNotSent = QStringLiteral("Impossibile inviare l'E-Mail.");
+const QString kWaiting = QStringLiteral("In attesa della conferma del server...");
 
 QString firstLineOf(const QString &path)
 {
@@ -166,11 +167,22 @@ void TFMail::BInviaClick()
         DM->dialogs().message(QStringLiteral("Taccuro"), kSent);
     else
         DM->showError(error);
+    showWaiting(false);
     m_gauge->setValue(0);
     for (QWidget *w : inputs)
         w->setEnabled(true);
     m_sending = false;
     accept();
+}
+
+void TFMail::showWaiting(bool waiting)
+{
+    // The whole message is out; a server may take minutes to say it has it.
+    m_gauge->setFormat(waiting ? kWaiting : QString());
+    m_gauge->setTextVisible(waiting);
+    m_gauge->setToolTip(waiting ? kWaiting : QString());
+    if (waiting)
+        m_gauge->setValue(m_gauge->maximum());
 }
 
 QString TFMail::send()
@@ -234,7 +246,12 @@ QString TFMail::send()
                             },
                             Qt::QueuedConnection);
                     },
-                    [this] { return m_cancel.load(); });
+                    [this] { return m_cancel.load(); },
+                    [&relay, this](bool waiting) {
+                        QMetaObject::invokeMethod(
+                            &relay, [this, waiting] { showWaiting(waiting); },
+                            Qt::QueuedConnection);
+                    });
             },
             UserInput::Delivered);
     } catch (const std::exception &e) {

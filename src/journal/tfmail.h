@@ -54,6 +54,8 @@ private:
     // The PDF, the message and the transfer; returns the error's text, empty when sent.
     QString send();
     void lowerPassword(const QString &typed);
+    // The gauge says the program waits for the server's answer to the message.
+    void showWaiting(bool waiting);
 
     PdfWriter m_writePdf;
     QString m_pdfName;

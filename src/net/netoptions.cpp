@@ -19,6 +19,7 @@ NetOptions NetOptions::smtp(const Settings &settings)
     o.transferTimeoutMs = 0;
     o.responseTimeoutMs = timeout;
     o.stallTimeoutMs = timeout;
+    o.dataEndTimeoutMs = settings.smtpDataEndTimeoutMs();
     o.verifyTls = settings.smtpVerifyTls();
     o.requireTls = settings.smtpRequireTls();
     o.implicitTls = settings.smtpImplicitTls();

@@ -14,6 +14,9 @@ struct NetOptions
     // less than a byte a second before it is given up; 0: none.
     long responseTimeoutMs = 0;
     long stallTimeoutMs = 0;
+    // The mail: the longest wait for the answer to the message's end; 0: as any
+    // other answer.
+    long dataEndTimeoutMs = 0;
     qint64 maxDownloadBytes = 4 * 1024 * 1024;
     // An answer read into memory (a version, an address): a longer one is a failed
     // request, so that a server cannot fill the memory of the program.

@@ -38,7 +38,7 @@ public:
     {
         bool ok = false;
         bool cancelled = false; // stopped by the Cancelled function
-        // The library's error and the server's last refusal, as they said them.
+        // What went wrong, in Italian, with the server's last refusal in its words.
         QString error;
     };
     // Bytes of the message sent so far and the whole message size (0 when unknown).
@@ -46,11 +46,14 @@ public:
     using Progress = std::function<void(qint64 sent, qint64 total)>;
     // Asked on the sending thread at least once a second; true stops the send.
     using Cancelled = std::function<bool()>;
+    // Told on the sending thread when the whole message is out and the server's
+    // answer to its end is awaited (true), and when that answer came (false).
+    using Waiting = std::function<void(bool waiting)>;
 
     SmtpSender(SmtpAccount account, const NetOptions &options);
 
     Result send(const MailMessage &message, const Progress &progress = {},
-                const Cancelled &cancelled = {});
+                const Cancelled &cancelled = {}, const Waiting &waiting = {});
 
 private:
     SmtpAccount m_account;

@@ -16,6 +16,7 @@ namespace {
 struct Entry
 {
     QString amount;
+    QString currency; // Ccy of the entry's amount
     QString creditDebit;
     QString status;
     QString bookingDate;
@@ -35,10 +36,18 @@ void appendUnique(QStringList &parts, const QString &text)
         parts << t;
 }
 
-StatementMovement toMovement(const Entry &e)
+// The account of one <Stmt>: its IBAN (or other identifier) and currency.
+struct Account
+{
+    QString id;
+    QString currency;
+};
+
+StatementMovement toMovement(const Entry &e, const Account &account)
 {
     StatementMovement m;
     m.line = e.line;
+    m.account = account.id;
     QStringList parts;
     appendUnique(parts, e.partyName);
     for (const QString &r : e.remittance)
@@ -49,20 +58,27 @@ StatementMovement toMovement(const Entry &e)
     // The date part of a date-time ("2024-03-01T10:00:00+01:00").
     m.booking = QDate::fromString(e.bookingDate.left(10), Qt::ISODate);
     bool ok = false;
-    const qint64 cents = StatementText::parseCents(e.amount, QLatin1Char('.'), &ok);
+    bool tooLarge = false;
+    const qint64 cents = StatementText::parseCents(e.amount, QLatin1Char('.'), &ok, &tooLarge);
     const QString cd = e.creditDebit.trimmed().toUpper();
     if (!ok || e.amount.contains(QLatin1Char('-')) || e.amount.contains(QLatin1Char(',')))
-        m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(e.amount);
+        m.problem = StatementText::amountProblem(e.amount, tooLarge);
     else if (cd != QLatin1String("CRDT") && cd != QLatin1String("DBIT"))
         m.problem = QStringLiteral("manca l'indicazione di entrata o uscita (CdtDbtInd)");
     else if (e.bookingDate.isEmpty())
         m.problem = QStringLiteral("manca la data di contabilizzazione");
     else if (!m.booking.isValid())
-        m.problem = QStringLiteral("data non valida: \"%1\"").arg(e.bookingDate);
+        m.problem = QStringLiteral("data non valida: \"%1\"")
+                        .arg(StatementText::shortened(e.bookingDate, 60));
     else if (!e.status.isEmpty() && e.status.toUpper() != QLatin1String("BOOK"))
-        m.problem = QStringLiteral("movimento non ancora contabilizzato (stato %1)").arg(e.status);
+        m.problem = QStringLiteral("movimento non ancora contabilizzato (stato %1)")
+                        .arg(StatementText::shortened(e.status, 20));
     else if (cents == 0)
         m.problem = QStringLiteral("importo pari a zero");
+    else if (!StatementText::currencyProblem(e.currency).isEmpty())
+        m.problem = StatementText::currencyProblem(e.currency);
+    else if (!StatementText::currencyProblem(account.currency).isEmpty())
+        m.problem = StatementText::currencyProblem(account.currency);
     m.cents = cd == QLatin1String("DBIT") ? -cents : cents;
     return m;
 }
@@ -72,6 +88,7 @@ struct Walk
 {
     QStringList path; // the names of the open elements, the document's root first
     Entry entry;
+    Account account;
     bool inEntry = false;
     bool sawStatement = false;
     int transactions = 0; // <TxDtls> seen in the entry
@@ -83,8 +100,10 @@ void startElement(Walk &w, QXmlStreamReader &xml)
 {
     const QString name = xml.name().toString();
     w.path << name;
-    if (name == QLatin1String("Stmt"))
+    if (name == QLatin1String("Stmt")) {
         w.sawStatement = true;
+        w.account = Account();
+    }
     if (name == QLatin1String("Ntry") && w.parent() == QLatin1String("Stmt")) {
         w.entry = Entry();
         w.entry.line = int(xml.lineNumber());
@@ -92,11 +111,29 @@ void startElement(Walk &w, QXmlStreamReader &xml)
         w.transactions = 0;
         return;
     }
-    if (!w.inEntry)
+    if (!w.inEntry) {
+        // The statement's own account: <Stmt><Acct><Id><IBAN> (or <Othr><Id>), <Ccy>.
+        const int depth = int(w.path.size());
+        const bool inAccount = depth >= 3 && w.path[depth - 2] == QLatin1String("Acct") &&
+                               w.path[depth - 3] == QLatin1String("Stmt");
+        const bool inAccountId =
+            depth >= 4 &&
+            w.path.mid(depth - 4, 3) ==
+                QStringList{QStringLiteral("Stmt"), QStringLiteral("Acct"), QStringLiteral("Id")};
+        if (inAccount && name == QLatin1String("Ccy")) {
+            w.account.currency = xml.readElementText().trimmed();
+            w.path.removeLast();
+        } else if (inAccountId && name == QLatin1String("IBAN")) {
+            w.account.id = xml.readElementText().simplified().remove(QLatin1Char(' '));
+            w.path.removeLast();
+        }
+        // <Othr><Id>: read from its text by CamtReader::read.
         return;
+    }
     if (name == QLatin1String("TxDtls"))
         ++w.transactions;
     if (name == QLatin1String("Amt") && w.parent() == QLatin1String("Ntry")) {
+        w.entry.currency = xml.attributes().value(QLatin1String("Ccy")).toString();
         w.entry.amount = xml.readElementText();
         w.path.removeLast();
     }
@@ -165,8 +202,15 @@ StatementRead CamtReader::read(const QString &path) const
             startElement(walk, xml);
         else if (token == QXmlStreamReader::Characters && walk.inEntry && !xml.isWhitespace())
             addText(walk, xml.text().toString());
+        else if (token == QXmlStreamReader::Characters && !walk.inEntry &&
+                 walk.account.id.isEmpty() && walk.path.size() >= 5 &&
+                 walk.path.mid(walk.path.size() - 5) ==
+                     QStringList{QStringLiteral("Stmt"), QStringLiteral("Acct"),
+                                 QStringLiteral("Id"), QStringLiteral("Othr"),
+                                 QStringLiteral("Id")})
+            walk.account.id = xml.text().toString().simplified();
         else if (token == QXmlStreamReader::EndElement && endElement(walk, xml))
-            r.movements << toMovement(walk.entry);
+            r.movements << toMovement(walk.entry, walk.account);
     }
     if (xml.hasError()) {
         r.movements.clear();

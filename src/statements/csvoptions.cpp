@@ -4,9 +4,13 @@
 #include "statements/statementtext.h"
 
 #include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QVector>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -47,11 +51,30 @@ bool looksLikeAmount(const QString &field, QChar *decimal)
 
 } // namespace
 
+int CsvOptions::signOf(const QString &indicator)
+{
+    static const QStringList out = {QStringLiteral("d"),        QStringLiteral("dare"),
+                                    QStringLiteral("addebito"), QStringLiteral("debit"),
+                                    QStringLiteral("dbit"),     QStringLiteral("-"),
+                                    QStringLiteral("db"),       QStringLiteral("uscita")};
+    static const QStringList in = {
+        QStringLiteral("c"),         QStringLiteral("a"),      QStringLiteral("avere"),
+        QStringLiteral("accredito"), QStringLiteral("credit"), QStringLiteral("crdt"),
+        QStringLiteral("+"),         QStringLiteral("cr"),     QStringLiteral("entrata")};
+    const QString t = indicator.trimmed().toLower();
+    if (out.contains(t))
+        return -1;
+    if (in.contains(t))
+        return 1;
+    return 0;
+}
+
 QString CsvOptions::toText() const
 {
     const QString sep = separator == QLatin1Char('\t') ? QStringLiteral("tab") : QString(separator);
     return QStringLiteral("separatore=%1;decimali=%2;data=%3;codifica=%4;salta=%5;"
-                          "coldata=%6;coltesto=%7;colimporto=%8;coldare=%9;colavere=%10")
+                          "coldata=%6;coltesto=%7;colimporto=%8;coldare=%9;colavere=%10;"
+                          "colsegno=%11;coldivisa=%12")
         .arg(sep == QLatin1String(";") ? QStringLiteral("pv") : sep, QString(decimal), dateFormat,
              encoding == Encoding::Utf8 ? QStringLiteral("utf8") : QStringLiteral("cp1252"))
         .arg(skipRows)
@@ -59,7 +82,9 @@ QString CsvOptions::toText() const
         .arg(textColumn)
         .arg(amountColumn)
         .arg(dareColumn)
-        .arg(avereColumn);
+        .arg(avereColumn)
+        .arg(signColumn)
+        .arg(currencyColumn);
 }
 
 CsvOptions CsvOptions::fromText(const QString &text)
@@ -90,6 +115,10 @@ CsvOptions CsvOptions::fromText(const QString &text)
             o.dareColumn = qMax(0, value.toInt());
         else if (key == QLatin1String("colavere"))
             o.avereColumn = qMax(0, value.toInt());
+        else if (key == QLatin1String("colsegno"))
+            o.signColumn = qMax(0, value.toInt());
+        else if (key == QLatin1String("coldivisa"))
+            o.currencyColumn = qMax(0, value.toInt());
     }
     return o;
 }
@@ -119,7 +148,21 @@ QChar guessSeparator(const QString &text)
     return best;
 }
 
-// The first movement is the first line with a date and an amount in it; -1 if none.
+// A field shaped like a date or an amount, whether or not it reads as one
+// ("31/02/2024", "1.2.3,4"): what a heading never holds.
+bool shapedLikeData(const QString &field)
+{
+    static const QRegularExpression date(
+        QStringLiteral("^\\s*\\d{1,4}[/.\\-]\\d{1,2}[/.\\-]\\d{1,4}\\s*$"));
+    static const QRegularExpression amount(
+        QStringLiteral("^\\s*[+\\-(]?[\\d.,' ]*\\d[.,]\\d{1,3}\\)?[+\\-]?\\s*$"));
+    return date.match(field).hasMatch() || amount.match(field).hasMatch();
+}
+
+// The first movement is the first line with a date and an amount in it, or a line
+// of its width just before it that holds fields shaped like them: a first
+// movement with a bad date is a movement to show with its problem, never the
+// heading. -1 if none.
 int firstMovement(const QVector<CsvRecords::Record> &records)
 {
     for (int i = 0; i < records.size(); ++i) {
@@ -129,8 +172,13 @@ int firstMovement(const QVector<CsvRecords::Record> &records)
             date = date || looksLikeDate(f, nullptr);
             amount = amount || looksLikeAmount(f, nullptr);
         }
-        if (date && amount)
-            return i;
+        if (!date || !amount)
+            continue;
+        while (i > 0 && records[i - 1].fields.size() == records[i].fields.size() &&
+               std::any_of(records[i - 1].fields.cbegin(), records[i - 1].fields.cend(),
+                           shapedLikeData))
+            --i;
+        return i;
     }
     return -1;
 }
@@ -174,13 +222,14 @@ ColumnCounts countColumns(const QVector<CsvRecords::Record> &records, int first,
     return n;
 }
 
-// The 1-based column whose heading holds one of the words, 0 if none does.
-int namedColumn(const QStringList &names, const QStringList &words)
+// The 1-based column whose heading holds one of the words, 0 if none does; a
+// column for which `skip` is true is never taken.
+int namedColumn(const QStringList &names, const QStringList &words,
+                const std::function<bool(int)> &skip = {})
 {
     for (int c = 0; c < names.size(); ++c)
         for (const QString &w : words)
-            if (names[c].trimmed().compare(w, Qt::CaseInsensitive) == 0 ||
-                names[c].contains(w, Qt::CaseInsensitive))
+            if ((!skip || !skip(c)) && names[c].contains(w, Qt::CaseInsensitive))
                 return c + 1;
     return 0;
 }
@@ -215,8 +264,12 @@ void guessDateAndTextColumns(CsvOptions &o, const ColumnCounts &n, const QString
             longest = n.textLength[c];
             o.textColumn = c + 1;
         }
-    const int descr = namedColumn(names, {QStringLiteral("descrizione"), QStringLiteral("causale"),
-                                          QStringLiteral("operazione")});
+    // A heading naming the text, never a column of dates or amounts: "Data
+    // operazione" holds the day of the operation.
+    const int descr = namedColumn(
+        names,
+        {QStringLiteral("descrizione"), QStringLiteral("causale"), QStringLiteral("operazione")},
+        [&n](int c) { return c >= n.dates.size() || n.dates[c] > 0 || n.amounts[c] > 0; });
     if (descr)
         o.textColumn = descr;
 }
@@ -256,13 +309,86 @@ void guessAmountColumns(CsvOptions &o, const ColumnCounts &n, const QStringList 
         }
 }
 
+// A column of debit/credit indicators beside one amount column: short words without
+// digits, indicators in most of the movements (a stray one is the reader's to
+// report).
+void guessSignColumn(CsvOptions &o, const QVector<CsvRecords::Record> &records, int first, int last,
+                     int width)
+{
+    if (o.amountColumn <= 0)
+        return;
+    for (int c = 0; c < width; ++c) {
+        if (c + 1 == o.amountColumn || c + 1 == o.textColumn || c + 1 == o.dateColumn)
+            continue;
+        int indicators = 0;
+        bool other = false;
+        for (int i = first; i < last && !other; ++i) {
+            const QStringList &f = records[i].fields;
+            if (c >= f.size() || f[c].trimmed().isEmpty())
+                continue;
+            static const QRegularExpression digit(QStringLiteral("\\d"));
+            if (CsvOptions::signOf(f[c]) != 0)
+                ++indicators;
+            else if (f[c].trimmed().size() > 12 || f[c].contains(digit))
+                other = true;
+        }
+        if (!other && indicators * 2 > last - first) {
+            o.signColumn = c + 1;
+            return;
+        }
+    }
+}
+
+// A column of currency codes: named so ("Divisa", "Currency"), or holding three
+// capital letters in every movement, one of them a code banks use.
+void guessCurrencyColumn(CsvOptions &o, const QVector<CsvRecords::Record> &records,
+                         const QStringList &names, int first, int last, int width)
+{
+    const auto taken = [&o](int c) {
+        return c + 1 == o.dateColumn || c + 1 == o.textColumn || c + 1 == o.amountColumn ||
+               c + 1 == o.dareColumn || c + 1 == o.avereColumn || c + 1 == o.signColumn;
+    };
+    o.currencyColumn = namedColumn(
+        names, {QStringLiteral("divisa"), QStringLiteral("currency"), QStringLiteral("ccy")},
+        taken);
+    if (o.currencyColumn)
+        return;
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    static const QStringList known = {QStringLiteral("EUR"), QStringLiteral("USD"),
+                                      QStringLiteral("GBP"), QStringLiteral("CHF")};
+    for (int c = 0; c < width; ++c) {
+        if (taken(c))
+            continue;
+        bool all = last > first;
+        bool anyKnown = false;
+        for (int i = first; i < last && all; ++i) {
+            const QStringList &f = records[i].fields;
+            const QString t = c < f.size() ? f[c].trimmed() : QString();
+            all = code.match(t).hasMatch();
+            anyKnown = anyKnown || known.contains(t);
+        }
+        if (all && anyKnown) {
+            o.currencyColumn = c + 1;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 CsvOptions CsvOptions::guess(const QByteArray &bytes)
 {
     CsvOptions o;
-    // The first lines are enough to tell, and a large file is not split twice.
-    QByteArray head = bytes.left(64 * 1024);
+    // The first lines are enough to tell, and a large file is not split twice; a few
+    // whole lines all the same, however long they are.
+    qsizetype end = qMin(bytes.size(), qsizetype(64 * 1024));
+    for (int lines = int(bytes.left(end).count('\n')); lines < 20 && end < bytes.size(); ++lines) {
+        const qsizetype next = bytes.indexOf('\n', end);
+        end = next < 0 ? bytes.size() : next + 1;
+    }
+    QByteArray head = bytes.left(end);
+    if (end == bytes.size() && !head.endsWith('\n'))
+        head += '\n';
     o.encoding = StatementText::isValidUtf8(head.left(head.lastIndexOf('\n') + 1))
                      ? Encoding::Utf8
                      : Encoding::Windows1252;
@@ -284,5 +410,7 @@ CsvOptions CsvOptions::guess(const QByteArray &bytes)
     guessNumberFormats(o, counts);
     guessDateAndTextColumns(o, counts, names, width);
     guessAmountColumns(o, counts, names, width, last - first);
+    guessSignColumn(o, records, first, last, width);
+    guessCurrencyColumn(o, records, names, first, last, width);
     return o;
 }

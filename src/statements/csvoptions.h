@@ -5,7 +5,8 @@
 
 // How a bank writes its CSV statement. Columns are counted from 1; 0 is a column
 // the file does not have. The amount is either one signed column or two columns,
-// "Dare" (money out of the account) and "Avere" (money in).
+// "Dare" (money out of the account) and "Avere" (money in), or an amount with a
+// column of its own for the sign.
 struct CsvOptions
 {
     enum class Encoding { Utf8, Windows1252 };
@@ -20,8 +21,18 @@ struct CsvOptions
     int amountColumn = 3;
     int dareColumn = 0;
     int avereColumn = 0;
+    // A column that tells money out from money in ("D"/"C", "Dare"/"Avere",
+    // "Addebito"/"Accredito") beside an amount column without its sign.
+    int signColumn = 0;
+    // A column naming each movement's currency ("EUR", "USD").
+    int currencyColumn = 0;
 
     bool operator==(const CsvOptions &o) const = default;
+
+    // The sign a debit/credit indicator gives: -1 for money out ("D", "Dare",
+    // "Addebito", "Debit", "DBIT", "-"), +1 for money in ("C", "A", "Avere",
+    // "Accredito", "Credit", "CRDT", "+"), 0 for anything else.
+    static int signOf(const QString &indicator);
 
     // One line of "key=value" pairs, as the archive keeps them per bank.
     QString toText() const;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 
 bool CsvReader::recognises(const QByteArray &head) const
 {
@@ -72,6 +73,8 @@ QDate readDate(const QString &dateText, const QString &format)
     return date;
 }
 
+void readSign(const QString &indicator, StatementMovement &m);
+
 // The amount of the movement, from one column or from "Dare" and "Avere", with the
 // problem of an amount that is missing or cannot be read.
 void readAmount(const QStringList &fields, const CsvOptions &o, StatementMovement &m)
@@ -79,25 +82,58 @@ void readAmount(const QStringList &fields, const CsvOptions &o, StatementMovemen
     if (o.dareColumn > 0 || o.avereColumn > 0) {
         bool okDare = true;
         bool okAvere = true;
+        bool bigDare = false;
+        bool bigAvere = false;
         const QString dare = field(fields, o.dareColumn);
         const QString avere = field(fields, o.avereColumn);
-        const qint64 out = StatementText::parseCents(dare, o.decimal, &okDare);
-        const qint64 in = StatementText::parseCents(avere, o.decimal, &okAvere);
+        const qint64 out = StatementText::parseCents(dare, o.decimal, &okDare, &bigDare);
+        const qint64 in = StatementText::parseCents(avere, o.decimal, &okAvere, &bigAvere);
         // Some banks print the "Dare" column with its minus sign, some without.
         m.cents = in - (out < 0 ? -out : out);
         if (!okDare || !okAvere)
-            m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(okDare ? avere : dare);
+            m.problem =
+                StatementText::amountProblem(okDare ? avere : dare, okDare ? bigAvere : bigDare);
+        else if (!StatementText::amountLimitProblem(m.cents).isEmpty())
+            m.problem = StatementText::amountLimitProblem(m.cents);
         else if (dare.isEmpty() && avere.isEmpty())
             m.problem = QStringLiteral("importo mancante");
     } else {
         bool ok = true;
+        bool tooLarge = false;
         const QString amount = field(fields, o.amountColumn);
-        m.cents = StatementText::parseCents(amount, o.decimal, &ok);
+        m.cents = StatementText::parseCents(amount, o.decimal, &ok, &tooLarge);
         if (!ok)
-            m.problem = QStringLiteral("importo non leggibile: \"%1\"").arg(amount);
+            m.problem = StatementText::amountProblem(amount, tooLarge);
         else if (amount.isEmpty())
             m.problem = QStringLiteral("importo mancante");
+        else if (o.signColumn > 0)
+            readSign(field(fields, o.signColumn), m);
     }
+}
+
+// The sign of an amount given by the indicator column beside it.
+void readSign(const QString &indicator, StatementMovement &m)
+{
+    const int sign = CsvOptions::signOf(indicator);
+    const qint64 size = m.cents < 0 ? -m.cents : m.cents;
+    m.cents = sign < 0 ? -size : size;
+    if (indicator.isEmpty())
+        m.problem = QStringLiteral("manca l'indicazione di entrata o uscita (colonna del segno)");
+    else if (sign == 0)
+        m.problem = QStringLiteral("indicazione di entrata o uscita non leggibile: \"%1\"")
+                        .arg(StatementText::shortened(indicator, 30));
+}
+
+// A line that sums the statement up ("Saldo finale", "Totale uscite"), which
+// banks print among the movements with a date of its own.
+bool isBalanceLine(const QString &text)
+{
+    static const QRegularExpression balance(
+        QStringLiteral("^(saldo|saldi|totale|totali)(\\s+(iniziale|finale|contabile|disponibile|"
+                       "liquido|precedente|attuale|movimenti|dare|avere|entrate|uscite|"
+                       "addebiti|accrediti|periodo|generale|al|a|del|dal)\\b.*)?\\s*:?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return balance.match(text.trimmed()).hasMatch();
 }
 
 StatementMovement toMovement(const CsvRecords::Record &rec, const CsvOptions &o)
@@ -110,12 +146,17 @@ StatementMovement toMovement(const CsvRecords::Record &rec, const CsvOptions &o)
     readAmount(rec.fields, o, m);
     if (!rec.problem.isEmpty())
         m.problem = rec.problem;
+    else if (isBalanceLine(m.text))
+        m.problem = QStringLiteral("riga di saldo o di totale, non un movimento");
     else if (!m.booking.isValid())
-        m.problem = dateText.isEmpty() ? QStringLiteral("data mancante")
-                                       : QStringLiteral("data non valida: \"%1\" (formato %2)")
-                                             .arg(dateText, o.dateFormat);
+        m.problem = dateText.isEmpty()
+                        ? QStringLiteral("data mancante")
+                        : QStringLiteral("data non valida: \"%1\" (formato %2)")
+                              .arg(StatementText::shortened(dateText, 60), o.dateFormat);
     else if (m.problem.isEmpty() && m.cents == 0)
         m.problem = QStringLiteral("importo pari a zero");
+    else if (m.problem.isEmpty() && o.currencyColumn > 0)
+        m.problem = StatementText::currencyProblem(field(rec.fields, o.currencyColumn));
     return m;
 }
 

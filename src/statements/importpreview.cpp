@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -24,18 +25,36 @@ qint64 centsOf(const QVariant &v)
 
 } // namespace
 
-QString ImportPreview::movementKey(const QString &bank, const StatementMovement &m, int occurrence)
+namespace {
+
+QString sha1Key(const QString &bank, const QString &source)
 {
-    const QString source = m.reference.isEmpty() ? QStringLiteral("M|%1|%2|%3|%4")
-                                                       .arg(m.booking.toString(Qt::ISODate))
-                                                       .arg(m.cents)
-                                                       .arg(m.text)
-                                                       .arg(occurrence)
-                                                 : QStringLiteral("R|") + m.reference;
     return QString::fromLatin1(
         QCryptographicHash::hash((bank + QLatin1Char('\n') + source).toUtf8(),
                                  QCryptographicHash::Sha1)
             .toHex());
+}
+
+} // namespace
+
+QString ImportPreview::movementKey(const QString &bank, const StatementMovement &m, int occurrence)
+{
+    // Without a reference the form is the one archives already hold.
+    if (m.reference.isEmpty())
+        return sha1Key(bank, QStringLiteral("M|%1|%2|%3|%4")
+                                 .arg(m.booking.toString(Qt::ISODate))
+                                 .arg(m.cents)
+                                 .arg(m.text)
+                                 .arg(occurrence));
+    return sha1Key(bank, QStringLiteral("D|%1|%2|%3|%4")
+                             .arg(m.reference, m.booking.toString(Qt::ISODate))
+                             .arg(m.cents)
+                             .arg(occurrence));
+}
+
+QString ImportPreview::oldReferenceKey(const QString &bank, const QString &reference)
+{
+    return sha1Key(bank, QStringLiteral("R|") + reference);
 }
 
 void ImportPreview::build(const QString &bank, const QString &fileName, const StatementRead &read)
@@ -45,15 +64,19 @@ void ImportPreview::build(const QString &bank, const QString &fileName, const St
     m_format = read.format;
     m_rows.clear();
     m_rows.reserve(read.movements.size());
-    QHash<QString, int> seen; // equal movements without a reference, counted
+    QHash<QString, int> seen; // equal movements, counted
     for (const StatementMovement &m : read.movements) {
         ImportRow row;
         row.movement = m;
         row.cut = m.text.size() > kOperationWidth;
         row.operation = m.text.left(kOperationWidth).trimmed();
         if (m.readable()) {
-            const QString plain = dayAmount(m.booking, m.cents) + QLatin1Char('|') + m.text;
-            row.key = movementKey(bank, m, m.reference.isEmpty() ? seen[plain]++ : 0);
+            const QString equal = dayAmount(m.booking, m.cents) + QLatin1Char('|') +
+                                  (m.reference.isEmpty() ? QStringLiteral("M|") + m.text
+                                                         : QStringLiteral("R|") + m.reference);
+            row.key = movementKey(bank, m, seen[equal]++);
+            if (!m.reference.isEmpty())
+                row.oldKey = oldReferenceKey(bank, m.reference);
         }
         m_rows << row;
     }
@@ -63,26 +86,54 @@ void ImportPreview::build(const QString &bank, const QString &fileName, const St
     markPresent();
     propose();
     for (ImportRow &row : m_rows)
-        row.ticked = row.tickable();
+        row.ticked = row.tickable() && !row.probable;
 }
 
 void ImportPreview::markPresent()
 {
-    // The movements imported before, by key, with the entries they became.
-    QHash<QString, qlonglong> imported;
+    // The movements imported before, by key, with the day and amount of the entries
+    // they became (empty for an entry deleted since).
+    QHash<QString, QString> imported;
+    QSet<qlonglong> importedIds;
     {
         Query q(*m_dm.TSGenerico,
-                QStringLiteral("SELECT t.CHIAVE, t.ID FROM TIMPORTATI t JOIN TIMPORTAZIONI i "
-                               "ON i.ID = t.IMPORTAZIONE WHERE i.BANCA = ?"));
+                QStringLiteral("SELECT t.CHIAVE, p.DATA, p.BANCAAVERE, p.BANCADARE, t.ID FROM "
+                               "TIMPORTATI t JOIN TIMPORTAZIONI i ON i.ID = t.IMPORTAZIONE "
+                               "LEFT JOIN TPNOTA p ON p.ID = t.ID WHERE i.BANCA = ?"));
         q.bind(0, m_bank);
         q.execute();
-        while (q.next())
-            imported.insert(q.value(0).toString(), q.value(1).toLongLong());
+        while (q.next()) {
+            importedIds.insert(q.value(4).toLongLong());
+            imported.insert(
+                q.value(0).toString(),
+                q.value(1).isNull()
+                    ? QString()
+                    : dayAmount(q.value(1).toDate(), centsOf(q.value(2)) - centsOf(q.value(3))));
+        }
     }
+    for (ImportRow &row : m_rows)
+        if (!row.key.isEmpty() && imported.contains(row.key))
+            row.present = true;
+    // An earlier version keyed a movement by its reference alone, and so imported one
+    // movement per reference. Each such key stands for one movement: the one of its
+    // entry's day and amount, else (the entry changed or deleted since) the first
+    // movement with the reference.
+    for (const bool sameDayAndAmount : {true, false})
+        for (ImportRow &row : m_rows) {
+            if (row.present || row.oldKey.isEmpty())
+                continue;
+            const auto old = imported.constFind(row.oldKey);
+            if (old == imported.constEnd())
+                continue;
+            if (!sameDayAndAmount || *old == dayAmount(row.movement.booking, row.movement.cents)) {
+                row.present = true;
+                imported.remove(row.oldKey);
+            }
+        }
     QDate first;
     QDate last;
     for (const ImportRow &row : m_rows)
-        if (row.movement.readable()) {
+        if (row.movement.readable() && !row.present) {
             if (!first.isValid() || row.movement.booking < first)
                 first = row.movement.booking;
             if (!last.isValid() || row.movement.booking > last)
@@ -90,48 +141,34 @@ void ImportPreview::markPresent()
         }
     if (!first.isValid())
         return;
-    // The bank's entries over the file's days, each able to stand for one movement.
+    // The bank's entries typed by hand over the file's days, each able to stand for
+    // one movement. Imported entries are known by their keys, never by their day and
+    // amount: two coffees of one day with their own references are two movements.
     QHash<QString, int> entries;
-    QHash<qlonglong, QString> entryOf;
     {
         Query q(*m_dm.TSGenerico,
-                QStringLiteral("SELECT ID, DATA, BANCAAVERE, BANCADARE FROM TPNOTA WHERE "
+                QStringLiteral("SELECT DATA, BANCAAVERE, BANCADARE, ID FROM TPNOTA WHERE "
                                "BANCA = ? AND DATA BETWEEN ? AND ?"));
         q.bindAll({m_bank, first, last});
         q.execute();
         while (q.next()) {
-            const QDate day = q.value(1).toDate();
-            const qint64 in = centsOf(q.value(2));
-            const qint64 out = centsOf(q.value(3));
+            if (importedIds.contains(q.value(3).toLongLong()))
+                continue;
+            const qint64 in = centsOf(q.value(1));
+            const qint64 out = centsOf(q.value(2));
             // An entry of both columns is its net amount.
             if (in == 0 && out == 0)
                 continue;
-            const QString k = dayAmount(day, in - out);
-            ++entries[k];
-            entryOf.insert(q.value(0).toLongLong(), k);
+            ++entries[dayAmount(q.value(0).toDate(), in - out)];
         }
-    }
-    // Movements imported before take their own entry, so that an equal movement
-    // typed by hand is not counted twice.
-    for (ImportRow &row : m_rows) {
-        if (row.key.isEmpty())
-            continue;
-        const auto it = imported.constFind(row.key);
-        if (it == imported.constEnd())
-            continue;
-        row.present = true;
-        const QString k = entryOf.value(it.value());
-        if (!k.isEmpty() && entries.value(k) > 0)
-            --entries[k];
     }
     for (ImportRow &row : m_rows) {
         if (row.present || !row.movement.readable())
             continue;
-        const QString k = dayAmount(row.movement.booking, row.movement.cents);
-        auto it = entries.find(k);
+        auto it = entries.find(dayAmount(row.movement.booking, row.movement.cents));
         if (it != entries.end() && it.value() > 0) {
             --it.value();
-            row.present = true;
+            row.probable = true;
         }
     }
 }
@@ -235,6 +272,12 @@ int ImportPreview::tickedCount() const
 int ImportPreview::presentCount() const
 {
     return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](auto &r) { return r.present; }));
+}
+
+int ImportPreview::probableCount() const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+                             [](auto &r) { return r.probable && !r.present; }));
 }
 
 int ImportPreview::unreadableCount() const

@@ -17,9 +17,15 @@ struct ImportRow
     QString category;
     QString counterpart;
     bool ticked = false;
-    bool present = false; // imported before, or typed by hand with this date and amount
-    bool cut = false;     // the text was longer than the operation column
-    QString key;          // what TIMPORTATI.CHIAVE holds for the movement
+    bool present = false; // imported before: its key is in the archive
+    // An entry typed by hand has its day and amount: left unticked, but the user may
+    // tick it, since two equal payments on one day are common.
+    bool probable = false;
+    bool cut = false; // the text was longer than the operation column
+    QString key;      // what TIMPORTATI.CHIAVE holds for the movement
+    // The key earlier versions gave a movement with a reference (the reference
+    // alone), to recognise what they imported; empty without a reference.
+    QString oldKey;
 
     bool tickable() const { return movement.readable() && !present; }
 };
@@ -59,13 +65,18 @@ public:
 
     int tickedCount() const;
     int presentCount() const;
+    int probableCount() const;
     int unreadableCount() const;
     // Every replacement of a character the archive cannot hold, once each.
     QStringList replacedCharacters() const;
 
-    // The key of a movement: the bank's reference where there is one, otherwise the
-    // date, amount and text with the count of equal movements before it in the file.
+    // The key of a movement: its date and signed amount, with the bank's reference
+    // where there is one and the text otherwise, and the count of equal movements
+    // before it in the file. A bank may give one reference to a debit and to its
+    // reversal, or to every line of a batch: the reference alone is no identity.
     static QString movementKey(const QString &bank, const StatementMovement &m, int occurrence);
+    // The key earlier versions gave a movement with a reference.
+    static QString oldReferenceKey(const QString &bank, const QString &reference);
 
 private:
     void markPresent();

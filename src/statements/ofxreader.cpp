@@ -1,5 +1,6 @@
 #include "ofxreader.h"
 
+#include "formats/formats.h"
 #include "statements/statementtext.h"
 
 #include <QDateTime>
@@ -38,20 +39,64 @@ int onTransaction(const struct OfxTransactionData data, void *target)
     m.text = parts.join(QStringLiteral(" - "));
     if (data.fi_id_valid)
         m.reference = fromOfx(data.fi_id);
-    // libofx gives the posting day as a moment; its date is the same on every
-    // time zone a bank is in, since a day without a time is taken at midday.
+    // The account's currency (CURDEF), or the movement's own where it says its
+    // amount is in another one.
+    QString currency;
+    if (data.account_ptr) {
+        if (data.account_ptr->account_id_valid)
+            m.account = fromOfx(data.account_ptr->account_id);
+        if (data.account_ptr->currency_valid)
+            currency = fromOfx(data.account_ptr->currency);
+    } else if (data.account_id_valid) {
+        m.account = fromOfx(data.account_id);
+    }
+    if (data.currency_valid && data.amounts_are_foreign_currency_valid &&
+        data.amounts_are_foreign_currency)
+        currency = fromOfx(data.currency);
+    // libofx gives the posting day as a moment, which read() replaces with the day
+    // the file writes; the moment's day serves where the file's cannot be read.
     if (data.date_posted_valid)
         m.booking = QDateTime::fromSecsSinceEpoch(data.date_posted, Qt::UTC).date();
-    if (data.amount_valid)
+    const bool holdable = data.amount_valid && std::isfinite(data.amount) &&
+                          std::fabs(data.amount) <= Formats::kMaxAmount;
+    if (holdable)
         m.cents = std::llround(data.amount * 100.0);
     if (!data.amount_valid)
         m.problem = QStringLiteral("importo mancante o non leggibile");
+    else if (!holdable)
+        m.problem = StatementText::amountLimitProblem(Formats::kMaxCents + 1);
     else if (!data.date_posted_valid)
         m.problem = QStringLiteral("data di contabilizzazione mancante o non valida");
     else if (m.cents == 0)
         m.problem = QStringLiteral("importo pari a zero");
+    else if (!StatementText::currencyProblem(currency).isEmpty())
+        m.problem = StatementText::currencyProblem(currency);
     movements << m;
     return 0;
+}
+
+// The day each <STMTTRN> of the file is posted on, in file order, as the bank wrote
+// it: "20240306230000[-5:EST]" is the 6th whatever the time zone (an invalid date
+// where the file has none that reads).
+QVector<QDate> postedDays(const QByteArray &upper)
+{
+    QVector<QDate> days;
+    qsizetype at = 0;
+    while ((at = upper.indexOf("<STMTTRN>", at)) >= 0) {
+        at += 9;
+        const qsizetype end = upper.indexOf("</STMTTRN>", at);
+        const qsizetype next = upper.indexOf("<STMTTRN>", at);
+        const qsizetype stop =
+            end < 0 ? (next < 0 ? upper.size() : next) : (next < 0 ? end : qMin(end, next));
+        const qsizetype tag = upper.indexOf("<DTPOSTED>", at);
+        QDate day;
+        if (tag >= 0 && tag < stop) {
+            const QByteArray text = upper.mid(tag + 10, 8);
+            day = QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
+        }
+        days << day;
+    }
+    return days;
 }
 
 } // namespace
@@ -85,8 +130,13 @@ StatementRead OfxReader::read(const QString &path) const
     const QByteArray name = QFile::encodeName(path);
     libofx_proc_file(context, name.constData(), OFX);
     libofx_free_context(context);
-    const int expected = int(upper.count("<STMTTRN>"));
+    const QVector<QDate> days = postedDays(upper);
+    const int expected = int(days.size());
     const int read = int(r.movements.size());
+    if (read == expected)
+        for (int i = 0; i < read; ++i)
+            if (days[i].isValid() && r.movements[i].booking.isValid())
+                r.movements[i].booking = days[i];
     if (read != expected) {
         r.movements.clear();
         r.error = QStringLiteral("Il file OFX non è leggibile: vi sono %1 movimenti ma ne sono "

@@ -3,6 +3,7 @@
 #include "statements/camtreader.h"
 #include "statements/csvreader.h"
 #include "statements/ofxreader.h"
+#include "statements/qifreader.h"
 #include "statements/statementtext.h"
 
 #include <QFile>
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<StatementReader>> readers(const CsvOptions &csv)
     std::vector<std::unique_ptr<StatementReader>> list;
     list.push_back(std::make_unique<CamtReader>());
     list.push_back(std::make_unique<OfxReader>());
+    list.push_back(std::make_unique<QifReader>());
     list.push_back(std::make_unique<CsvReader>(csv));
     return list;
 }
@@ -51,6 +53,23 @@ QByteArray headOf(const QString &path, QString *error)
     return file.read(4096);
 }
 
+// What a file of no statement format looks like, for the user to find the right one.
+QString whatItIs(const QByteArray &head)
+{
+    const QString download = QStringLiteral(": scaricare dalla banca l'estratto conto in uno di "
+                                            "questi formati");
+    if (head.startsWith("%PDF"))
+        return QStringLiteral(": è un documento PDF") + download;
+    if (head.startsWith("PK\x03\x04"))
+        return QStringLiteral(": è un archivio compresso o un foglio di calcolo (.xlsx); un "
+                              "foglio di calcolo va salvato come CSV");
+    if (head.startsWith("\xD0\xCF\x11\xE0"))
+        return QStringLiteral(": è un foglio di calcolo (.xls), da salvare come CSV");
+    if (head.trimmed().startsWith('<'))
+        return QStringLiteral(": è un file XML o HTML di altro tipo") + download;
+    return QString();
+}
+
 const StatementReader *pick(const std::vector<std::unique_ptr<StatementReader>> &list,
                             const QString &path, QString *error)
 {
@@ -61,8 +80,8 @@ const StatementReader *pick(const std::vector<std::unique_ptr<StatementReader>> 
         if (reader->recognises(head))
             return reader.get();
     *error = QStringLiteral("Il file \"%1\" non è un estratto conto in un formato "
-                            "riconosciuto (CAMT.053, OFX o CSV).")
-                 .arg(QFileInfo(path).fileName());
+                            "riconosciuto (CAMT.053, OFX, QIF o CSV)%2.")
+                 .arg(QFileInfo(path).fileName(), whatItIs(head));
     return nullptr;
 }
 

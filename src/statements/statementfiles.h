@@ -12,7 +12,7 @@ namespace StatementFiles {
 // Files larger than this are refused before they are read.
 inline constexpr qint64 kMaxBytes = 100LL * 1024 * 1024;
 
-// The format of the file ("CAMT.053", "OFX", "CSV"), or an empty text with the
+// The format of the file ("CAMT.053", "OFX", "QIF", "CSV"), or an empty text with the
 // reason in `error` (a file that is empty, too large, unreadable or of no known
 // format).
 QString detect(const QString &path, QString *error);

@@ -1,5 +1,6 @@
 #include "statementimport.h"
 
+#include "formats/formats.h"
 #include "statements/importpreview.h"
 #include "store/archiveconnection.h"
 #include "store/closingschema.h"
@@ -112,6 +113,39 @@ void keepCsvOptions(Transaction &tr, const QString &bank, const CsvOptions &csv)
                {bank, csv.toText()});
 }
 
+// Why a key of the ticked rows is in the archive already: the import that has it,
+// read after the refused write.
+QString keyCollision(TDM &dm, const ImportPreview &preview)
+{
+    try {
+        Query q(*dm.TSGenerico,
+                QStringLiteral("SELECT FIRST 1 i.DATA, i.NOMEFILE FROM TIMPORTATI t JOIN "
+                               "TIMPORTAZIONI i ON i.ID = t.IMPORTAZIONE WHERE t.CHIAVE = ?"));
+        for (const ImportRow &row : preview.rows()) {
+            if (!row.ticked)
+                continue;
+            q.bind(0, row.key);
+            q.execute();
+            if (!q.next())
+                continue;
+            const StatementMovement &m = row.movement;
+            const QString reference =
+                m.reference.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (riferimento della banca %1)").arg(m.reference.left(60));
+            return QStringLiteral("il movimento del %1 di %2%3 risulta già importato il %4 dal "
+                                  "file \"%5\"; rileggere il file.")
+                .arg(Formats::date(m.booking), Formats::money(double(m.cents) / 100.0), reference,
+                     q.value(0).toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")),
+                     q.value(1).toString());
+        }
+    } catch (const DbError &) {
+    }
+    // Not committed yet: another program is writing the same movements right now.
+    return QStringLiteral("un'altra postazione sta importando gli stessi movimenti; "
+                          "rileggere il file al termine.");
+}
+
 } // namespace
 
 Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptions> &csv)
@@ -152,8 +186,7 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
         // A closed period's refusal in its own words.
         QString reason = ClosingSchema::readableEngineText(e.message());
         if (reason.contains(QLatin1String("TIMPORTATI_CHIAVE")))
-            reason = QStringLiteral("alcuni movimenti sono stati importati nel frattempo da "
-                                    "un'altra postazione; rileggere il file.");
+            reason = keyCollision(dm, preview);
         result.error = QStringLiteral("Importazione non eseguita, nessun movimento è stato "
                                       "scritto:\n%1")
                            .arg(reason);

@@ -20,6 +20,9 @@ struct StatementMovement
     // Characters of the text that the archive cannot hold, as "ő → o"; filled when
     // the text is made to fit Windows-1252.
     QStringList replaced;
+    // The account the movement is of (an IBAN, the bank's account number), as the
+    // file names it; empty when it names none.
+    QString account;
 
     bool readable() const { return problem.isEmpty(); }
 };
@@ -28,9 +31,18 @@ struct StatementMovement
 // whole could not be read, an error and no movements at all.
 struct StatementRead
 {
-    QString format; // "CAMT.053", "OFX", "CSV"
+    QString format; // "CAMT.053", "OFX", "QIF", "CSV"
     QVector<StatementMovement> movements;
     QString error; // the Italian reason the whole file was refused; empty on success
 
     bool ok() const { return error.isEmpty(); }
+    // The accounts the movements are of, each once, in file order.
+    QStringList accounts() const
+    {
+        QStringList all;
+        for (const StatementMovement &m : movements)
+            if (!m.account.isEmpty() && !all.contains(m.account))
+                all << m.account;
+        return all;
+    }
 };

@@ -1,14 +1,17 @@
 #include "statementtext.h"
 
+#include "formats/formats.h"
 #include "store/win1252.h"
 
 #include <QStringDecoder>
 
 namespace StatementText {
 
-qint64 parseCents(QString text, QChar decimal, bool *ok)
+qint64 parseCents(QString text, QChar decimal, bool *ok, bool *tooLarge)
 {
     *ok = false;
+    if (tooLarge)
+        *tooLarge = false;
     text = text.trimmed();
     bool negative = false;
     if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')'))) {
@@ -62,13 +65,45 @@ qint64 parseCents(QString text, QChar decimal, bool *ok)
         }
     }
     if ((groupDigits >= 0 && groupDigits != 3 && !inFraction) || whole.isEmpty() ||
-        fraction.size() > 2 || whole.size() > 15)
+        fraction.size() > 2)
         return 0;
+    while (whole.size() > 1 && whole.front() == QLatin1Char('0'))
+        whole.remove(0, 1);
     while (fraction.size() < 2)
         fraction += QLatin1Char('0');
-    const qint64 cents = whole.toLongLong() * 100 + fraction.toLongLong();
+    const qint64 cents = whole.size() > 16 ? Formats::kMaxCents + 1
+                                           : whole.toLongLong() * 100 + fraction.toLongLong();
+    if (cents > Formats::kMaxCents) {
+        if (tooLarge)
+            *tooLarge = true;
+        return 0;
+    }
     *ok = true;
     return negative ? -cents : cents;
+}
+
+QString amountProblem(const QString &text, bool tooLarge)
+{
+    if (tooLarge)
+        return amountLimitProblem(Formats::kMaxCents + 1);
+    return QStringLiteral("importo non leggibile: \"%1\"").arg(shortened(text.trimmed(), 60));
+}
+
+QString amountLimitProblem(qint64 cents)
+{
+    if (cents <= Formats::kMaxCents && cents >= -Formats::kMaxCents)
+        return {};
+    return QStringLiteral("importo oltre il massimo che l'archivio conserva al centesimo (%1)")
+        .arg(Formats::money(double(Formats::kMaxCents) / 100.0));
+}
+
+QString currencyProblem(const QString &currency)
+{
+    const QString code = currency.trimmed().toUpper();
+    if (code.isEmpty() || code == QLatin1String("EUR") || code == QStringLiteral("€"))
+        return {};
+    return QStringLiteral("movimento in %1: l'archivio tiene gli importi solo in euro")
+        .arg(shortened(code, 12));
 }
 
 bool isValidUtf8(const QByteArray &bytes)
@@ -114,6 +149,16 @@ QString fitWin1252(const QString &text, QStringList *replaced)
             replaced->append(note);
     }
     return out;
+}
+
+QString shortened(const QString &text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    int cut = qMax(0, max - 1);
+    if (cut > 0 && text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
 }
 
 QString matchForm(const QString &text)

@@ -53,6 +53,14 @@ std::set<ArchiveConnection *> &connections()
     return all;
 }
 
+// The backup at close opens its copy on a thread of its own, while the window's
+// thread may make or drop a connection.
+std::mutex &connectionsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 // Why an encrypted archive file could not be opened with the key the keyring gave, in
 // words, when the header tells; the engine's own text follows.
 void explainEncryptedFailure(const QString &path, const DbError &engineError)
@@ -103,12 +111,14 @@ ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent)
 {
     static const bool hooked = [] {
         Fb::setConnectionLostHook([] {
+            const std::lock_guard<std::mutex> lock(connectionsMutex());
             for (ArchiveConnection *c : connections())
                 c->markLost();
         });
         return true;
     }();
     Q_UNUSED(hooked);
+    const std::lock_guard<std::mutex> lock(connectionsMutex());
     connections().insert(this);
 }
 
@@ -135,7 +145,10 @@ bool ArchiveConnection::namesServer(const QString &path)
 
 ArchiveConnection::~ArchiveConnection()
 {
-    connections().erase(this);
+    {
+        const std::lock_guard<std::mutex> lock(connectionsMutex());
+        connections().erase(this);
+    }
     try {
         disconnect();
     } catch (const DbError &) {
@@ -174,6 +187,7 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
     }
     m_path = path;
     m_lost = false;
+    m_changed = false;
 }
 
 IAttachment *ArchiveConnection::attach(const QString &path, const QString &user,

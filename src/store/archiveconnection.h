@@ -47,6 +47,11 @@ public:
     static bool engineStuck();
     Firebird::IAttachment *attachment() const;
 
+    // Whether a transaction that wrote to the archive was committed since it was
+    // connected (the backup at close looks at it).
+    bool changed() const { return m_changed; }
+    void noteChange() { m_changed = true; }
+
     // The server could not be reached in the middle of the work: the next transaction
     // to start first connects again, through the function the owner gave (which
     // throws when the server still does not answer).
@@ -75,5 +80,6 @@ private:
     QString m_path;
     int m_connectTimeout = 0;
     bool m_lost = false;
+    bool m_changed = false;
     std::function<void()> m_reconnect;
 };

@@ -31,10 +31,16 @@ const Default kDefaults[] = {
     {"Net/ConnectTimeout", "5"},
     {"Net/TransferTimeout", "10"},
     {"Smtp/Timeout", "60"},
+    {"Smtp/DataEndTimeout", "600"},
     {"Smtp/VerifyTls", "true"},
     {"Firebird/ConnectTimeout", "15"},
     {"Smtp/RequireTls", "auto"},
     {"Smtp/ImplicitTls", "auto"},
+    {"Backup/Enabled", "true"},
+    {"Backup/Folder", ""},
+    {"Backup/Daily", "7"},
+    {"Backup/Weekly", "4"},
+    {"Backup/Monthly", "12"},
 };
 
 QString defaultOf(const QString &key)
@@ -161,6 +167,11 @@ long Settings::smtpTimeoutMs() const
     const QString key = QStringLiteral("Smtp/Timeout");
     return secondsAsMs(value(key), defaultOf(key));
 }
+long Settings::smtpDataEndTimeoutMs() const
+{
+    const QString key = QStringLiteral("Smtp/DataEndTimeout");
+    return qMax(secondsAsMs(value(key), defaultOf(key)), smtpTimeoutMs());
+}
 long Settings::archiveConnectTimeoutMs() const
 {
     const QString key = QStringLiteral("Firebird/ConnectTimeout");
@@ -206,4 +217,28 @@ qint64 Settings::maxBannerBytes() const
     bool ok = false;
     const qint64 bytes = value(key).toString().trimmed().toLongLong(&ok);
     return ok && bytes > 0 ? bytes : defaultOf(key).toLongLong();
+}
+
+bool Settings::backupEnabled() const
+{
+    // Only an explicit "no" turns the backups off.
+    return switchOr(value(QStringLiteral("Backup/Enabled")), true);
+}
+QString Settings::backupFolder(const QString &programFolder) const
+{
+    const QString named = value(QStringLiteral("Backup/Folder")).toString().trimmed();
+    if (named.isEmpty())
+        return QDir(programFolder).filePath(QStringLiteral("Backup"));
+    return QDir::cleanPath(QDir(programFolder).absoluteFilePath(named));
+}
+bool Settings::backupFolderNamed() const
+{
+    return !value(QStringLiteral("Backup/Folder")).toString().trimmed().isEmpty();
+}
+int Settings::backupsKept(const QString &key) const
+{
+    bool ok = false;
+    const int n = value(key).toString().trimmed().toInt(&ok);
+    // 0 keeps none of that kind; a number that cannot be one gives the default.
+    return ok && n >= 0 && n <= 1000 ? n : defaultOf(key).toInt();
 }

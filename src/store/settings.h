@@ -36,12 +36,24 @@ public:
     // "Smtp/Timeout": the mail's connect step and its longest wait for the server,
     // and the time the transfer may stall; never a bound on the whole transfer.
     long smtpTimeoutMs() const;
+    // "Smtp/DataEndTimeout": the wait for the server's answer to the end of the
+    // message, which a server may give only once it has handed the message on;
+    // RFC 5321 (4.5.3.2) asks for ten minutes. Never shorter than Smtp/Timeout.
+    long smtpDataEndTimeoutMs() const;
     bool smtpVerifyTls() const;   // "Smtp/VerifyTls"
     bool smtpRequireTls() const;  // "Smtp/RequireTls": auto is on when a user is set
     bool smtpImplicitTls() const; // "Smtp/ImplicitTls": auto is on for port 465
     // How long the opening of an archive on a server waits for the server to answer.
     long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
     qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"
+    // The backups made when an archive is closed: "Backup/Enabled"; the folder of
+    // "Backup/Folder" (relative to the program folder), or "Backup" of the program
+    // folder when it names none; how many of each kind are kept ("Backup/Daily",
+    // "Backup/Weekly", "Backup/Monthly").
+    bool backupEnabled() const;
+    QString backupFolder(const QString &programFolder) const;
+    bool backupFolderNamed() const;
+    int backupsKept(const QString &key) const;
 
     QVariant value(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);

@@ -180,6 +180,62 @@ void TableView::rearrange(const std::function<bool(int row)> &keep,
     emit currentRowChanged(m_current);
 }
 
+void TableView::placeRow(const QVariant &id)
+{
+    if (m_state != State::Browse || m_cfg.cached)
+        throw DbError(QStringLiteral("Le righe possono essere aggiornate solo in consultazione."));
+    const int idCol = fieldIndex(QStringLiteral("ID"));
+    if (idCol < 0 || idCol >= m_cfg.columns.size())
+        return;
+    int at = -1;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].values[idCol] == id)
+            at = r;
+    Query q(m_tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
+                      .arg(m_cfg.columns.join(QStringLiteral(", ")), m_cfg.table));
+    q.bind(0, id);
+    q.execute();
+    if (!q.next()) {
+        if (at < 0)
+            return;
+        m_rows.remove(at);
+        if (m_current >= m_rows.size())
+            m_current = int(m_rows.size()) - 1;
+        ++m_generation;
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+        return;
+    }
+    if (at < 0) {
+        Row r;
+        r.values.resize(m_cfg.columns.size());
+        r.calc.resize(m_cfg.calculated.size());
+        r.key = ++m_lastKey;
+        m_rows.append(r);
+        at = int(m_rows.size()) - 1;
+    }
+    Row &r = m_rows[at];
+    for (int i = 0; i < m_cfg.columns.size(); ++i)
+        r.values[i] = q.value(i);
+    r.original = r.values;
+    ++m_generation;
+    if (m_calc)
+        m_calc(*this, at);
+    m_current = at;
+    emit rowsReset();
+    emit currentRowChanged(m_current);
+}
+
+QVariantMap TableView::rowValues(int row) const
+{
+    QVariantMap out;
+    if (row < 0 || row >= m_rows.size())
+        return out;
+    for (int i = 0; i < m_cfg.columns.size(); ++i)
+        out.insert(m_cfg.columns[i], m_rows[row].values[i]);
+    return out;
+}
+
 void TableView::runCalc()
 {
     if (!m_calc)

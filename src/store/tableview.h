@@ -70,6 +70,13 @@ public:
     // Empty functions keep every row, or the order.
     void rearrange(const std::function<bool(int row)> &keep,
                    const std::function<bool(int a, int b)> &less);
+    // Puts the row a writer of the table just stored into the rows read, as the
+    // archive holds it now (one read by ID): the row with that ID takes its values and
+    // becomes the current one, or it is added at the end as the current one; a row
+    // no longer in the archive goes. Only while browsing (not editing, not cached).
+    void placeRow(const QVariant &id);
+    // The stored columns of a row by name, for a writer's value.
+    QVariantMap rowValues(int row) const;
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Insert || m_state == State::Edit; }
 

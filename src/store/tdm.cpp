@@ -12,6 +12,7 @@
 #include "store/passwordchangeintent.h"
 #include "store/programfolder.h"
 #include "store/query.h"
+#include "store/recordchanges.h"
 #include "store/schemastep.h"
 #include "store/settings.h"
 #include "store/sharedarchive.h"
@@ -159,6 +160,7 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
         c.cached = true;
         TOperazioni = view(TSTOperazioni, c);
     }
+    Changes = new RecordChanges(this);
     Events = new ArchiveEvents(*Database, SharedArchive::eventNames(), this);
     Database->setReconnect([this] { reconnect(); });
     DM = this;
@@ -258,14 +260,6 @@ QStringList TDM::operationNames()
 {
     return fetchNames(QStringLiteral("SELECT COUNT(ID) AS TOT FROM TOPERAZIONI"),
                       QStringLiteral("SELECT OPERAZIONE FROM TOPERAZIONI ORDER BY OPERAZIONE"));
-}
-
-void TDM::startNewDueDate()
-{
-    TScadenze->append();
-    TScadenze->setValue(QStringLiteral("ID"), ProssimoID(QStringLiteral("TSCADENZE")));
-    TScadenze->setValue(QStringLiteral("COMPLETATO"), 0);
-    TScadenze->setValue(QStringLiteral("IMPORTO"), 0);
 }
 
 void TDM::showError(const QString &text)

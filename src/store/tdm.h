@@ -9,6 +9,7 @@
 
 class ArchiveConnection;
 class ArchiveEvents;
+class RecordChanges;
 class Settings;
 class TableView;
 class Transaction;
@@ -47,6 +48,9 @@ public:
     // The changes of the journal, contacts and due dates committed by any program, on
     // a server archive (nothing is posted on an embedded one); see SharedArchive.
     ArchiveEvents *Events;
+    // This program's own committed writes of entries, contacts and due dates, told by
+    // their writers (RecordWrite), for the windows that show them.
+    RecordChanges *Changes;
 
     UserDialogs &dialogs() const { return *m_dialogs; }
     Settings &settings() const { return *m_settings; }
@@ -67,10 +71,6 @@ public:
     QStringList bankNames();      // TBANCHE.BANCA, in the archive's order
     QStringList categoryNames();  // TDESCRIZIONI.DESCRIZIONE, by name
     QStringList operationNames(); // TOPERAZIONI.OPERAZIONE, by name
-    // Starts a new due date in TScadenze: a distinct non-zero ID by the next-ID rule
-    // and COMPLETATO 0, set here rather than by the archive, so archives made by any
-    // release (with or without triggers) behave alike.
-    void startNewDueDate();
 
     // The path "&Apri" opens for an archive picked as `picked` ("percorso.txt" line 1).
     QString resolveArchivePath(const QString &picked);

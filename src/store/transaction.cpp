@@ -103,6 +103,10 @@ void Transaction::commit()
         return;
     Fb::call([&](ThrowStatusWrapper *st) { m_handle->commit(st); });
     m_handle = nullptr; // commit released the interface
+    // Every write of the program ends in a commit here, whoever made it: the one
+    // place that learns that the archive changed in this connection.
+    if (m_writes != m_writesAtStart)
+        m_db.noteChange();
     emit committed();
 }
 

@@ -4,6 +4,7 @@
 #include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
+#include "store/win1252.h"
 #include "widgets/datebox.h"
 #include "widgets/singleline.h"
 
@@ -31,8 +32,32 @@ QString amountText(const QVariant &v)
 } // namespace
 
 FieldBinding::FieldBinding(TableView &view, const QString &field, QWidget *input)
-    : QObject(input), m_view(view), m_field(field), m_input(input)
+    : QObject(input), m_view(&view), m_field(field), m_input(input)
 {
+    watchInput();
+    connect(&view, &TableView::fieldChanged, this, [this](const QString &f) {
+        if (f.isEmpty() || f.compare(m_field, Qt::CaseInsensitive) == 0)
+            load();
+    });
+    connect(&view, &TableView::currentRowChanged, this, &FieldBinding::load);
+    connect(&view, &TableView::rowsReset, this, &FieldBinding::load);
+    load();
+}
+
+FieldBinding::FieldBinding(QWidget *input) : QObject(input), m_input(input)
+{
+    watchInput();
+}
+
+void FieldBinding::setValue(const QVariant &value)
+{
+    m_value = value;
+    load();
+}
+
+void FieldBinding::watchInput()
+{
+    QWidget *input = m_input;
     if (auto *e = qobject_cast<QLineEdit *>(input)) {
         if (auto *d = qobject_cast<DateBox *>(input))
             connect(d, &DateBox::dateChanged, this, &FieldBinding::store);
@@ -47,13 +72,6 @@ FieldBinding::FieldBinding(TableView &view, const QString &field, QWidget *input
     } else if (auto *b = qobject_cast<QCheckBox *>(input)) {
         connect(b, &QCheckBox::toggled, this, &FieldBinding::store);
     }
-    connect(&view, &TableView::fieldChanged, this, [this](const QString &f) {
-        if (f.isEmpty() || f.compare(m_field, Qt::CaseInsensitive) == 0)
-            load();
-    });
-    connect(&view, &TableView::currentRowChanged, this, &FieldBinding::load);
-    connect(&view, &TableView::rowsReset, this, &FieldBinding::load);
-    load();
 }
 
 void FieldBinding::setNumeric(bool numeric)
@@ -78,7 +96,9 @@ void FieldBinding::load()
     if (!m_input || m_loading)
         return;
     m_loading = true;
-    const QVariant v = m_view.currentRow() >= 0 ? m_view.value(m_field) : QVariant();
+    const QVariant v = !m_view                     ? m_value
+                       : m_view->currentRow() >= 0 ? m_view->value(m_field)
+                                                   : QVariant();
     if (auto *d = qobject_cast<DateBox *>(m_input)) {
         if (d->date() != v.toDate())
             d->setDate(v.toDate());
@@ -123,7 +143,7 @@ bool FieldBinding::hasValidInput() const
 
 void FieldBinding::store()
 {
-    if (m_loading || !m_input || !m_view.isOpen() || m_view.currentRow() < 0)
+    if (m_loading || !m_input || (m_view && (!m_view->isOpen() || m_view->currentRow() < 0)))
         return;
     // A single-line box's text is stored without control characters, whichever of
     // the box's handlers runs first (widgets/singleline.h).
@@ -155,7 +175,13 @@ void FieldBinding::store()
     }
     m_loading = true;
     try {
-        m_view.setValue(m_field, v);
+        if (m_view) {
+            m_view->setValue(m_field, v);
+        } else {
+            if (v.typeId() == QMetaType::QString)
+                Win1252::encode(v.toString()); // refused as the view refuses it
+            m_value = v;
+        }
     } catch (const EncodingError &e) {
         m_loading = false;
         load(); // the input goes back to what the row holds

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 class TableView;
 class QWidget;
@@ -11,16 +12,26 @@ class QWidget;
 // goes into the row at once, and a value written into the row by anyone else
 // (another window, a cancel) shows in the input. Supports QLineEdit,
 // QPlainTextEdit, QComboBox (its text), DateBox and QCheckBox.
+//
+// Made without a view, it ties the input to a value of its own instead, for an
+// editor that edits a value (a DueDate, a Contact): setValue() shows it, value()
+// gives what the user typed, with the same checks on typing (no control characters,
+// no character the archive cannot hold).
 class FieldBinding final : public QObject
 {
     Q_OBJECT
 public:
     FieldBinding(TableView &view, const QString &field, QWidget *input);
+    explicit FieldBinding(QWidget *input);
 
     QString field() const { return m_field; }
     QWidget *input() const { return m_input; }
     // Shows the field's value of the current row in the input.
     void load();
+    // Without a view: the value shown, and what the user made of it (a text, a date,
+    // 1 or 0 for a check box; NULL for an empty date).
+    void setValue(const QVariant &value);
+    QVariant value() const { return m_value; }
 
     // An amount field: the row holds a number (an empty box stores NULL), shown with
     // the decimal comma the amount boxes accept.
@@ -34,10 +45,12 @@ signals:
     void userChanged();
 
 private:
+    void watchInput();
     void store();
     QString textOf(const QVariant &v) const;
 
-    TableView &m_view;
+    TableView *m_view = nullptr;
+    QVariant m_value;
     QString m_field;
     QPointer<QWidget> m_input;
     bool m_loading = false;

@@ -1,6 +1,6 @@
 #include "app/session.h"
-#include "archives/archivefiles.h"
 #include "store/archiveconnection.h"
+#include "store/archivefiles.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/tdm.h"

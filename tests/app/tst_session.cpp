@@ -2,6 +2,7 @@
 #include "app/tfseldatabase.h"
 #include "archives/tfdatabase.h"
 #include "duedates/tfscadenze.h"
+#include "duedatescore/duedatestore.h"
 #include "forms/navigator.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
@@ -347,10 +348,9 @@ TEST_P(EndSignalTest, WhileAnEditorIsOpen)
 {
     session->ApriArchivio(archive());
     ASSERT_TRUE(session->sessionStarted());
-    dm->startNewDueDate();
-    dm->TScadenze->setValue("DESCRIZIONE", "Salvata");
-    dm->TScadenze->setValue("DATA", QDate::currentDate());
-    dm->TScadenze->post();
+    DueDate saved = TFScadenze::newDueDate();
+    saved.description = "Salvata";
+    DueDateStore(*dm).save(saved);
 
     bool typed = false;
     QTimer::singleShot(0, [&] {
@@ -361,7 +361,6 @@ TEST_P(EndSignalTest, WhileAnEditorIsOpen)
             typed = true;
             std::raise(GetParam());
         });
-        TFScadenze::startNewDueDate();
         openScreen(Screen::DueDate, session->mainWindow());
     });
     closeWindowsAfter(5000);

@@ -2,12 +2,12 @@
 // program folder, driven through their buttons; a second program holds archives open
 // with the embedded engine where "in use" matters.
 
-#include "archives/archivefiles.h"
 #include "archives/tfdatabase.h"
 #include "archives/tfeditdb.h"
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
+#include "store/archivefiles.h"
 #include "store/archivekeyring.h"
 #include "store/programfolder.h"
 #include "store/query.h"

@@ -34,14 +34,14 @@
 
 namespace {
 
-struct Contact
+struct Listed
 {
     int id;
     QString name;
     QVariant type; // NULL: no type
 };
 
-const QList<Contact> kContacts = {
+const QList<Listed> kContacts = {
     {1, "Rossi Mario", "Clienti"},
     {2, "rossini srl", "Fornitori"},
     {3, "Barbieri", "Clienti"},
@@ -107,7 +107,7 @@ protected:
     void SetUp() override
     {
         ArchiveFixture::SetUp();
-        for (const Contact &c : kContacts)
+        for (const Listed &c : kContacts)
             exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE, TIPO) VALUES (?, ?, ?)",
                  {c.id, c.name, c.type});
     }

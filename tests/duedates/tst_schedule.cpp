@@ -1,5 +1,7 @@
+#include "contactscore/contactstore.h"
 #include "duedates/tfelencoscadenze.h"
 #include "duedates/tfscadenze.h"
+#include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "forms/navigator.h"
@@ -381,8 +383,8 @@ TEST_F(ScheduleTest, NewDueDateStartsOpenOnTodayAndChecksDateBeforeDescription)
         EXPECT_EQ(e.windowTitle(), "Scadenze");
         EXPECT_EQ(e.minimumSize(), e.maximumSize());
         EXPECT_EQ(QApplication::focusWidget(), e.dateBox());
-        EXPECT_EQ(dm->TScadenze->state(), TableView::State::Insert);
-        EXPECT_EQ(dm->TScadenze->value("ID").toInt(), 8); // the next ID, never 0
+        // The shared view is not held: the editor has its own value, numbered at the save.
+        EXPECT_EQ(dm->TScadenze->state(), TableView::State::Browse);
         EXPECT_EQ(e.dateBox()->date(), kToday);
         EXPECT_EQ(e.amountBox()->text(), "0");
         EXPECT_FALSE(e.completedBox()->isChecked());
@@ -426,7 +428,7 @@ TEST_F(ScheduleTest, NewDueDateStartsOpenOnTodayAndChecksDateBeforeDescription)
     EXPECT_EQ(user->notices.size(), 2);
     const QList<QVariantList> saved =
         stored("SELECT ID, DESCRIZIONE, CONTROPARTE, DATA, COMPLETATO, IMPORTO FROM TSCADENZE "
-               "WHERE ID = 8");
+               "WHERE ID = 8"); // the next ID, never 0
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0][1].toString(), "Rata leasing");
     EXPECT_EQ(saved[0][2].toString(), "Fornitore Nuovo"); // not in the registry, stored
@@ -469,7 +471,6 @@ TEST_F(ScheduleTest, ChangeAndDeleteWorkOnTheCurrentRow)
 
     // Enter in the grid changes the row; ticking "Completato" is saved as 1.
     onEditor<TFScadenze>([&](TFScadenze &e) {
-        EXPECT_EQ(dm->TScadenze->state(), TableView::State::Edit);
         EXPECT_EQ(e.descriptionBox()->toPlainText(), "Seconda");
         e.completedBox()->click();
         e.saveButton()->click();
@@ -500,10 +501,8 @@ TEST_F(ScheduleTest, EditorOpenedOnACurrentRowChangesThatRow)
     addDueDate(1, "Prima", kToday);
     addDueDate(2, "Bolletta gas", kToday.addDays(1), 0, 80, QStringLiteral("Enel"));
     openSession();
-    ASSERT_TRUE(dm->TScadenze->locate("ID", 2));
-    TFScadenze e;
+    TFScadenze e(*DueDateStore(*dm).load(2));
     e.show();
-    EXPECT_EQ(dm->TScadenze->state(), TableView::State::Edit);
     EXPECT_EQ(e.counterpartBox()->currentText(), "Enel");
     EXPECT_EQ(e.amountBox()->text(), "80");
     EXPECT_EQ(e.dateBox()->date(), kToday.addDays(1));
@@ -526,17 +525,12 @@ TEST_F(ScheduleTest, ContactsButtonOpensTheRegistryAndReloadsTheNames)
     addContact(1, "Bianchi");
     addDueDate(1, "Fattura", kToday, 0, 0, QStringLiteral("Scritto a mano"));
     openSession();
-    ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
     RecordingNavigator navigator([this](Screen, QWidget *, const QVariant &) {
-        TableView &contacts = *dm->TRubrica;
-        contacts.append();
-        contacts.setValue("ID", dm->ProssimoID("TRUBRICA"));
-        contacts.setValue("DENOMINAZIONE", "Aaron Verdi");
-        contacts.post();
-        contacts.applyUpdates();
-        dm->TSTRubrica->commit();
+        Contact added;
+        added.name = "Aaron Verdi";
+        ContactStore(*dm).save(added);
     });
-    TFScadenze e;
+    TFScadenze e(*DueDateStore(*dm).load(1));
     e.show();
     EXPECT_EQ(e.counterpartBox()->count(), 1);
     EXPECT_EQ(e.contactsButton()->focusPolicy(), Qt::NoFocus);
@@ -547,7 +541,6 @@ TEST_F(ScheduleTest, ContactsButtonOpensTheRegistryAndReloadsTheNames)
     EXPECT_NE(e.counterpartBox()->findText("Aaron Verdi"), -1);
     EXPECT_NE(e.counterpartBox()->findText("Bianchi"), -1);
     EXPECT_EQ(e.counterpartBox()->currentText(), "Scritto a mano");
-    EXPECT_EQ(dm->TScadenze->value("CONTROPARTE").toString(), "Scritto a mano");
     EXPECT_TRUE(e.isClean());
     e.setClean(true);
     e.BAnnullaClick();
@@ -570,8 +563,7 @@ TEST_F(ScheduleTest, EnterMovesOnAtOnceFromTheCounterpart)
     for (const auto &c : cases) {
         for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Enter}) {
             SCOPED_TRACE(std::string(c.typed) + (key == Qt::Key_Tab ? " Tab" : " Enter"));
-            ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
-            TFScadenze e;
+            TFScadenze e(*DueDateStore(*dm).load(1));
             ASSERT_TRUE(showActive(&e));
             e.counterpartBox()->setFocus();
             clearBox(e.counterpartBox()->lineEdit());
@@ -614,8 +606,7 @@ TEST_F(ScheduleTest, EscapeAfterAHalfTypedDateAsks)
         SCOPED_TRACE(c.name);
         user->closePrompts.clear();
         user->closeAnswers.enqueue(Answer::No);
-        ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
-        TFScadenze e;
+        TFScadenze e(*DueDateStore(*dm).load(1));
         ASSERT_TRUE(showActive(&e));
         e.dateBox()->setFocus();
         c.edit(e.dateBox());
@@ -653,8 +644,7 @@ TEST_F(ScheduleTest, TheAmountBoxStoresWhatWasTypedOrRefusesIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         user->notices.clear();
-        ASSERT_TRUE(dm->TScadenze->locate("ID", 1));
-        TFScadenze e;
+        TFScadenze e(*DueDateStore(*dm).load(1));
         ASSERT_TRUE(showActive(&e));
         e.amountBox()->setFocus();
         clearBox(e.amountBox());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 // Amounts as the user reads and types them: two decimals, "." for thousands, ","
 // for decimals. A value is rounded as the decimal number it stands for (2,675 typed
@@ -48,9 +49,11 @@ TEST(Formats, AmountsRoundTheDecimalTheyStandFor)
         EXPECT_EQ(Formats::number(c.value), shown);
         EXPECT_EQ(Formats::money(c.value),
                   shown.startsWith('-') ? "-" + sym + " " + shown.mid(1) : sym + " " + shown);
+        // Shown, but beyond what the archive holds to the cent: never read back.
+        const bool holdable = std::fabs(c.value) <= Formats::kMaxAmount;
         bool ok = false;
-        EXPECT_EQ(Formats::parseAmount(shown, &ok), Formats::roundCents(c.value));
-        EXPECT_TRUE(ok);
+        EXPECT_EQ(Formats::parseAmount(shown, &ok), holdable ? Formats::roundCents(c.value) : 0.0);
+        EXPECT_EQ(ok, holdable);
         EXPECT_FALSE(std::signbit(Formats::roundCents(c.value)) &&
                      Formats::roundCents(c.value) == 0);
     }
@@ -108,6 +111,11 @@ TEST(Formats, ParseAmountTakesOnlyWellFormedAmounts)
         {"abc", NAN},
         {"nan", NAN},
         {"inf", NAN},
+        // The archive holds amounts to the cent only up to its largest one.
+        {"9.000.000.000.000,00", 9000000000000.0},
+        {"-8999999999999,99", -8999999999999.99},
+        {"9.000.000.000.000,01", NAN},
+        {"999.999.999.999.999,99", NAN},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -132,4 +140,65 @@ TEST(Formats, DatesAndMoneyIgnoreTheSystemLocale)
         sum += 0.1;
     EXPECT_EQ(Formats::number(sum), "100,00");
     QLocale::setDefault(QLocale::c());
+}
+
+// The exact money type reads and writes the same texts as the doubles do, and its
+// sums are exact where the doubles' drift.
+TEST(Formats, MoneyReadsAndWritesTheSameTextsExactly)
+{
+    const QString sym = Formats::currencySymbol();
+    // Every text parseAmount() takes or refuses, the same way.
+    for (const QString &text :
+         {QString("1.234,50"), QString("1234,5"), QString("1234.5"), QString("12,"),
+          QString("1.234.567,"), QString(",5"), QString(" 7 "), QString("+7"), QString("-1.234,50"),
+          sym + " 1.234,50", "-" + sym + " 1.234,50", QString("-"), QString(""), QString("1,2,3"),
+          QString("1,234.50"), QString("12.34,5"), QString("1,5e3"), QString("abc"),
+          QString("inf")}) {
+        SCOPED_TRACE(text.toStdString());
+        bool okDouble = false;
+        bool okMoney = false;
+        const double d = Formats::parseAmount(text, &okDouble);
+        const Money m = Formats::parseMoney(text, &okMoney);
+        EXPECT_EQ(okMoney, okDouble);
+        EXPECT_EQ(m, Money::fromDouble(d));
+    }
+    constexpr qint64 kRefused = std::numeric_limits<qint64>::min();
+    const struct
+    {
+        const char *text;
+        qint64 micros; // kRefused: refused
+        const char *shown;
+    } cases[] = {
+        {"0,10", 100000, "€ 0,10"},
+        {"1.234.567.890,12", 1234567890120000, "€ 1.234.567.890,12"},
+        {"0,0000005", 1, "€ 0,00"},   // beyond the millionths: rounded
+        {"-0,0000005", -1, "€ 0,00"}, // never "-€ 0,00"
+        {"2,675", 2675000, "€ 2,68"}, // halves away from zero
+        {"-2,675", -2675000, "-€ 2,68"},
+        {"9.000.000.000.000,00", 9000000000000000000, "€ 9.000.000.000.000,00"},
+        {"9000000000000,01", kRefused, ""},
+        {"99999999999999999999", kRefused, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        bool ok = false;
+        const Money m = Formats::parseMoney(QString::fromUtf8(c.text), &ok);
+        EXPECT_EQ(ok, c.micros != kRefused);
+        if (c.micros == kRefused)
+            continue;
+        EXPECT_EQ(m.micros(), c.micros);
+        EXPECT_EQ(Formats::money(m), QString::fromUtf8(c.shown).replace("€", sym));
+    }
+    Money sum;
+    for (int i = 0; i < 1000; ++i)
+        sum += Formats::parseMoney("0,10", nullptr);
+    EXPECT_EQ(sum, Money::fromCents(10000));
+    EXPECT_EQ(Formats::number(Money::fromMicros(1234567), 3), "1,235");
+    EXPECT_EQ(Formats::number(Money::fromMicros(-1500000), 0), "-2");
+    EXPECT_EQ(Formats::editableAmount(Money::fromCents(123450)), "1234,5");
+    EXPECT_EQ(Formats::editableAmount(Money::fromCents(8000)), "80");
+    EXPECT_EQ(Formats::editableAmount(Money::fromCents(-25)), "-0,25");
+    // A FLOAT column's value: the nearest millionth of what it holds.
+    EXPECT_EQ(Money::fromDouble(double(12.34f)), Money::fromCents(1234));
+    EXPECT_EQ(Money::fromDouble(std::nan("")), Money());
 }

@@ -288,7 +288,7 @@ TEST_F(MailTest, RefusesAnUnverifiedCertificateByDefault)
     const Sent sent = send("consulente@studio.example", "abc");
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_NE(user->errors[0], "E-Mail inviata correttamente!");
-    EXPECT_TRUE(user->errors[0].contains("certificate", Qt::CaseInsensitive))
+    EXPECT_TRUE(user->errors[0].contains("certificato del server di posta non è valido"))
         << user->errors[0].toStdString();
     EXPECT_TRUE(mails().isEmpty());
     EXPECT_TRUE(sent.closed);
@@ -478,16 +478,17 @@ TEST_F(MailTest, TimeOutsFollowTheServerNotTheWholeTransfer)
         QStringList server;
         int attachmentBytes;
         const char *timeout; // Smtp/Timeout, seconds
+        const char *dataEnd; // Smtp/DataEndTimeout, seconds
         bool delivered;
         int withinMs;
     } cases[] = {
         // Greets after 2 s: longer than Net/ConnectTimeout, within Smtp/Timeout.
-        {"slow greeting", {"--greet-delay", "2"}, 1000, "4", true, 8000},
+        {"slow greeting", {"--greet-delay", "2"}, 1000, "4", "4", true, 8000},
         // Takes about 4 s to read the message at 400 KB/s: more than Smtp/Timeout as
         // a whole, but it never stalls for that long.
-        {"slow line", {"--rate", "400000"}, 1200000, "2", true, 15000},
+        {"slow line", {"--rate", "400000"}, 1200000, "2", "2", true, 15000},
         // Takes the message and never answers (nor answers the QUIT after it).
-        {"silent after the message", {"--delay", "3600"}, 1000, "3", false, 5000},
+        {"silent after the message", {"--delay", "3600"}, 1000, "3", "3", false, 5000},
     };
     dm->settings().setValue("Net/ConnectTimeout", "1");
     dm->settings().setValue("Smtp/User", "");
@@ -498,6 +499,7 @@ TEST_F(MailTest, TimeOutsFollowTheServerNotTheWholeTransfer)
         m_smtp.stop();
         startServer(c.server);
         dm->settings().setValue("Smtp/Timeout", c.timeout);
+        dm->settings().setValue("Smtp/DataEndTimeout", c.dataEnd);
         QElapsedTimer clock;
         clock.start();
         const Sent sent = send("consulente@studio.example", "", bulkyWriter(c.attachmentBytes));
@@ -516,6 +518,34 @@ TEST_F(MailTest, TimeOutsFollowTheServerNotTheWholeTransfer)
             EXPECT_GE(took, 2500);
         }
     }
+}
+
+// A server may answer the message's end only once it has handed the message on:
+// that answer is awaited for Smtp/DataEndTimeout (ten minutes unless set), longer
+// than any other, and the window says it waits for the server meanwhile.
+TEST_F(MailTest, ALateAnswerToTheMessagesEndIsASentMail)
+{
+    EXPECT_EQ(NetOptions::smtp(dm->settings()).dataEndTimeoutMs, 600000);
+    startServer({"--delay", "4"});
+    dm->settings().setValue("Smtp/User", "");
+    dm->settings().setValue("Smtp/Timeout", "1");
+    dm->settings().setValue("Smtp/DataEndTimeout", "30");
+    bool sawWaiting = false;
+    const Sent sent =
+        send("consulente@studio.example", "", bulkyWriter(1000), [&sawWaiting](TFMail &window) {
+            sawWaiting = QTest::qWaitFor(
+                [&window] {
+                    return window.gauge()->isTextVisible() &&
+                           window.gauge()->text() == "In attesa della conferma del server...";
+                },
+                10000);
+            if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+                window.grab().save(shots + "/tfmail-waiting.png");
+        });
+    EXPECT_TRUE(sawWaiting);
+    EXPECT_TRUE(sent.closed);
+    EXPECT_EQ(user->errors, QStringList{"E-Mail inviata correttamente!"});
+    EXPECT_EQ(mails().size(), 1);
 }
 
 // A server that never answers holds nothing: "Chiudi" or Escape stops the send at
@@ -624,6 +654,11 @@ TEST_F(MailTest, AFailedSendSaysSoInItalianAndShowsTheErrorIcon)
         EXPECT_FALSE(lines[1].trimmed().isEmpty()) << error.toStdString();
     }
     EXPECT_TRUE(user->errors[0].contains("Destinatario rifiutato dal server di prova"));
+    // Said in Italian, never in the mail library's English.
+    EXPECT_EQ(user->errors[1],
+              QStringLiteral("Impossibile inviare l'E-Mail.\nImpossibile collegarsi al server di "
+                             "posta 127.0.0.1 sulla porta %1.")
+                  .arg(port));
 }
 
 // A line break in the addresses or the subject would let them add commands or

@@ -11,10 +11,14 @@
 #include "support/windowdriver.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -174,6 +178,112 @@ TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
     QTest::keyClick(text, Qt::Key_Down);
     EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColTesto),
               (QStringList{"02/01/2024", "03/01/2024"}));
+}
+
+// The movements of two accounts in one file: nothing is offered until the user says
+// which account is the bank's, then only that account's movements.
+TEST_F(StatementWindowTest, AFileOfSeveralAccountsAsksWhich)
+{
+    QByteArray other =
+        camtStatement("S2", camtEntry("7.00", "DBIT", "2024-03-03", "Altro conto", "A1"));
+    other.replace("IT60X0542811101000000123456", "IT02A0306909606100000063529");
+    const QString path = write(
+        folder(), QStringLiteral("due.xml"),
+        camtDocument(
+            camtStatement("S1", camtEntry("10.00", "CRDT", "2024-03-01", "Nostro", "N1") +
+                                    camtEntry("4.00", "DBIT", "2024-03-02", "Nostro 2", "N2")) +
+            other));
+    auto window = shownWindow<TFImportaEstratto>();
+    window->openFile(path);
+    const QString question = "Il file contiene i movimenti di 2 conti: scegliere in \"Conto :\" "
+                             "quello della banca \"Banca Popolare\".";
+    EXPECT_EQ(user->notices, QStringList{question});
+    EXPECT_EQ(grid(*window)->model()->rowCount(), 0);
+    EXPECT_EQ(window->summaryText(), question);
+    EXPECT_FALSE(child<QPushButton>(*window, "BImporta")->isEnabled());
+    auto *account = child<QComboBox>(*window, "CBConto");
+    ASSERT_TRUE(account->isVisible());
+    account->setFocus();
+    QTest::keyClick(account, Qt::Key_Down);
+    QTest::keyClick(account, Qt::Key_Down);
+    EXPECT_EQ(account->currentText(), "IT02A0306909606100000063529");
+    EXPECT_EQ(columnTexts(grid(*window)->model(), ImportRowsModel::ColTesto),
+              QStringList{"Altro conto"});
+    QTest::keyClick(account, Qt::Key_Up);
+    EXPECT_EQ(columnTexts(grid(*window)->model(), ImportRowsModel::ColTesto),
+              (QStringList{"Nostro", "Nostro 2"}));
+    clickButton(*window, QStringLiteral("&Importa"));
+    EXPECT_EQ(rows(archive(), "SELECT DESCRIZIONE FROM TPNOTA WHERE ID > 1 ORDER BY ID"),
+              (QList<QVariantList>{{"Nostro"}, {"Nostro 2"}}));
+}
+
+TEST_F(StatementWindowTest, TheUserPicksTheDebitCreditColumn)
+{
+    const QString path = write(folder(), QStringLiteral("segno.csv"),
+                               "Data;Descrizione;Importo;Segno\r\n"
+                               "02/01/2024;Spesa;20,00;D\r\n"
+                               "03/01/2024;Incasso;30,00;C\r\n");
+    auto window = shownWindow<TFImportaEstratto>();
+    window->openFile(path);
+    QTableView *g = grid(*window);
+    auto *sign = child<QSpinBox>(*window, "signColumn");
+    EXPECT_EQ(sign->value(), 4);
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite),
+              (QStringList{QStringLiteral("€ 20,00"), ""}));
+    // Without the column every amount is money in; picked again, it tells them apart.
+    sign->setFocus();
+    clearBox(sign->findChild<QLineEdit *>());
+    typeText(sign->findChild<QLineEdit *>(), QStringLiteral("0"));
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite), (QStringList{"", ""}));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(sign, Qt::Key_Up);
+    EXPECT_EQ(window->csvOptions().signColumn, 4);
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColUscite),
+              (QStringList{QStringLiteral("€ 20,00"), ""}));
+    EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColEntrate),
+              (QStringList{"", QStringLiteral("€ 30,00")}));
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        window->grab().save(shots + "/tfimportaestratto-csv.png");
+}
+
+// A CSV line with a 10 MB description: the window shows its beginning at once and
+// the rest only when asked.
+TEST_F(StatementWindowTest, AHugeTextIsShownInPartsOnDemand)
+{
+    const QString huge = QStringLiteral("Bonifico ") + QString(10 * 1024 * 1024, QLatin1Char('x'));
+    const QString path = write(folder(), QStringLiteral("enorme.csv"),
+                               "Data;Descrizione;Importo\r\n02/01/2024;" + huge.toLatin1() +
+                                   ";10,00\r\n03/01/2024;Breve;5,00\r\n");
+    auto window = shownWindow<TFImportaEstratto>();
+    QElapsedTimer clock;
+    clock.start();
+    window->openFile(path);
+    QTest::qWait(0); // painted with the first row current
+    EXPECT_LT(clock.elapsed(), 20000);
+    QTableView *g = grid(*window);
+    ASSERT_EQ(g->model()->rowCount(), 2);
+    EXPECT_LE(g->model()->index(0, ImportRowsModel::ColTesto).data().toString().size(), 300);
+    EXPECT_LE(
+        g->model()->index(0, ImportRowsModel::ColTesto).data(Qt::ToolTipRole).toString().size(),
+        1000);
+    auto *detail = child<QPlainTextEdit>(*window, "detail");
+    const qsizetype first = detail->toPlainText().size();
+    EXPECT_TRUE(detail->toPlainText().startsWith("Bonifico xxx"));
+    EXPECT_LT(first, TFImportaEstratto::kDetailChars + 1200);
+    EXPECT_EQ(child<QLabel>(*window, "detailNote")->text(),
+              QStringLiteral("Testo di 10.485.769 caratteri: ne sono mostrati 4.000."));
+    // Under a real display: TACCURO_SCREENSHOTS names a folder for a picture of it.
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty())
+        window->grab().save(shots + "/tfimportaestratto-long-text.png");
+    clickButton(*window, QStringLiteral("Mostra &altro"));
+    EXPECT_GT(detail->toPlainText().size(), first + TFImportaEstratto::kDetailStep - 10);
+    clickButton(*window, QStringLiteral("Copia testo intero"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().size(), huge.size());
+    // A short text is whole, with nothing more to show.
+    g->setCurrentIndex(g->model()->index(1, ImportRowsModel::ColTesto));
+    EXPECT_EQ(detail->toPlainText(), "Breve");
+    EXPECT_FALSE(child<QPushButton>(*window, "BMostraAltro")->isVisible());
+    EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST_F(StatementWindowTest, FileOfNoKnownFormatSaysSoAndOffersNothing)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace StatementSamples;
 
 namespace {
@@ -140,16 +142,99 @@ TEST_F(StatementImportTest, OverlappingStatementImportsOnlyTheNewMovements)
     EXPECT_EQ(present, (QList<bool>{true, true, false, false}));
 }
 
-TEST_F(StatementImportTest, EntryTypedByHandIsAlreadyPresentOnlyForItsBank)
+TEST_F(StatementImportTest, EntryTypedByHandMakesAProbableDuplicateOnlyForItsBank)
 {
     typeByHand(1, QDate(2024, 3, 4), kBank, 0, 80.5);
     typeByHand(2, QDate(2024, 3, 5), kOther, 0, 3);
     typeByHand(3, QDate(2024, 3, 1), kBank, 0, 1250); // out, not in
     auto p = preview(march());
+    QList<bool> probable;
+    QList<bool> ticked;
+    for (const ImportRow &row : p->rows()) {
+        probable << row.probable;
+        ticked << row.ticked;
+        EXPECT_FALSE(row.present);
+    }
+    EXPECT_EQ(probable, (QList<bool>{false, true, false}));
+    EXPECT_EQ(ticked, (QList<bool>{true, false, true}));
+    // The user knows better: a second bill of the same amount on that day.
+    EXPECT_TRUE(p->setTicked(1, true));
+    ASSERT_TRUE(StatementImport::write(*dm, *p).error.isEmpty());
+    EXPECT_EQ(journal().size(), 6);
+}
+
+// Two coffees of one day and amount, each with its own reference: the one imported
+// before stands only for itself.
+TEST_F(StatementImportTest, MovementsWithReferencesAreMatchedByReferenceOnly)
+{
+    auto coffee = [this](const char *name, const char *reference) {
+        return file(name, camtDocument(camtStatement("S", camtEntry("1.20", "DBIT", "2024-03-04",
+                                                                    "Bar Centrale", reference))));
+    };
+    ASSERT_TRUE(
+        StatementImport::write(*dm, *preview(coffee("primo.xml", "CAFFE-1"))).error.isEmpty());
+    auto second = preview(coffee("secondo.xml", "CAFFE-2"));
+    ASSERT_EQ(second->size(), 1);
+    EXPECT_FALSE(second->row(0).present);
+    EXPECT_FALSE(second->row(0).probable);
+    EXPECT_TRUE(second->row(0).ticked);
+    ASSERT_TRUE(StatementImport::write(*dm, *second).error.isEmpty());
+    EXPECT_EQ(journal().size(), 2);
+    EXPECT_EQ(preview(coffee("primo.xml", "CAFFE-1"))->presentCount(), 1);
+}
+
+// A debit and its reversal carrying one bank reference are two movements; the
+// collision of a key with an import made meanwhile is told as what it is.
+TEST_F(StatementImportTest, OneReferenceOnADebitAndItsReversal)
+{
+    const QString path =
+        file("storno.xml",
+             camtDocument(camtStatement(
+                 "S", camtEntry("45.00", "DBIT", "2024-03-04", "Addebito SDD", "SVC-9") +
+                          camtEntry("45.00", "CRDT", "2024-03-05", "Storno addebito SDD", "SVC-9") +
+                          camtEntry("2.00", "DBIT", "2024-03-05", "Commissione", "LOT-1") +
+                          camtEntry("2.00", "DBIT", "2024-03-05", "Commissione", "LOT-1"))));
+    auto first = preview(path);
+    auto meanwhile = preview(path);
+    ASSERT_EQ(first->tickedCount(), 4);
+    const StatementImport::Result r = StatementImport::write(*dm, *meanwhile);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(rows(archive(), "SELECT BANCADARE, BANCAAVERE FROM TPNOTA ORDER BY ID"),
+              (QList<QVariantList>{{45.0, 0.0}, {0.0, 45.0}, {2.0, 0.0}, {2.0, 0.0}}));
+    EXPECT_EQ(preview(path)->presentCount(), 4);
+    // The preview read before that import offers the same movements.
+    const StatementImport::Result late = StatementImport::write(*dm, *first);
+    EXPECT_TRUE(late.error.contains("il movimento del 04/03/2024 di -€ 45,00 (riferimento della "
+                                    "banca SVC-9) risulta già importato"))
+        << late.error.toStdString();
+    EXPECT_TRUE(late.error.contains("dal file \"storno.xml\"")) << late.error.toStdString();
+    EXPECT_FALSE(late.error.contains("altra postazione"));
+    EXPECT_EQ(journal().size(), 4);
+}
+
+// Archives imported with the key of the reference alone keep their movements known.
+TEST_F(StatementImportTest, MovementsImportedUnderTheOldKeysAreStillPresent)
+{
+    typeByHand(1, QDate(2024, 3, 1), kBank, 1250, 0, "Studio Rossi - Saldo fattura 12");
+    typeByHand(2, QDate(2024, 3, 4), kBank, 0, 99); // changed by hand since its import
+    exec(archive(),
+         "INSERT INTO TIMPORTAZIONI (ID, DATA, BANCA, NOMEFILE, FORMATO, IMPORTATI, "
+         "SCARTATI) VALUES (1, '2024-03-06 10:00:00', ?, 'marzo.xml', 'CAMT.053', 2, 1)",
+         {kBank});
+    exec(archive(),
+         "INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, RIFERIMENTO) VALUES (1, 1, ?, 'REF-1')",
+         {"8b67f134969bcad8094473834b8342aa93f9ce76"}); // SHA-1 of "Banca Popolare\nR|REF-1"
+    exec(archive(),
+         "INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, RIFERIMENTO) VALUES (1, 2, ?, 'REF-2')",
+         {"90c02f068f68a9c56ece97a45b5488f9b24687a3"});
+    auto p = preview(march());
     QList<bool> present;
     for (const ImportRow &row : p->rows())
         present << row.present;
-    EXPECT_EQ(present, (QList<bool>{false, true, false}));
+    EXPECT_EQ(present, (QList<bool>{true, true, false}));
+    EXPECT_EQ(p->tickedCount(), 1);
+    ASSERT_TRUE(StatementImport::write(*dm, *p).error.isEmpty());
+    EXPECT_EQ(journal().size(), 3);
 }
 
 TEST_F(StatementImportTest, ProposalsComeFromTheBanksLastEntryAndFromContactNames)
@@ -293,6 +378,18 @@ TEST_F(StatementImportTest, LongAndForeignTextsAreCutAndReplacedVisibly)
     EXPECT_TRUE(entries[0][1].toString().startsWith("Bonifico Erdos xxx"));
     EXPECT_EQ(entries[0][1].toString().size(), 255);
     EXPECT_EQ(entries[0][3], 1234567.89);
+}
+
+TEST_F(StatementImportTest, TheLargestAmountComesBackToTheCent)
+{
+    const StatementImport::Result r = StatementImport::write(
+        *dm, *preview(file("massimo.xml", camtDocument(camtStatement(
+                                              "S", camtEntry("8999999999999.99", "DBIT",
+                                                             "2024-03-01", "Massimo", "M-1"))))));
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    const QVariant out = firstRow(archive(), "SELECT BANCADARE FROM TPNOTA")[0];
+    EXPECT_EQ(std::llround(out.toDouble() * 100.0), 899999999999999);
+    EXPECT_EQ(StatementImport::undo(*dm, r.importId), "");
 }
 
 TEST_F(StatementImportTest, CsvLayoutIsKeptPerBank)

@@ -108,18 +108,6 @@ TEST_F(DataModuleTest, MessageServices)
     EXPECT_FALSE(dm->Conferma("Chiusa senza risposta?"));
 }
 
-TEST_F(DataModuleTest, NewDueDatesGetDistinctIdsAndStartOpen)
-{
-    openSession();
-    for (int i = 0; i < 2; ++i) {
-        dm->startNewDueDate();
-        dm->TScadenze->setValue("DESCRIZIONE", QString("Rata %1").arg(i));
-        dm->TScadenze->post();
-    }
-    EXPECT_EQ(rows(archive(), "SELECT ID, COMPLETATO FROM TSCADENZE ORDER BY ID"),
-              (QList<QVariantList>{{1, 0}, {2, 0}}));
-}
-
 TEST_F(DataModuleTest, ElencaFileListsFilesNotFolders)
 {
     QTemporaryDir d;

@@ -87,7 +87,8 @@ TEST_F(TableViewTest, FloatAmountRowIsMatchedForUpdate)
     EXPECT_EQ(firstRow(archive(), "SELECT COMPLETATO FROM TSCADENZE WHERE ID = 5")[0].toInt(), 1);
 
     // A row written through the view is read back: it holds what the FLOAT stored.
-    dm->startNewDueDate();
+    s.append();
+    s.setValue("ID", 6);
     s.setValue("IMPORTO", 0.3);
     s.post();
     EXPECT_EQ(s.value("IMPORTO").toDouble(), double(0.3f));
@@ -369,7 +370,8 @@ TEST_F(TableViewTest, FailedCommitOfACommitAtOnceViewLeavesTheChangeToRetry)
 
     // A delete whose commit fails keeps its row, and deleting it again works.
     TableView &s = *dm->TScadenze;
-    dm->startNewDueDate();
+    s.append();
+    s.setValue("ID", 1);
     s.setValue("DESCRIZIONE", "Rata");
     s.post();
     refuseCommits(true);

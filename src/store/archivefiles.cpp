@@ -1,4 +1,4 @@
-#include "archives/archivefiles.h"
+#include "store/archivefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -99,10 +101,16 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-bool copyBytes(int from, int to)
+// Copies every byte of `from` into `to` and puts them on disk; errno tells a failure.
+bool copyBytes(int from, int to, const ArchiveFiles::Progress &progress)
 {
     if (::lseek(from, 0, SEEK_SET) != 0)
         return false;
+    struct stat st
+    {
+    };
+    const qint64 total = ::fstat(from, &st) == 0 ? qint64(st.st_size) : -1;
+    qint64 done = 0;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const ssize_t n = ::read(from, buffer.data(), size_t(buffer.size()));
@@ -115,6 +123,11 @@ bool copyBytes(int from, int to)
             return ::fsync(to) == 0; // on disk before it gets its name
         if (!writeAll(to, buffer.constData(), n))
             return false;
+        done += n;
+        if (progress && !progress(done, total)) {
+            errno = ECANCELED;
+            return false;
+        }
     }
 }
 
@@ -283,22 +296,30 @@ QString exportName(const QDateTime &when, const QString &archiveFileName)
         .arg(time, name);
 }
 
-Outcome copy(const QString &from, const QString &to)
+Outcome copy(const QString &from, const QString &to, const Progress &progress, QString *error)
 {
+    const auto failed = [error](int code) {
+        if (error)
+            *error = errorText(code);
+        return Outcome::Failed;
+    };
     const FileLock source(from);
     if (source.state() == FileLock::State::Busy)
         return Outcome::InUse;
     if (source.state() != FileLock::State::Held)
-        return Outcome::Failed;
+        return failed(errno);
     if (exists(to))
         return Outcome::Exists;
     // Hidden and without the archive extension: the list never offers it, and a
-    // failed copy removes it.
+    // failed copy removes it. Locked while written, so that removeStaleParts() tells
+    // it from the remains of a copy whose program was killed.
     QTemporaryFile part(QFileInfo(to).absolutePath() + QStringLiteral("/.taccuro-XXXXXX.part"));
+    errno = 0;
     if (!part.open())
-        return Outcome::Failed;
-    if (!copyBytes(source.fd(), int(part.handle())))
-        return Outcome::Failed;
+        return failed(errno != 0 ? errno : EACCES);
+    ::flock(int(part.handle()), LOCK_EX | LOCK_NB);
+    if (!copyBytes(source.fd(), int(part.handle()), progress))
+        return failed(errno);
     // A copy is the owner's only, whatever the source's mode (a template installed
     // readable by all, a backup from another machine).
     part.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -306,7 +327,48 @@ Outcome copy(const QString &from, const QString &to)
     const Outcome moved = renameNoReplace(part.fileName(), to);
     if (moved == Outcome::Done)
         part.setAutoRemove(false);
+    else if (moved == Outcome::Failed)
+        failed(errno);
     return moved;
+}
+
+void removeStaleParts(const QString &folder)
+{
+    const QFileInfoList parts = QDir(folder).entryInfoList(
+        {QStringLiteral(".taccuro-*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &info : parts) {
+        const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(name.constData()); // no copy holds it: its program is gone
+        ::close(fd);
+    }
+}
+
+QString errorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return QStringLiteral("il disco è pieno");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permesso negato");
+    case EROFS:
+        return QStringLiteral("il disco è in sola lettura");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("la cartella non esiste più");
+    case EIO:
+        return QStringLiteral("errore di lettura o scrittura del disco");
+    case ECANCELED:
+        return QStringLiteral("copia interrotta");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
 
 Outcome rename(const QString &from, const QString &to)

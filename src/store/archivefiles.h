@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The file work of the archive manager: which files are archives, which names are
 // safe, and copies, moves and deletions that never overwrite a file, never leave a
 // half-written archive behind and never touch an archive an engine has open.
@@ -43,10 +45,23 @@ enum class Outcome {
     Failed, // a read, write or rename failed; nothing is left at the target
 };
 
-// Copies `from` to `to` through a hidden temporary file of the target's folder,
-// renamed to `to` only once it is complete and on disk. The source stays locked
-// against the engine for the whole copy.
-Outcome copy(const QString &from, const QString &to);
+// Told how many bytes of how many are copied, now and then during a copy; returns
+// false to stop the copy there (nothing is left at the target then).
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// Copies `from` to `to` through a hidden temporary file of the target's folder
+// (".taccuro-XXXXXX.part", locked while it is written), renamed to `to` only once it
+// is complete and on disk. The source stays locked against the engine for the whole
+// copy. When it fails, `error` (if given) gets the reason in words.
+Outcome copy(const QString &from, const QString &to, const Progress &progress = {},
+             QString *error = nullptr);
+
+// Removes the temporary files that copies into `folder` left behind when their
+// program was killed; a copy still under way holds a lock on its file and keeps it.
+void removeStaleParts(const QString &folder);
+
+// The reason of a failed file operation (an errno value) in words.
+QString errorText(int error);
 // Gives the file a new name; never replaces a file.
 Outcome rename(const QString &from, const QString &to);
 Outcome remove(const QString &path);
