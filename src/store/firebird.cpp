@@ -45,20 +45,6 @@ bool holds(const Firebird::IStatus *status, std::initializer_list<ISC_STATUS> co
     return false;
 }
 
-// The engine could not read a page of the file ("I/O error during "read" operation"):
-// the operation's name is the first argument of the error.
-bool readFailed(const Firebird::IStatus *status)
-{
-    const ISC_STATUS *v = const_cast<Firebird::IStatus *>(status)->getErrors();
-    while (v && *v != isc_arg_end) {
-        if (v[0] == isc_arg_gds && v[1] == isc_io_error)
-            return v[2] == isc_arg_string && v[3] &&
-                   qstrcmp(reinterpret_cast<const char *>(v[3]), "read") == 0;
-        v += v[0] == isc_arg_cstring ? 3 : 2;
-    }
-    return false;
-}
-
 std::function<void()> &connectionLostHook()
 {
     static std::function<void()> hook;
@@ -117,7 +103,8 @@ void throwStatus(const Firebird::IStatus *status)
     // follows to a page past the end of the file (as it reads a file cut short).
     if (holds(status, {isc_bug_check, isc_db_corrupt, isc_badpage, isc_bad_checksum,
                        isc_page_type_err, isc_decrypt_error}) ||
-        readFailed(status)) {
+        (holds(status, {isc_io_error}) &&
+         text.contains(QLatin1String("during \"read\" operation")))) {
         if (damageHook())
             damageHook()(text);
         throw ArchiveDamagedError(damagedArchiveText(text));
