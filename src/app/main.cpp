@@ -22,7 +22,9 @@ int main(int argc, char **argv)
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/taccuro.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("taccuro"));
     const QString folder = ProgramFolder::resolve(app.arguments());
-    auto dialogs = std::make_shared<QtDialogs>();
+    // The file pickers keep their last folder in the settings of the data module.
+    auto dialogs =
+        std::make_shared<QtDialogs>([]() -> Settings * { return DM ? &DM->settings() : nullptr; });
     try {
         Settings settings(folder);
         ProgramFolder::setUp(folder, settings.adminUser(), settings.adminPassword());

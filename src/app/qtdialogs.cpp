@@ -1,10 +1,15 @@
 #include "app/qtdialogs.h"
 
+#include "store/settings.h"
+
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -13,7 +18,33 @@ QWidget *parentWindow()
     return QApplication::activeWindow();
 }
 
+const QString kLastFolder = QStringLiteral("Files/LastFolder");
+
 } // namespace
+
+QtDialogs::QtDialogs(std::function<Settings *()> settings) : m_settings(std::move(settings)) {}
+
+QString QtDialogs::startIn(const QString &dir) const
+{
+    if (QFileInfo(dir).isAbsolute())
+        return dir; // the caller's own folder or file
+    QString folder;
+    if (Settings *s = m_settings ? m_settings() : nullptr)
+        folder = s->value(kLastFolder).toString();
+    // Never the program's working folder, where a relative name would land.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return dir.isEmpty() ? folder : QDir(folder).filePath(dir);
+}
+
+void QtDialogs::remember(const QString &picked)
+{
+    Settings *s = m_settings ? m_settings() : nullptr;
+    if (s && !picked.isEmpty())
+        s->setValue(kLastFolder, QFileInfo(picked).absolutePath());
+}
 
 void QtDialogs::notify(const QString &text)
 {
@@ -67,12 +98,32 @@ void QtDialogs::error(const QString &title, const QString &text)
 
 QString QtDialogs::openFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+    QString picked = QFileDialog::getOpenFileName(parentWindow(), caption, startIn(dir), filter);
+    remember(picked);
+    return picked;
 }
 
 QString QtDialogs::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+    QString picked = QFileDialog::getSaveFileName(parentWindow(), caption, startIn(dir), filter);
+    remember(picked);
+    return picked;
+}
+
+UserDialogs::FileSavedAnswer QtDialogs::fileSaved(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parentWindow());
+    QPushButton *open = box.addButton(QStringLiteral("Apri"), QMessageBox::ActionRole);
+    QPushButton *folder = box.addButton(QStringLiteral("Apri cartella"), QMessageBox::ActionRole);
+    QPushButton *ok = box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    if (box.clickedButton() == open)
+        return FileSavedAnswer::Open;
+    if (box.clickedButton() == folder)
+        return FileSavedAnswer::OpenFolder;
+    return FileSavedAnswer::Ok;
 }
 
 bool QtDialogs::openUrl(const QUrl &url)

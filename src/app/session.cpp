@@ -14,6 +14,7 @@
 #include "store/archivekeyring.h"
 #include "store/dberror.h"
 #include "store/errorlog.h"
+#include "store/historyseal.h"
 #include "store/tdm.h"
 
 #include <QApplication>
@@ -29,8 +30,17 @@ Session *g_session = nullptr;
 
 Session::Session(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_navigator(std::make_unique<WindowNavigator>(*this)),
-      m_endSignals(new EndSignals(this)), m_passwordGate(&TFPassword::ask)
+      m_endSignals(new EndSignals(this)), m_sealTimer(new QTimer(this)),
+      m_passwordGate(&TFPassword::ask)
 {
+    m_sealTimer->setInterval(60 * 1000);
+    connect(m_sealTimer, &QTimer::timeout, this, [this] {
+        try {
+            HistorySeal(m_dm).extend();
+        } catch (const std::exception &) {
+            // The next opening checks and seals what is left.
+        }
+    });
     connect(m_endSignals, &EndSignals::received, this, &Session::endBySignal);
     m_endSignals->install();
     g_session = this;
@@ -178,7 +188,30 @@ void Session::ApriArchivio(const QString &path, QWidget *asking)
     }
     if (m_ended)
         return;
+    checkHistory();
     AvviaSessione(true);
+}
+
+void Session::checkHistory()
+{
+    if (!HistorySeal::tried())
+        return;
+    HistorySeal seal(m_dm);
+    QStringList problems;
+    try {
+        problems = seal.check();
+    } catch (const DbError &e) {
+        problems << QStringLiteral("lo storico non può essere verificato (%1)").arg(e.message());
+    } catch (const std::exception &e) {
+        problems << QStringLiteral("lo storico non può essere verificato (%1)")
+                        .arg(QString::fromLocal8Bit(e.what()));
+    }
+    if (problems.isEmpty())
+        return;
+    seal.recordBreak(problems);
+    m_dm.Notifica(HistorySeal::breakText(problems) +
+                  QStringLiteral("\n\nL'alterazione resta indicata in \"Storico\" finché non "
+                                 "viene riconosciuta con la password dell'archivio."));
 }
 
 void Session::AvviaSessione(bool fromPassword)
@@ -211,6 +244,8 @@ void Session::AvviaSessione(bool fromPassword)
     if (m_ended)
         return; // "&Scarica" ended the program
     m_sessionStarted = true;
+    if (HistorySeal::unlocked())
+        m_sealTimer->start();
     if (m_mainWindow)
         m_mainWindow->show();
     emit sessionStartedSignal();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class EndSignals;
+class QTimer;
 class TDM;
 class TFSelDatabase;
 class WindowNavigator;
@@ -74,6 +75,11 @@ signals:
     void sessionStartedSignal();
 
 private:
+    // Checks the history's seal, which the password window opened with the password
+    // it accepted (a gate without that window leaves it unchecked); a break is said
+    // at once, recorded and kept until acknowledged.
+    void checkHistory();
+
     // Tells the user that the archive failed, why, and the engine's own text; keeps
     // the same in the program folder's error log; ends the program.
     void databaseFailure(const QString &engineText);
@@ -81,6 +87,9 @@ private:
     TDM &m_dm;
     std::unique_ptr<WindowNavigator> m_navigator;
     EndSignals *m_endSignals;
+    // Seals the history's rows the session's writes left, once a minute: between two
+    // openings they are not left unsealed for anyone to change unseen.
+    QTimer *m_sealTimer;
     PasswordGate m_passwordGate;
     QPointer<QWidget> m_mainWindow;
     QPointer<TFSelDatabase> m_selection;

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -156,6 +157,9 @@ void TFMain::buildReminderGrid()
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setFocusPolicy(Qt::StrongFocus);
+    // Where the focus is shows at a glance: a frame round the list (paintEvent), as
+    // the buttons show their ring.
+    m_grid->installEventFilter(this);
 
     QHeaderView *titles = m_grid->horizontalHeader();
     QFont titleFont = titles->font();
@@ -460,8 +464,22 @@ void TFMain::closeEvent(QCloseEvent *event)
         session->endProgram(0);
 }
 
+void TFMain::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_grid || !m_grid->hasFocus())
+        return;
+    QPainter p(this);
+    p.setPen(QPen(QColor(0x2f, 0x6f, 0xb0), 2));
+    const QRect around = m_grid->geometry().united(m_footer->geometry()).adjusted(-3, -3, 2, 2);
+    p.drawRect(around);
+}
+
 bool TFMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_grid &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update(m_grid->geometry().united(m_footer->geometry()).adjusted(-6, -6, 6, 6));
     if (m_footer && watched == m_grid->viewport() && event->type() == QEvent::Resize)
         fitColumns();
     return QWidget::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 #include "store/archivekeyring.h"
 #include "store/archivepassword.h"
 #include "store/dberror.h"
+#include "store/historyseal.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
@@ -386,8 +387,18 @@ bool TFPassword::changePassword(ArchivePassword &password, const QString &fresh)
     // The key derivation takes half a second before the engine's progress shows.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        // The history's seal opens with the old password: after the change, the same
+        // key opens with the new one.
+        HistorySeal seal(m_dm);
+        bool sealOpened = false;
+        try {
+            sealOpened = seal.unlock(m_password->text());
+        } catch (const std::exception &) {
+        }
         const QString notice = password.change(
             fresh, m_encrypt->isChecked(), [this](const QString &label) { waitForEngine(label); });
+        if (sealOpened)
+            seal.rewrap(fresh);
         QApplication::restoreOverrideCursor();
         if (!notice.isEmpty())
             m_dm.Notifica(notice);
@@ -450,7 +461,15 @@ void TFPassword::onEnterClicked()
             return;
         if (!changePassword(password, fresh))
             return;
-        m_dm.Notifica(QStringLiteral("La Password è stata modificata correttamente!"));
+        // A success: the information icon, not the notice's warning.
+        m_dm.dialogs().message(QStringLiteral("Password"),
+                               QStringLiteral("La Password è stata modificata correttamente!"));
+    }
+    // The history's seal opens with the password accepted; the session checks it.
+    try {
+        HistorySeal(m_dm).unlock(fresh.isEmpty() ? m_password->text() : fresh);
+    } catch (const std::exception &) {
+        HistorySeal::lock(); // the session's check says the seal did not open
     }
     accept();
 }

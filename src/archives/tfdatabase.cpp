@@ -332,7 +332,8 @@ void TFDatabase::LbButton1Click()
                                : chosen + ArchiveFiles::extension();
     switch (ArchiveFiles::copy(archive, target)) {
     case ArchiveFiles::Outcome::Done:
-        DM->Notifica(QStringLiteral("Esportazione eseguita correttamente!"));
+        DM->dialogs().message(QStringLiteral("Taccuro"),
+                              QStringLiteral("Esportazione eseguita correttamente!"));
         break;
     case ArchiveFiles::Outcome::InUse:
         DM->Notifica(ArchiveFiles::inUseMessage(archive));
@@ -380,7 +381,8 @@ void TFDatabase::restoreBackup(const QString &picked)
     }
     switch (ArchiveFiles::copy(picked, target)) {
     case ArchiveFiles::Outcome::Done:
-        DM->Notifica(QStringLiteral("Ripristino eseguito correttamente!"));
+        DM->dialogs().message(QStringLiteral("Taccuro"),
+                              QStringLiteral("Ripristino eseguito correttamente!"));
         break;
     case ArchiveFiles::Outcome::InUse:
         DM->Notifica(ArchiveFiles::inUseMessage(picked));

@@ -241,7 +241,7 @@ bool TFAnagrafica::validate()
     // The type is asked for before the name, whichever is missing.
     box(QStringLiteral("DENOMINAZIONE"))->setFocus();
     return requireText(m_type,
-                       QStringLiteral("Attenzione, non è stata specificata la tipologia")) &&
+                       QStringLiteral("Attenzione, non è stata specificata la categoria")) &&
            requireText(box(QStringLiteral("DENOMINAZIONE")),
                        QStringLiteral("Attenzione, non è stata specificata la denominazione"));
 }

@@ -10,6 +10,7 @@
 #include "store/tdm.h"
 #include "store/win1252.h"
 #include "widgets/archivechanges.h"
+#include "widgets/screenfit.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -89,7 +90,7 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     layout->addWidget(top);
     layout->addWidget(m_panel, 1);
     layout->addWidget(bottom);
-    resize(860, 560);
+    fitToScreen(this, {860, 560});
 
     // The period is the current month; the filter runs once all inputs hold their
     // first values.

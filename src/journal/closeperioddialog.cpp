@@ -1,5 +1,7 @@
 #include "journal/closeperioddialog.h"
 
+#include "journal/passwordtries.h"
+
 #include "formats/formats.h"
 #include "journalcore/closedperiod.h"
 #include "store/tdm.h"
@@ -7,10 +9,12 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 ClosePeriodDialog::ClosePeriodDialog(QWidget *parent)
@@ -36,7 +40,32 @@ ClosePeriodDialog::ClosePeriodDialog(QWidget *parent)
     passwordLabel->setBuddy(m_passwordBox);
     grid->addWidget(passwordLabel, 1, 0, Qt::AlignRight);
     grid->addWidget(m_passwordBox, 1, 1);
+    // At the first closing only: a password of its own for reopening, for instance the
+    // accountant's, so that the archive's password no longer reopens.
+    m_newPasswordLabel =
+        new QLabel(QStringLiteral("Nuova password di riapertura (facoltativa) :"), this);
+    m_newPasswordBox = new QLineEdit(this);
+    m_newPasswordBox->setObjectName(QStringLiteral("reopeningPasswordBox"));
+    m_newPasswordBox->setEchoMode(QLineEdit::Password);
+    m_newPasswordLabel->setBuddy(m_newPasswordBox);
+    grid->addWidget(m_newPasswordLabel, 2, 0, Qt::AlignRight);
+    grid->addWidget(m_newPasswordBox, 2, 1);
     outer->addLayout(grid);
+
+    auto *closingsLabel = new QLabel(QStringLiteral("Storico chiusure"), this);
+    outer->addWidget(closingsLabel);
+    m_closings = new QTableWidget(0, 6, this);
+    m_closings->setObjectName(QStringLiteral("closingsGrid"));
+    m_closings->setHorizontalHeaderLabels(
+        {QStringLiteral("Momento"), QStringLiteral("Azione"), QStringLiteral("Chiuso fino al"),
+         QStringLiteral("Prima"), QStringLiteral("Utente"), QStringLiteral("Postazione")});
+    m_closings->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_closings->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_closings->verticalHeader()->hide();
+    m_closings->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_closings->setMinimumSize(640, 140);
+    closingsLabel->setBuddy(m_closings);
+    outer->addWidget(m_closings);
 
     auto *buttons = new QHBoxLayout;
     m_BRiapri = new QPushButton(QStringLiteral("Riapri &tutto"), this);
@@ -57,6 +86,9 @@ ClosePeriodDialog::ClosePeriodDialog(QWidget *parent)
     connect(m_BSalva, &QPushButton::clicked, this, &ClosePeriodDialog::BSalvaClick);
     connect(m_BRiapri, &QPushButton::clicked, this, &ClosePeriodDialog::BRiapriClick);
     connect(m_BAnnulla, &QPushButton::clicked, this, &QDialog::reject);
+    m_tries = new PasswordTries({m_passwordBox, m_BRiapri}, this);
+    connect(m_tries, &PasswordTries::ready, this,
+            [this] { m_BRiapri->setEnabled(m_current.isValid()); });
     showCurrent();
     m_dateBox->setFocus();
 }
@@ -69,7 +101,32 @@ void ClosePeriodDialog::showCurrent()
             ? QStringLiteral("Periodo chiuso fino al %1.").arg(Formats::date(m_current))
             : QStringLiteral("Nessun periodo chiuso."));
     m_dateBox->setDate(m_current);
-    m_BRiapri->setEnabled(m_current.isValid());
+    m_BRiapri->setEnabled(m_current.isValid() && !m_tries->waiting());
+    const bool first = !m_current.isValid() && ClosedPeriod(*DM).closings().isEmpty() &&
+                       !ClosedPeriod(*DM).hasReopeningPassword();
+    m_newPasswordLabel->setVisible(first);
+    m_newPasswordBox->setVisible(first);
+    showClosings();
+}
+
+void ClosePeriodDialog::showClosings()
+{
+    const QVector<ClosingRecord> list = ClosedPeriod(*DM).closings();
+    m_closings->setRowCount(int(list.size()));
+    for (int r = 0; r < list.size(); ++r) {
+        const ClosingRecord &c = list[r];
+        const QStringList cells = {
+            Formats::date(c.moment.date()) + QLatin1Char(' ') +
+                c.moment.time().toString(QStringLiteral("HH:mm:ss")),
+            c.action == QLatin1String("CHIUSO") ? QStringLiteral("Chiusura")
+                                                : QStringLiteral("Riapertura"),
+            c.date.isValid() ? Formats::date(c.date) : QStringLiteral("(nessuna)"),
+            c.previous.isValid() ? Formats::date(c.previous) : QString(),
+            c.user,
+            c.machine};
+        for (int col = 0; col < cells.size(); ++col)
+            m_closings->setItem(r, col, new QTableWidgetItem(cells[col]));
+    }
 }
 
 void ClosePeriodDialog::keyPressEvent(QKeyEvent *event)
@@ -105,11 +162,24 @@ void ClosePeriodDialog::BSalvaClick()
         reopen(day);
         return;
     }
+    const QString reopening = m_newPasswordBox->isVisible() ? m_newPasswordBox->text() : QString();
+    if (!reopening.isEmpty() && reopening.size() < 4) {
+        DM->Notifica(QStringLiteral("La password di riapertura deve contenere almeno 4 "
+                                    "caratteri!"));
+        m_newPasswordBox->setFocus();
+        return;
+    }
     if (!DM->Conferma(QStringLiteral("Chiudere il periodo fino al %1? I movimenti datati fino a "
                                      "quel giorno non potranno più essere aggiunti, modificati "
                                      "né eliminati.")
-                          .arg(Formats::date(day))))
+                          .arg(Formats::date(day)) +
+                      (reopening.isEmpty()
+                           ? QString()
+                           : QStringLiteral(" Per riaprirlo servirà la password di riapertura "
+                                            "appena digitata."))))
         return;
+    if (!reopening.isEmpty())
+        ClosedPeriod(*DM).setReopeningPassword(reopening);
     ClosedPeriod(*DM).setClosedUpTo(day);
     accept();
 }
@@ -128,19 +198,28 @@ void ClosePeriodDialog::reopen(const QDate &day)
 {
     const ClosedPeriod period(*DM);
     const QString reopening = ClosedPeriod::reopeningText(m_current, day);
+    const bool own = period.hasReopeningPassword();
+    if (m_tries->waiting())
+        return; // the wait after wrong tries is not over
     if (m_passwordBox->text().isEmpty()) {
-        DM->Notifica(reopening + QStringLiteral(" Per riaprirlo digitare la password "
-                                                "dell'archivio."));
+        DM->Notifica(reopening + (own ? QStringLiteral(" Per riaprirlo digitare la password di "
+                                                       "riapertura.")
+                                      : QStringLiteral(" Per riaprirlo digitare la password "
+                                                       "dell'archivio.")));
         m_passwordBox->setFocus();
         return;
     }
     if (!period.passwordAccepted(m_passwordBox->text())) {
         m_passwordBox->clear();
-        DM->Notifica(QStringLiteral("Password errata: il periodo resta chiuso fino al %1.")
-                         .arg(Formats::date(m_current)));
+        const QString wait = m_tries->wrong();
+        const QString text = QStringLiteral("Password errata: il periodo resta chiuso fino al %1.")
+                                 .arg(Formats::date(m_current)) +
+                             wait;
+        DM->Notifica(text);
         m_passwordBox->setFocus();
         return;
     }
+    m_tries->right();
     if (!DM->Conferma(reopening + QStringLiteral(" Confermare?")))
         return;
     ClosedPeriod(*DM).setClosedUpTo(day);

@@ -5,13 +5,17 @@
 #include <QDate>
 
 class DateBox;
+class PasswordTries;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 
 // "Chiusura periodo": sets the date up to which the journal is closed. Moving it on
 // asks for a confirmation; moving it back, or "Riapri tutto", reopens part of the
-// journal and needs the archive password, typed in its box. Accepted when the
+// journal and needs the reopening password (the archive's when none was set at the
+// first closing), typed in its box; from the second wrong try on, each makes the next
+// wait longer. "Storico chiusure" lists every closing and reopening. Accepted when the
 // archive's closing date changed.
 class ClosePeriodDialog final : public FixedDialog
 {
@@ -32,6 +36,7 @@ protected:
 
 private:
     void showCurrent();
+    void showClosings();
     // Reopens down to `day` (invalid: everything) once the password is right.
     void reopen(const QDate &day);
 
@@ -40,6 +45,10 @@ private:
     QLabel *m_state;
     DateBox *m_dateBox;
     QLineEdit *m_passwordBox;
+    QLabel *m_newPasswordLabel;
+    QLineEdit *m_newPasswordBox;
+    QTableWidget *m_closings;
+    PasswordTries *m_tries;
     QPushButton *m_BSalva;
     QPushButton *m_BRiapri;
     QPushButton *m_BAnnulla;

@@ -1,6 +1,7 @@
 #include "journal/historymodel.h"
 
 #include "formats/formats.h"
+#include "widgets/gridkeys.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -10,7 +11,7 @@ namespace {
 const char *const kTitles[] = {"Momento",       "Azione",       "ID",          "Data",
                                "Operazione",    "Controparte",  "Categoria",   "Banca",
                                "Entrate Cassa", "Uscite Cassa", "Fuori Cassa", "Entrate Banca",
-                               "Uscite Banca",  "Utente"};
+                               "Uscite Banca",  "Utente",       "Postazione"};
 static_assert(std::size(kTitles) == HistoryModel::ColumnCount);
 
 QString amountText(const QVariant &v)
@@ -80,7 +81,15 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case ColUsciteBanca:
         return amountText(r.bancaDare);
     case ColUtente:
-        return r.user;
+        // The system's user; a row written outside the program names only the
+        // engine's user it connected as.
+        return r.systemUser.isEmpty() ? r.user : r.systemUser;
+    case ColPostazione:
+        return r.address.isEmpty() || r.address == r.machine
+                   ? r.machine
+                   : (r.machine.isEmpty()
+                          ? r.address
+                          : r.machine + QStringLiteral(" (") + r.address + QLatin1Char(')'));
     default:
         return {};
     }
@@ -101,6 +110,7 @@ QTableView *newHistoryGrid(HistoryModel *model, const QString &objectName, QWidg
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    letTabLeave(grid);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->setMinimumSize(900, 260);

@@ -27,6 +27,7 @@ public:
         ColEntrateBanca,
         ColUsciteBanca,
         ColUtente,
+        ColPostazione,
         ColumnCount
     };
 

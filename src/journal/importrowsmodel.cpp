@@ -51,6 +51,8 @@ QString ImportRowsModel::stateText(int row) const
     else if (r.probable)
         notes << QStringLiteral("probabile doppione: una scrittura inserita a mano ha lo stesso "
                                 "giorno e lo stesso importo");
+    if (!r.closedReason.isEmpty())
+        notes << r.closedReason;
     if (r.cut)
         notes
             << QStringLiteral("testo tagliato a %1 caratteri").arg(ImportPreview::kOperationWidth);

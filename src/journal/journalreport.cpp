@@ -367,15 +367,17 @@ void JournalReport::print(QWidget *parent) const
 
 void JournalReport::exportSpreadsheet(QWidget *parent) const
 {
+    // A bare name: the picker proposes it in the last folder used, or the documents.
     const QString chosen = DM->dialogs().saveFileName(
-        QStringLiteral("Esporta in XLS"), QDir(QDir::homePath()).filePath(fileBaseName()),
-        QStringLiteral("XLS (*.XLS)"));
+        QStringLiteral("Esporta in XLS"), fileBaseName(), QStringLiteral("XLS (*.XLS)"));
     if (chosen.isEmpty())
         return;
     // Always appended: a name typed with ".xls" gets it twice, as the user typed it.
     const QString path = chosen + QStringLiteral(".xls");
     const ExportResult result = SpreadsheetWriter::write(*spreadsheet(), path, parent);
-    if (!result.ok && !result.cancelled)
+    if (result.ok)
+        DM->dialogs().tellFileSaved(QStringLiteral("Esporta in XLS"), path);
+    else if (!result.cancelled)
         DM->dialogs().error(QStringLiteral("Errore"), result.message);
 }
 

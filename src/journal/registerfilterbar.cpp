@@ -40,10 +40,12 @@ QComboBox *filterBox(const QString &name, QWidget *parent)
     return c;
 }
 
-QLabel *label(const QString &text, QWidget *parent)
+// A box's caption; one with "&" takes the focus to its box with Alt and the letter.
+QLabel *label(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setBuddy(buddy);
     return l;
 }
 
@@ -83,13 +85,21 @@ void RegisterFilterBar::buildLogo(QGridLayout *g)
 }
 
 // One flat list of the boxes and their captions, row by row.
+//
+// The Alt letters of the boxes must clash with none of the window's buttons: "&Nuovo
+// Movimento", "&Modifica", "&Elimina", "Im&porta Estratto Conto", "&Riepilogo",
+// "&Stampa", "&Invia al Consulente", "&Esporta in XLS", "S&torico", "Movimenti
+// e&liminati", "&Chiusura periodo". That leaves no letter of "Mese", and "a" and "o"
+// for the six captions that have nothing else: they go to "Al" and "Anno", and the
+// month list, the counterpart, the operation text and "Solo cassa" are one Tab (or an
+// arrow) from a box that has a letter. "z" stays free for a button to come.
 void RegisterFilterBar::buildBoxes(QGridLayout *g)
 {
-    m_allButton = new QRadioButton(QStringLiteral("Tutti"), this);
+    m_allButton = new QRadioButton(QStringLiteral("T&utti"), this);
     m_allButton->setObjectName(QStringLiteral("allButton"));
     m_cashOnlyButton = new QRadioButton(QStringLiteral("Solo cassa"), this);
     m_cashOnlyButton->setObjectName(QStringLiteral("cashOnlyButton"));
-    m_bankOnlyButton = new QRadioButton(QStringLiteral("Solo banca :"), this);
+    m_bankOnlyButton = new QRadioButton(QStringLiteral("Solo &banca :"), this);
     m_bankOnlyButton->setObjectName(QStringLiteral("bankOnlyButton"));
     m_scope = new QButtonGroup(this);
     m_scope->addButton(m_allButton);
@@ -117,9 +127,9 @@ void RegisterFilterBar::buildBoxes(QGridLayout *g)
     m_yearBox->setSingleStep(1);
     m_yearBox->setValue(qBound(2000, QDate::currentDate().year(), 2200));
     m_yearBox->installEventFilter(this);
-    g->addWidget(label(QStringLiteral("Mese :"), this), 0, 5);
+    g->addWidget(label(QStringLiteral("Mese :"), m_monthBox, this), 0, 5);
     g->addWidget(m_monthBox, 0, 6);
-    g->addWidget(label(QStringLiteral("Anno :"), this), 0, 7);
+    g->addWidget(label(QStringLiteral("Ann&o :"), m_yearBox, this), 0, 7);
     g->addWidget(m_yearBox, 0, 8);
 
     m_counterpartBox = filterBox(QStringLiteral("counterpartBox"), this);
@@ -128,13 +138,13 @@ void RegisterFilterBar::buildBoxes(QGridLayout *g)
     m_fromBox->setObjectName(QStringLiteral("fromBox"));
     m_toBox = new DateBox(this);
     m_toBox->setObjectName(QStringLiteral("toBox"));
-    g->addWidget(label(QStringLiteral("Controparte :"), this), 1, 1);
+    g->addWidget(label(QStringLiteral("Controparte :"), m_counterpartBox, this), 1, 1);
     g->addWidget(m_counterpartBox, 1, 2);
-    g->addWidget(label(QStringLiteral("Categoria :"), this), 1, 3);
+    g->addWidget(label(QStringLiteral("Cate&goria :"), m_categoryBox, this), 1, 3);
     g->addWidget(m_categoryBox, 1, 4);
-    g->addWidget(label(QStringLiteral("Dal :"), this), 1, 5);
+    g->addWidget(label(QStringLiteral("&Dal :"), m_fromBox, this), 1, 5);
     g->addWidget(m_fromBox, 1, 6);
-    g->addWidget(label(QStringLiteral("Al :"), this), 1, 7);
+    g->addWidget(label(QStringLiteral("&Al :"), m_toBox, this), 1, 7);
     g->addWidget(m_toBox, 1, 8);
 
     m_operationBox = new QLineEdit(this);
@@ -142,7 +152,7 @@ void RegisterFilterBar::buildBoxes(QGridLayout *g)
     m_BDettagli = new QPushButton(QStringLiteral("Visualizza Dettagli"), this);
     m_BDettagli->setObjectName(QStringLiteral("BDettagli"));
     m_BDettagli->setAutoDefault(false); // Enter belongs to the grid
-    g->addWidget(label(QStringLiteral("Descrizione :"), this), 2, 1);
+    g->addWidget(label(QStringLiteral("Descrizione :"), m_operationBox, this), 2, 1);
     g->addWidget(m_operationBox, 2, 2, 1, 3);
     g->addWidget(m_BDettagli, 2, 5, 1, 4);
     g->setColumnStretch(2, 1);

@@ -18,6 +18,8 @@
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 #include "widgets/gridfind.h"
+#include "widgets/gridkeys.h"
+#include "widgets/screenfit.h"
 
 #include <QAction>
 #include <QEvent>
@@ -42,7 +44,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(830, 480);
-    resize(1000, 620);
+    fitToScreen(this, {1000, 620});
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
@@ -102,6 +104,7 @@ void TFElencoPNota::buildGrid()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    letTabLeave(m_grid);
     m_grid->setWordWrap(false);
     m_grid->setAlternatingRowColors(true);
     m_grid->verticalHeader()->hide();
@@ -188,9 +191,9 @@ void TFElencoPNota::fitWindowWidth()
     // Where the operation column would be narrower than its texts, the window grows
     // (as far as the screen allows; beyond that the strips elide with a tool tip).
     const int around = width() - m_grid->viewport()->width();
-    int wanted = std::max(830, around + m_minimumGridWidth);
-    if (const QScreen *s = screen())
-        wanted = std::min(wanted, std::max(830, s->availableGeometry().width()));
+    const int room = roomOnScreen(this).width();
+    const int least = std::min(830, room); // a screen narrower than the design
+    const int wanted = std::clamp(around + m_minimumGridWidth, least, std::max(least, room));
     if (minimumWidth() != wanted)
         setMinimumWidth(wanted);
     if (width() < wanted && !isMaximized())
@@ -429,13 +432,19 @@ void TFElencoPNota::BEliminaClick()
         confirmed = DM->Conferma(QStringLiteral("Eliminare \"") + entry.Operazione +
                                  QStringLiteral("\" ?"));
     }
+    // The row that takes the deleted one's place (the last row when it was the last)
+    // becomes current, so that the next "&Elimina" has a row to act on.
+    const auto showAfterDelete = [this, row] {
+        showRegister();
+        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
+    };
     try {
         if (confirmed && m_register->removeEntry(entry.Id)) {
-            showRegister();
+            showAfterDelete();
             return;
         }
     } catch (const RowConflictError &e) {
-        showRegister(); // deleted or changed by another user: as the journal is now
+        showAfterDelete(); // deleted or changed by another user: as the journal is now
         DM->Notifica(e.message());
         return;
     }

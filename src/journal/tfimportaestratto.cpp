@@ -9,6 +9,7 @@
 #include "store/dberror.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
+#include "widgets/screenfit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,13 +42,17 @@ QPushButton *button(const QString &caption, const QString &name, QWidget *parent
     return b;
 }
 
-QSpinBox *columnBox(const QString &name, QWidget *parent)
+// Successes are told with the information icon, under the window's caption.
+const QString kTitle = QStringLiteral("Importazione Estratto Conto");
+
+// `none` agrees with the caption: "Data : nessuna", "Importo : nessuno".
+QSpinBox *columnBox(const QString &name, const QString &none, QWidget *parent)
 {
     auto *s = new QSpinBox(parent);
     s->setObjectName(name);
     s->setRange(0, 99);
     // 0 is a column the file does not have.
-    s->setSpecialValueText(QStringLiteral("nessuna"));
+    s->setSpecialValueText(none);
     return s;
 }
 
@@ -61,19 +66,21 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     : QDialog(parent), m_preview(*DM), m_model(new ImportRowsModel(m_preview, this))
 {
     setObjectName(QStringLiteral("TFImportaEstratto"));
-    setWindowTitle(QStringLiteral("Importazione Estratto Conto"));
+    setWindowTitle(kTitle);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(900, 520);
-    resize(1180, 660);
+    fitToScreen(this, {1180, 660});
 
     auto *outer = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Banca :"), this));
     m_CBBanca = new QComboBox(this);
     m_CBBanca->setObjectName(QStringLiteral("CBBanca"));
+    // As wide as the longest bank name, from 20 characters up to 45.
     m_CBBanca->setMinimumContentsLength(20);
-    m_CBBanca->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_CBBanca->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_CBBanca->setMaximumWidth(m_CBBanca->fontMetrics().averageCharWidth() * 45 + 40);
     m_CBBanca->addItems(DM->bankNames());
     top->addWidget(m_CBBanca);
     top->addSpacing(12);
@@ -185,7 +192,7 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
 
     QHeaderView *h = m_grid->horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);
-    h->setSectionResizeMode(ImportRowsModel::ColStato, QHeaderView::Stretch);
+    h->setSectionResizeMode(ImportRowsModel::ColTesto, QHeaderView::Stretch);
     fitColumns();
     updateSummary();
     updateUndo();
@@ -220,13 +227,15 @@ QWidget *TFImportaEstratto::buildCsvBox()
     m_skipRows = new QSpinBox(m_csvBox);
     m_skipRows->setObjectName(QStringLiteral("skipRows"));
     m_skipRows->setRange(0, 999);
-    m_dateColumn = columnBox(QStringLiteral("dateColumn"), m_csvBox);
-    m_textColumn = columnBox(QStringLiteral("textColumn"), m_csvBox);
-    m_amountColumn = columnBox(QStringLiteral("amountColumn"), m_csvBox);
-    m_dareColumn = columnBox(QStringLiteral("dareColumn"), m_csvBox);
-    m_avereColumn = columnBox(QStringLiteral("avereColumn"), m_csvBox);
-    m_currencyColumn = columnBox(QStringLiteral("currencyColumn"), m_csvBox);
-    m_signColumn = columnBox(QStringLiteral("signColumn"), m_csvBox);
+    const QString feminine = QStringLiteral("nessuna");
+    const QString masculine = QStringLiteral("nessuno");
+    m_dateColumn = columnBox(QStringLiteral("dateColumn"), feminine, m_csvBox);
+    m_textColumn = columnBox(QStringLiteral("textColumn"), masculine, m_csvBox);
+    m_amountColumn = columnBox(QStringLiteral("amountColumn"), masculine, m_csvBox);
+    m_dareColumn = columnBox(QStringLiteral("dareColumn"), masculine, m_csvBox);
+    m_avereColumn = columnBox(QStringLiteral("avereColumn"), masculine, m_csvBox);
+    m_currencyColumn = columnBox(QStringLiteral("currencyColumn"), feminine, m_csvBox);
+    m_signColumn = columnBox(QStringLiteral("signColumn"), masculine, m_csvBox);
     m_signColumn->setToolTip(QStringLiteral("La colonna che dice se l'importo è un'uscita o "
                                             "un'entrata (D/C, Dare/Avere)"));
 
@@ -448,12 +457,34 @@ void TFImportaEstratto::fitColumns()
                            fm.horizontalAdvance(QStringLiteral("00/00/0000")) + 18);
     m_grid->setColumnWidth(ImportRowsModel::ColEntrate, qMax(money, headers));
     m_grid->setColumnWidth(ImportRowsModel::ColUscite, qMax(money, headers));
-    m_grid->setColumnWidth(ImportRowsModel::ColOperazione, 200);
-    m_grid->setColumnWidth(ImportRowsModel::ColCategoria, 130);
-    m_grid->setColumnWidth(ImportRowsModel::ColControparte, 150);
-    // The text and the state share what is left; the panel under the grid shows both
-    // whole for the current row.
-    m_grid->setColumnWidth(ImportRowsModel::ColTesto, 300);
+    // The proposals and the state as wide as their texts and headings, up to a limit
+    // (the panel under the grid shows the current row's whole); the bank's text
+    // stretches over what they leave.
+    const int room = m_grid->viewport()->width() > 100 ? m_grid->viewport()->width() : width() - 40;
+    const QFontMetrics titles = m_grid->horizontalHeader()->fontMetrics();
+    const auto fromTexts = [&](int column, int limit) {
+        int w = titles.horizontalAdvance(
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            w = qMax(w, fm.horizontalAdvance(m_model->index(row, column).data().toString()));
+        return qMin(w + 18, limit);
+    };
+    const int fixed = 26 + m_grid->columnWidth(ImportRowsModel::ColData) + 2 * qMax(money, headers);
+    const int state = fromTexts(ImportRowsModel::ColStato, qMax(120, room / 4));
+    int proposals[] = {fromTexts(ImportRowsModel::ColOperazione, 220),
+                       fromTexts(ImportRowsModel::ColCategoria, 150),
+                       fromTexts(ImportRowsModel::ColControparte, 170)};
+    // On a small screen the proposals give way before the bank's text goes below 180.
+    const int spare = room - fixed - state - 180;
+    const int wanted = proposals[0] + proposals[1] + proposals[2];
+    if (spare < wanted && wanted > 0)
+        for (int &w : proposals)
+            w = qMax(titles.horizontalAdvance(QStringLiteral("Controparte")) + 18,
+                     w * qMax(0, spare) / wanted);
+    m_grid->setColumnWidth(ImportRowsModel::ColOperazione, proposals[0]);
+    m_grid->setColumnWidth(ImportRowsModel::ColCategoria, proposals[1]);
+    m_grid->setColumnWidth(ImportRowsModel::ColControparte, proposals[2]);
+    m_grid->setColumnWidth(ImportRowsModel::ColStato, state);
 }
 
 void TFImportaEstratto::showDetail(int row)
@@ -564,9 +595,10 @@ void TFImportaEstratto::BImportaClick()
     if (m_preview.size() > 0)
         m_grid->setCurrentIndex(m_model->index(0, ImportRowsModel::ColTesto));
     updateUndo();
-    DM->Notifica(QStringLiteral("Importazione completata: %1 movimenti importati, %2 scartati.")
-                     .arg(result.imported)
-                     .arg(result.skipped));
+    DM->dialogs().message(
+        kTitle, QStringLiteral("Importazione completata: %1 movimenti importati, %2 scartati.")
+                    .arg(result.imported)
+                    .arg(result.skipped));
 }
 
 void TFImportaEstratto::BAnnullaImportazioneClick()
@@ -597,6 +629,7 @@ void TFImportaEstratto::BAnnullaImportazioneClick()
     m_changed = true;
     rebuild();
     updateUndo();
-    DM->Notifica(QStringLiteral("Importazione annullata: %1 movimenti eliminati dalla Prima Nota.")
-                     .arg(last->entries));
+    DM->dialogs().message(
+        kTitle, QStringLiteral("Importazione annullata: %1 movimenti eliminati dalla Prima Nota.")
+                    .arg(last->entries));
 }

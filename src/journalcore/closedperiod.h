@@ -1,9 +1,24 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <QVector>
 
 class TDM;
+
+// One closing or reopening as `TCHIUSURE` keeps it: the date closed up to after it
+// (invalid: nothing closed), the one before, when, by whom and from which machine.
+struct ClosingRecord
+{
+    qint64 id = 0;
+    QString action; // "CHIUSO" or "RIAPERTO"
+    QDate date;
+    QDate previous;
+    QDateTime moment;
+    QString user;    // the system's user, or the engine's outside the program
+    QString machine; // the machine's name, and the address on a server archive
+};
 
 // The journal's closing date, as the archive holds it in `TCHIUSURA`: entries dated on
 // or before it can no longer be added, changed or deleted (the archive's trigger
@@ -33,8 +48,17 @@ public:
     // when it may be set: it must be a date, not after today, not before the first
     // entry.
     QString problemWith(const QDate &day, const QDate &today) const;
-    // True when the archive's password is `password` (the password window's check).
+    // True when `password` reopens: the reopening password when one is set, otherwise
+    // the archive's password (the password window's check).
     bool passwordAccepted(const QString &password) const;
+    // Whether a password of its own reopens the journal (kept as a slow verifier in
+    // TCHIUSURA.RIAPERTURA).
+    bool hasReopeningPassword() const;
+    // Sets the reopening password (empty: none, the archive's password reopens) and
+    // commits it at once.
+    void setReopeningPassword(const QString &password);
+    // Every closing and reopening, the latest first.
+    QVector<ClosingRecord> closings() const;
     // The text that names what a move from the current date to `day` reopens (an
     // invalid `day`: everything closed so far).
     static QString reopeningText(const QDate &current, const QDate &day);

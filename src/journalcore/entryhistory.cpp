@@ -11,14 +11,12 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 namespace {
 
 const QString kColumns = QStringLiteral(
     "S.ID, S.IDPNOTA, S.AZIONE, S.MOMENTO, S.UTENTE, S.DATA, S.DESCRIZIONE, S.CONTROPARTE, "
     "S.BANCA, S.GRUPPO, S.TIPO, S.CASSAAVERE, S.CASSADARE, S.BANCAAVERE, S.BANCADARE, "
-    "S.FUORICASSA");
+    "S.FUORICASSA, S.UTENTESO, S.MACCHINA, S.INDIRIZZO, S.ORIGINE");
 
 QString quoted(const QString &name)
 {
@@ -46,13 +44,19 @@ HistoryRow EntryHistory::readRow(const Query &q)
     r.bancaAvere = q.value(13);
     r.bancaDare = q.value(14);
     r.fuoriCassa = q.value(15);
+    r.systemUser = q.value(16).toString();
+    r.machine = q.value(17).toString();
+    r.address = q.value(18).toString();
+    r.origin = q.value(19).toLongLong();
     return r;
 }
 
-QVector<HistoryRow> EntryHistory::ofEntry(qint64 entryId) const
+QVector<HistoryRow> EntryHistory::rowsOf(qint64 entryId) const
 {
     Query q(*m_dm.TSGenerico,
-            QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.IDPNOTA = ? ORDER BY S.ID")
+            // "+ 0": the few rows of the entry sorted, rather than the whole history
+            // walked in the order of its key.
+            QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.IDPNOTA = ? ORDER BY S.ID + 0")
                 .arg(kColumns));
     q.bindAll({entryId});
     q.execute();
@@ -62,35 +66,74 @@ QVector<HistoryRow> EntryHistory::ofEntry(qint64 entryId) const
     return rows;
 }
 
+namespace {
+
+// The rows of one ID split where an entry's life ended: at a deletion that the next
+// row does not undo. Older archives gave a deleted entry's ID to the next new one,
+// and the rows after such a deletion are another entry's.
+QVector<QVector<HistoryRow>> livesOf(const QVector<HistoryRow> &rows)
+{
+    QVector<QVector<HistoryRow>> lives(1);
+    for (int i = 0; i < rows.size(); ++i) {
+        lives.last().append(rows[i]);
+        const bool ended = rows[i].action == QLatin1String(ClosingSchema::kDeleted) &&
+                           !(i + 1 < rows.size() &&
+                             rows[i + 1].action == QLatin1String(ClosingSchema::kRestored) &&
+                             rows[i + 1].origin == rows[i].id);
+        if (ended)
+            lives.append(QVector<HistoryRow>());
+    }
+    return lives;
+}
+
+} // namespace
+
+QVector<HistoryRow> EntryHistory::ofEntry(qint64 entryId) const
+{
+    const bool exists =
+        Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT 1 FROM TPNOTA WHERE ID = ?"),
+                      {entryId})
+            .isValid();
+    QVector<QVector<HistoryRow>> lives = livesOf(rowsOf(entryId));
+    // The entry there now lives after the last deletion; a deleted one is the last
+    // that has rows.
+    if (!exists && lives.size() > 1 && lives.last().isEmpty())
+        lives.removeLast();
+    QVector<HistoryRow> life = lives.last();
+    // Brought back under a new ID: its life before, under the old one, comes first.
+    for (int depth = 0; depth < 16 && !life.isEmpty() && life.first().origin != 0; ++depth) {
+        const qint64 origin = life.first().origin;
+        const QVariant oldId =
+            Query::scalar(*m_dm.TSGenerico,
+                          QStringLiteral("SELECT IDPNOTA FROM TSTORICO WHERE ID = ?"), {origin});
+        if (!oldId.isValid() || oldId.toLongLong() == entryId)
+            break;
+        QVector<HistoryRow> before;
+        for (const QVector<HistoryRow> &l : livesOf(rowsOf(oldId.toLongLong())))
+            if (!l.isEmpty() && l.last().id == origin)
+                before = l;
+        if (before.isEmpty())
+            break;
+        life = before + life;
+        entryId = oldId.toLongLong();
+    }
+    return life;
+}
+
 QVector<HistoryRow> EntryHistory::deletedIn(const QDate &from, const QDate &to) const
 {
-    // One pass over the deletions and restores, by entry and in the order written:
-    // an entry's last one says whether it is deleted now. The history has no index
-    // to look up "a later one" row by row.
+    // A deletion is undone when a restore names it; each is its own, so an ID that
+    // two entries held in turn lists both of them.
     Query q(*m_dm.TSGenerico,
-            QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.AZIONE IN ('ELIMINATO', "
-                           "'RIPRISTINATO') ORDER BY S.IDPNOTA, S.ID")
+            QStringLiteral("SELECT %1 FROM TSTORICO S WHERE S.AZIONE = 'ELIMINATO' AND "
+                           "S.DATA BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM TSTORICO R "
+                           "WHERE R.ORIGINE = S.ID) ORDER BY S.DATA, S.IDPNOTA, S.ID")
                 .arg(kColumns));
+    q.bindAll({from, to});
     q.execute();
     QVector<HistoryRow> rows;
-    HistoryRow last;
-    bool have = false;
-    auto keep = [&] {
-        if (have && last.action == QLatin1String(ClosingSchema::kDeleted) && last.data >= from &&
-            last.data <= to)
-            rows.append(last);
-    };
-    while (q.next()) {
-        HistoryRow r = readRow(q);
-        if (have && r.entryId != last.entryId)
-            keep();
-        last = std::move(r);
-        have = true;
-    }
-    keep();
-    std::stable_sort(rows.begin(), rows.end(), [](const HistoryRow &a, const HistoryRow &b) {
-        return a.data != b.data ? a.data < b.data : a.entryId < b.entryId;
-    });
+    while (q.next())
+        rows.append(readRow(q));
     return rows;
 }
 
@@ -104,17 +147,21 @@ QString EntryHistory::actionText(const QString &action)
         return QStringLiteral("Importato");
     if (action == QLatin1String(ClosingSchema::kRestored))
         return QStringLiteral("Ripristinato");
+    if (action == QLatin1String("ALTERAZIONE"))
+        return QStringLiteral("Alterazione dello storico");
+    if (action == QLatin1String("ALTERAZIONE NOTA"))
+        return QStringLiteral("Alterazione riconosciuta");
     return action;
 }
 
-void EntryHistory::setAction(Transaction &tr, const char *action)
+void EntryHistory::setContext(Transaction &tr, const char *name, const QVariant &value)
 {
     Query::scalar(
         tr,
         QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', CAST(? AS VARCHAR(20))) "
                        "FROM RDB$DATABASE")
-            .arg(QLatin1String(ClosingSchema::kActionVariable)),
-        {action ? QVariant(QString::fromLatin1(action)) : QVariant()});
+            .arg(QLatin1String(name)),
+        {value});
 }
 
 EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
@@ -124,14 +171,25 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
         m_dm.Notifica(closed);
         return Outcome::Refused;
     }
-    if (Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT COUNT(*) FROM TPNOTA WHERE ID = ?"),
-                      {row.entryId})
-            .toInt() > 0) {
-        m_dm.Notifica(QStringLiteral("Attenzione, esiste già un movimento con ID %1: il "
-                                     "movimento eliminato non può essere ripristinato.")
-                          .arg(row.entryId));
+    if (Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT 1 FROM TSTORICO WHERE ORIGINE = ?"),
+                      {row.id})
+            .isValid()) {
+        m_dm.Notifica(QStringLiteral("Attenzione, il movimento %1 eliminato il %2 è già stato "
+                                     "ripristinato.")
+                          .arg(row.entryId)
+                          .arg(row.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
         return Outcome::Refused;
     }
+    // Its ID, unless an entry has held it since (the history names it after the
+    // deletion): two entries would share one history again.
+    const bool idTaken =
+        Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT 1 FROM TPNOTA WHERE ID = ?"),
+                      {row.entryId})
+            .isValid() ||
+        Query::scalar(*m_dm.TSGenerico,
+                      QStringLiteral("SELECT 1 FROM TSTORICO WHERE IDPNOTA = ? AND ID > ?"),
+                      {row.entryId, row.id})
+            .isValid();
     // Entries hold their bank and category as plain texts: one deleted from its list
     // since is no reason to lose the entry, but the user should know.
     QStringList gone;
@@ -154,11 +212,17 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
 
     TableView &view = *m_dm.TPNota;
     Transaction &tr = *m_dm.TSTPNota;
-    setAction(tr, ClosingSchema::kRestored);
+    const qint64 id = idTaken ? m_dm.ProssimoID(QStringLiteral("TPNOTA")) : row.entryId;
+    const auto clearContext = [&tr] {
+        setContext(tr, ClosingSchema::kActionVariable, {});
+        setContext(tr, ClosingSchema::kOriginVariable, {});
+    };
+    setContext(tr, ClosingSchema::kActionVariable, QString::fromLatin1(ClosingSchema::kRestored));
+    setContext(tr, ClosingSchema::kOriginVariable, QString::number(row.id));
     try {
         WriteGuard write(view);
         view.append();
-        view.setValue(QStringLiteral("ID"), row.entryId);
+        view.setValue(QStringLiteral("ID"), id);
         view.setValue(QStringLiteral("DATA"), row.data);
         view.setValue(QStringLiteral("DESCRIZIONE"), row.descrizione);
         view.setValue(QStringLiteral("CONTROPARTE"), row.controparte);
@@ -173,7 +237,7 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
         view.post();
         // The action names this insert only: later writes of the transaction are
         // the user's own changes again.
-        setAction(tr, nullptr);
+        clearContext();
         write.commit();
     } catch (...) {
         if (view.isEditing())
@@ -181,10 +245,19 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
         try {
             // The guard took back a written entry whose commit failed, so it does not
             // come back with the next commit of the journal; the action is no row's.
-            setAction(tr, nullptr);
+            clearContext();
         } catch (const DbError &) {
         }
         throw;
     }
+    m_restoredId = id;
+    if (idTaken)
+        m_dm.Notifica(QStringLiteral("Il movimento %1 eliminato il %2 (\"%3\" del %4) è stato "
+                                     "ripristinato con il nuovo ID %5: l'ID %1 è stato dato in "
+                                     "seguito a un altro movimento.")
+                          .arg(row.entryId)
+                          .arg(row.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                               row.descrizione, row.data.toString(QStringLiteral("dd/MM/yyyy")))
+                          .arg(id));
     return Outcome::Restored;
 }

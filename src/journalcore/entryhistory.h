@@ -18,7 +18,11 @@ struct HistoryRow
     qint64 entryId = 0; // the entry's ID
     QString action;     // ClosingSchema::kChanged, kDeleted, kImported, kRestored
     QDateTime moment;
-    QString user;
+    QString user;       // the engine's user (UTENTE)
+    QString systemUser; // the system session's user name, NULL outside the program
+    QString machine;    // the machine's name
+    QString address;    // the connection's remote address, on a server archive
+    qint64 origin = 0;  // for a restore: the history row of the deletion it undid
     QDate data;
     QString descrizione;
     QString controparte;
@@ -37,27 +41,36 @@ class EntryHistory final
 public:
     explicit EntryHistory(TDM &dm) : m_dm(dm) {}
 
-    // Every history row of the entry, oldest first.
+    // The history rows of the entry that now has the ID, oldest first. Older archives
+    // gave a deleted entry's ID to a later one: the deletion that ended the first
+    // tells them apart, and only the rows after it are the later entry's. An entry
+    // brought back under a new ID has the rows of its life before.
     QVector<HistoryRow> ofEntry(qint64 entryId) const;
-    // The entries deleted and not restored since whose date lies in the period: the
-    // last deletion of each, by date and ID. One whose ID a new entry has taken since
-    // stays listed: its restore says why it cannot be done.
+    // The entries deleted and not restored since whose date lies in the period, by
+    // date and ID: each deletion on its own, so two entries that once shared an ID
+    // are both listed.
     QVector<HistoryRow> deletedIn(const QDate &from, const QDate &to) const;
     // The action as the windows name it ("Modificato", "Eliminato", …).
     static QString actionText(const QString &action);
 
     enum class Outcome { Restored, Refused, Cancelled };
-    // Writes a deleted entry back with its ID and values, through the journal view
-    // and its transaction, as the register's own writes go (so its sums move with
-    // it), and commits; the archive's trigger records the restore. Refused, with the
-    // reason shown, when the entry's date lies in a closed period or an entry with
-    // its ID exists; a bank or category deleted since is asked about first. An
-    // archive failure escapes with nothing written.
+    // Writes a deleted entry back with its values, through the journal view and its
+    // transaction, as the register's own writes go (so its sums move with it), and
+    // commits; the archive's trigger records the restore and the deletion it undid.
+    // The entry takes back its ID unless another entry has held it since; then it
+    // takes a new one, and the user is told which entry came back under which ID.
+    // Refused, with the reason shown, when the entry's date lies in a closed period
+    // or the deletion was undone already; a bank or category deleted since is asked
+    // about first. An archive failure escapes with nothing written.
     Outcome restore(const HistoryRow &row);
+    // The ID the last restore gave its entry.
+    qint64 restoredId() const { return m_restoredId; }
 
 private:
     static HistoryRow readRow(const class Query &q);
-    void setAction(Transaction &tr, const char *action);
+    static void setContext(Transaction &tr, const char *name, const QVariant &value);
+    QVector<HistoryRow> rowsOf(qint64 entryId) const;
 
     TDM &m_dm;
+    qint64 m_restoredId = 0;
 };

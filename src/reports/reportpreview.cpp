@@ -8,6 +8,7 @@
 #include "reports/reportunits.h"
 #include "reports/spreadsheetwriter.h"
 #include "store/userdialogs.h"
+#include "widgets/screenfit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -135,6 +137,23 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &
         m_zoomLabel->fontMetrics().horizontalAdvance(QStringLiteral(" 800% ")) + 6);
     m_zoomLabel->setAlignment(Qt::AlignCenter);
     m_tools->addWidget(m_zoomLabel);
+    m_findTools = new QToolBar(this);
+    m_findTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    std::swap(m_tools, m_findTools); // the find row is built like the first one
+    m_tools->addWidget(new QLabel(QStringLiteral(" Trova : "), this));
+    m_findBox = new QLineEdit(this);
+    m_findBox->setObjectName(QStringLiteral("findBox"));
+    m_findBox->setMaximumWidth(180);
+    m_tools->addWidget(m_findBox);
+    addAction(QStringLiteral("Trova precedente"), QStringLiteral("findPrevious"),
+              &ReportPreview::findPrevious, {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+    addAction(QStringLiteral("Trova successivo"), QStringLiteral("findNext"),
+              &ReportPreview::findNext, {QKeySequence(Qt::Key_F3)});
+    m_findStatus = new QLabel(this);
+    m_findStatus->setObjectName(QStringLiteral("findStatus"));
+    m_tools->addWidget(m_findStatus);
+    // The pages and "Chiudi" on the second row, which has room for them: on one row
+    // they would drop into the tool bar's overflow menu on a 1024-wide screen.
     m_tools->addSeparator();
     addAction(QStringLiteral("|<"), QStringLiteral("firstPage"), &ReportPreview::firstPage,
               {QKeySequence(Qt::CTRL | Qt::Key_Home), QKeySequence(Qt::Key_Home)})
@@ -155,24 +174,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &
     addAction(QStringLiteral(">|"), QStringLiteral("lastPage"), &ReportPreview::lastPage,
               {QKeySequence(Qt::CTRL | Qt::Key_End), QKeySequence(Qt::Key_End)})
         ->setToolTip(QStringLiteral("Ultima pagina"));
-    m_findTools = new QToolBar(this);
-    m_findTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    std::swap(m_tools, m_findTools); // the find row is built like the first one
-    m_tools->addWidget(new QLabel(QStringLiteral(" Trova : "), this));
-    m_findBox = new QLineEdit(this);
-    m_findBox->setObjectName(QStringLiteral("findBox"));
-    m_findBox->setMaximumWidth(180);
-    m_tools->addWidget(m_findBox);
-    addAction(QStringLiteral("Trova precedente"), QStringLiteral("findPrevious"),
-              &ReportPreview::findPrevious, {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
-    addAction(QStringLiteral("Trova successivo"), QStringLiteral("findNext"),
-              &ReportPreview::findNext, {QKeySequence(Qt::Key_F3)});
-    m_findStatus = new QLabel(this);
-    m_findStatus->setObjectName(QStringLiteral("findStatus"));
-    m_tools->addWidget(m_findStatus);
-    std::swap(m_tools, m_findTools);
     m_tools->addSeparator();
     addAction(QStringLiteral("Chiudi"), QStringLiteral("close"), &ReportPreview::closeAction);
+    std::swap(m_tools, m_findTools);
     // Ctrl+F goes to the find box (an action of the window, not a button).
     auto *findKey = new QAction(this);
     findKey->setObjectName(QStringLiteral("find"));
@@ -219,10 +223,17 @@ ReportPreview::ReportPreview(std::shared_ptr<const Report> report, UserDialogs &
     });
     connect(m_outline, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { setCurrentPage(item->data(0, Qt::UserRole).toInt()); });
+    // The page keys belong to the window wherever the focus is: the boxes and the
+    // outline would otherwise take them for themselves (see eventFilter).
+    for (QWidget *w : std::initializer_list<QWidget *>{m_pageBox, m_findBox, m_outline})
+        w->installEventFilter(this);
+    // The window opens on its pages, where every page key works.
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->setFocus();
     m_counting = new QTimer(this);
     m_counting->setInterval(0);
     connect(m_counting, &QTimer::timeout, this, &ReportPreview::countMore);
-    resize(1100, 780);
+    fitToScreen(this, {1100, 780});
     // A short report is counted whole before the window shows; a long one goes on
     // while its first page is up.
     m_pages->count(INT_MAX, kCountFirstMs);
@@ -372,8 +383,41 @@ void ReportPreview::setCurrentPage(int page)
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
+namespace {
+
+// The keys that turn the pages: Home, End, Page Up and Page Down, with or without Ctrl.
+bool isPageKey(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier && mods != Qt::ControlModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return mods == Qt::NoModifier;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride && watched != m_scroll->viewport()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // In the page and find boxes Home and End move the cursor of the text typed.
+        const bool typing = (watched == m_pageBox || watched == m_findBox) &&
+                            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
+        if (isPageKey(key) && !typing) {
+            event->ignore(); // not the widget's: the window's short-cut takes it
+            return true;
+        }
+    }
     if (watched == m_scroll->viewport()) {
         if (event->type() == QEvent::Resize && m_zoomMode != ZoomMode::Fixed)
             updateView();
@@ -657,33 +701,35 @@ QString withSuffix(QString name, const QString &suffix)
 
 bool ReportPreview::exportPdf()
 {
-    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in PDF"), m_lastFolder,
+    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in PDF"), QString(),
                                                   QStringLiteral("File PDF (*.pdf)"));
     if (chosen.isEmpty())
         return false;
     const QString path = withSuffix(chosen, QStringLiteral(".pdf"));
-    m_lastFolder = QFileInfo(path).absolutePath();
     countPages();
     PdfOptions options;
     options.paper = m_paper;
     ExportProgress progress(this, pageCount());
     const ExportResult result = PdfWriter::write(
         *m_pages, path, options, [&progress](int done, int) { return progress.step(done); });
-    if (!result.ok && !result.cancelled)
+    if (result.ok)
+        m_dialogs.tellFileSaved(QStringLiteral("Esporta in PDF"), path);
+    else if (!result.cancelled)
         m_dialogs.error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }
 
 bool ReportPreview::exportSpreadsheet()
 {
-    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in XLS"), m_lastFolder,
+    const QString chosen = m_dialogs.saveFileName(QStringLiteral("Esporta in XLS"), QString(),
                                                   QStringLiteral("XLS (*.XLS)"));
     if (chosen.isEmpty())
         return false;
     const QString path = withSuffix(chosen, QStringLiteral(".xls"));
-    m_lastFolder = QFileInfo(path).absolutePath();
     const ExportResult result = SpreadsheetWriter::write(*m_report, path, this);
-    if (!result.ok && !result.cancelled)
+    if (result.ok)
+        m_dialogs.tellFileSaved(QStringLiteral("Esporta in XLS"), path);
+    else if (!result.cancelled)
         m_dialogs.error(QStringLiteral("Errore"), result.message);
     return result.ok;
 }

@@ -82,8 +82,8 @@ public:
 
     // Page after page, with the progress dialog when it lasts.
     void print(QPrinter &printer);
-    // Ask the file name, write; false when cancelled or failed (the user is told of
-    // a failure).
+    // Ask the file name, write; false when cancelled or failed. The user is told where
+    // the file went (with "Apri" and "Apri cartella"), or of a failure.
     bool exportPdf();
     bool exportSpreadsheet();
 
@@ -127,7 +127,6 @@ private:
     double m_zoom = 1;
     std::vector<TextHit> m_hits;
     int m_currentHit = -1;
-    QString m_lastFolder;
 
     class QToolBar *m_tools;
     class QToolBar *m_findTools;

@@ -1,5 +1,6 @@
 #include "importpreview.h"
 
+#include "journalcore/closedperiod.h"
 #include "statements/statementtext.h"
 #include "store/query.h"
 #include "store/tdm.h"
@@ -84,9 +85,22 @@ void ImportPreview::build(const QString &bank, const QString &fileName, const St
         Query::scalar(*m_dm.TSGenerico, QStringLiteral("SELECT FIRST 1 TDESCRIZIONI FROM TDEF"))
             .toString();
     markPresent();
+    markClosed();
     propose();
     for (ImportRow &row : m_rows)
         row.ticked = row.tickable() && !row.probable;
+}
+
+void ImportPreview::markClosed()
+{
+    // The archive would refuse the whole import for one of them: left out, saying why.
+    const QDate closed = ClosedPeriod(m_dm).closedUpTo();
+    if (!closed.isValid())
+        return;
+    for (ImportRow &row : m_rows)
+        if (row.movement.readable() && row.movement.booking <= closed)
+            row.closedReason = QStringLiteral("periodo chiuso (fino al %1)")
+                                   .arg(closed.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 void ImportPreview::markPresent()

@@ -26,8 +26,11 @@ struct ImportRow
     // The key earlier versions gave a movement with a reference (the reference
     // alone), to recognise what they imported; empty without a reference.
     QString oldKey;
+    // Why the row cannot be written for its date ("periodo chiuso (fino al …)"),
+    // empty while its period is open.
+    QString closedReason;
 
-    bool tickable() const { return movement.readable() && !present; }
+    bool tickable() const { return movement.readable() && !present && closedReason.isEmpty(); }
 };
 
 // The rows of one statement file for one bank, before anything is written: the
@@ -80,6 +83,7 @@ public:
 
 private:
     void markPresent();
+    void markClosed();
     void propose();
 
     TDM &m_dm;

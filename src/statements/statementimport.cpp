@@ -82,17 +82,14 @@ void writeEntries(TDM &dm, Transaction &tr, const ImportPreview &preview, int im
                         QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     Query key(tr, QStringLiteral("INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, "
                                  "RIFERIMENTO, IMPRONTA) VALUES (?, ?, ?, ?, ?)"));
-    // An embedded archive's next ID is the highest + 1, which sees none of the rows
-    // written here before the commit: asked once, the rows follow it. On a server
-    // the service may hand out IDs other programs draw from too: asked for every
+    // The next-ID rule hands out IDs other programs draw from too: asked for every
     // entry, never less than one past the import's own last.
-    const bool shared = dm.Database->isOnServer();
     int id = dm.ProssimoID(QStringLiteral("TPNOTA"));
     bool first = true;
     for (const ImportRow &row : preview.rows()) {
         if (!row.ticked)
             continue;
-        if (shared && !first)
+        if (!first)
             id = std::max(id, dm.ProssimoID(QStringLiteral("TPNOTA")));
         first = false;
         const QVariantList values = entryValues(preview, row, id);

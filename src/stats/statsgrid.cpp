@@ -1,5 +1,6 @@
 #include "stats/statsgrid.h"
 
+#include "widgets/gridkeys.h"
 #include "widgets/moneywidth.h"
 
 #include <QHeaderView>
@@ -43,6 +44,7 @@ StatsGrid::StatsGrid(QAbstractItemModel *model, QVector<int> designWidths, QWidg
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    letTabLeave(this);
     setWordWrap(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -71,11 +73,16 @@ int StatsGrid::neededWidth(int c) const
     // The cell's text margins on both sides, and the column line.
     const int cellPadding =
         2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 3;
+    // The heading whole, in the titles' own bold underlined font.
+    const QHeaderView *h = horizontalHeader();
+    const int heading = h->fontMetrics().horizontalAdvance(
+                            model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
     const QStringList texts =
         model()->headerData(c, Qt::Horizontal, WidestTextsRole).toStringList();
     if (texts.isEmpty())
-        return m_widths.value(c); // names and months keep their design width
-    int widest = 20;
+        return std::max(m_widths.value(c), heading); // names keep their design width
+    int widest = std::max(20, heading);
     for (const QString &text : texts)
         widest = std::max(widest, MoneyWidth::ofText(fontMetrics(), text) + cellPadding);
     return widest;

@@ -7,6 +7,7 @@
 #include "stats/vtriepilogomodel.h"
 #include "stats/vtstatsmodel.h"
 #include "store/tdm.h"
+#include "widgets/screenfit.h"
 
 #include <QButtonGroup>
 #include <QDate>
@@ -76,7 +77,7 @@ TFStatistiche::TFStatistiche(QWidget *parent, int year)
     // maximised state would otherwise show the tables at their minimum, headings cut.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        resize(area.size() * 9 / 10);
+        resize(roomOnScreen(this) * 9 / 10); // the frame included
         move(area.center() - rect().center());
     }
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -20,16 +20,31 @@ inline constexpr const char *kChanged = "MODIFICATO";
 inline constexpr const char *kDeleted = "ELIMINATO";
 inline constexpr const char *kImported = "IMPORTATO";
 inline constexpr const char *kRestored = "RIPRISTINATO";
+// The deletion (its history row's ID) a restore brings back, in the same way.
+inline constexpr const char *kOriginVariable = "TACCURO_ORIGINE";
+// The system's user and machine a session writes from, in its attachment's context
+// (`USER_SESSION`), for the history's and the closings' rows.
+inline constexpr const char *kUserVariable = "TACCURO_UTENTE";
+inline constexpr const char *kMachineVariable = "TACCURO_MACCHINA";
 
 // Adds what is missing, each step in its own guard on `tr` (a failing step, as on
 // every archive that has it already, is skipped); ends with `tr` active.
 void upgrade(Transaction &tr);
 
+// Names the system's user and machine in the attachment's context, for the rows the
+// triggers write; a name the archive cannot hold is left out (the row says NULL).
+void nameSession(Transaction &tr);
+
+// The triggers that keep the book, as the archive holds them now: one text for each
+// that is missing, inactive or not as the program made it; empty when all are sound.
+QStringList triggerProblems(Transaction &tr);
+
 // "Il periodo fino al dd/mm/yyyy è chiuso: …", the one text of every refusal.
 QString closedMessage(const QDate &closedUpTo);
 
-// The engine's text of a failed statement, or the refusal above when the failure is
-// the closing trigger's.
+// The engine's text of a failed statement, or the program's own words when the
+// failure is a refusal of its triggers (closed period, entry without a date, an action
+// word not the program's, a change to the history).
 QString readableEngineText(const QString &engineText);
 
 } // namespace ClosingSchema

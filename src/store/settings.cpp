@@ -41,6 +41,8 @@ const Default kDefaults[] = {
     {"Backup/Daily", "7"},
     {"Backup/Weekly", "4"},
     {"Backup/Monthly", "12"},
+    // The file pickers' folder: empty until a file is first picked (the documents).
+    {"Files/LastFolder", ""},
 };
 
 QString defaultOf(const QString &key)

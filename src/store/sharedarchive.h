@@ -7,10 +7,10 @@ class TDM;
 class Transaction;
 
 // What an archive on a Firebird server needs so that several programs keep it at once:
-// IDs from the engine's generators, unique IDs where the rows allow, and triggers that
-// post an event at each change of the journal, the contacts and the due dates, so
-// that every program shows the others' work. An embedded archive is held by one
-// program at a time and keeps the plain next-ID rule.
+// unique IDs where the rows allow, and triggers that post an event at each change of
+// the journal, the contacts and the due dates, so that every program shows the
+// others' work. IDs come from the generators of the next-ID rule (NextId), which every
+// archive has.
 namespace SharedArchive {
 
 // The tables whose IDs the next-ID rule gives.
@@ -24,9 +24,7 @@ QStringList eventNames();
 // written to the program's log with the IDs that repeat.
 void upgradeSchema(TDM &dm);
 
-// The next ID of a table on a server archive: its generator's next value, moved past
-// the highest ID when rows were written without it; no two programs ever get the same.
-// Falls back to the highest ID + 1 when the archive has no generator for the table.
+// The next ID of a table (NextId::take): no two programs ever get the same.
 int nextId(Transaction &tr, const QString &table);
 // The first of `count` consecutive new IDs, none of which another program gets.
 int nextIds(Transaction &tr, const QString &table, int count);

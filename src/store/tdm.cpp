@@ -8,7 +8,9 @@
 #include "store/dberror.h"
 #include "store/errorlog.h"
 #include "store/firebird.h"
+#include "store/historyseal.h"
 #include "store/idindexes.h"
+#include "store/nextid.h"
 #include "store/passwordchangeintent.h"
 #include "store/programfolder.h"
 #include "store/query.h"
@@ -203,11 +205,7 @@ UserDialogs::CloseAnswer TDM::askSaveBeforeClose()
 
 int TDM::ProssimoID(const QString &table)
 {
-    if (Database->isOnServer())
-        return SharedArchive::nextId(*TSGenerico, table);
-    const QVariant max =
-        Query::scalar(*TSGenerico, QStringLiteral("SELECT MAX(ID) AS ID FROM ") + table);
-    return max.isNull() ? 1 : max.toInt() + 1;
+    return NextId::take(*TSGenerico, table);
 }
 
 QString TDM::LeggiVersione()
@@ -322,6 +320,8 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
+    // The generators first: the journal's triggers move its generator on.
+    NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
     SharedArchive::upgradeSchema(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
@@ -356,6 +356,7 @@ void TDM::connectArchive(const QString &path, const QString &archivePassword)
     m_damageLogged = false;
     ArchiveKeyring &keyring = ArchiveKeyring::instance();
     keyring.forget();
+    HistorySeal::forget(); // the history's key is each archive's own
     if (!archivePassword.isEmpty()) {
         const QByteArray password = Win1252::encode(archivePassword);
         keyring.usePassword(password);
@@ -395,6 +396,7 @@ void TDM::attach(const QString &path)
             t->setSharedReads(shared);
     TSDatabase->start();
     TSGenerico->start();
+    ClosingSchema::nameSession(*TSGenerico);
     if (shared) {
         try {
             Events->start();

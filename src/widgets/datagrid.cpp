@@ -1,6 +1,7 @@
 #include "widgets/datagrid.h"
 
 #include "widgets/gridfind.h"
+#include "widgets/gridkeys.h"
 
 #include "store/tableview.h"
 
@@ -17,6 +18,7 @@ DataGrid::DataGrid(TableView &view, QVector<GridColumn> columns, QWidget *parent
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    letTabLeave(this);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);

@@ -1,6 +1,7 @@
 #include "widgets/picturebutton.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,6 +28,16 @@ PictureButton::PictureButton(const QString &picture, const QString &text, QWidge
     setFont(f);
 }
 
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 QSize PictureButton::sizeHint() const
 {
     if (text().isEmpty())
@@ -50,6 +61,13 @@ void PictureButton::paintEvent(QPaintEvent *)
     p.fillPath(shape, face);
     p.setPen(QPen(hot ? kBorderHot : kBorder, hasFocus() ? 2 : 1));
     p.drawPath(shape);
+    // The keyboard's place, unlike the mouse's hover: a dotted ring inside the border.
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 4, 4);
+        p.setPen(QPen(kBorderHot, 1, Qt::DotLine));
+        p.drawPath(ring);
+    }
 
     const int side = qMin(height() - 12, 32);
     const QPixmap picture = icon().pixmap(QSize(side, side), devicePixelRatio(),

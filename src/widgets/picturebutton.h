@@ -20,6 +20,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Enter presses a focused button, as the space bar does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_picturePath;

@@ -118,8 +118,9 @@ TEST_F(EncryptedSessionTest, OpeningAsksThePasswordFirstAndRefusesAWrongOneLeavi
     EXPECT_TRUE(session.sessionStarted());
     EXPECT_TRUE(dm->Database->isConnected());
     EXPECT_GT(dm->TDescrizioni->rowCount(), 0);
-    EXPECT_TRUE(user->errors.isEmpty()) << user->errors.join('\n').toStdString();
-    EXPECT_EQ(user->notices, QStringList{kChanged});
+    EXPECT_TRUE(user->errorIcons.isEmpty()) << user->errorIcons.join('\n').toStdString();
+    EXPECT_EQ(user->infos, QStringList{kChanged});
+    EXPECT_TRUE(user->notices.isEmpty());
     session.endProgram(0);
     dm->Database->disconnect();
     EXPECT_TRUE(ArchiveEncryption::fileState(archive()).ours());
@@ -149,6 +150,7 @@ TEST_F(EncryptedSessionTest, TheCheckBoxEncryptsReKeysAndDecryptsOnAPasswordChan
     for (const Step &step : steps) {
         SCOPED_TRACE(step.to.toStdString());
         user->notices.clear();
+        user->infos.clear();
         TFPassword window(*dm);
         window.show();
         QTest::mouseClick(window.changeButton(), Qt::LeftButton);
@@ -163,7 +165,8 @@ TEST_F(EncryptedSessionTest, TheCheckBoxEncryptsReKeysAndDecryptsOnAPasswordChan
         const QStringList shown =
             progressShownDuring([&] { QTest::keyClick(window.passwordBox(), Qt::Key_Return); });
         EXPECT_EQ(shown, step.shown.isEmpty() ? QStringList() : QStringList{step.shown});
-        EXPECT_EQ(user->notices, QStringList{kChanged});
+        EXPECT_EQ(user->infos, QStringList{kChanged});
+        EXPECT_TRUE(user->notices.isEmpty());
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(ArchiveEncryption::fileState(archive()).encrypted, step.encrypted);
     }

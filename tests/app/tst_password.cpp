@@ -260,7 +260,8 @@ TEST_P(ChangeTest, IsCommittedAtOnceAndReplacesTheOldPassword)
         auto window = shownWindow();
         enter(*window, kInitial, fresh);
         EXPECT_EQ(window->result(), QDialog::Accepted);
-        EXPECT_EQ(user->notices, QStringList{kChanged});
+        EXPECT_EQ(user->infos, QStringList{kChanged}); // a success: the information icon
+        EXPECT_TRUE(user->notices.isEmpty());
     }
     EXPECT_EQ(storedVerifier(), verifierOf(c.win1252Bytes));
     EXPECT_EQ(ArchivePassword::verifier(fresh), verifierOf(c.win1252Bytes));
@@ -271,7 +272,8 @@ TEST_P(ChangeTest, IsCommittedAtOnceAndReplacesTheOldPassword)
     EXPECT_TRUE(window->isVisible());
     enter(*window, fresh);
     EXPECT_EQ(window->result(), QDialog::Accepted);
-    EXPECT_EQ(user->notices, QStringList{kChanged});
+    EXPECT_EQ(user->infos, QStringList{kChanged}); // a success: the information icon
+    EXPECT_TRUE(user->notices.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangeTest,

@@ -6,7 +6,10 @@
 #include "forms/navigator.h"
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
+#include "store/errorlog.h"
+#include "store/historyseal.h"
 #include "store/query.h"
+#include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -66,6 +69,37 @@ public:
 
     std::unique_ptr<Session> session;
 };
+
+// The password opens the history's seal and the opening checks it: nothing is said
+// on a sound archive, a break at once (and in the log) on an altered one.
+TEST_F(SessionTest, TheOpeningSaysAtOnceThatTheHistoryWasAltered)
+{
+    const QString password = dm->settings().initialPassword();
+    const auto openWithPassword = [&] {
+        session = std::make_unique<Session>(*dm);
+        session->setSplashHoldMs(0);
+        session->setPasswordGate([password](TDM &d) {
+            HistorySeal(d).unlock(password); // as the password window does
+            return Session::PasswordAnswer{true, false, {}};
+        });
+        session->ApriArchivio(archive());
+    };
+    openWithPassword();
+    EXPECT_TRUE(user->notices.isEmpty()) << user->notices.join('\n').toStdString();
+    session.reset();
+    dm.reset();
+    exec(archive(), "ALTER TRIGGER TPNOTA_STORICO INACTIVE");
+    dm = std::make_unique<TDM>(folder(), user);
+    openWithPassword();
+    const QString said = "Lo storico dell'archivio è stato alterato: il trigger TPNOTA_STORICO "
+                         "della tabella TPNOTA è stato disattivato.";
+    ASSERT_FALSE(user->notices.isEmpty());
+    EXPECT_TRUE(user->notices.first().startsWith(said)) << user->notices.first().toStdString();
+    QFile log(ErrorLog(folder()).fileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(said));
+    EXPECT_EQ(HistorySeal(*dm).pendingBreak(), said);
+}
 
 TEST_F(SessionTest, ApriOpensArchivio1AndStartsTheSessionWithEveryView)
 {

@@ -424,7 +424,7 @@ TEST_F(ArchivesTest, ExportProposesTheDatedNameAndNeverOverwrites)
         << proposed.fileName().toStdString();
     EXPECT_FALSE(proposed.fileName().contains(QLatin1Char(':')))
         << proposed.fileName().toStdString();
-    EXPECT_EQ(user->notices, QStringList{QStringLiteral("Esportazione eseguita correttamente!")});
+    EXPECT_EQ(user->infos, QStringList{QStringLiteral("Esportazione eseguita correttamente!")});
     const QString backup = QDir(backups()).filePath(QStringLiteral("Copia.TCRDB"));
     EXPECT_EQ(bytesOf(backup), bytesOf(archive()));
 
@@ -478,7 +478,7 @@ TEST_F(ArchivesTest, RestoreCopiesOnlyNewFirebirdArchivesIntoTheArchivesFolder)
     m.LbButton2()->click();
     EXPECT_EQ(user->fileQuestions,
               QStringList{QStringLiteral("Selezionare la cartella dove caricare il backup")});
-    EXPECT_EQ(user->notices, QStringList{QStringLiteral("Ripristino eseguito correttamente!")});
+    EXPECT_EQ(user->infos, QStringList{QStringLiteral("Ripristino eseguito correttamente!")});
     EXPECT_EQ(bytesOf(archives + QStringLiteral("Ripristinato.TCRDB")), bytesOf(archive()));
     EXPECT_TRUE(m.listedArchives().contains(QStringLiteral("Ripristinato.TCRDB")));
 
@@ -664,7 +664,7 @@ TEST_P(InUseTest, AnArchiveInUseIsNeitherCopiedMovedNorDeleted)
     m.LbButton2()->click();
     user->confirmAnswers.enqueue(true);
     m.BElimina()->click();
-    EXPECT_EQ(user->notices, QStringList{QStringLiteral("Ripristino eseguito correttamente!")});
+    EXPECT_EQ(user->infos, QStringList{QStringLiteral("Ripristino eseguito correttamente!")});
     EXPECT_FALSE(QFile::exists(archive()));
     EXPECT_TRUE(QFile::exists(archives + QStringLiteral("Tenuto.TCRDB")));
 }

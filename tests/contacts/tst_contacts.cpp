@@ -373,12 +373,12 @@ TEST_F(ContactsTest, NewCardAsksTheTypeBeforeTheNameThenCommits)
         EXPECT_EQ(card.focusWidget(), card.CBTipo());
         EXPECT_EQ(card.CBTipo()->currentText(), QString());
         QTest::keyClick(&card, Qt::Key_F10);
-        EXPECT_EQ(user->notices, QStringList{"Attenzione, non è stata specificata la tipologia"});
+        EXPECT_EQ(user->notices, QStringList{"Attenzione, non è stata specificata la categoria"});
         EXPECT_EQ(card.focusWidget(), card.CBTipo());
         typeText(card.box("DENOMINAZIONE"), "Zanetti & Figli");
         card.saveButton()->click(); // a name alone is not enough
         EXPECT_EQ(user->notices.size(), 2);
-        EXPECT_EQ(user->notices.value(1), "Attenzione, non è stata specificata la tipologia");
+        EXPECT_EQ(user->notices.value(1), "Attenzione, non è stata specificata la categoria");
         card.box("DENOMINAZIONE")->clear();
         card.CBTipo()->setFocus();
         QTest::keyClick(card.CBTipo(), Qt::Key_Down); // "Amici"

@@ -2,12 +2,14 @@
 #include "journal/deletedentriesdialog.h"
 #include "journal/entryhistorydialog.h"
 #include "journal/historymodel.h"
+#include "journal/passwordtries.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
 #include "journalcore/closedperiod.h"
 #include "journalcore/vttotali.h"
 #include "registerdriver.h"
 #include "store/closingschema.h"
+#include "store/historyseal.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -21,7 +23,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include <memory>
@@ -214,6 +218,69 @@ TEST_F(ClosedPeriodWindowsTest, ReopeningNeedsTheArchivePasswordAndNamesThePerio
     EXPECT_EQ(child<QLabel>("closingLabel")->text(), "Nessun periodo chiuso");
 }
 
+TEST_F(ClosedPeriodWindowsTest, AReopeningPasswordOfItsOwnWaitsLongerAfterWrongTries)
+{
+    openRegister(3, 2024);
+    throughWindow(
+        "Chiusura periodo", [&] { child<QPushButton>("BChiusura")->click(); },
+        [&](QWidget &w) {
+            auto *box = ::child<DateBox>(w, "closingDateBox");
+            box->setFocus();
+            box->selectAll();
+            typeText(box, "31032024");
+            typeText(::child<QLineEdit>(w, "reopeningPasswordBox"), "commercialista");
+            user->confirmAnswers.enqueue(true);
+            QTest::keyClick(&w, Qt::Key_F10);
+        });
+    EXPECT_EQ(closing(), d(2024, 3, 31));
+    EXPECT_TRUE(user->confirmations.value(0).endsWith(
+        " Per riaprirlo servirà la password di riapertura appena digitata."));
+
+    // The archive's password no longer reopens; the second wrong try makes the next wait.
+    throughWindow(
+        "Chiusura periodo", [&] { child<QPushButton>("BChiusura")->click(); },
+        [&](QWidget &w) {
+            EXPECT_FALSE(::child<QLineEdit>(w, "reopeningPasswordBox")->isVisible());
+            auto *password = ::child<QLineEdit>(w, "passwordBox");
+            auto *reopen = ::child<QPushButton>(w, "BRiapri");
+            typeText(password, dm->settings().initialPassword());
+            reopen->click();
+            EXPECT_EQ(user->notices.value(0),
+                      "Password errata: il periodo resta chiuso fino al 31/03/2024.");
+            typeText(password, "sbagliata");
+            reopen->click();
+            EXPECT_EQ(user->notices.value(1),
+                      "Password errata: il periodo resta chiuso fino al 31/03/2024. Attendere un "
+                      "secondo prima di riprovare.");
+            EXPECT_FALSE(reopen->isEnabled());
+            EXPECT_FALSE(password->isEnabled());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reopen->isEnabled(); }, 10000));
+            typeText(password, "commercialista");
+            user->confirmAnswers.enqueue(true);
+            reopen->click();
+        });
+    EXPECT_FALSE(closing().isValid());
+    EXPECT_EQ(PasswordTries::waitAfter(1), 0);
+    EXPECT_EQ(PasswordTries::waitAfter(4), 4);
+    EXPECT_EQ(PasswordTries::waitAfter(40), 60);
+
+    // Both are listed, the latest first, with who and from where.
+    throughWindow(
+        "Chiusura periodo", [&] { child<QPushButton>("BChiusura")->click(); },
+        [&](QWidget &w) {
+            auto *grid = ::child<QTableWidget>(w, "closingsGrid");
+            ASSERT_EQ(grid->rowCount(), 2);
+            EXPECT_EQ(grid->item(0, 1)->text(), "Riapertura");
+            EXPECT_EQ(grid->item(0, 2)->text(), "(nessuna)");
+            EXPECT_EQ(grid->item(0, 3)->text(), "31/03/2024");
+            EXPECT_EQ(grid->item(1, 1)->text(), "Chiusura");
+            EXPECT_EQ(grid->item(1, 2)->text(), "31/03/2024");
+            EXPECT_EQ(grid->item(1, 5)->text(), QSysInfo::machineHostName());
+            EXPECT_FALSE(grid->item(1, 4)->text().isEmpty());
+            ::child<QPushButton>(w, "BAnnulla")->click();
+        });
+}
+
 TEST_F(ClosedPeriodWindowsTest, ClosedEntriesAreRefusedBeforeAnyWindowOrQuestion)
 {
     ClosedPeriod(*dm).setClosedUpTo(d(2024, 3, 31));
@@ -300,6 +367,37 @@ TEST_F(ClosedPeriodWindowsTest, CtrlHShowsTheHistoryOfTheSelectedEntry)
             EXPECT_EQ(text(HistoryModel::ColData), "15/04/2024");
             ::child<QPushButton>(w, "BChiudi")->click();
         });
+}
+
+TEST_F(ClosedPeriodWindowsTest, TheHistoryShowsAnAlterationUntilAcknowledgedWithThePassword)
+{
+    const QString password = dm->settings().initialPassword();
+    ASSERT_TRUE(HistorySeal(*dm).unlock(password));
+    HistorySeal(*dm).recordBreak({"il trigger TPNOTA_STORICO della tabella TPNOTA è stato "
+                                  "disattivato"});
+    openRegister(4, 2024);
+    selectEntry(4);
+    const auto open = [&] {
+        QTableView *grid = child<QTableView>("registerGrid");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_H, Qt::ControlModifier);
+    };
+    throughWindow("Storico", open, [&](QWidget &w) {
+        auto *shown = ::child<QLabel>(w, "historyBreak");
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->text(), "Lo storico dell'archivio è stato alterato: il trigger "
+                                 "TPNOTA_STORICO della tabella TPNOTA è stato disattivato.");
+        typeText(::child<QLineEdit>(w, "passwordBox"), "sbagliata");
+        ::child<QPushButton>(w, "BRiconosci")->click();
+        EXPECT_EQ(user->notices.value(0),
+                  "Password errata: l'alterazione dello storico resta indicata.");
+        EXPECT_TRUE(shown->isVisible());
+        typeText(::child<QLineEdit>(w, "passwordBox"), password);
+        ::child<QPushButton>(w, "BRiconosci")->click();
+        EXPECT_FALSE(shown->isVisible());
+        ::child<QPushButton>(w, "BChiudi")->click();
+    });
+    HistorySeal::forget();
 }
 
 TEST_F(ClosedPeriodWindowsTest, ADeletedEntryIsRestoredWithItsIdAndTheBalancesAgree)

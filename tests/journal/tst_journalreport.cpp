@@ -404,11 +404,17 @@ TEST_F(JournalReportTest, SpreadsheetNamesAndWriteErrors)
             user->fileAnswers.enqueue(m_out.filePath(c.answer));
         click("BEsporta");
         ASSERT_EQ(user->fileDirs.size(), 1);
-        EXPECT_EQ(QFileInfo(user->fileDirs[0]).fileName(), c.proposed);
+        // A bare name: the picker proposes it in the last folder used, not in any
+        // folder of the program's own.
+        EXPECT_EQ(user->fileDirs[0], c.proposed);
         if (c.written) {
             EXPECT_TRUE(QFile::exists(m_out.filePath(c.written)));
+            EXPECT_EQ(user->savedFiles.value(user->savedFiles.size() - 1),
+                      QStringLiteral("Il file \"%1\" è stato salvato nella cartella:\n%2")
+                          .arg(c.written, QDir::toNativeSeparators(m_out.path())));
         }
     }
+    EXPECT_EQ(user->savedFiles.size(), 2) << "a cancelled export tells nothing";
     EXPECT_EQ(user->fileQuestions.value(0), "Esporta in XLS");
     EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files),
               (QStringList{"Prima Nota 2010 MARZO.xls", "scelto.xls.xls"}));

@@ -13,13 +13,16 @@
 #include "widgets/columnstrip.h"
 #include "widgets/datebox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -167,7 +171,7 @@ TEST_F(RegisterTest, EmptyArchiveShowsTheCurrentMonthWithZeros)
 
     QStringList texts;
     for (const QLabel *l : r->findChildren<QLabel *>())
-        texts << l->text();
+        texts << QString(l->text()).remove(QLatin1Char('&')); // as the user reads them
     for (const char *t :
          {"DATA", "OPERAZIONE", "Fuori Cassa", "CASSA", "BANCA", "SALDI", "Cassa", "Banca",
           "Riporti del periodo precedente :", "SALDO TOTALE :", "Mese :", "Anno :", "Controparte :",
@@ -525,6 +529,111 @@ TEST_F(RegisterTest, DeleteAsksWithTheOperationAndRemovesExactlyThatEntry)
     EXPECT_EQ(r->balances().closing.cash, -580.0);
 }
 
+// Tab, Shift+Tab and Ctrl+Tab leave the grid; each Alt letter of a filter caption
+// takes the focus to its box, and no two controls of the window share a letter but
+// the two buttons whose captions have always shared "E".
+TEST_F(RegisterTest, KeysLeaveTheGridAndAltLettersReachTheFilters)
+{
+    add({{1, {2010, 3, 1}, "Affitto", "", "Affitti", "", 0, 500},
+         {2, {2010, 3, 2}, "Luce", "", "Utenze", "", 0, 80}});
+    TFElencoPNota *r = openRegister();
+    choose(3, 2010);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> tabs[] = {
+        {Qt::Key_Tab, Qt::NoModifier},
+        {Qt::Key_Backtab, Qt::ShiftModifier},
+        {Qt::Key_Tab, Qt::ControlModifier},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}};
+    for (const auto &[key, modifiers] : tabs) {
+        clickRow(1);
+        ASSERT_EQ(r->focusWidget(), grid());
+        QTest::keyClick(grid(), key, modifiers);
+        EXPECT_NE(r->focusWidget(), grid())
+            << QKeySequence(key | modifiers).toString().toStdString();
+        EXPECT_EQ(r->currentRow(), 1) << "the grid's row stays";
+    }
+
+    QMap<QString, QStringList> letters;
+    const auto letterOf = [](const QString &caption) {
+        return QKeySequence::mnemonic(caption).toString();
+    };
+    for (QAbstractButton *b : r->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(r) && !letterOf(b->text()).isEmpty())
+            letters[letterOf(b->text())] << b->text();
+    for (QLabel *l : r->findChildren<QLabel *>())
+        if (l->buddy() && !letterOf(l->text()).isEmpty())
+            letters[letterOf(l->text())] << l->text();
+    EXPECT_EQ(letters.take(QStringLiteral("Alt+E")), (QStringList{"&Elimina", "&Esporta in XLS"}));
+    for (auto it = letters.cbegin(); it != letters.cend(); ++it)
+        EXPECT_EQ(it->size(), 1) << it.key().toStdString() << ": " << it->join(", ").toStdString();
+
+    const std::pair<Qt::Key, const char *> boxes[] = {{Qt::Key_O, "yearBox"},
+                                                      {Qt::Key_G, "categoryBox"},
+                                                      {Qt::Key_D, "fromBox"},
+                                                      {Qt::Key_A, "toBox"},
+                                                      {Qt::Key_U, "allButton"}};
+    for (const auto &[key, name] : boxes) {
+        grid()->setFocus();
+        QTest::keyClick(r, key, Qt::AltModifier);
+        QWidget *box = child<QWidget>(name);
+        EXPECT_TRUE(r->focusWidget() == box || box->isAncestorOf(r->focusWidget())) << name;
+    }
+    // The month list is one Shift+Tab before the year; its arrows choose the month.
+    QTest::keyClick(r, Qt::Key_O, Qt::AltModifier);
+    QTest::keyClick(r->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(r->focusWidget(), month());
+    QTest::keyClick(month(), Qt::Key_Up);
+    EXPECT_EQ(r->fromText(), "01/02/2010");
+    // "Solo &banca :" is chosen by its letter, and its bank box comes alive.
+    QTest::keyClick(r, Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return child<QRadioButton>("bankOnlyButton")->isChecked(); }));
+    EXPECT_TRUE(child<QComboBox>("bankBox")->isEnabled());
+}
+
+// After a deletion the row that took its place is current (the last row when the last
+// was deleted), whatever period is shown, so that "&Elimina" again deletes the next.
+TEST_F(RegisterTest, DeleteLeavesTheNextRowCurrentForAnotherDelete)
+{
+    add({{1, {2010, 3, 1}, "Affitto", "", "Affitti", "", 0, 500},
+         {2, {2010, 3, 2}, "Luce", "", "Utenze", "", 0, 80},
+         {3, {2010, 3, 3}, "Gas", "", "Utenze", "", 0, 60},
+         {4, {2011, 5, 4}, "Acqua", "", "Utenze", "", 0, 20}});
+    TFElencoPNota *r = openRegister();
+    struct Case
+    {
+        const char *shown;
+        std::function<void()> show;
+    };
+    const Case periods[] = {{"a month", [&] { choose(3, 2010); }},
+                            {"the whole journal", [&] {
+                                 choose(0, 2010);
+                                 typeDate("fromBox", "01012000");
+                                 typeDate("toBox", "31122030");
+                             }}};
+    for (const Case &c : periods) {
+        SCOPED_TRACE(c.shown);
+        c.show();
+        ASSERT_GE(r->rowSet().size(), 2);
+        clickRow(0);
+        const QString next = r->rowSet().row(1).Operazione;
+        user->confirmAnswers << true;
+        QTest::keyClick(grid(), Qt::Key_Delete);
+        ASSERT_EQ(r->currentRow(), 0) << "the row after the deleted one";
+        EXPECT_EQ(r->rowSet().row(0).Operazione, next);
+        EXPECT_TRUE(grid()->selectionModel()->isRowSelected(0, QModelIndex()));
+
+        // The last row deleted: the one before it is the last and current.
+        clickRow(r->rowSet().size() - 1);
+        const int before = r->rowSet().size();
+        user->confirmAnswers << true;
+        child<QPushButton>("BElimina")->click();
+        ASSERT_EQ(r->rowSet().size(), before - 1);
+        EXPECT_EQ(r->currentRow(), before - 2);
+    }
+    EXPECT_EQ(user->confirmations.size(), 4);
+    EXPECT_EQ(committedEntries(), 0);
+}
+
 TEST_F(RegisterTest, AccentedTextFindsCapitalsInRowsAndOpenings)
 {
     add({{1, {2010, 2, 10}, "CAFFÈ BAR", "", "Varie", "", 0, 2},
@@ -821,7 +930,8 @@ TEST_F(RegisterTest, BigTotalsKeepEveryTextWhole)
         if (l->wordWrap())
             EXPECT_LE(l->heightForWidth(l->width()), l->height());
         else
-            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width());
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(QString(l->text()).remove(u'&')),
+                      l->contentsRect().width()); // the "&" of an Alt letter shows as a line
     }
     EXPECT_GT(checked, 40);
     for (const char *text : {"OPERAZIONE", "Riporti del periodo precedente :", "SALDO TOTALE :",

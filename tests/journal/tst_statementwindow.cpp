@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -118,8 +119,9 @@ TEST_F(StatementWindowTest, ImportedRowsShowInTheRegisterWithTheirBalances)
         EXPECT_EQ(g->model()->index(1, ImportRowsModel::ColCategoria).data().toString(), "Utenze");
         EXPECT_TRUE(child<QLabel>(w, "summary")->text().contains("2 da importare"));
         clickButton(w, QStringLiteral("&Importa"));
-        EXPECT_EQ(user->notices.value(0),
-                  "Importazione completata: 2 movimenti importati, 1 scartati.");
+        EXPECT_EQ(user->infos, QStringList{"Importazione completata: 2 movimenti importati, "
+                                           "1 scartati."}); // a success: no warning icon
+        EXPECT_TRUE(user->notices.isEmpty());
         EXPECT_EQ(g->model()->index(0, ImportRowsModel::ColStato).data().toString(),
                   "già presente");
     });
@@ -151,7 +153,7 @@ TEST_F(StatementWindowTest, AnnullaImportazioneTakesTheImportBack)
         ASSERT_EQ(user->confirmations.size(), 1);
         EXPECT_TRUE(user->confirmations[0].contains("dal file \"estratto.xml\" (3 movimenti)"))
             << user->confirmations[0];
-        EXPECT_EQ(user->notices.value(1),
+        EXPECT_EQ(user->infos.value(1),
                   "Importazione annullata: 3 movimenti eliminati dalla Prima Nota.");
         EXPECT_EQ(grid(w)->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     });
@@ -169,6 +171,11 @@ TEST_F(StatementWindowTest, CsvLayoutIsShownForTheUserToCorrect)
     EXPECT_EQ(child<QSpinBox>(*window, "skipRows")->value(), 5);
     EXPECT_EQ(child<QSpinBox>(*window, "dareColumn")->value(), 4);
     EXPECT_EQ(child<QSpinBox>(*window, "avereColumn")->value(), 5);
+    // A column the file lacks reads as its caption asks: "Importo : nessuno".
+    auto *amount = child<QSpinBox>(*window, "amountColumn");
+    EXPECT_EQ(amount->value(), 0);
+    EXPECT_EQ(amount->text(), "nessuno");
+    EXPECT_EQ(child<QSpinBox>(*window, "dateColumn")->specialValueText(), "nessuna"); // "Data :"
     QTableView *g = grid(*window);
     EXPECT_EQ(columnTexts(g->model(), ImportRowsModel::ColTesto),
               (QStringList{"Bonifico Rossi", "Spesa"}));
@@ -293,6 +300,43 @@ TEST_F(StatementWindowTest, FileOfNoKnownFormatSaysSoAndOffersNothing)
     EXPECT_EQ(user->notices, QStringList{"Il file \"vuoto.ofx\" è vuoto."});
     EXPECT_EQ(grid(*window)->model()->rowCount(), 0);
     EXPECT_FALSE(buttonCaptioned(*window, QStringLiteral("&Importa"))->isEnabled());
+}
+
+// On a small screen the state of every row and the bank's name show whole: their
+// widths come from their texts, and the statement's own text takes what is left.
+TEST_F(StatementWindowTest, StateColumnAndBankBoxShowTheirTextsWhole)
+{
+    const QString longBank = QStringLiteral("Banca Popolare di Sondrio e della Valtellina");
+    exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (2, ?)", {longBank});
+    dm->TSTPNota->commit();
+    const QString file = statement();
+    openRegister();
+    user->fileAnswers << file << file;
+    throughImport([&](TFImportaEstratto &w) {
+        w.resize(1000, 700); // a 1024x768 screen
+        auto *bank = child<QComboBox>(w, "CBBanca");
+        bank->setCurrentIndex(bank->findText(kBank));
+        clickButton(w, QStringLiteral("&Sfoglia..."));
+        clickButton(w, QStringLiteral("&Importa"));
+        clickButton(w, QStringLiteral("&Sfoglia...")); // again: every row is there already
+        QCoreApplication::processEvents();
+        QTableView *g = grid(w);
+        ASSERT_EQ(g->model()->rowCount(), 3);
+        const int state = ImportRowsModel::ColStato;
+        const QFontMetrics fm = g->fontMetrics();
+        for (int row = 0; row < 3; ++row) {
+            const QString text = g->model()->index(row, state).data().toString();
+            EXPECT_EQ(text, "già presente");
+            EXPECT_GE(g->columnWidth(state), fm.horizontalAdvance(text) + 8) << row;
+        }
+        EXPECT_LE(g->horizontalHeader()->sectionViewportPosition(state) + g->columnWidth(state),
+                  g->viewport()->width())
+            << "the state column on the screen";
+        EXPECT_GE(g->columnWidth(ImportRowsModel::ColTesto), 150);
+
+        bank->setCurrentIndex(bank->findText(longBank));
+        EXPECT_GE(bank->width(), bank->fontMetrics().horizontalAdvance(longBank) + 20);
+    });
 }
 
 TEST_F(StatementWindowTest, RegisterButtonsKeepOneAltLetterEachAndTheirWholeCaptions)

@@ -326,20 +326,38 @@ TEST_F(ClosedPeriodTest, ARestoreIsRefusedOrAskedAboutAndWritesNothingWhenNotDon
         ADD_FAILURE() << "no deleted row for " << id;
         return HistoryRow();
     };
-    // An entry with that ID came back since: another one may not take it.
+    // An entry took that ID since (a plain statement may still give it): the deleted
+    // one comes back under a new ID, and says so; a second restore is refused.
     HistoryRow taken = deleteEntry(20);
     add(20, d(2024, 4, 20), "Altro", 5, 0);
     dm->TSTPNota->commit();
     ASSERT_EQ(EntryHistory(*dm).deletedIn(d(2024, 4, 1), d(2024, 4, 30)).size(), 1);
+    EntryHistory restorer(*dm);
+    EXPECT_EQ(restorer.restore(taken), EntryHistory::Outcome::Restored);
+    const qint64 newId = restorer.restoredId();
+    EXPECT_GT(newId, 20);
+    EXPECT_TRUE(user->notices.value(0).startsWith("Il movimento 20 eliminato il "));
+    EXPECT_TRUE(user->notices.value(0).contains(
+        QString("(\"Incasso fattura\" del 15/04/2024) è stato ripristinato con il nuovo ID %1")
+            .arg(newId)));
+    EXPECT_EQ(firstRow(archive(), "SELECT DESCRIZIONE FROM TPNOTA WHERE ID = ?", {newId}),
+              QVariantList({"Incasso fattura"}));
     EXPECT_EQ(EntryHistory(*dm).restore(taken), EntryHistory::Outcome::Refused);
-    EXPECT_EQ(user->notices.value(0), "Attenzione, esiste già un movimento con ID 20: il "
-                                      "movimento eliminato non può essere ripristinato.");
+    EXPECT_TRUE(user->notices.value(1).startsWith("Attenzione, il movimento 20 eliminato il "));
+    EXPECT_TRUE(EntryHistory(*dm).deletedIn(d(2024, 4, 1), d(2024, 4, 30)).isEmpty());
+    // The restored entry's history begins with its life under the old ID.
+    const QVector<HistoryRow> life = EntryHistory(*dm).ofEntry(newId);
+    ASSERT_EQ(life.size(), 2);
+    EXPECT_EQ(life[0].action, ClosingSchema::kDeleted);
+    EXPECT_EQ(life[0].entryId, 20);
+    EXPECT_EQ(life[1].action, ClosingSchema::kRestored);
+    EXPECT_TRUE(EntryHistory(*dm).ofEntry(20).isEmpty());
 
     // Its date lies in a period closed since.
     const HistoryRow closed = deleteEntry(10);
     closeUpTo(d(2024, 3, 31));
     EXPECT_EQ(EntryHistory(*dm).restore(closed), EntryHistory::Outcome::Refused);
-    EXPECT_EQ(user->notices.value(1), ClosingSchema::closedMessage(d(2024, 3, 31)));
+    EXPECT_EQ(user->notices.value(2), ClosingSchema::closedMessage(d(2024, 3, 31)));
     closeUpTo(QDate());
 
     // Its bank and category were deleted from their lists: asked, "No" keeps it out,

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <tuple>
@@ -289,7 +290,7 @@ TEST_F(Preview, KeysWheelAndZoomInPerCent)
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
     QWidget *pages = preview.findChild<QWidget *>("pages");
-    pages->setFocus();
+    EXPECT_EQ(preview.focusWidget(), pages) << "the preview opens on its pages";
     struct Key
     {
         QKeyCombination key;
@@ -377,13 +378,25 @@ TEST_F(Preview, ExportsAskTheirNamesAndReportFailures)
     EXPECT_EQ(preview.outlinePanel()->topLevelItemCount(), 1);
     user->fileAnswers << file("registro") << file("foglio") << QString()
                       << file("manca/registro.pdf");
+    // Each written file is told, with its folder: the user opens the PDF, then the
+    // spreadsheet's folder.
+    user->savedAnswers << UserDialogs::FileSavedAnswer::Open
+                       << UserDialogs::FileSavedAnswer::OpenFolder;
     trigger(preview, "exportPdf");
     trigger(preview, "exportXls");
     EXPECT_TRUE(QFile::exists(file("registro.pdf")));
     EXPECT_TRUE(QFile::exists(file("foglio.xls")));
     EXPECT_EQ(user->fileQuestions, (QStringList{"Esporta in PDF", "Esporta in XLS"}));
+    EXPECT_EQ(user->fileDirs, (QStringList{QString(), QString()})) << "the picker's own folder";
+    const QString folder = QDir::toNativeSeparators(m_dir.path());
+    EXPECT_EQ(user->savedFiles,
+              (QStringList{"Il file \"registro.pdf\" è stato salvato nella cartella:\n" + folder,
+                           "Il file \"foglio.xls\" è stato salvato nella cartella:\n" + folder}));
+    EXPECT_EQ(user->urls, (QStringList{QUrl::fromLocalFile(file("registro.pdf")).toString(),
+                                       QUrl::fromLocalFile(m_dir.path()).toString()}));
     EXPECT_FALSE(preview.exportPdf()); // cancelled: nothing said
     EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(user->savedFiles.size(), 2);
     EXPECT_FALSE(preview.exportPdf());
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_TRUE(user->errors[0].startsWith("Impossibile scrivere il file"))
@@ -502,6 +515,53 @@ TEST_F(Preview, PdfExportShowsItsProgressAndAnnullaLeavesNoFile)
     EXPECT_EQ(old.readAll(), "vecchio");
     const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{"vecchio.pdf"});
+}
+
+// The page keys turn the pages wherever the focus is; in the page and find boxes Home
+// and End move the cursor of the text being typed.
+TEST_F(Preview, PageKeysTurnThePagesWhereverTheFocusIs)
+{
+    ReportPreview preview(Sample::report(120, true), *user);
+    preview.resize(1000, 700);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    auto *pageBox = preview.findChild<QSpinBox *>("pageBox");
+    auto *findBox = preview.findChild<QLineEdit *>("findBox");
+    auto *outline = preview.findChild<QTreeWidget *>("outline");
+    ASSERT_TRUE(pageBox && findBox && outline);
+    ASSERT_TRUE(outline->isVisible());
+    ASSERT_GE(preview.pageCount(), 3);
+    const int last = preview.pageCount() - 1;
+    struct Place
+    {
+        const char *name;
+        QWidget *widget;
+        bool typing; // a box where Home and End belong to the text
+    };
+    const Place places[] = {{"outline", outline, false},
+                            {"page box", pageBox, true},
+                            {"find box", findBox, true},
+                            {"pages", preview.findChild<QWidget *>("pages"), false}};
+    for (const Place &place : places) {
+        SCOPED_TRACE(place.name);
+        preview.setCurrentPage(1);
+        place.widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return place.widget->hasFocus(); }));
+        QWidget *target = QApplication::focusWidget();
+        const std::pair<QKeyCombination, int> turns[] = {{Qt::Key_PageDown, 2},
+                                                         {Qt::Key_PageUp, 1},
+                                                         {Qt::CTRL | Qt::Key_End, last},
+                                                         {Qt::CTRL | Qt::Key_Home, 0}};
+        for (const auto &[key, page] : turns) {
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+            EXPECT_EQ(preview.currentPage(), page) << QKeySequence(key).toString().toStdString();
+        }
+        QTest::keyClick(target, Qt::Key_End);
+        EXPECT_EQ(preview.currentPage(), place.typing ? 0 : last) << "End";
+        preview.setCurrentPage(1);
+        QTest::keyClick(target, Qt::Key_Home);
+        EXPECT_EQ(preview.currentPage(), place.typing ? 1 : 0) << "Home";
+    }
 }
 
 // With TACCURO_REPORTS_SHOTS set to a folder: the preview with a find hit as the

@@ -337,15 +337,28 @@ TEST_F(StatementImportTest, ClosedPeriodRefusesTheImportAndItsUndoInItsOwnWords)
     EXPECT_TRUE(undo.contains("Il periodo fino al 02/03/2024 è chiuso")) << undo;
     EXPECT_EQ(journal().size(), 3);
     EXPECT_EQ(count("TIMPORTATI"), 3);
-    // A statement reaching into the closed days is refused whole.
+    // A statement reaching into the closed days: its preview leaves those rows out,
+    // saying why, and the rest is imported.
     const QString april =
         file("aprile.xml", camtDocument(camtStatement(
                                "S", camtEntry("5.00", "DBIT", "2024-03-01", "Tardiva", "L1") +
                                         camtEntry("6.00", "DBIT", "2024-04-01", "Aprile", "L2"))));
-    const StatementImport::Result r = StatementImport::write(*dm, *preview(april));
-    EXPECT_TRUE(r.error.contains("Il periodo fino al 02/03/2024 è chiuso")) << r.error;
+    auto shown = preview(april);
+    EXPECT_EQ(shown->row(0).closedReason, "periodo chiuso (fino al 02/03/2024)");
+    EXPECT_FALSE(shown->row(0).ticked);
+    EXPECT_FALSE(shown->setTicked(0, true));
+    EXPECT_TRUE(shown->row(1).closedReason.isEmpty());
+    EXPECT_TRUE(shown->row(1).ticked);
+    // Closed further while the preview was open: the archive refuses it whole.
+    ClosedPeriod(*dm).setClosedUpTo(QDate(2024, 4, 1));
+    StatementImport::Result r = StatementImport::write(*dm, *shown);
+    EXPECT_TRUE(r.error.contains("Il periodo fino al 01/04/2024 è chiuso")) << r.error;
     EXPECT_EQ(journal().size(), 3);
-    EXPECT_EQ(count("TIMPORTAZIONI"), 1);
+    ClosedPeriod(*dm).setClosedUpTo(QDate(2024, 3, 2));
+    r = StatementImport::write(*dm, *preview(april));
+    EXPECT_TRUE(r.error.isEmpty()) << r.error;
+    EXPECT_EQ(journal().size(), 4);
+    EXPECT_EQ(count("TIMPORTAZIONI"), 2);
 }
 
 TEST_F(StatementImportTest, EntriesAreWrittenWithTheImportedActionInTheirTransaction)

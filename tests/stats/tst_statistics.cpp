@@ -11,6 +11,7 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QDir>
+#include <QHeaderView>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -150,6 +151,11 @@ TEST_F(StatisticsWindowTest, WindowTabsAndGrids)
         EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable);
     }
+    // Where the window has room for every heading, the columns fill the grid exactly
+    // (the test's screen is 800 wide: narrower, the grid scrolls sideways).
+    w.showNormal();
+    w.setGeometry(0, 0, 1280, 760);
+    QTest::qWait(50);
     int sum = 0;
     for (int c = 0; c < statsModel()->columnCount(); ++c)
         sum += w.statsGrid()->columnWidth(c);
@@ -330,7 +336,7 @@ TEST_F(StatisticsWindowTest, PrintButtonPreviewsTheReportOfTheWindowsFigures)
 // No amount of either grid is cut, whatever its size: each column of amounts is as
 // wide as its widest amount, at the width of a common screen and of a narrow window
 // (the grid then scrolls sideways).
-TEST_F(StatisticsWindowTest, NoAmountIsCutInEitherGrid)
+TEST_F(StatisticsWindowTest, NoAmountOrHeadingIsCutInEitherGrid)
 {
     for (int month = 1; month <= 12; ++month)
         insertEntries(*dm->TSTPNota, {JournalEntry(100 + month, QDate(2013, month, 2))
@@ -365,6 +371,19 @@ TEST_F(StatisticsWindowTest, NoAmountIsCutInEitherGrid)
                                       << " of " << grid->columnWidth(c) << " px";
                     }
                 }
+            // The headings ("Entrate Cassa", "Settembre") whole, in their bold font.
+            const QHeaderView *h = grid->horizontalHeader();
+            const int headingMargins =
+                2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QString title = m->headerData(c, Qt::Horizontal).toString();
+                if (h->fontMetrics().horizontalAdvance(title) + headingMargins >
+                    grid->columnWidth(c)) {
+                    ++cut;
+                    ADD_FAILURE() << "cut heading: " << title.toStdString() << " of "
+                                  << grid->columnWidth(c) << " px";
+                }
+            }
             EXPECT_EQ(cut, 0);
             EXPECT_EQ(shown(m, tab == 0 ? 0 : rowOf(m, "Grandi spese"), tab == 0 ? 7 : 13),
                       tab == 0 ? "-€ 9.876.543,21" : "-€ 118.518.518,52");

@@ -98,6 +98,30 @@ TEST_F(SharedArchiveTest, InterleavedWritersNeverTakeTheSameId)
               SharedArchive::idTables().size());
 }
 
+// The highest entry deleted by one program leaves its ID to nobody: not to the other
+// program, not to a plain statement's entry gone at once, not after the next opening;
+// and the history records each connection's address.
+TEST_F(SharedArchiveTest, ADeletedEntrysIdIsNeverGivenAgain)
+{
+    const int highest = dm->ProssimoID("TPNOTA");
+    Query::run(*dm->TSTPNota, "INSERT INTO TPNOTA (ID, DATA) VALUES (?, '2024-05-01')", {highest});
+    dm->TSTPNota->commit();
+    Query::run(*dm->TSTPNota, "DELETE FROM TPNOTA WHERE ID = ?", {highest});
+    dm->TSTPNota->commit();
+    EXPECT_GT(other->ProssimoID("TPNOTA"), highest);
+    exec(path, "INSERT INTO TPNOTA (ID, DATA) VALUES (?, '2024-05-02')", {highest + 50});
+    exec(path, "DELETE FROM TPNOTA WHERE ID = ?", {highest + 50});
+    EXPECT_GT(dm->ProssimoID("TPNOTA"), highest + 50);
+    other.reset();
+    dm = std::make_unique<TDM>(folder(), user);
+    ASSERT_NO_THROW(openAllViews(*dm, archive()));
+    EXPECT_GT(dm->ProssimoID("TPNOTA"), highest + 50);
+    EXPECT_FALSE(firstRow(path, "SELECT INDIRIZZO FROM TSTORICO WHERE IDPNOTA = ?", {highest})
+                     .value(0)
+                     .toString()
+                     .isEmpty());
+}
+
 // Rows that already repeat an ID keep the archive from its unique index: the archive
 // opens all the same, the log says which table and which IDs, and new IDs stay apart.
 TEST_F(SharedArchiveTest, RepeatedIdsKeepTheIndexOutAndTheLogSaysWhere)

@@ -14,7 +14,11 @@ public:
     void notify(const QString &text) override { notices << text; }
     bool confirm(const QString &text) override;
     CloseAnswer closePrompt(const QString &text) override;
-    void message(const QString &title, const QString &text) override { errors << text; }
+    void message(const QString &title, const QString &text) override
+    {
+        errors << text;
+        infos << text;
+    }
     void error(const QString &title, const QString &text) override
     {
         errors << text;
@@ -29,16 +33,24 @@ public:
         urls << url.toString();
         return true;
     }
+    FileSavedAnswer fileSaved(const QString &title, const QString &text) override
+    {
+        savedFiles << text;
+        return savedAnswers.isEmpty() ? FileSavedAnswer::Ok : savedAnswers.dequeue();
+    }
 
     QStringList notices;
     QStringList confirmations;
     QStringList closePrompts;
     QStringList errors;     // every message box's text, plain or with the error icon
     QStringList errorIcons; // those shown with the error icon
+    QStringList infos;      // those shown with the information icon (a success)
     QStringList urls;
     QStringList fileQuestions;
     QStringList fileDirs; // the folder (or proposed file) each file dialog opened on
     QQueue<bool> confirmAnswers;
     QQueue<CloseAnswer> closeAnswers;
     QQueue<QString> fileAnswers;
+    QStringList savedFiles; // the texts telling where a file was written
+    QQueue<FileSavedAnswer> savedAnswers;
 };
