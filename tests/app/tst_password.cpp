@@ -512,7 +512,7 @@ TEST_F(PasswordTest, APasswordThatEncryptsIsTypedTwiceAndMustBeHardToGuess)
     user->notices.clear();
     enter(*window, kInitial, QStringLiteral("Bottega-Nord-7"), QStringLiteral("Bottega-Nord-7"));
     EXPECT_EQ(window->result(), QDialog::Accepted);
-    EXPECT_EQ(user->notices, QStringList{kChanged});
+    EXPECT_EQ(user->infos, QStringList{kChanged});
     EXPECT_EQ(storedVerifier(), verifierOf("Bottega-Nord-7"));
     EXPECT_TRUE(ArchiveEncryption::fileState(archive()).ours());
 }
