@@ -3,6 +3,7 @@
 #include "store/recordchanges.h"
 #include "store/writeguard.h"
 
+#include <QHash>
 #include <QVector>
 
 class TDM;
@@ -42,4 +43,5 @@ private:
     Transaction &m_tr;
     WriteGuard m_guard;
     QVector<RecordChange> m_changes;
+    QHash<QString, int> m_lastIds; // the last ID this write gave, by table
 };

@@ -10,6 +10,7 @@
 #include "store/firebird.h"
 #include "store/historyseal.h"
 #include "store/idindexes.h"
+#include "store/invoicetables.h"
 #include "store/nextid.h"
 #include "store/passwordchangeintent.h"
 #include "store/programfolder.h"
@@ -323,6 +324,7 @@ void TDM::upgradeSchema()
     // The generators first: the journal's triggers move its generator on.
     NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
+    InvoiceTables::upgrade(*TSDatabase);
     SharedArchive::upgradeSchema(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
 }
