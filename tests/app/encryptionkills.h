@@ -43,6 +43,21 @@ QString validation(const QString &path, int *exitCode)
     return QString::fromLocal8Bit(gfix.readAll()).trimmed();
 }
 
+// The errors of gfix's report. A program killed in the middle of its work may leave a
+// pointer page whose notes of full and empty pages lag behind (a warning the engine
+// mends as it goes); an error is a row or page that is wrong.
+[[maybe_unused]] QStringList validationErrors(const QString &report)
+{
+    QStringList errors;
+    for (const QString &line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString t = line.trimmed();
+        if (t != QLatin1String("Summary of validation errors") &&
+            !t.contains(QLatin1String("warnings")))
+            errors << t;
+    }
+    return errors;
+}
+
 } // namespace
 
 // kill -9 while the engine works through the pages of an archive of some thousand
@@ -145,7 +160,7 @@ protected:
         }
         dm->Database->disconnect();
         int exitCode = -1;
-        EXPECT_EQ(validation(archive(), &exitCode), QString());
+        EXPECT_EQ(validationErrors(validation(archive(), &exitCode)), QStringList());
         EXPECT_EQ(exitCode, 0);
     }
 };
