@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl1-mesa-dev
   qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-  libssl-dev libqpdf-dev libcurl4-openssl-dev libofx-dev
+  libssl-dev libqpdf-dev libcurl4-openssl-dev libofx-dev libzip-dev
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev python3-aiosmtpd
   clang-format

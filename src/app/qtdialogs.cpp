@@ -103,6 +103,12 @@ QString QtDialogs::openFileName(const QString &caption, const QString &dir, cons
     return picked;
 }
 
+QStringList QtDialogs::openFileNames(const QString &caption, const QString &dir,
+                                     const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(parentWindow(), caption, dir, filter);
+}
+
 QString QtDialogs::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
     QString picked = QFileDialog::getSaveFileName(parentWindow(), caption, startIn(dir), filter);

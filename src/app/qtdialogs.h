@@ -23,6 +23,8 @@ public:
                          const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir,
                          const QString &filter) override;
+    QStringList openFileNames(const QString &caption, const QString &dir,
+                              const QString &filter) override;
     bool openUrl(const QUrl &url) override;
     FileSavedAnswer fileSaved(const QString &title, const QString &text) override;
 

@@ -1,5 +1,8 @@
 #include "contacts/tfanagrafica.h"
 
+#include "contacts/contactfiscalbox.h"
+#include "store/recordwrite.h"
+
 #include "contactscore/contactstore.h"
 #include "store/tdm.h"
 #include "widgets/fieldbinding.h"
@@ -144,12 +147,20 @@ TFAnagrafica::TFAnagrafica(const Contact &contact, QWidget *parent)
     auto *extraBox = new QVBoxLayout(extra);
     extraBox->addWidget(m_extra);
 
+    // The fiscal data of a contact already saved; a new one starts without.
+    m_fiscal = new ContactFiscalBox(this);
+    if (contact.id != 0)
+        m_fiscal->setValue(
+            ContactFiscalStore::read(*DM->TSGenerico, contact.id).value_or(ContactFiscal()));
+    connect(m_fiscal, &ContactFiscalBox::edited, this, [this] { setClean(false); });
+
     auto *grid = new QGridLayout;
     grid->addWidget(typeGroup, 0, 0);
     grid->addWidget(personal, 1, 0, 2, 1);
     grid->addWidget(internet, 0, 1, 2, 1);
     grid->addWidget(phones, 2, 1);
-    grid->addWidget(extra, 3, 0, 1, 2);
+    grid->addWidget(m_fiscal, 3, 0, 1, 2);
+    grid->addWidget(extra, 4, 0, 1, 2);
     grid->setColumnMinimumWidth(0, 330);
     grid->setColumnMinimumWidth(1, 330);
     auto *layout = new QVBoxLayout(this);
@@ -185,7 +196,11 @@ Contact TFAnagrafica::edited() const
 
 void TFAnagrafica::writeRow()
 {
-    m_saved = ContactStore(*DM).save(edited(), m_read);
+    RecordWrite write(*DM, *DM->TSTRubrica);
+    const Contact stored = ContactStore(*DM, &write).save(edited(), m_read);
+    ContactFiscalStore::write(write.transaction(), stored.id, m_fiscal->value());
+    write.commit();
+    m_saved = stored;
     m_value = *m_saved;
     m_read = m_saved;
 }
@@ -219,6 +234,8 @@ QList<QWidget *> TFAnagrafica::inputs() const
     QList<QWidget *> list{m_type};
     for (QLineEdit *b : m_boxes)
         list << b;
+    for (QLineEdit *b : m_fiscal->inputs())
+        list << b;
     list << m_extra << saveButton() << cancelButton();
     return list;
 }
@@ -240,8 +257,15 @@ bool TFAnagrafica::validate()
 {
     // The type is asked for before the name, whichever is missing.
     box(QStringLiteral("DENOMINAZIONE"))->setFocus();
-    return requireText(m_type,
-                       QStringLiteral("Attenzione, non è stata specificata la categoria")) &&
-           requireText(box(QStringLiteral("DENOMINAZIONE")),
-                       QStringLiteral("Attenzione, non è stata specificata la denominazione"));
+    if (!requireText(m_type, QStringLiteral("Attenzione, non è stata specificata la categoria")) ||
+        !requireText(box(QStringLiteral("DENOMINAZIONE")),
+                     QStringLiteral("Attenzione, non è stata specificata la denominazione")))
+        return false;
+    QLineEdit *wrong = nullptr;
+    const QString problem = m_fiscal->problem(&wrong);
+    if (problem.isEmpty())
+        return true;
+    DM->Notifica(problem);
+    wrong->setFocus();
+    return false;
 }

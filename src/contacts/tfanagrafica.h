@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ContactFiscalBox;
 class FieldBinding;
 class QComboBox;
 class QLineEdit;
@@ -32,6 +33,7 @@ public:
 
     QComboBox *CBTipo() const { return m_type; }
     QPlainTextEdit *MExtra() const { return m_extra; }
+    ContactFiscalBox *fiscalGroup() const { return m_fiscal; }
     // The single-line box bound to `field` (e.g. "PROVINCIA"), null when none is.
     QLineEdit *box(const QString &field) const;
     // The inputs in the order the focus walks through them.
@@ -39,6 +41,7 @@ public:
 
 protected:
     bool validate() override;
+    // The contact and its fiscal data (TRUBRICAFISCALE) in one commit.
     void writeRow() override;
     QString valueTable() const override;
     int valueId() const override { return m_value.id; }
@@ -57,6 +60,7 @@ private:
 
     QComboBox *m_type;
     QPlainTextEdit *m_extra;
+    ContactFiscalBox *m_fiscal;
     QList<QLineEdit *> m_boxes;
     bool m_orderSet = false;
 };

@@ -5,9 +5,11 @@
 #include "contacts/reprubrica.h"
 #include "contacts/tfanagrafica.h"
 #include "contactscore/contactstore.h"
+#include "einvoices/contactfiscal.h"
 #include "forms/listpanel.h"
 #include "reports/reportpreview.h"
 #include "store/dberror.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
@@ -77,7 +79,12 @@ TFElencoAnagrafiche::TFElencoAnagrafiche(QWidget *parent) : FixedDialog(parent)
     cfg.reload = [this] { applyFilter(); };
     cfg.removeRow = [](TableView &v) {
         const Contact read = ContactStore::fromColumns(v.rowValues(v.currentRow()));
-        ContactStore(*DM).remove(read.id, read);
+        // Its fiscal data go with it: a later contact given the same ID must not find
+        // them.
+        RecordWrite write(*DM, *DM->TSTRubrica);
+        ContactStore(*DM, &write).remove(read.id, read);
+        ContactFiscalStore::remove(write.transaction(), read.id);
+        write.commit();
     };
     m_contacts = new ListPanel(*DM->TRubrica, cfg);
     m_contacts->grid()->setObjectName(QStringLiteral("DBGRubrica"));

@@ -2,6 +2,8 @@
 
 #include "duedates/repscadenze.h"
 #include "duedates/scheduletotal.h"
+#include "duedates/tffattura.h"
+#include "duedates/tfimportafatture.h"
 #include "duedates/tfscadenze.h"
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
@@ -245,6 +247,14 @@ QWidget *TFElencoScadenze::buildBottom()
     m_printButton->setAutoDefault(false);
     m_printButton->setMinimumSize(120, 56);
     connect(m_printButton, &QPushButton::clicked, this, &TFElencoScadenze::BStampaClick);
+    m_importButton = new QPushButton(QStringLiteral("Importa &Fatture"), bottom);
+    m_importButton->setObjectName(QStringLiteral("BImportaFatture"));
+    m_importButton->setAutoDefault(false);
+    connect(m_importButton, &QPushButton::clicked, this, &TFElencoScadenze::BImportaFattureClick);
+    m_invoiceButton = new QPushButton(QStringLiteral("&Vedi Fattura"), bottom);
+    m_invoiceButton->setObjectName(QStringLiteral("BVediFattura"));
+    m_invoiceButton->setAutoDefault(false);
+    connect(m_invoiceButton, &QPushButton::clicked, this, &TFElencoScadenze::BVediFatturaClick);
 
     auto *stacked = new QVBoxLayout;
     stacked->setSpacing(4);
@@ -255,6 +265,11 @@ QWidget *TFElencoScadenze::buildBottom()
     layout->addWidget(add);
     layout->addLayout(stacked);
     layout->addStretch();
+    auto *invoices = new QVBoxLayout;
+    invoices->setSpacing(4);
+    invoices->addWidget(m_importButton);
+    invoices->addWidget(m_invoiceButton);
+    layout->addLayout(invoices);
     layout->addWidget(m_printButton);
     return bottom;
 }
@@ -325,6 +340,22 @@ void TFElencoScadenze::BStampaClick()
     ReportPreview window(RepScadenze::build(*DM->TScadenze, v.period, v.filter), DM->dialogs(),
                          this);
     window.exec();
+}
+
+void TFElencoScadenze::BImportaFattureClick()
+{
+    TFImportaFatture window(this);
+    window.exec();
+    if (window.changedSchedule())
+        applyFilter();
+}
+
+void TFElencoScadenze::BVediFatturaClick()
+{
+    const TableView &view = *DM->TScadenze;
+    if (view.isEmpty() || view.currentRow() < 0)
+        return;
+    TFFattura::showForDueDate(view.value(QStringLiteral("ID")).toInt(), this);
 }
 
 void TFElencoScadenze::showEvent(QShowEvent *event)

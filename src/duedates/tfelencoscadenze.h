@@ -43,6 +43,8 @@ public:
     QDateEdit *periodFrom() const { return m_from; }
     QDateEdit *periodTo() const { return m_to; }
     QPushButton *printButton() const { return m_printButton; }
+    QPushButton *importButton() const { return m_importButton; }
+    QPushButton *invoiceButton() const { return m_invoiceButton; }
 
     // The selection the window applies, from its inputs.
     ScheduleFilter filter() const;
@@ -53,6 +55,10 @@ public:
 public slots:
     void applyFilter();
     void BStampaClick();
+    // "Importa &Fatture": the electronic invoices' import; the rows read again after it.
+    void BImportaFattureClick();
+    // "&Vedi Fattura": the invoice the current due date was imported from.
+    void BVediFatturaClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,6 +76,8 @@ private:
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
     QPushButton *m_printButton = nullptr;
+    QPushButton *m_importButton = nullptr;
+    QPushButton *m_invoiceButton = nullptr;
     QFont m_struckFont;
     int m_completedField = -1;
     int m_dateField = -1;

@@ -44,6 +44,6 @@ private:
     Transaction &m_tr;
     WriteGuard m_guard;
     QVector<RecordChange> m_changes;
-    QHash<QString, int> m_lastIds; // the last ID given, by table
+    QHash<QString, int> m_lastIds; // the last ID this write gave, by table
     QSet<QString> m_followOn;      // tables whose next IDs follow on from the last
 };

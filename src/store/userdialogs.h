@@ -32,6 +32,14 @@ public:
                                  const QString &filter) = 0;
     virtual QString saveFileName(const QString &caption, const QString &dir,
                                  const QString &filter) = 0;
+    // Several files at once; an empty list means the user cancelled. A picker of one
+    // file at a time serves where no other is given.
+    virtual QStringList openFileNames(const QString &caption, const QString &dir,
+                                      const QString &filter)
+    {
+        const QString one = openFileName(caption, dir, filter);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    }
     // A web or "mailto:" address, handed to the desktop.
     virtual bool openUrl(const QUrl &url) = 0;
     // A file just written, told with the information icon: "Apri", "Apri cartella", "Ok".

@@ -2,6 +2,7 @@
 // name and type filters and how long they last, the card's checks and close prompt,
 // the printed list's variables and the addresses handed to the desktop.
 
+#include "contacts/contactfiscalbox.h"
 #include "contacts/contactsfilter.h"
 #include "contacts/tfanagrafica.h"
 #include "contacts/tfelencoanagrafiche.h"
@@ -432,6 +433,11 @@ TEST_F(ContactsTest, CardWalksItsInputsInOrderWithTheColumnsWidths)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Enter as Tab
             ASSERT_EQ(QApplication::focusWidget(), card.box(o.field)) << o.field;
             EXPECT_EQ(card.box(o.field)->maxLength(), o.width) << o.field;
+        }
+        // Then the fiscal data, a group of its own above "Extra".
+        for (QLineEdit *fiscal : card.fiscalGroup()->inputs()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_EQ(QApplication::focusWidget(), fiscal) << fiscal->objectName().toStdString();
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         ASSERT_EQ(QApplication::focusWidget(), card.MExtra());
