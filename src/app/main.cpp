@@ -1,6 +1,7 @@
 #include "app/qtdialogs.h"
 #include "app/qttranslation.h"
 #include "app/session.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/settings.h"
@@ -9,11 +10,17 @@
 
 #include <QIcon>
 
+#include <cstdlib>
+
 // The program: lays out its folder, then hands over to the session, which asks for
 // the archive and its password and shows the main window until the program ends.
 int main(int argc, char **argv)
 {
     GuardedApplication app(argc, argv);
+    GuardedApplication::setErrorDisplay([](const QString &text) {
+        if (DM)
+            DM->showError(text);
+    });
     installQtTranslation(app);
     // The same picture and name as the installed menu entry.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/taccuro.svg")));
@@ -31,9 +38,13 @@ int main(int argc, char **argv)
     }
     TDM dm(folder, dialogs);
     Session session(dm);
-    if (!session.start())
-        return session.exitCode();
-    const int code = session.exec();
-    session.closeArchive();
+    const bool started = session.start();
+    const int code = started ? session.exec() : session.exitCode();
+    if (started && !ArchiveConnection::engineStuck())
+        session.closeArchive();
+    // An engine left waiting for a lock never finishes shutting down: the program,
+    // which told the user, ends without it.
+    if (ArchiveConnection::engineStuck())
+        std::_Exit(code);
     return code;
 }

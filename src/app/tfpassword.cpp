@@ -1,5 +1,6 @@
 #include "app/tfpassword.h"
 
+#include "crypto/passwordstrength.h"
 #include "store/archiveconnection.h"
 #include "store/archiveencryption.h"
 #include "store/archivekeyring.h"
@@ -32,9 +33,34 @@ constexpr int kPlainHeight = 99;
 // The new-password label and box and the encryption check box add this much; the
 // plain mode returns to its starting size.
 constexpr int kNewPasswordRows = 64;
+// The repeated password and its strength add this much more while the box is ticked.
+constexpr int kEncryptionRows = 66;
 constexpr int kLeft = 88;
 constexpr int kFieldWidth = 166;
 constexpr int kMinimumLength = 4;
+
+struct StrengthText
+{
+    const char *words;
+    const char *colour;
+};
+
+StrengthText strengthText(PasswordStrength::Level level)
+{
+    switch (level) {
+    case PasswordStrength::Level::TooShort:
+        return {"troppo corta", "#b00020"};
+    case PasswordStrength::Level::Common:
+        return {"troppo comune", "#b00020"};
+    case PasswordStrength::Level::Weak:
+        return {"debole", "#c05000"};
+    case PasswordStrength::Level::Fair:
+        return {"media", "#806000"};
+    case PasswordStrength::Level::Strong:
+        return {"forte", "#1b7a1b"};
+    }
+    return {"", "#000000"};
+}
 
 const char *const kMaskedBox = "QLineEdit { lineedit-password-character: 42; }";
 
@@ -46,6 +72,7 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
       m_dm(dm), m_picture(new QLabel(this)), m_passwordLabel(new QLabel(this)),
       m_password(new QLineEdit(this)), m_newPasswordLabel(new QLabel(this)),
       m_newPassword(new QLineEdit(this)), m_encrypt(new QCheckBox(this)),
+      m_repeatLabel(new QLabel(this)), m_repeat(new QLineEdit(this)), m_strength(new QLabel(this)),
       m_enter(new QPushButton(this)), m_change(new QPushButton(this)),
       m_balloon(new BalloonHint(this))
 {
@@ -65,7 +92,11 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
     m_passwordLabel->setFont(heading);
     m_newPasswordLabel->setText(QStringLiteral("Nuova Password:"));
     m_newPasswordLabel->hide();
-    for (QLineEdit *box : {m_password, m_newPassword}) {
+    m_repeatLabel->setText(QStringLiteral("Ripeti la Nuova Password:"));
+    m_repeatLabel->hide();
+    m_repeat->hide();
+    m_strength->hide();
+    for (QLineEdit *box : {m_password, m_newPassword, m_repeat}) {
         box->setEchoMode(QLineEdit::Password);
         box->setStyleSheet(QLatin1String(kMaskedBox));
     }
@@ -86,7 +117,8 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
                        "QPushButton:hover { color: #0b0080; }"));
     setTabOrder(m_password, m_newPassword);
     setTabOrder(m_newPassword, m_encrypt);
-    setTabOrder(m_encrypt, m_enter);
+    setTabOrder(m_encrypt, m_repeat);
+    setTabOrder(m_repeat, m_enter);
     setTabOrder(m_enter, m_change);
 
     m_balloon->setPreferredWidth(200);
@@ -97,6 +129,8 @@ TFPassword::TFPassword(TDM &dm, QWidget *parent)
     connect(&m_warningTimer, &QTimer::timeout, this, &TFPassword::showInitialWarning);
     connect(m_enter, &QPushButton::clicked, this, &TFPassword::onEnterClicked);
     connect(m_change, &QPushButton::clicked, this, &TFPassword::onChangeClicked);
+    connect(m_encrypt, &QCheckBox::toggled, this, &TFPassword::showEncryptionRows);
+    connect(m_newPassword, &QLineEdit::textChanged, this, &TFPassword::showStrength);
 
     placeWidgets();
     m_password->setFocus();
@@ -115,12 +149,16 @@ Session::PasswordAnswer TFPassword::ask(TDM &dm)
 
 void TFPassword::placeWidgets()
 {
-    const int shift = m_changeMode ? kNewPasswordRows : 0;
+    const bool encrypting = m_changeMode && m_encrypt->isChecked();
+    const int shift = (m_changeMode ? kNewPasswordRows : 0) + (encrypting ? kEncryptionRows : 0);
     m_passwordLabel->setGeometry(kLeft, 6, kFieldWidth, 16);
     m_password->setGeometry(kLeft, 24, kFieldWidth, 22);
     m_newPasswordLabel->setGeometry(kLeft, 50, kFieldWidth, 16);
     m_newPassword->setGeometry(kLeft, 68, kFieldWidth, 22);
     m_encrypt->setGeometry(8, 94, kWidth - 16, 18);
+    m_repeatLabel->setGeometry(kLeft, 116, kFieldWidth, 16);
+    m_repeat->setGeometry(kLeft, 134, kFieldWidth, 22);
+    m_strength->setGeometry(kLeft, 158, kFieldWidth, 16);
     m_enter->setGeometry(kLeft, 50 + shift, 80, 24);
     m_change->setGeometry(kLeft, 77 + shift, kFieldWidth, 18);
     setFixedSize(kWidth, kPlainHeight + shift);
@@ -145,8 +183,86 @@ void TFPassword::setChangeMode(bool on)
         }
         m_encrypt->setChecked(tick);
     }
-    placeWidgets();
+    showEncryptionRows();
     m_password->setFocus();
+}
+
+void TFPassword::showEncryptionRows()
+{
+    // A typo in the password of an encrypted archive would lose the archive: it is
+    // typed twice, and the user sees how easily it is guessed.
+    const bool encrypting = m_changeMode && m_encrypt->isChecked();
+    m_repeatLabel->setVisible(encrypting);
+    m_repeat->setVisible(encrypting);
+    m_strength->setVisible(encrypting);
+    showStrength();
+    placeWidgets();
+}
+
+void TFPassword::showStrength()
+{
+    const QString fresh = m_newPassword->text();
+    if (fresh.isEmpty()) {
+        m_strength->clear();
+        return;
+    }
+    QByteArray bytes;
+    try {
+        bytes = Win1252::encode(fresh);
+    } catch (const EncodingError &) {
+        m_strength->clear(); // refused with its reason when entered
+        return;
+    }
+    const StrengthText text = strengthText(
+        PasswordStrength::assess(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    m_strength->setText(QStringLiteral("Sicurezza: <b style=\"color:%1\">%2</b>")
+                            .arg(QLatin1String(text.colour), QLatin1String(text.words)));
+}
+
+bool TFPassword::acceptableNewPassword(const QString &fresh)
+{
+    const bool encrypting = m_encrypt->isChecked();
+    QByteArray bytes;
+    try {
+        bytes = Win1252::encode(fresh);
+    } catch (const EncodingError &e) {
+        // Refused before the archive is touched: the stored password stays valid.
+        m_dm.Notifica(e.message());
+        m_newPassword->setFocus();
+        return false;
+    }
+    if (!encrypting) {
+        if (fresh.size() < kMinimumLength) {
+            m_dm.Notifica(QStringLiteral("La password deve contenere almeno 4 caratteri!"));
+            return false;
+        }
+        return true;
+    }
+    QString refusal;
+    switch (PasswordStrength::assess(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+    case PasswordStrength::Level::TooShort:
+        refusal = QStringLiteral("La password che cifra l'archivio deve contenere almeno %1 "
+                                 "caratteri!")
+                      .arg(PasswordStrength::kMinimumLength);
+        break;
+    case PasswordStrength::Level::Common:
+        refusal = QStringLiteral("Questa password è tra le più usate e si indovina in pochi "
+                                 "tentativi: per cifrare l'archivio sceglierne un'altra.");
+        break;
+    default:
+        break;
+    }
+    if (refusal.isEmpty() && m_repeat->text() != fresh)
+        refusal = QStringLiteral("Le due nuove password non coincidono: scriverle di nuovo.\n"
+                                 "Una password sbagliata renderebbe l'archivio cifrato "
+                                 "illeggibile per sempre.");
+    if (refusal.isEmpty())
+        return true;
+    m_dm.Notifica(refusal);
+    m_repeat->clear();
+    m_newPassword->setFocus();
+    m_newPassword->selectAll();
+    return false;
 }
 
 void TFPassword::closeBalloon()
@@ -297,6 +413,30 @@ bool TFPassword::changePassword(ArchivePassword &password, const QString &fresh)
     return true;
 }
 
+bool TFPassword::acceptTyped(ArchivePassword &password, const QString &typed)
+{
+    if (!password.hasPendingChange())
+        return password.check(typed);
+    QApplication::setOverrideCursor(Qt::WaitCursor); // the key derivation
+    std::optional<QString> notice;
+    try {
+        notice = password.finishPendingChange(
+            typed, [this](const QString &label) { waitForEngine(label); });
+    } catch (const DbError &e) {
+        QApplication::restoreOverrideCursor();
+        m_failed = true;
+        m_error = e.message();
+        reject();
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!notice)
+        return false;
+    if (!notice->isEmpty())
+        m_dm.Notifica(*notice);
+    return true;
+}
+
 void TFPassword::onEnterClicked()
 {
     closeBalloon();
@@ -308,25 +448,17 @@ void TFPassword::onEnterClicked()
         return;
     }
     ArchivePassword password(m_dm);
-    if (!password.check(m_password->text())) {
+    if (!acceptTyped(password, m_password->text())) {
+        if (m_failed)
+            return;
         m_password->setFocus();
         m_password->selectAll();
         return;
     }
     const QString fresh = m_newPassword->text();
     if (!fresh.isEmpty()) {
-        if (fresh.size() < kMinimumLength) {
-            m_dm.Notifica(QStringLiteral("La password deve contenere almeno 4 caratteri!"));
+        if (!acceptableNewPassword(fresh))
             return;
-        }
-        try {
-            Win1252::encode(fresh);
-        } catch (const EncodingError &e) {
-            // Refused before the archive is touched: the stored password stays valid.
-            m_dm.Notifica(e.message());
-            m_newPassword->setFocus();
-            return;
-        }
         if (!changePassword(password, fresh))
             return;
         // A success: the information icon, not the notice's warning.

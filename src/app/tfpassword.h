@@ -35,6 +35,10 @@ public:
     QLineEdit *newPasswordBox() const { return m_newPassword; }
     // "Cifra l'archivio con questa password", under the new password.
     QCheckBox *encryptBox() const { return m_encrypt; }
+    // While the box is ticked: the new password typed again, and how hard it is to guess.
+    QLabel *repeatLabel() const { return m_repeatLabel; }
+    QLineEdit *repeatBox() const { return m_repeat; }
+    QLabel *strengthLabel() const { return m_strength; }
     QPushButton *enterButton() const { return m_enter; }
     QPushButton *changeButton() const { return m_change; }
     BalloonHint *balloon() const { return m_balloon; }
@@ -55,6 +59,11 @@ private slots:
 
 private:
     void placeWidgets();
+    // The rows that only a password that encrypts needs, shown while the box is ticked.
+    void showEncryptionRows();
+    void showStrength();
+    // The new password's own rules; false (the user told why) when it is refused.
+    bool acceptableNewPassword(const QString &fresh);
     void setChangeMode(bool on);
     void closeBalloon();
     // Connects the archive ApriArchivio left locked with the typed password; false
@@ -63,6 +72,9 @@ private:
     // Stores the new password, and encrypts, re-keys or decrypts the archive as the
     // check box asks; false when the archive failed (m_failed is set).
     bool changePassword(ArchivePassword &password, const QString &fresh);
+    // Checks the typed password; a change left half done by a program that ended is
+    // finished with it first. False when the password is refused or the archive failed.
+    bool acceptTyped(ArchivePassword &password, const QString &typed);
     // Shows the engine's progress through the pages until it is done; the window
     // stays alive meanwhile.
     void waitForEngine(const QString &label);
@@ -77,6 +89,9 @@ private:
     QLabel *m_newPasswordLabel;
     QLineEdit *m_newPassword;
     QCheckBox *m_encrypt;
+    QLabel *m_repeatLabel;
+    QLineEdit *m_repeat;
+    QLabel *m_strength;
     QPushButton *m_enter;
     QPushButton *m_change;
     BalloonHint *m_balloon;

@@ -11,7 +11,7 @@
 #include "registries/tfelencodescrizioni.h"
 #include "stats/tfstatistiche.h"
 
-void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argument)
+QVariant WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argument)
 {
     switch (screen) {
     case Screen::Register: {
@@ -26,7 +26,8 @@ void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argum
     }
     case Screen::OperationPicker: {
         TFElencoDescrizioni operations(parent, true);
-        operations.exec();
+        if (operations.exec() == QDialog::Accepted)
+            return operations.picked();
         break;
     }
     case Screen::Banks: {
@@ -77,4 +78,5 @@ void WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &argum
         break;
     }
     }
+    return {};
 }

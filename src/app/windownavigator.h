@@ -10,7 +10,7 @@ class WindowNavigator final : public Navigator
 {
 public:
     explicit WindowNavigator(Session &session) : m_session(session) {}
-    void open(Screen screen, QWidget *parent, const QVariant &argument) override;
+    QVariant open(Screen screen, QWidget *parent, const QVariant &argument) override;
 
 private:
     Session &m_session;

@@ -2,7 +2,6 @@
 
 #include "reports/report.h"
 #include "reports/reportlogo.h"
-#include "reports/reportpreview.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 
@@ -166,12 +165,6 @@ std::shared_ptr<Report> build(const TableView &view, const QString &des, const Q
     report->setVariable(QStringLiteral("Des"), des);
     report->setVariable(QStringLiteral("Tipo"), tipo);
     return report;
-}
-
-void preview(QWidget *parent, const QString &des, const QString &tipo)
-{
-    ReportPreview window(build(*DM->TRubrica, des, tipo), DM->dialogs(), parent);
-    window.exec();
 }
 
 } // namespace RepRubrica

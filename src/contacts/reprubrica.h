@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class QWidget;
 class TableView;
 struct Report;
 
@@ -16,7 +15,5 @@ namespace RepRubrica {
 
 // Over the rows `view` holds now (copied: the report stays as it was printed).
 std::shared_ptr<Report> build(const TableView &view, const QString &des, const QString &tipo);
-// Builds it over `DM->TRubrica` and shows it in the report preview, modally.
-void preview(QWidget *parent, const QString &des, const QString &tipo);
 
 } // namespace RepRubrica

@@ -7,6 +7,7 @@
 #include "contactscore/contactstore.h"
 #include "einvoices/contactfiscal.h"
 #include "forms/listpanel.h"
+#include "reports/reportpreview.h"
 #include "store/dberror.h"
 #include "store/recordwrite.h"
 #include "store/tableview.h"
@@ -375,8 +376,11 @@ void TFElencoAnagrafiche::BStampaClick()
     if (DM->TRubrica->isEmpty())
         return;
     const QString letter = ContactsFilter::current().letterFilter();
-    RepRubrica::preview(this, letter.isEmpty() ? QStringLiteral("Tutte") : letter,
-                        m_type->currentText());
+    ReportPreview window(RepRubrica::build(*DM->TRubrica,
+                                           letter.isEmpty() ? QStringLiteral("Tutte") : letter,
+                                           m_type->currentText()),
+                         DM->dialogs(), this);
+    window.exec();
 }
 
 void TFElencoAnagrafiche::openMail(const QString &field)

@@ -4,7 +4,6 @@
 #include "formats/formats.h"
 #include "reports/report.h"
 #include "reports/reportlogo.h"
-#include "reports/reportpreview.h"
 #include "reports/reportunits.h"
 #include "store/settings.h"
 #include "store/tableview.h"
@@ -167,12 +166,6 @@ std::shared_ptr<Report> build(const TableView &view, const QString &period, cons
     report->setVariable(QStringLiteral("Filtro"), filter);
     report->setVariable(QStringLiteral("WebSite"), DM->settings().makerWebSite());
     return report;
-}
-
-void preview(QWidget *parent, const QString &period, const QString &filter)
-{
-    ReportPreview window(build(*DM->TScadenze, period, filter), DM->dialogs(), parent);
-    window.exec();
 }
 
 } // namespace RepScadenze

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class QWidget;
 class TableView;
 struct Report;
 
@@ -17,7 +16,5 @@ namespace RepScadenze {
 
 // Over the rows `view` holds now, in its order (copied: the report stays as printed).
 std::shared_ptr<Report> build(const TableView &view, const QString &period, const QString &filter);
-// Builds it over `DM->TScadenze` and shows it in the report preview, modally.
-void preview(QWidget *parent, const QString &period, const QString &filter);
 
 } // namespace RepScadenze

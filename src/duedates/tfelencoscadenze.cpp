@@ -8,6 +8,7 @@
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/listpanel.h"
+#include "reports/reportpreview.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
@@ -105,7 +106,7 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     connect(m_to, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     applyFilter();
     // Another program's due dates: read again with the same selection and current row.
-    followArchiveChanges(this, {QStringLiteral("TSCADENZE")}, [] {
+    followArchiveChanges(this, DM->Events, {QStringLiteral("TSCADENZE")}, [] {
         if (!DM->TScadenze->isEditing())
             DM->TScadenze->reopen();
     });
@@ -336,7 +337,9 @@ void TFElencoScadenze::BStampaClick()
     if (DM->TScadenze->isEmpty())
         return;
     const PrintVariables v = printVariables();
-    RepScadenze::preview(this, v.period, v.filter);
+    ReportPreview window(RepScadenze::build(*DM->TScadenze, v.period, v.filter), DM->dialogs(),
+                         this);
+    window.exec();
 }
 
 void TFElencoScadenze::BImportaFattureClick()

@@ -50,16 +50,22 @@ EditorWindow::EditorWindow(QWidget *parent) : FixedDialog(parent)
 
 FieldBinding *EditorWindow::bind(QWidget *input, const QString &field)
 {
-    auto *b = new FieldBinding(*m_view, field, input);
-    connect(b, &FieldBinding::userChanged, this, [this] { m_clean = false; });
-    return b;
+    return watch(new FieldBinding(*m_view, field, input));
 }
 
 FieldBinding *EditorWindow::bindValue(QWidget *input)
 {
-    auto *b = new FieldBinding(input);
-    connect(b, &FieldBinding::userChanged, this, [this] { m_clean = false; });
-    return b;
+    return watch(new FieldBinding(input));
+}
+
+FieldBinding *EditorWindow::watch(FieldBinding *binding)
+{
+    connect(binding, &FieldBinding::userChanged, this, [this] { m_clean = false; });
+    connect(binding, &FieldBinding::refused, this, [](const QString &message) {
+        if (DM)
+            DM->Notifica(message);
+    });
+    return binding;
 }
 
 bool EditorWindow::requireText(QWidget *input, const QString &message)
@@ -111,52 +117,32 @@ bool EditorWindow::saveRow()
 
 void EditorWindow::resolveConflict(const RowConflictError &e)
 {
-    if (!m_view) {
-        // The writer took its write back: the next save starts from the archive.
-        if (!DM)
-            return;
-        const bool stored = valueId() != 0;
-        if (e.kind() == RowConflictError::Kind::Changed && stored) {
-            if (!DM->Conferma(e.message() + QLatin1Char('\n') +
-                              RowConflict::reloadQuestion(valueTable())))
-                return; // what the user typed stays, to be copied or left with "Annulla"
-            if (reloadValue()) {
-                m_clean = true;
-                return;
-            }
-            DM->Notifica(RowConflict::text(valueTable(), RowConflictError::Kind::Gone, {}, {}));
-        } else {
-            DM->Notifica(e.message());
-        }
-        if (e.kind() == RowConflictError::Kind::Gone || stored) {
-            m_clean = true;
-            discardAndClose(QDialog::Rejected);
-        }
-        return;
-    }
     // Nothing of the refused write stays behind: the next save starts from what the
-    // archive holds now, so the same conflict is never met twice.
-    TableView &view = *m_view;
-    try {
-        view.transaction().rollback();
-    } catch (const DbError &) {
+    // archive holds now, so the same conflict is never met twice. (A writer of a value
+    // has taken its write back itself.)
+    if (m_view) {
+        try {
+            m_view->transaction().rollback();
+        } catch (const DbError &) {
+        }
     }
     if (!DM)
         return;
-    if (e.kind() == RowConflictError::Kind::Changed && view.state() == TableView::State::Edit) {
-        if (!DM->Conferma(e.message() + QLatin1Char('\n') +
-                          RowConflict::reloadQuestion(view.config().table)))
+    const bool stored = m_view ? m_view->state() == TableView::State::Edit : valueId() != 0;
+    const QString table = m_view ? m_view->config().table : valueTable();
+    if (e.kind() == RowConflictError::Kind::Changed && stored) {
+        if (!DM->Conferma(e.message() + QLatin1Char('\n') + RowConflict::reloadQuestion(table)))
             return; // what the user typed stays, to be copied or left with "Annulla"
-        if (view.reloadCurrent()) {
+        if (m_view ? m_view->reloadCurrent() : reloadValue()) {
             m_clean = true;
             return;
         }
-        DM->Notifica(RowConflict::text(view.config().table, RowConflictError::Kind::Gone,
-                                       view.config().columns, {}));
+        DM->Notifica(RowConflict::text(table, RowConflictError::Kind::Gone,
+                                       m_view ? m_view->config().columns : QStringList(), {}));
     } else {
         DM->Notifica(e.message());
     }
-    if (e.kind() == RowConflictError::Kind::Gone || view.state() == TableView::State::Edit) {
+    if (e.kind() == RowConflictError::Kind::Gone || stored) {
         m_clean = true;
         discardAndClose(QDialog::Rejected);
     }

@@ -72,6 +72,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A user's change clears the clean flag; a refused text is told to the user.
+    FieldBinding *watch(FieldBinding *binding);
     // Checks and writes; an archive error escapes with the flag unchanged.
     bool saveRow();
     // Another user changed or deleted the row since it was read: the write is rolled

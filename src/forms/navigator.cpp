@@ -16,8 +16,7 @@ Navigator *Navigator::install(Navigator *navigator)
     return previous;
 }
 
-void openScreen(Screen screen, QWidget *parent, const QVariant &argument)
+QVariant openScreen(Screen screen, QWidget *parent, const QVariant &argument)
 {
-    if (g_navigator)
-        g_navigator->open(screen, parent, argument);
+    return g_navigator ? g_navigator->open(screen, parent, argument) : QVariant();
 }

@@ -9,7 +9,7 @@ class QWidget;
 enum class Screen {
     Register,        // "Elenco Movimenti"
     Categories,      // "Elenco Categorie e Operazioni "
-    OperationPicker, // the same list in pick mode: the operation goes to the entry
+    OperationPicker, // the same list in pick mode: gives back the operation picked
     Banks,           // "Elenco Banche"
     Contacts,        // "Rubrica"
     Schedule,        // "Elenco  Scadenze"
@@ -19,14 +19,16 @@ enum class Screen {
     Statistics,      // "Statistiche"
 };
 
-// Opens a window over a parent and returns once it has closed. The program installs
+// Opens a window over a parent and returns once it has closed, with what the window
+// hands back (the operation picked; an invalid QVariant when it hands back nothing,
+// or was closed without a choice). The program installs
 // the navigator that builds the real windows; a test installs its own to see what
 // was asked for, or to answer in the window's place.
 class Navigator
 {
 public:
     virtual ~Navigator() = default;
-    virtual void open(Screen screen, QWidget *parent, const QVariant &argument) = 0;
+    virtual QVariant open(Screen screen, QWidget *parent, const QVariant &argument) = 0;
 
     // The installed navigator, or null before the program has installed one.
     static Navigator *current();
@@ -34,5 +36,6 @@ public:
     static Navigator *install(Navigator *navigator);
 };
 
-// Opens `screen` through the installed navigator; does nothing when none is.
-void openScreen(Screen screen, QWidget *parent, const QVariant &argument = {});
+// Opens `screen` through the installed navigator and gives what it hands back; does
+// nothing (an invalid QVariant) when none is installed.
+QVariant openScreen(Screen screen, QWidget *parent, const QVariant &argument = {});

@@ -78,7 +78,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
     fitColumns();
-    followArchiveChanges(this, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
+    followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
 }
 
 void TFElencoPNota::followOthers()

@@ -430,11 +430,13 @@ void TFPNota::BSelBancaClick()
 
 void TFPNota::LbButton2Click()
 {
-    const QVariant before = view().value(kDescrizione);
-    openScreen(Screen::OperationPicker, this);
-    // A picked operation is a change of the entry like any typed one.
-    if (view().value(kDescrizione) != before)
+    const QVariant picked = openScreen(Screen::OperationPicker, this);
+    // A picked operation is a change of the entry like any typed one; the box's
+    // binding puts it into the entry.
+    if (picked.isValid() && picked.toString() != m_EOperazione->toPlainText()) {
+        m_EOperazione->setPlainText(picked.toString());
         setClean(false);
+    }
 }
 
 namespace {

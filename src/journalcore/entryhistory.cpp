@@ -1,6 +1,7 @@
 #include "journalcore/entryhistory.h"
 
 #include "journalcore/closedperiod.h"
+#include "journalcore/journalstore.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/query.h"
@@ -210,46 +211,7 @@ EntryHistory::Outcome EntryHistory::restore(const HistoryRow &row)
                            .arg(gone.join(QStringLiteral(" e ")))))
         return Outcome::Cancelled;
 
-    TableView &view = *m_dm.TPNota;
-    Transaction &tr = *m_dm.TSTPNota;
-    const qint64 id = idTaken ? m_dm.ProssimoID(QStringLiteral("TPNOTA")) : row.entryId;
-    const auto clearContext = [&tr] {
-        setContext(tr, ClosingSchema::kActionVariable, {});
-        setContext(tr, ClosingSchema::kOriginVariable, {});
-    };
-    setContext(tr, ClosingSchema::kActionVariable, QString::fromLatin1(ClosingSchema::kRestored));
-    setContext(tr, ClosingSchema::kOriginVariable, QString::number(row.id));
-    try {
-        WriteGuard write(view);
-        view.append();
-        view.setValue(QStringLiteral("ID"), id);
-        view.setValue(QStringLiteral("DATA"), row.data);
-        view.setValue(QStringLiteral("DESCRIZIONE"), row.descrizione);
-        view.setValue(QStringLiteral("CONTROPARTE"), row.controparte);
-        view.setValue(QStringLiteral("BANCA"), row.banca);
-        view.setValue(QStringLiteral("GRUPPO"), row.gruppo);
-        view.setValue(QStringLiteral("TIPO"), row.tipo);
-        view.setValue(QStringLiteral("CASSAAVERE"), row.cassaAvere);
-        view.setValue(QStringLiteral("CASSADARE"), row.cassaDare);
-        view.setValue(QStringLiteral("BANCAAVERE"), row.bancaAvere);
-        view.setValue(QStringLiteral("BANCADARE"), row.bancaDare);
-        view.setValue(QStringLiteral("FUORICASSA"), row.fuoriCassa);
-        view.post();
-        // The action names this insert only: later writes of the transaction are
-        // the user's own changes again.
-        clearContext();
-        write.commit();
-    } catch (...) {
-        if (view.isEditing())
-            view.cancel();
-        try {
-            // The guard took back a written entry whose commit failed, so it does not
-            // come back with the next commit of the journal; the action is no row's.
-            clearContext();
-        } catch (const DbError &) {
-        }
-        throw;
-    }
+    const qint64 id = JournalStore(m_dm).restore(row, idTaken);
     m_restoredId = id;
     if (idTaken)
         m_dm.Notifica(QStringLiteral("Il movimento %1 eliminato il %2 (\"%3\" del %4) è stato "

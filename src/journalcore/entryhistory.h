@@ -54,21 +54,25 @@ public:
     static QString actionText(const QString &action);
 
     enum class Outcome { Restored, Refused, Cancelled };
-    // Writes a deleted entry back with its values, through the journal view and its
-    // transaction, as the register's own writes go (so its sums move with it), and
-    // commits; the archive's trigger records the restore and the deletion it undid.
-    // The entry takes back its ID unless another entry has held it since; then it
-    // takes a new one, and the user is told which entry came back under which ID.
-    // Refused, with the reason shown, when the entry's date lies in a closed period
-    // or the deletion was undone already; a bank or category deleted since is asked
-    // about first. An archive failure escapes with nothing written.
+    // Writes a deleted entry back with its values through the journal's writer
+    // (JournalStore::restore), and commits; the archive's trigger records the restore
+    // and the deletion it undid. The entry takes back its ID unless another entry has
+    // held it since; then it takes a new one, and the user is told which entry came
+    // back under which ID. Refused, with the reason shown, when the entry's date lies
+    // in a closed period or the deletion was undone already; a bank or category
+    // deleted since is asked about first. An archive failure escapes with nothing
+    // written.
     Outcome restore(const HistoryRow &row);
     // The ID the last restore gave its entry.
     qint64 restoredId() const { return m_restoredId; }
 
+    // Sets a context variable the history's triggers read for the transaction's next
+    // writes of entries (ClosingSchema::kActionVariable, kOriginVariable), or clears it
+    // (null). For the journal's writer.
+    static void setContext(Transaction &tr, const char *name, const QVariant &value);
+
 private:
     static HistoryRow readRow(const class Query &q);
-    static void setContext(Transaction &tr, const char *name, const QVariant &value);
     QVector<HistoryRow> rowsOf(qint64 entryId) const;
 
     TDM &m_dm;

@@ -4,6 +4,7 @@
 #include "store/archiveevents.h"
 #include "store/dberror.h"
 #include "store/query.h"
+#include "store/recordchanges.h"
 #include "store/sharedarchive.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -57,6 +58,18 @@ JournalBalances::JournalBalances(TDM &dm, QObject *parent)
     m_accountedWrites = m_viewTransaction->writeCount();
     connect(m_view, &TableView::aboutToWrite, this, &JournalBalances::beforeWrite);
     connect(m_view, &TableView::written, this, &JournalBalances::afterWrite);
+    // The journal's writer, in the view's transaction, as the view's own writes.
+    connect(dm.Changes, &RecordChanges::aboutToWrite, this,
+            [this](Transaction *tr, const QString &table, const QVector<QVariant> &stored,
+                   const QVector<QVariant> &next) {
+                if (tr == m_viewTransaction && table == QLatin1String("TPNOTA"))
+                    beforeWrite(stored, next);
+            });
+    connect(dm.Changes, &RecordChanges::written, this,
+            [this](Transaction *tr, const QString &table) {
+                if (tr == m_viewTransaction && table == QLatin1String("TPNOTA"))
+                    afterWrite();
+            });
     connect(m_viewTransaction, &Transaction::committed, this, &JournalBalances::onCommitted);
     // A rollback takes back posted rows the sums may already have counted.
     connect(m_viewTransaction, &Transaction::rolledBack, this, &JournalBalances::dropCache);

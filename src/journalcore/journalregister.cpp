@@ -1,8 +1,10 @@
 #include "journalcore/journalregister.h"
 
 #include "journalcore/journalmoney.h"
+#include "journalcore/journalstore.h"
 #include "store/dberror.h"
 #include "store/disposal.h"
+#include "store/journalcolumns.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -94,6 +96,10 @@ bool JournalRegister::followOwnWrites()
     QHash<qint64, bool> written;
     if (!m_journal->takeOwnWrites(m_filter, written))
         return false;
+    // An entry written that the view does not hold cannot be placed: read the rows.
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        if (it.value() && viewRowOf(it.key()) < 0)
+            return false;
     const OpeningBalances opening = m_journal->openings(m_filter);
     const bool openingMoved = micros(opening.values.cash) != micros(openings().cash) ||
                               micros(opening.values.bank) != micros(openings().bank) ||
@@ -209,10 +215,14 @@ bool JournalRegister::removeEntry(qint64 id)
 {
     if (m_holds > 0 || !locate(EditedEntry::withId(id)))
         return false;
+    // The entry as the register read it, so a change another user made meanwhile is
+    // refused rather than deleted over.
+    QVariantList read;
+    for (const QString &column : JournalColumns::names())
+        read << m_view.value(column);
     try {
-        WriteGuard write(m_view);
-        m_view.remove();
-        write.commit();
+        JournalStore(m_dm).remove(int(id), JournalStore::fromColumns(read));
+        m_view.forgetRow(id);
     } catch (const RowConflictError &) {
         refresh(); // deleted or changed by another user: the journal as it is now
         throw;

@@ -32,7 +32,7 @@ struct RegisterSnapshot
 
 // The journal register without its window: the filter shown, the rows it selects
 // with their running balances, the totals and the balances brought forward. It sets
-// the filter on the journal view `DM->TPNota` and builds the row set `VTTotali` in
+// the filter on the journal view `TDM::TPNota` and builds the row set `VTTotali` in
 // the same pass that computes the balances (JournalBalances).
 //
 // A window opened over the register (the entry editor, a question, a report) takes

@@ -179,9 +179,8 @@ void TFElencoDescrizioni::BSelezionaClick()
 {
     if (!m_pickMode)
         return;
-    // An empty list hands back an empty text, which the view stores as NULL.
-    DM->TPNota->setValue(QStringLiteral("DESCRIZIONE"),
-                         DM->TOperazioni->value(QStringLiteral("OPERAZIONE")));
+    // An empty list hands back an empty text, which the entry stores as NULL.
+    m_picked = DM->TOperazioni->value(QStringLiteral("OPERAZIONE")).toString();
     accept();
 }
 

@@ -15,8 +15,8 @@ class QTabWidget;
 // choice of the predefined category (the `DM->TPred` row, posted when the window
 // closes) on the "Categoria" tab, and the operation texts (`DM->TOperazioni`) on the
 // "Operazione" tab. In pick mode, for the journal entry editor, only the operations
-// show and "&Seleziona" copies the chosen text into `DESCRIZIONE` of the current
-// `DM->TPNota` row and closes the window. Show it with exec().
+// show and "&Seleziona" takes the chosen text (picked(), which the navigator hands
+// back to the editor) and closes the window. Show it with exec().
 class TFElencoDescrizioni final : public FixedDialog
 {
     Q_OBJECT
@@ -25,6 +25,8 @@ public:
     explicit TFElencoDescrizioni(QWidget *parent = nullptr, bool pickMode = false);
 
     bool isPickMode() const { return m_pickMode; }
+    // The operation "&Seleziona" took (empty from an empty list).
+    QString picked() const { return m_picked; }
     QTabWidget *tabs() const { return m_tabs; }
     ListPanel *categories() const { return m_categories; }
     ListPanel *operations() const { return m_operations; }
@@ -47,6 +49,7 @@ private:
     void focusFrontGrid();
 
     bool m_pickMode;
+    QString m_picked;
     QTabWidget *m_tabs;
     ListPanel *m_categories;
     ListPanel *m_operations;

@@ -1,14 +1,16 @@
 #include "statementimport.h"
 
 #include "formats/formats.h"
+#include "journalcore/journalstore.h"
 #include "statements/importpreview.h"
 #include "store/archiveconnection.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
+#include "store/journalcolumns.h"
 #include "store/query.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "store/writeguard.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -19,18 +21,10 @@ namespace StatementImport {
 
 namespace {
 
-const QString kColumns = QStringLiteral("DESCRIZIONE, CONTROPARTE, BANCA, CASSAAVERE, CASSADARE, "
-                                        "BANCAAVERE, BANCADARE, DATA, TIPO, ID, FUORICASSA, "
-                                        "GRUPPO");
-
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
-
-const QString kSetAction =
-    QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', ?) FROM RDB$DATABASE")
-        .arg(QLatin1String(ClosingSchema::kActionVariable));
 
 } // namespace
 
@@ -39,7 +33,7 @@ QString fingerprint(const QVariantList &values)
     QStringList parts;
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &v = values[i];
-        if ((i >= 3 && i <= 6) || i == 10)
+        if (JournalColumns::isAmount(i))
             parts << QString::number(v.isNull() ? 0 : std::llround(v.toDouble() * 100.0));
         else if (v.metaType().id() == QMetaType::QDate)
             parts << v.toDate().toString(Qt::ISODate);
@@ -53,52 +47,43 @@ QString fingerprint(const QVariantList &values)
 
 namespace {
 
-// The TPNOTA row of a movement: its amount in the bank's column of its sign.
-QVariantList entryValues(const ImportPreview &preview, const ImportRow &row, int id)
+// The journal entry of a movement: its amount in the bank's column of its sign.
+JournalEntry entryOf(const ImportPreview &preview, const ImportRow &row)
 {
     const qint64 cents = row.movement.cents;
-    const double amount = double(cents < 0 ? -cents : cents) / 100.0;
-    const QString category = row.category.isEmpty() ? preview.defaultCategory() : row.category;
-    const QString counterpart =
-        row.counterpart.isEmpty() ? QStringLiteral("Generica") : row.counterpart;
-    return {textOrNull(row.operation),
-            textOrNull(counterpart),
-            textOrNull(preview.bank()),
-            0.0,
-            0.0,
-            cents > 0 ? amount : 0.0,
-            cents < 0 ? amount : 0.0,
-            row.movement.booking,
-            QVariant(),
-            id,
-            0.0,
-            textOrNull(category)};
+    const Money amount = Money::fromCents(cents < 0 ? -cents : cents);
+    JournalEntry e;
+    e.operation = row.operation;
+    e.counterpart = row.counterpart.isEmpty() ? QStringLiteral("Generica") : row.counterpart;
+    e.bank = preview.bank();
+    e.bankIn = cents > 0 ? amount : Money();
+    e.bankOut = cents < 0 ? amount : Money();
+    e.date = row.movement.booking;
+    e.category = row.category.isEmpty() ? preview.defaultCategory() : row.category;
+    return e;
 }
 
-// The ticked movements as journal entries, each with its key under the import.
-void writeEntries(TDM &dm, Transaction &tr, const ImportPreview &preview, int importId)
+// The ticked movements as journal entries, written by the journal's writer, each with
+// its key under the import.
+void writeEntries(RecordWrite &write, const ImportPreview &preview, int importId)
 {
-    Query entry(tr, QStringLiteral("INSERT INTO TPNOTA (") + kColumns +
-                        QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    Query key(tr, QStringLiteral("INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, CHIAVE, "
-                                 "RIFERIMENTO, IMPRONTA) VALUES (?, ?, ?, ?, ?)"));
-    // The next-ID rule hands out IDs other programs draw from too: asked for every
-    // entry, never less than one past the import's own last.
-    int id = dm.ProssimoID(QStringLiteral("TPNOTA"));
-    bool first = true;
+    QVector<JournalEntry> entries;
+    QVector<const ImportRow *> rows;
     for (const ImportRow &row : preview.rows()) {
         if (!row.ticked)
             continue;
-        if (!first)
-            id = std::max(id, dm.ProssimoID(QStringLiteral("TPNOTA")));
-        first = false;
-        const QVariantList values = entryValues(preview, row, id);
-        entry.bindAll(values);
-        entry.execute();
-        key.bindAll({importId, id, row.key, textOrNull(row.movement.reference.left(255)),
-                     fingerprint(values)});
+        entries << entryOf(preview, row);
+        rows << &row;
+    }
+    const QVector<JournalEntry> written = JournalStore(write.dm(), &write).import(entries);
+    Query key(write.transaction(), QStringLiteral("INSERT INTO TIMPORTATI (IMPORTAZIONE, ID, "
+                                                  "CHIAVE, RIFERIMENTO, IMPRONTA) VALUES (?, ?, "
+                                                  "?, ?, ?)"));
+    for (int i = 0; i < written.size(); ++i) {
+        const ImportRow &row = *rows[i];
+        key.bindAll({importId, written[i].id, row.key, textOrNull(row.movement.reference.left(255)),
+                     fingerprint(JournalStore::columns(written[i]))});
         key.execute();
-        ++id;
     }
 }
 
@@ -156,27 +141,21 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
     }
     Transaction &tr = *dm.TSTPNota;
     try {
-        WriteGuard write(tr);
-        // What the journal's history records of the entries written below.
-        Query::scalar(tr, kSetAction, {QString::fromLatin1(ClosingSchema::kImported)});
-        result.importId = dm.ProssimoID(QStringLiteral("TIMPORTAZIONI"));
+        RecordWrite write(dm, tr);
+        result.importId = write.nextId(QStringLiteral("TIMPORTAZIONI"));
         Query::run(tr,
                    QStringLiteral("INSERT INTO TIMPORTAZIONI (ID, DATA, BANCA, NOMEFILE, FORMATO, "
                                   "IMPORTATI, SCARTATI) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                    {result.importId, QDateTime::currentDateTime(), preview.bank(),
                     QFileInfo(preview.fileName()).fileName().left(255), preview.format(),
                     result.imported, result.skipped});
-        writeEntries(dm, tr, preview, result.importId);
+        writeEntries(write, preview, result.importId);
         if (csv)
             keepCsvOptions(tr, preview.bank(), *csv);
         write.commit();
     } catch (const DbError &e) {
-        // Taken back to its savepoint, the transaction goes on: what it writes next is
-        // no import.
-        try {
-            Query::scalar(tr, kSetAction, {QVariant()});
-        } catch (const DbError &) {
-        }
+        // Taken back to its savepoint, the transaction goes on; the journal's writer
+        // has cleared the history's action, so what it writes next is no import.
         result.imported = 0;
         result.skipped = preview.size();
         result.importId = 0;
@@ -219,16 +198,14 @@ QString undo(TDM &dm, int importId)
         // began included (the journal's own writes are always committed at once).
         if (tr.isActive())
             tr.commit();
-        WriteGuard write(tr);
+        RecordWrite write(dm, tr);
         int changed = 0;
         int entries = 0;
         QList<qlonglong> ids;
         {
-            Query q(tr, QStringLiteral("SELECT t.IMPRONTA, p.DESCRIZIONE, p.CONTROPARTE, p.BANCA, "
-                                       "p.CASSAAVERE, p.CASSADARE, p.BANCAAVERE, p.BANCADARE, "
-                                       "p.DATA, p.TIPO, p.ID, p.FUORICASSA, p.GRUPPO FROM "
-                                       "TIMPORTATI t LEFT JOIN TPNOTA p ON p.ID = t.ID WHERE "
-                                       "t.IMPORTAZIONE = ?"));
+            Query q(tr, QStringLiteral("SELECT t.IMPRONTA, p.%1 FROM TIMPORTATI t LEFT JOIN "
+                                       "TPNOTA p ON p.ID = t.ID WHERE t.IMPORTAZIONE = ?")
+                            .arg(JournalColumns::names().join(QStringLiteral(", p."))));
             q.bind(0, importId);
             q.execute();
             while (q.next()) {
@@ -236,10 +213,11 @@ QString undo(TDM &dm, int importId)
                 QVariantList values;
                 for (int c = 1; c < q.columnCount(); ++c)
                     values << q.value(c);
-                if (q.value(10).isNull() || fingerprint(values) != q.value(0).toString())
+                const QVariant id = q.value(1 + JournalColumns::Id);
+                if (id.isNull() || fingerprint(values) != q.value(0).toString())
                     ++changed;
                 else
-                    ids << q.value(10).toLongLong();
+                    ids << id.toLongLong();
             }
         }
         if (changed > 0) {
@@ -249,13 +227,11 @@ QString undo(TDM &dm, int importId)
                 .arg(changed)
                 .arg(entries);
         }
-        // One entry at a time by its ID: the journal's ID index finds each at once,
-        // where a subquery would be asked again for every entry of the journal.
-        Query remove(tr, QStringLiteral("DELETE FROM TPNOTA WHERE ID = ?"));
-        for (const qlonglong id : ids) {
-            remove.bind(0, id);
-            remove.execute();
-        }
+        // One entry at a time by its ID, through the journal's writer: the journal's ID
+        // index finds each at once.
+        JournalStore journal(dm, &write);
+        for (const qlonglong id : ids)
+            journal.remove(int(id));
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTATI WHERE IMPORTAZIONE = ?"), {importId});
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONI WHERE ID = ?"), {importId});
         write.commit();

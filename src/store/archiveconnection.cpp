@@ -9,8 +9,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <unistd.h>
 
@@ -81,7 +87,25 @@ void explainEncryptedFailure(const QString &path, const DbError &engineError)
     throw DbError(why + QStringLiteral("\n\n") + engineError.message());
 }
 
+std::atomic<bool> g_engineStuck{false};
+
+// One attachment made on a thread of its own, so that the caller can stop waiting.
+struct AttachAttempt
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    IAttachment *attachment = nullptr;
+    std::exception_ptr error;
+};
+
 } // namespace
+
+bool ArchiveConnection::engineStuck()
+{
+    return g_engineStuck;
+}
 
 ArchiveConnection::ArchiveConnection(QObject *parent) : QObject(parent)
 {
@@ -152,7 +176,10 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
     ArchiveKeyring &keyring = ArchiveKeyring::instance();
     keyring.beginAttempt();
     try {
-        m_attachment = attach(path, user, password, m_connectTimeout);
+        m_attachment = namesServer(path)
+                           ? attach(path, user, password, m_connectTimeout)
+                           : attachWithin(path, user, password,
+                                          std::max(m_connectTimeout, kEmbeddedOpenSeconds));
     } catch (const DbError &e) {
         keyring.explainFailure(e);
         explainEncryptedFailure(path, e);
@@ -184,6 +211,60 @@ IAttachment *ArchiveConnection::attach(const QString &path, const QString &user,
         provider->release();
         return att;
     });
+}
+
+IAttachment *ArchiveConnection::attachWithin(const QString &path, const QString &user,
+                                             const QString &password, int seconds)
+{
+    if (g_engineStuck)
+        throw DbError(QStringLiteral("Il motore del database di questo programma è bloccato: "
+                                     "chiudere Taccuro e avviarlo di nuovo."));
+    // The engine waits without bound for a lock that a program ended in the middle of
+    // its work may have left taken (its locks are not freed with the program): the
+    // opening is given a bound, and the user an answer.
+    auto attempt = std::make_shared<AttachAttempt>();
+    std::thread([attempt, path, user, password] {
+        IAttachment *att = nullptr;
+        std::exception_ptr error;
+        try {
+            att = attach(path, user, password);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::unique_lock lock(attempt->mutex);
+        if (attempt->abandoned) {
+            lock.unlock();
+            if (att) {
+                try {
+                    Fb::call([&](ThrowStatusWrapper *st) { att->detach(st); });
+                } catch (const DbError &) {
+                    att->release();
+                }
+            }
+            return;
+        }
+        attempt->attachment = att;
+        attempt->error = error;
+        attempt->done = true;
+        attempt->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->finished.wait_for(lock, std::chrono::seconds(seconds),
+                                    [&] { return attempt->done; })) {
+        attempt->abandoned = true;
+        g_engineStuck = true;
+        throw DbError(QStringLiteral("L'archivio non si apre: dopo %1 secondi il motore del "
+                                     "database è ancora fermo in attesa di un blocco che un "
+                                     "programma chiuso di colpo mentre lavorava sull'archivio "
+                                     "(per esempio durante la cifratura) ha lasciato preso. "
+                                     "Chiudere Taccuro e ogni altro programma che usa "
+                                     "l'archivio, poi riaprirlo: il lavoro lasciato a metà "
+                                     "riprende da sé.")
+                          .arg(seconds));
+    }
+    if (attempt->error)
+        std::rethrow_exception(attempt->error);
+    return attempt->attachment;
 }
 
 bool ArchiveConnection::restore()

@@ -37,7 +37,14 @@ public:
     // "inet4://", "inet6://", "wnet://", "xnet://", "\\host\file").
     static bool namesServer(const QString &path);
     // How long an attachment to a server waits for it to answer; 0 is the engine's own.
+    // The embedded engine gets as long, and at least kEmbeddedOpenSeconds, to attach.
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    static constexpr int kEmbeddedOpenSeconds = 10;
+    // True once an attachment never came back from the embedded engine: a lock of the
+    // engine was left taken (by a program that ended in the middle of its work) and
+    // the engine of this process cannot be used nor shut down; the program tells the
+    // user and ends at once.
+    static bool engineStuck();
     Firebird::IAttachment *attachment() const;
 
     // Whether a transaction that wrote to the archive was committed since it was
@@ -65,6 +72,9 @@ signals:
 private:
     static Firebird::IAttachment *attach(const QString &path, const QString &user,
                                          const QString &password, int connectTimeout = 0);
+    // The same for an embedded archive, given up after `seconds`.
+    static Firebird::IAttachment *attachWithin(const QString &path, const QString &user,
+                                               const QString &password, int seconds);
 
     Firebird::IAttachment *m_attachment = nullptr;
     QString m_path;

@@ -97,6 +97,14 @@ void ArchiveEncryption::startEncrypting(const QByteArray &win1252Password)
     const std::string password(win1252Password.constData(), size_t(win1252Password.size()));
     const ArchiveKey::Salt salt = ArchiveKey::randomSalt();
     ArchiveKey::Key key = ArchiveKey::derive(password, salt);
+    startEncrypting(win1252Password, salt, key);
+    ArchiveKey::wipe(key.data(), key.size());
+}
+
+void ArchiveEncryption::startEncrypting(const QByteArray &win1252Password,
+                                        const ArchiveKey::Salt &salt, const ArchiveKey::Key &given)
+{
+    ArchiveKey::Key key = given;
     const std::string name = ArchiveKey::makeName(salt, key);
     // The engine asks the keyring for the key while the statement commits.
     ArchiveKeyring &keyring = ArchiveKeyring::instance();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/archivekey.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -38,6 +40,9 @@ public:
     // Starts encrypting with a key from this password (Windows-1252 bytes). The
     // archive must not be encrypted nor busy.
     void startEncrypting(const QByteArray &win1252Password);
+    // The same with the key derived already from the password and this salt.
+    void startEncrypting(const QByteArray &win1252Password, const ArchiveKey::Salt &salt,
+                         const ArchiveKey::Key &key);
     // Starts decrypting; the archive must be encrypted and not busy.
     void startDecrypting();
     // Waits, without an event loop, until the engine is done (tests and tools).

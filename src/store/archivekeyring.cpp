@@ -33,6 +33,18 @@ void ArchiveKeyring::forget()
     for (auto &entry : m_keys)
         ArchiveKey::wipe(entry.second.data(), entry.second.size());
     m_keys.clear();
+    m_lastName.clear();
+}
+
+bool ArchiveKeyring::lastKey(std::string &keyName, std::string &key) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto known = m_keys.find(m_lastName);
+    if (m_lastName.empty() || known == m_keys.end())
+        return false;
+    keyName = known->first;
+    key = known->second;
+    return true;
 }
 
 void ArchiveKeyring::beginAttempt()
@@ -94,6 +106,7 @@ unsigned ArchiveKeyring::callback(unsigned dataLength, const void *data, unsigne
         known = m_keys.emplace(name, std::string(key.begin(), key.end())).first;
         ArchiveKey::wipe(key.data(), key.size());
     }
+    m_lastName = name;
     std::memcpy(buffer, known->second.data(), ArchiveKey::kKeySize);
     return unsigned(ArchiveKey::kKeySize);
 }

@@ -32,6 +32,9 @@ public:
     void remember(const std::string &keyName, const std::string &key);
     // Drops the password and every key derived from it.
     void forget();
+    // The key last handed to the engine and its name: the one the open archive is
+    // encrypted with. False when none was asked for since forget().
+    bool lastKey(std::string &keyName, std::string &key) const;
 
     // Called before an attachment: clears what the previous one learned.
     void beginAttempt();
@@ -51,6 +54,7 @@ private:
     mutable std::mutex m_mutex;
     std::string m_password;
     std::map<std::string, std::string> m_keys; // key name -> key
+    std::string m_lastName;
     bool m_asked = false;
     bool m_refused = false;
 };

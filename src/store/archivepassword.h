@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TDM;
 
@@ -31,6 +32,14 @@ public:
     QString change(const QString &newPassword, bool encrypt, const EngineWait &wait);
     // True while the archive still holds the verifier of the configured initial password.
     bool isInitial() const;
+
+    // A change of the password with encryption that a program ending in its middle left
+    // half done (kept beside the archive until it is finished).
+    bool hasPendingChange() const;
+    // Finishes it with the password just typed: the new one completes the change, the
+    // old one puts the archive back as it was before. Returns what the user is told, or
+    // nothing when the password is neither (refused, nothing changed). Throws DbError.
+    std::optional<QString> finishPendingChange(const QString &typed, const EngineWait &wait);
 
 private:
     TDM &m_dm;

@@ -46,3 +46,12 @@ class ConnectionLostError : public DbError
 public:
     using DbError::DbError;
 };
+
+// The engine found the archive's file damaged (a page that does not read back as it
+// was written): the message says so in Italian and points to the backups, with the
+// engine's own text beneath.
+class ArchiveDamagedError : public DbError
+{
+public:
+    using DbError::DbError;
+};

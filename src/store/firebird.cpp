@@ -51,7 +51,30 @@ std::function<void()> &connectionLostHook()
     return hook;
 }
 
+std::function<void(const QString &)> &damageHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setDamageHook(std::function<void(const QString &engineText)> hook)
+{
+    damageHook() = std::move(hook);
+}
+
+QString damagedArchiveText(const QString &engineText)
+{
+    return QStringLiteral("L'archivio è danneggiato: una parte dei suoi dati non si può più "
+                          "leggere, perché il file è stato alterato (un guasto del disco, una "
+                          "copia o un salvataggio non riusciti). Non continuare a lavorarci: "
+                          "chiudere il programma e ripristinare una copia di sicurezza "
+                          "dell'archivio con \"Gestione Archivi\" (le copie sono nella "
+                          "cartella Backup del programma).\n\nMessaggio del motore del "
+                          "database:\n%1")
+        .arg(engineText);
+}
 
 QString connectionLostText(const QString &cause)
 {
@@ -74,6 +97,17 @@ void throwStatus(const Firebird::IStatus *status)
         if (connectionLostHook())
             connectionLostHook()();
         throw ConnectionLostError(connectionLostText(text));
+    }
+    // A page that does not read back as written: on an encrypted archive a changed byte
+    // or write counter deciphers to noise, which the engine finds inconsistent or
+    // follows to a page past the end of the file (as it reads a file cut short).
+    if (holds(status, {isc_bug_check, isc_db_corrupt, isc_badpage, isc_bad_checksum,
+                       isc_page_type_err, isc_decrypt_error}) ||
+        (holds(status, {isc_io_error}) &&
+         text.contains(QLatin1String("during \"read\" operation")))) {
+        if (damageHook())
+            damageHook()(text);
+        throw ArchiveDamagedError(damagedArchiveText(text));
     }
     if (holds(status, {isc_update_conflict, isc_lock_conflict, isc_deadlock}))
         throw RowConflictError(text, RowConflictError::Kind::Changed);

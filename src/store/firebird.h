@@ -25,6 +25,11 @@ QString statusText(const Firebird::IStatus *status);
 void setConnectionLostHook(std::function<void()> hook);
 // What the user reads when the server went away, with the engine's words as the cause.
 QString connectionLostText(const QString &cause);
+// Called whenever a call fails because the archive's file is damaged, with the
+// engine's text, before ArchiveDamagedError is thrown: the data module logs it there.
+void setDamageHook(std::function<void(const QString &engineText)> hook);
+// What the user reads about a damaged archive, with the engine's words beneath.
+QString damagedArchiveText(const QString &engineText);
 
 // One status vector per call; throws DbError with the engine's text on failure.
 class Status final

@@ -5,9 +5,12 @@
 #include "store/query.h"
 #include "store/rowconflict.h"
 
+#include <algorithm>
+
 RecordTable::RecordTable(QString table, QVector<Column> columns)
     : m_table(std::move(table)), m_columns(std::move(columns))
 {
+    m_id = std::max(0, int(names().indexOf(QStringLiteral("ID"))));
 }
 
 QStringList RecordTable::names() const
@@ -45,14 +48,21 @@ QVariantList RecordTable::stored(const QVariantList &values) const
 
 void RecordTable::insert(Transaction &tr, const QVariantList &values) const
 {
+    insert(tr, QVector<QVariantList>{values});
+}
+
+void RecordTable::insert(Transaction &tr, const QVector<QVariantList> &rows) const
+{
     QStringList marks;
     for (int i = 0; i < m_columns.size(); ++i)
         marks << QStringLiteral("?");
     Query q(tr, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(m_table, names().join(QStringLiteral(", ")),
                          marks.join(QStringLiteral(", "))));
-    q.bindAll(stored(values));
-    q.execute();
+    for (const QVariantList &values : rows) {
+        q.bindAll(stored(values));
+        q.execute();
+    }
 }
 
 QString RecordTable::match(int id, const std::optional<QVariantList> &asRead,
@@ -63,7 +73,9 @@ QString RecordTable::match(int id, const std::optional<QVariantList> &asRead,
     if (!asRead)
         return terms.join(QStringLiteral(" AND "));
     const QVariantList &old = *asRead;
-    for (int i = 1; i < m_columns.size(); ++i) {
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (i == m_id)
+            continue;
         const Column &c = m_columns[i];
         const QVariant v = old.value(i);
         switch (c.kind) {
@@ -76,6 +88,10 @@ QString RecordTable::match(int id, const std::optional<QVariantList> &asRead,
         case Kind::Flag:
             terms << (v.toInt() == 1 ? c.name + QStringLiteral(" = 1")
                                      : QStringLiteral("(%1 IS NULL OR %1 <> 1)").arg(c.name));
+            break;
+        case Kind::AmountOrZero:
+            terms << QStringLiteral("CAST(COALESCE(%1, 0) * 1000000 AS BIGINT) = ?").arg(c.name);
+            params << qlonglong(Money::fromDouble(v.toDouble()).micros());
             break;
         case Kind::Amount:
             if (v.isNull()) {
@@ -104,14 +120,20 @@ void RecordTable::update(Transaction &tr, const QVariantList &values,
                          const std::optional<QVariantList> &asRead) const
 {
     QStringList sets;
-    for (int i = 1; i < m_columns.size(); ++i)
+    QVariantList params;
+    const QVariantList row = stored(values);
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (i == m_id)
+            continue;
         sets << m_columns[i].name + QStringLiteral(" = ?");
-    QVariantList params = stored(values).mid(1);
-    const QString where = match(values.value(0).toInt(), asRead, params);
+        params << row.value(i);
+    }
+    const int id = values.value(m_id).toInt();
+    const QString where = match(id, asRead, params);
     runMatched(tr,
                QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                    .arg(m_table, sets.join(QStringLiteral(", ")), where),
-               params, values.value(0).toInt(), asRead ? *asRead : values);
+               params, id, asRead ? *asRead : values);
 }
 
 void RecordTable::remove(Transaction &tr, int id, const std::optional<QVariantList> &asRead) const

@@ -8,8 +8,8 @@
 
 class Transaction;
 
-// The statements of one table that one writer owns, built from its columns ("ID"
-// first): a row by its ID, and the insert, change and deletion of one row. A change
+// The statements of one table that one writer owns, built from its columns (one
+// of them "ID"): a row by its ID, and the insert, change and deletion of one row. A change
 // or deletion of a row the caller read (`asRead`) finds it only while every column
 // still holds what was read (as the value reads it: an empty text is also NULL,
 // amounts to the millionth, blobs left out), so a change another user made meanwhile is refused
@@ -17,8 +17,9 @@ class Transaction;
 class RecordTable final
 {
 public:
-    // Text: empty and NULL are one; Flag: 1 or not (0, NULL); Amount: to the millionth.
-    enum class Kind { Plain, Text, Flag, Amount, Blob };
+    // Text: empty and NULL are one; Flag: 1 or not (0, NULL); Amount: to the
+    // millionth; AmountOrZero: the same, with NULL counting as 0.
+    enum class Kind { Plain, Text, Flag, Amount, AmountOrZero, Blob };
     struct Column
     {
         QString name;
@@ -33,7 +34,9 @@ public:
     // The row's values in column order, or nothing when no row has the ID.
     std::optional<QVariantList> load(Transaction &tr, int id) const;
     void insert(Transaction &tr, const QVariantList &values) const;
-    // The row whose ID is values[0].
+    // Many rows with one prepared statement.
+    void insert(Transaction &tr, const QVector<QVariantList> &rows) const;
+    // The row whose ID the values' ID column holds.
     void update(Transaction &tr, const QVariantList &values,
                 const std::optional<QVariantList> &asRead) const;
     void remove(Transaction &tr, int id, const std::optional<QVariantList> &asRead) const;
@@ -48,4 +51,5 @@ private:
 
     QString m_table;
     QVector<Column> m_columns;
+    int m_id = 0; // the index of "ID"
 };

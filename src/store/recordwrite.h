@@ -4,6 +4,7 @@
 #include "store/writeguard.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 
 class TDM;
@@ -28,10 +29,10 @@ public:
     TDM &dm() const { return m_dm; }
     Transaction &transaction() const { return m_tr; }
 
-    // The ID of a new row of `table`: the next-ID rule (TDM::ProssimoID), and never
-    // one that this write has already given, which the rule does not see before the
-    // commit.
-    int nextId(const QString &table);
+    // The ID of a new row of `table` (the first of `count` in a row): the next-ID
+    // rule (TDM::ProssimoID), and never one that this write has already given, which
+    // the rule does not see before the commit.
+    int nextId(const QString &table, int count = 1);
     // Told to the windows once the write is committed.
     void note(const RecordChange &change) { m_changes << change; }
     // Commits (starting the transaction again when `restart`, for views that read in
@@ -44,4 +45,5 @@ private:
     WriteGuard m_guard;
     QVector<RecordChange> m_changes;
     QHash<QString, int> m_lastIds; // the last ID this write gave, by table
+    QSet<QString> m_followOn;      // tables whose next IDs follow on from the last
 };

@@ -226,6 +226,23 @@ void TableView::placeRow(const QVariant &id)
     emit currentRowChanged(m_current);
 }
 
+void TableView::forgetRow(const QVariant &id)
+{
+    const int idCol = fieldIndex(QStringLiteral("ID"));
+    if (idCol < 0 || idCol >= m_cfg.columns.size() || isEditing())
+        return;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (m_rows[r].values[idCol] != id)
+            continue;
+        m_rows.remove(r);
+        if (m_current >= m_rows.size())
+            m_current = int(m_rows.size()) - 1;
+        emit rowsReset();
+        emit currentRowChanged(m_current);
+        return;
+    }
+}
+
 QVariantMap TableView::rowValues(int row) const
 {
     QVariantMap out;

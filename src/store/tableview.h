@@ -75,6 +75,9 @@ public:
     // becomes the current one, or it is added at the end as the current one; a row
     // no longer in the archive goes. Only while browsing (not editing, not cached).
     void placeRow(const QVariant &id);
+    // Lets go of the row with this ID, which a writer of the table just deleted (no
+    // statement runs); the current row moves on as after remove().
+    void forgetRow(const QVariant &id);
     // The stored columns of a row by name, for a writer's value.
     QVariantMap rowValues(int row) const;
     State state() const { return m_state; }

@@ -6,10 +6,14 @@
 #include "store/archivekeyring.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
+#include "store/errorlog.h"
+#include "store/firebird.h"
 #include "store/historyseal.h"
 #include "store/idindexes.h"
 #include "store/invoicetables.h"
+#include "store/journalcolumns.h"
 #include "store/nextid.h"
+#include "store/passwordchangeintent.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/recordchanges.h"
@@ -30,6 +34,11 @@
 TDM *DM = nullptr;
 
 namespace {
+// The data module whose archive the engine's damage reports are logged for.
+TDM *g_damageLogger = nullptr;
+} // namespace
+
+namespace {
 
 const QStringList kReadCommitted = {QStringLiteral("write"), QStringLiteral("isc_tpb_nowait"),
                                     QStringLiteral("read_committed"),
@@ -42,6 +51,17 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
       m_settings(std::make_unique<Settings>(programFolder))
 {
     Database = new ArchiveConnection(this);
+    // A damaged archive is told once per opening in the log, with the archive's name.
+    g_damageLogger = this;
+    Fb::setDamageHook([this](const QString &engineText) {
+        if (m_damageLogged)
+            return;
+        m_damageLogged = true;
+        ErrorLog(m_folder).append(m_archivePath,
+                                  QStringLiteral("L'archivio è danneggiato: ripristinare una "
+                                                 "copia di sicurezza."),
+                                  engineText);
+    });
     auto tr = [this](const QStringList &params, const char *name) {
         return new Transaction(*Database, params, QString::fromLatin1(name), this);
     };
@@ -64,9 +84,7 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     {
         ViewConfig c;
         c.table = QStringLiteral("TPNOTA");
-        c.columns = QStringList{"DESCRIZIONE", "CONTROPARTE", "BANCA",      "CASSAAVERE",
-                                "CASSADARE",   "BANCAAVERE",  "BANCADARE",  "DATA",
-                                "TIPO",        "ID",          "FUORICASSA", "GRUPPO"};
+        c.columns = JournalColumns::names();
         c.orderBy = QStringLiteral("ORDER BY DATA,ID");
         c.calculated = QStringList{"ClcSaldoC", "ClcSaldoB", "ClcFuoriCassa"};
         TPNota = view(TSTPNota, c);
@@ -158,6 +176,10 @@ TDM::~TDM()
     }
     if (DM == this)
         DM = nullptr;
+    if (g_damageLogger == this) {
+        Fb::setDamageHook({});
+        g_damageLogger = nullptr;
+    }
 }
 
 QString TDM::tempFolder() const
@@ -332,11 +354,16 @@ void TDM::addPasswordRow()
 void TDM::connectArchive(const QString &path, const QString &archivePassword)
 {
     m_archivePath = path;
+    m_damageLogged = false;
     ArchiveKeyring &keyring = ArchiveKeyring::instance();
     keyring.forget();
     HistorySeal::forget(); // the history's key is each archive's own
-    if (!archivePassword.isEmpty())
-        keyring.usePassword(Win1252::encode(archivePassword));
+    if (!archivePassword.isEmpty()) {
+        const QByteArray password = Win1252::encode(archivePassword);
+        keyring.usePassword(password);
+        // A change of the password left half done opens with the new password too.
+        PasswordChangeIntent::offerKeys(path, password);
+    }
     attach(path);
 }
 

@@ -119,6 +119,7 @@ private:
     std::shared_ptr<UserDialogs> m_dialogs;
     std::unique_ptr<Settings> m_settings;
     QString m_archivePath;
+    bool m_damageLogged = false; // since the archive was connected
     QString m_lockedArchive;
     QStringList m_percorso;
 };

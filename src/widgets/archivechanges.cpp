@@ -3,19 +3,19 @@
 #include "store/archiveevents.h"
 #include "store/dberror.h"
 #include "store/sharedarchive.h"
-#include "store/tdm.h"
 
 #include <QApplication>
 #include <QWidget>
 
-void followArchiveChanges(QWidget *window, const QStringList &tables, std::function<void()> refresh)
+void followArchiveChanges(QWidget *window, ArchiveEvents *events, const QStringList &tables,
+                          std::function<void()> refresh)
 {
-    if (!DM)
+    if (!events)
         return;
     QStringList names;
     for (const QString &t : tables)
         names << SharedArchive::eventName(t);
-    QObject::connect(DM->Events, &ArchiveEvents::posted, window,
+    QObject::connect(events, &ArchiveEvents::posted, window,
                      [window, names, refresh = std::move(refresh)](const QStringList &posted) {
                          bool wanted = false;
                          for (const QString &n : posted)

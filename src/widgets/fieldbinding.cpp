@@ -3,7 +3,6 @@
 #include "formats/formats.h"
 #include "store/dberror.h"
 #include "store/tableview.h"
-#include "store/tdm.h"
 #include "store/win1252.h"
 #include "widgets/datebox.h"
 #include "widgets/singleline.h"
@@ -185,8 +184,7 @@ void FieldBinding::store()
     } catch (const EncodingError &e) {
         m_loading = false;
         load(); // the input goes back to what the row holds
-        if (DM)
-            DM->Notifica(e.message());
+        emit refused(e.message());
         return;
     }
     m_loading = false;

@@ -43,6 +43,9 @@ public:
 signals:
     // The user changed the input (not the program): editors clear their clean flag.
     void userChanged();
+    // What the user typed was refused (a character the archive cannot hold) and the
+    // input shows the value again; the message says why, for the window to show.
+    void refused(const QString &message);
 
 private:
     void watchInput();

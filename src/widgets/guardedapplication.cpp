@@ -1,7 +1,6 @@
 #include "widgets/guardedapplication.h"
 
 #include "store/dberror.h"
-#include "store/tdm.h"
 #include "widgets/singleline.h"
 
 #include <QDebug>
@@ -60,10 +59,25 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+namespace {
+
+std::function<void(const QString &)> &errorDisplay()
+{
+    static std::function<void(const QString &)> display;
+    return display;
+}
+
+} // namespace
+
+void GuardedApplication::setErrorDisplay(std::function<void(const QString &)> display)
+{
+    errorDisplay() = std::move(display);
+}
+
 void GuardedApplication::reportError(const QString &text)
 {
-    if (DM)
-        DM->showError(text);
+    if (errorDisplay())
+        errorDisplay()(text);
     else
         qWarning().noquote() << text;
 }

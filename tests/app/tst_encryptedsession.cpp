@@ -110,6 +110,7 @@ TEST_F(EncryptedSessionTest, OpeningAsksThePasswordFirstAndRefusesAWrongOneLeavi
         EXPECT_TRUE(window->encryptBox()->isChecked());
         type(window->passwordBox(), password);
         type(window->newPasswordBox(), fresh);
+        type(window->repeatBox(), fresh);
         QTest::keyClick(window->passwordBox(), Qt::Key_Return);
     });
     session.ApriArchivio(archive());
@@ -140,10 +141,10 @@ TEST_F(EncryptedSessionTest, TheCheckBoxEncryptsReKeysAndDecryptsOnAPasswordChan
         QString shown; // the progress window's text, or none
         bool encrypted;
     } steps[] = {
-        {kInitial, "Segreta-1", true, true, "Cifratura dell'archivio in corso…", true},
-        {"Segreta-1", "Segreta-2", true, true, "Cifratura dell'archivio in corso…", true},
-        {"Segreta-2", "Segreta-3", true, false, "Decifratura dell'archivio in corso…", false},
-        {"Segreta-3", "Segreta-4", false, false, QString(), false},
+        {kInitial, "Magazzino-1", true, true, "Cifratura dell'archivio in corso…", true},
+        {"Magazzino-1", "Magazzino-2", true, true, "Cifratura dell'archivio in corso…", true},
+        {"Magazzino-2", "Magazzino-3", true, false, "Decifratura dell'archivio in corso…", false},
+        {"Magazzino-3", "Magazzino-4", false, false, QString(), false},
     };
     connectPlain();
     for (const Step &step : steps) {
@@ -159,6 +160,8 @@ TEST_F(EncryptedSessionTest, TheCheckBoxEncryptsReKeysAndDecryptsOnAPasswordChan
         window.encryptBox()->setChecked(step.tick);
         type(window.passwordBox(), step.from);
         type(window.newPasswordBox(), step.to);
+        if (step.tick)
+            type(window.repeatBox(), step.to);
         const QStringList shown =
             progressShownDuring([&] { QTest::keyClick(window.passwordBox(), Qt::Key_Return); });
         EXPECT_EQ(shown, step.shown.isEmpty() ? QStringList() : QStringList{step.shown});
@@ -170,7 +173,7 @@ TEST_F(EncryptedSessionTest, TheCheckBoxEncryptsReKeysAndDecryptsOnAPasswordChan
     dm->Database->disconnect();
     // Re-keyed and decrypted for good: the last password opens it, with no key at all.
     EXPECT_NO_THROW(dm->connectArchive(archive()));
-    EXPECT_TRUE(ArchivePassword(*dm).check("Segreta-4"));
+    EXPECT_TRUE(ArchivePassword(*dm).check("Magazzino-4"));
 }
 
 TEST_F(EncryptedSessionTest, TheAboutBoxTellsWhetherTheOpenArchiveIsEncrypted)

@@ -1,129 +1,23 @@
-#include "store/archiveconnection.h"
-#include "store/archiveencryption.h"
-#include "store/tdm.h"
-#include "support/archivefixture.h"
-#include "support/printers.h"
-
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
-
-#include <signal.h>
-
-namespace {
-
-const QString kOld = QStringLiteral("Vecchia-42");
-const QString kNew = QStringLiteral("Nuova-Password-7");
-constexpr int kRows = 40000;
-
-// Runs gfix's full validation on a plain archive file; its output, empty when clean.
-QString validation(const QString &path, int *exitCode)
-{
-    QProcess gfix;
-    gfix.setProcessChannelMode(QProcess::MergedChannels);
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"),
-                                        QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
-    if (!gfix.waitForFinished(120000)) {
-        gfix.kill();
-        gfix.waitForFinished();
-    }
-    *exitCode = gfix.exitCode();
-    return QString::fromLocal8Bit(gfix.readAll()).trimmed();
-}
-
-} // namespace
-
-// kill -9 while the engine works through the pages of an archive of some thousand
-// pages: the next opening with the password the program holds by then goes on, the
-// engine finishes, no row is lost and gfix finds the pages sound.
-class EncryptionRecoveryTest : public ArchiveFixture
-{
-protected:
-    void SetUp() override
-    {
-        ArchiveFixture::SetUp();
-        exec(archive(),
-             QStringLiteral(
-                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
-                 "WHILE (I < %1) DO BEGIN "
-                 "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CONTROPARTE, CASSAAVERE, TIPO) "
-                 "VALUES (:I + 1, DATE '2020-01-01' + MOD(:I, 1500), "
-                 "'Movimento numero ' || :I || ' pagato con bonifico ordinario', "
-                 "'Controparte ' || MOD(:I, 977), :I * 1.25, 'C'); "
-                 "I = I + 1; END END")
-                 .arg(kRows));
-    }
-    void encrypt(const QString &password)
-    {
-        dm->connectArchive(archive(), password);
-        ArchiveEncryption encryption(*dm->Database);
-        encryption.startEncrypting(password.toLatin1());
-        encryption.waitUntilDone();
-        dm->Database->disconnect();
-    }
-    // Starts the worker and kills it once it waits inside the engine's work.
-    void killWorkerIn(const QString &old, const QString &fresh, bool encryptTo, int phase)
-    {
-        QProcess worker;
-        worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        worker.start(
-            QStringLiteral(ENCRYPTION_WORKER),
-            {folder(), archive(), old, fresh, encryptTo ? "1" : "0", QString::number(phase)});
-        ASSERT_TRUE(worker.waitForStarted(10000));
-        QElapsedTimer clock;
-        clock.start();
-        while (!worker.canReadLine() && worker.state() == QProcess::Running &&
-               clock.elapsed() < 60000)
-            worker.waitForReadyRead(200);
-        ASSERT_EQ(worker.readLine().trimmed(), QByteArray("working"));
-        ::kill(pid_t(worker.processId()), SIGKILL);
-        ASSERT_TRUE(worker.waitForFinished(10000));
-        ASSERT_EQ(worker.exitStatus(), QProcess::CrashExit);
-        // The kill came while pages were left to do.
-        ASSERT_TRUE(ArchiveEncryption::fileState(archive()).working);
-    }
-    // Opens with the password, lets the engine finish, counts the rows, and leaves
-    // the archive plain for gfix.
-    void expectRecoveredWith(const QString &password, bool encrypted)
-    {
-        ASSERT_NO_THROW(dm->connectArchive(archive(), password));
-        ArchiveEncryption encryption(*dm->Database);
-        encryption.waitUntilDone();
-        EXPECT_EQ(encryption.state().encrypted, encrypted);
-        EXPECT_EQ(firstRow(archive(),
-                           QStringLiteral("SELECT COUNT(*), SUM(ID) FROM TPNOTA WHERE ID > 0")),
-                  (QVariantList{qlonglong(kRows), qlonglong(kRows) * (kRows + 1) / 2}));
-        if (encrypted) {
-            encryption.startDecrypting();
-            encryption.waitUntilDone();
-        }
-        dm->Database->disconnect();
-        int exitCode = -1;
-        EXPECT_EQ(validation(archive(), &exitCode), QString());
-        EXPECT_EQ(exitCode, 0);
-    }
-};
+#include "encryptionkills.h"
 
 TEST_F(EncryptionRecoveryTest, KilledWhileEncryptingOpensWithTheNewPassword)
 {
-    ASSERT_NO_FATAL_FAILURE(killWorkerIn(kOld, kNew, true, 1));
-    expectRecoveredWith(kNew, true);
+    ASSERT_NO_FATAL_FAILURE(killWorkerIn(kOld, kNew, true, "1"));
+    expectRecoveredWith(kNew, true, "è stato completato");
 }
 
 TEST_F(EncryptionRecoveryTest, KilledWhileReKeyingOpensWithTheNewPassword)
 {
     encrypt(kOld);
-    ASSERT_NO_FATAL_FAILURE(killWorkerIn(kOld, kNew, true, 2));
-    expectRecoveredWith(kNew, true);
+    ASSERT_NO_FATAL_FAILURE(killWorkerIn(kOld, kNew, true, "2"));
+    expectRecoveredWith(kNew, true, "è stato completato", kOld);
 }
 
 TEST_F(EncryptionRecoveryTest, KilledWhileDecryptingOpensWithTheOldPassword)
 {
     encrypt(kOld);
-    ASSERT_NO_FATAL_FAILURE(killWorkerIn(kOld, kNew, false, 1));
-    expectRecoveredWith(kOld, false);
+    ASSERT_NO_FATAL_FAILURE(killWorkerIn(kOld, kNew, false, "1"));
+    expectRecoveredWith(kOld, false, "ha ancora la password di prima e non è cifrato");
 }
 
 // A program that finds no plugin module: the encrypted archive is refused with a clear
@@ -161,4 +55,82 @@ TEST_F(EncryptionRecoveryTest, WithoutThePluginModuleOnlyEncryptedArchivesAreRef
 
     const auto [plainCode, plainText] = run(plain);
     EXPECT_EQ(plainCode, 0) << plainText.toStdString();
+}
+
+namespace {
+
+// The lock file the embedded engine keeps for an archive in its lock folder: named by
+// the file's device and inode, each as 8 bytes in the machine's order.
+QString engineLockFile(const QString &archivePath)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(archivePath).constData(), &st) != 0)
+        return {};
+    const auto hex = [](quint64 value) {
+        return QByteArray(reinterpret_cast<const char *>(&value), sizeof value).toHex();
+    };
+    return qEnvironmentVariable("FIREBIRD_LOCK") + QStringLiteral("/fb_lock_") +
+           QString::fromLatin1(hex(quint64(st.st_dev)) + hex(quint64(st.st_ino)));
+}
+
+bool waitForLine(QProcess &process, const QByteArray &line)
+{
+    if (!process.waitForStarted(10000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.canReadLine() && process.state() == QProcess::Running &&
+           clock.elapsed() < 30000)
+        process.waitForReadyRead(200);
+    return process.readLine().trimmed() == line;
+}
+
+} // namespace
+
+// A program killed inside the engine's lock manager leaves the archive's lock-table
+// mutex taken (the engine's mutex is not robust), and an opening that joins the table
+// waited for it without end. The opening now fails within seconds with a message,
+// and once the programs involved are closed the archive opens again.
+TEST_F(EncryptionRecoveryTest, AnOpeningHeldInTheEngineFailsWithAMessageWithinSeconds)
+{
+    // A program had the archive open and was killed: the engine's lock file stays.
+    QProcess holder;
+    holder.start(QStringLiteral(ARCHIVE_HOLDER), {archive(), QString()});
+    ASSERT_TRUE(waitForLine(holder, "ready"));
+    const QString lockFile = engineLockFile(archive());
+    ASSERT_TRUE(QFile::exists(lockFile)) << lockFile.toStdString();
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    // Another one is stuck with the lock-table mutex taken.
+    QProcess lockHolder;
+    lockHolder.start(QStringLiteral("/usr/bin/python3"),
+                     {QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                          QStringLiteral("/../support/enginelockholder.py"),
+                      lockFile});
+    ASSERT_TRUE(waitForLine(lockHolder, "held"));
+
+    // The next opening, in a program of its own, as the program opens an archive.
+    QProcess opener;
+    opener.start(QStringLiteral(ENCRYPTION_WORKER), {folder(), archive(), QString(), QString(),
+                                                     QStringLiteral("0"), QStringLiteral("0")});
+    QElapsedTimer clock;
+    clock.start();
+    const bool answered = opener.waitForFinished(60000);
+    const qint64 waited = clock.elapsed();
+    ::kill(pid_t(lockHolder.processId()), SIGKILL);
+    lockHolder.waitForFinished(10000);
+    if (!answered) {
+        ::kill(pid_t(opener.processId()), SIGKILL);
+        opener.waitForFinished(10000);
+    }
+    ASSERT_TRUE(answered) << "the opening hung in the engine";
+    EXPECT_LT(waited, (ArchiveConnection::kEmbeddedOpenSeconds + 15) * 1000);
+    EXPECT_EQ(opener.exitCode(), 1);
+    const QString told = QString::fromLocal8Bit(opener.readAllStandardError());
+    EXPECT_TRUE(told.startsWith(QStringLiteral("L'archivio non si apre"))) << told.toStdString();
+
+    // With every program involved closed, the next one opens the archive.
+    ASSERT_NO_THROW(dm->connectArchive(archive()));
+    EXPECT_EQ(firstRow(archive(), QStringLiteral("SELECT COUNT(*) FROM TPNOTA WHERE ID > 0")),
+              QVariantList{qlonglong(kRows)});
 }

@@ -2,6 +2,7 @@
 #include "app/tfpassword.h"
 #include "crypto/passwordverifier.h"
 #include "store/archiveconnection.h"
+#include "store/archiveencryption.h"
 #include "store/archivepassword.h"
 #include "store/query.h"
 #include "store/settings.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -74,14 +76,21 @@ protected:
         window->show();
         return window;
     }
-    // Fills the boxes and presses Enter; a new password switches to the change mode first.
-    static void enter(TFPassword &window, const QString &password, const QString &fresh = {})
+    // Fills the boxes and presses Enter; a new password switches to the change mode
+    // first and leaves the archive unencrypted unless `repeat` is given: then the box
+    // stays ticked and `repeat` is typed as the new password again.
+    static void enter(TFPassword &window, const QString &password, const QString &fresh = {},
+                      const std::optional<QString> &repeat = std::nullopt)
     {
         if (!fresh.isEmpty() && !window.isChangeMode())
             QTest::mouseClick(window.changeButton(), Qt::LeftButton);
         type(window.passwordBox(), password);
-        if (!fresh.isEmpty())
+        if (!fresh.isEmpty()) {
+            window.encryptBox()->setChecked(repeat.has_value());
             type(window.newPasswordBox(), fresh);
+            if (repeat)
+                type(window.repeatBox(), *repeat);
+        }
         QTest::keyClick(window.passwordBox(), Qt::Key_Return);
     }
 };
@@ -288,7 +297,14 @@ TEST_F(PasswordTest, CambiaPasswordTogglesTheModeOnlyWhileTheNewBoxIsEmpty)
     };
 
     QTest::mouseClick(window->changeButton(), Qt::LeftButton);
-    // The new password's label, box and encryption check box: 64 pixels more.
+    // The box comes ticked on the initial password: the new password typed again and
+    // its strength show too.
+    expectMode(true, 229, "Vecchia Password");
+    EXPECT_TRUE(window->repeatBox()->isVisible());
+    EXPECT_EQ(window->repeatBox()->echoMode(), QLineEdit::Password);
+    // Unticked: only the new password's label, box and the check box, 64 pixels more.
+    window->encryptBox()->setChecked(false);
+    EXPECT_FALSE(window->repeatBox()->isVisible());
     expectMode(true, 163, "Vecchia Password");
     EXPECT_EQ(window->newPasswordLabel()->text(), "Nuova Password:");
     EXPECT_EQ(window->newPasswordBox()->echoMode(), QLineEdit::Password);
@@ -448,3 +464,55 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"Accepted", false, "", false, true, {}},
                       GateCase{"ChangeFailsInTheDatabase", false, "abcd", true, false, {kDbError}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// With "Cifra l'archivio con questa password" ticked a typo or a guessable password
+// would lose or expose the archive: the new password is typed twice, must have 8
+// characters and be no common one, and its strength shows while it is typed.
+TEST_F(PasswordTest, APasswordThatEncryptsIsTypedTwiceAndMustBeHardToGuess)
+{
+    const QString tooShort =
+        QStringLiteral("La password che cifra l'archivio deve contenere almeno 8 caratteri!");
+    const QString common = QStringLiteral("Questa password è tra le più usate e si indovina in "
+                                          "pochi tentativi: per cifrare l'archivio sceglierne "
+                                          "un'altra.");
+    const QString mismatch = QStringLiteral(
+        "Le due nuove password non coincidono: scriverle di nuovo.\nUna password sbagliata "
+        "renderebbe l'archivio cifrato illeggibile per sempre.");
+    const struct
+    {
+        const char *fresh;
+        const char *repeat;
+        const char *strength; // what the window shows while it is typed
+        QString refusal;
+    } cases[] = {
+        {"Bottega", "Bottega", "troppo corta", tooShort},
+        {"Password2024!", "Password2024!", "troppo comune", common},
+        {"12345678", "12345678", "troppo comune", common},
+        {"juventus", "juventus", "troppo comune", common},
+        {"Bottega-Nord-7", "Bottega-Nord-8", "forte", mismatch},
+        {"Bottega-Nord-7", "", "forte", mismatch},
+    };
+    connectArchive();
+    auto window = shownWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fresh);
+        user->notices.clear();
+        enter(*window, kInitial, QString::fromUtf8(c.fresh), QString::fromUtf8(c.repeat));
+        EXPECT_TRUE(window->strengthLabel()->isVisible());
+        EXPECT_TRUE(window->strengthLabel()->text().contains(c.strength))
+            << window->strengthLabel()->text().toStdString();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(user->notices, QStringList{c.refusal});
+        EXPECT_TRUE(window->repeatBox()->text().isEmpty()) << "typed again after a refusal";
+        EXPECT_EQ(storedVerifier(), verifierOf("9172"));
+        EXPECT_FALSE(ArchiveEncryption::fileState(archive()).encrypted);
+        window->newPasswordBox()->clear();
+    }
+
+    user->notices.clear();
+    enter(*window, kInitial, QStringLiteral("Bottega-Nord-7"), QStringLiteral("Bottega-Nord-7"));
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(user->infos, QStringList{kChanged});
+    EXPECT_EQ(storedVerifier(), verifierOf("Bottega-Nord-7"));
+    EXPECT_TRUE(ArchiveEncryption::fileState(archive()).ours());
+}

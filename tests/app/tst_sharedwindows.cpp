@@ -1,5 +1,7 @@
 #include "app/tfmain.h"
 #include "duedates/tfelencoscadenze.h"
+#include "duedates/tfscadenze.h"
+#include "duedatescore/duedatestore.h"
 #include "forms/listpanel.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -8,6 +10,8 @@
 #include "widgets/datagrid.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 // The main window's reminders and the schedule on an archive of the Firebird server,
@@ -68,4 +72,38 @@ TEST_F(SharedWindowsTest, TheScheduleFollowsAnotherProgramsDueDatesOnTheSameRow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return schedule.panel()->grid()->rows() == 3; }, 1000))
         << schedule.panel()->grid()->rows() << " rows after " << t.elapsed() << " ms";
     EXPECT_EQ(dm->TScadenze->value("DESCRIZIONE"), "Secondo");
+}
+
+// The due-date editor over a due date another program changes meanwhile: the save says
+// so and offers the other's version, which the editor then shows; saved again, the
+// change goes through over it. One the other deleted closes the editor.
+TEST_F(SharedWindowsTest, TheDueDateEditorOffersAnotherProgramsChange)
+{
+    othersAdd(1, "Affitto", QDate(2020, 5, 10));
+    othersAdd(2, "Bollo", QDate(2020, 5, 11));
+    {
+        TFScadenze editor(*DueDateStore(*dm).load(1));
+        ASSERT_TRUE(showActive(&editor));
+        exec(path, "UPDATE TSCADENZE SET DESCRIZIONE = 'Affitto (loro)' WHERE ID = 1");
+        editor.amountBox()->setText("90");
+        user->confirmAnswers << true;
+        EXPECT_FALSE(editor.save());
+        EXPECT_EQ(user->confirmations.value(0),
+                  "La scadenza è stata modificata da un altro utente: 10/05/2020 Affitto.\n"
+                  "Ricaricarla come l'altro utente l'ha salvata? Le modifiche scritte qui "
+                  "andranno perse.");
+        EXPECT_EQ(editor.descriptionBox()->toPlainText(), "Affitto (loro)");
+        EXPECT_EQ(editor.amountBox()->text(), "10");
+        editor.amountBox()->setText("90");
+        EXPECT_TRUE(editor.save());
+        EXPECT_EQ(rows(path, "SELECT DESCRIZIONE, IMPORTO FROM TSCADENZE WHERE ID = 1"),
+                  (QList<QVariantList>{{QString("Affitto (loro)"), 90.0}}));
+    }
+    TFScadenze editor(*DueDateStore(*dm).load(2));
+    ASSERT_TRUE(showActive(&editor));
+    exec(path, "DELETE FROM TSCADENZE WHERE ID = 2");
+    EXPECT_FALSE(editor.save());
+    EXPECT_EQ(user->notices.value(0),
+              "La scadenza è stata eliminata da un altro utente: 11/05/2020 Bollo.");
+    EXPECT_FALSE(editor.isVisible());
 }

@@ -672,15 +672,17 @@ TEST_F(EntryEditorTest, ListButtonsReloadTheirListsAndAPickedOperationCounts)
 {
     TFPNota *e = open();
     // Each list window stands in by what it leaves behind.
-    RecordingNavigator navigator([this, e](Screen screen, QWidget *parent, const QVariant &) {
-        EXPECT_EQ(parent, e);
-        if (screen == Screen::Banks)
-            exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
-        else if (screen == Screen::Contacts)
-            exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Bianchi')");
-        else if (screen == Screen::OperationPicker) // what the pick writes
-            dm->TPNota->setValue("DESCRIZIONE", "Prelievo contanti");
-    });
+    RecordingNavigator navigator(
+        [this, e](Screen screen, QWidget *parent, const QVariant &) -> QVariant {
+            EXPECT_EQ(parent, e);
+            if (screen == Screen::Banks)
+                exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
+            else if (screen == Screen::Contacts)
+                exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Bianchi')");
+            else if (screen == Screen::OperationPicker) // what the pick hands back
+                return QStringLiteral("Prelievo contanti");
+            return {};
+        });
     typeText(combo("CBBanca"), "Ban");
     box<QToolButton>("BSelBanca")->click();
     EXPECT_EQ(combo("CBBanca")->findText("Banca Etica"), 0);
@@ -700,14 +702,16 @@ TEST_F(EntryEditorTest, ListWindowsOpenOverTheEditorAndAPickFillsTheOperation)
 {
     TFPNota *e = open();
     // The windows the program's navigator builds for these screens.
-    RecordingNavigator navigator([](Screen screen, QWidget *parent, const QVariant &) {
+    RecordingNavigator navigator([](Screen screen, QWidget *parent, const QVariant &) -> QVariant {
         if (screen == Screen::OperationPicker) {
             TFElencoDescrizioni operations(parent, true);
-            operations.exec();
+            if (operations.exec() == QDialog::Accepted)
+                return operations.picked();
         } else if (screen == Screen::Banks) {
             TFElencoBanche banks(parent);
             banks.exec();
         }
+        return {};
     });
     QString picked;
     QTimer::singleShot(0, qApp, [&picked] {

@@ -1,11 +1,13 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/entryhistory.h"
 #include "journalcore/journalbalances.h"
+#include "journalcore/journalstore.h"
 #include "store/archiveconnection.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
 #include "store/query.h"
+#include "store/recordwrite.h"
 #include "store/settings.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -464,13 +466,14 @@ TEST(KillChild, DISABLED_Step)
     if (step == "restore") {
         const auto deleted = EntryHistory(dm).deletedIn(d(2024, 4, 1), d(2024, 4, 30));
         ASSERT_EQ(deleted.size(), 1);
-        // Written, not yet committed: the moment to be killed.
-        QObject::connect(dm.TPNota, &TableView::written, [] {
-            fputs("PRONTO\n", stdout);
-            fflush(stdout);
-            QThread::sleep(30);
-        });
-        EntryHistory(dm).restore(deleted[0]);
+        // The journal's writer restores it inside a write that is not yet committed:
+        // the moment to be killed.
+        RecordWrite write(dm, *dm.TSTPNota);
+        JournalStore(dm, &write).restore(deleted[0]);
+        fputs("PRONTO\n", stdout);
+        fflush(stdout);
+        QThread::sleep(30);
+        write.commit();
     } else {
         fputs("PRONTO\n", stdout);
         fflush(stdout);

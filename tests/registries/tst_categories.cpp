@@ -262,11 +262,6 @@ TEST_P(PickTest, SelectHandsTheOperationToTheJournalEntry)
     for (const QString &sql : c.before)
         exec(archive(), sql);
     openSession();
-    // The journal entry editor holds a new entry while the window is open.
-    dm->TPNota->append();
-    dm->TPNota->setValue("ID", 1);
-    dm->TPNota->setValue("DESCRIZIONE", "Testo di prima");
-
     TFElencoDescrizioni &w = showWindow(true);
     QTest::keyClicks(w.operations()->grid(), c.typedInGrid);
     if (c.byMenu)
@@ -276,10 +271,9 @@ TEST_P(PickTest, SelectHandsTheOperationToTheJournalEntry)
 
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    const QVariant got = dm->TPNota->value("DESCRIZIONE");
-    EXPECT_EQ(got.isNull(), c.expected.isNull());
-    EXPECT_EQ(got.toString(), c.expected.toString());
-    EXPECT_EQ(dm->TPNota->state(), TableView::State::Insert);
+    // Handed back for the editor; the journal view is not touched.
+    EXPECT_EQ(w.picked(), c.expected.toString());
+    EXPECT_EQ(dm->TPNota->state(), TableView::State::Browse);
     EXPECT_FALSE(dm->TPred->isEditing()); // the TDEF row was posted on closing
     EXPECT_EQ(predefinedStored(archive()), "Varie");
 }

@@ -2,6 +2,9 @@
 #include "store/archiveencryption.h"
 #include "store/archivekeyring.h"
 #include "store/dberror.h"
+#include "store/errorlog.h"
+#include "store/passwordchangeintent.h"
+#include "store/query.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "support/archivefixture.h"
@@ -9,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -242,4 +246,116 @@ TEST_F(ArchiveEncryptionTest, DamagedOrForeignFilesGiveAClearMessageAndStayAsThe
         }
         EXPECT_EQ(bytesOf(archive()), c.bytes) << c.what;
     }
+}
+
+// A page of an encrypted archive changed on disk (bytes flipped, or its write counter,
+// which is part of the tweak) deciphers to noise. The archive still opens; reading the
+// journal says in Italian that the archive is damaged and where the backups are, and
+// the same goes into taccuro.log.
+TEST_F(ArchiveEncryptionTest, ADamagedEncryptedPageIsReportedAsADamagedArchive)
+{
+    exec(archive(), QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                                   "WHILE (I < 3000) DO BEGIN "
+                                   "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, TIPO) VALUES "
+                                   "(:I + 10000, DATE '2024-01-01', 'Riga ' || :I, 'C'); "
+                                   "I = I + 1; END END"));
+    const int relation =
+        firstRow(archive(), QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS "
+                                           "WHERE RDB$RELATION_NAME = 'TPNOTA'"))
+            .value(0)
+            .toInt();
+    // The journal's data pages, found while the file is plain: page type 5, the
+    // relation at byte 20 (the page header stays in clear once encrypted).
+    constexpr int kPage = 8192;
+    const QByteArray plain = bytesOf(archive());
+    QList<int> journalPages;
+    for (int page = 1; page * kPage < plain.size(); ++page) {
+        const char *p = plain.constData() + qsizetype(page) * kPage;
+        if (p[0] == 5 && quint16(quint8(p[20]) | (quint8(p[21]) << 8)) == relation)
+            journalPages << page;
+    }
+    ASSERT_GE(journalPages.size(), 3);
+    encrypt();
+    const QByteArray sealed = bytesOf(archive());
+
+    const struct
+    {
+        const char *what;
+        int at;     // the byte changed in each journal page
+        char xorBy; // and how
+    } cases[] = {
+        {"bytes flipped", kPage / 2, char(0x5A)},
+        {"write counter changed", 4, char(0x01)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray damaged = sealed;
+        for (const int page : journalPages)
+            damaged[qsizetype(page) * kPage + c.at] =
+                char(damaged[qsizetype(page) * kPage + c.at] ^ c.xorBy);
+        const QString path =
+            QFileInfo(archive()).path() + QStringLiteral("/Danneggiato %1.TCRDB").arg(c.at);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        QFile::remove(ErrorLog(folder()).fileName());
+
+        ASSERT_NO_THROW(dm->connectArchive(path, kPassword)) << "it opens as before";
+        try {
+            Query q(*dm->TSDatabase, QStringLiteral("SELECT DESCRIZIONE FROM TPNOTA ORDER BY ID"));
+            q.execute();
+            while (q.next()) {
+            }
+            ADD_FAILURE() << "the journal was read";
+        } catch (const ArchiveDamagedError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("L'archivio è danneggiato")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"Gestione Archivi\"")));
+            EXPECT_TRUE(e.message().contains(QStringLiteral("cartella Backup")));
+        } catch (const DbError &e) {
+            ADD_FAILURE() << "not told as damage: " << e.message().toStdString();
+        }
+        QFile log(ErrorLog(folder()).fileName());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "nothing in taccuro.log";
+        const QString logged = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(logged.contains(QStringLiteral("L'archivio è danneggiato")))
+            << logged.toStdString();
+        EXPECT_TRUE(logged.contains(path)) << logged.toStdString();
+        try {
+            dm->Database->disconnect();
+        } catch (const DbError &) {
+            // The engine may refuse even the detach of an archive it found damaged.
+        }
+    }
+}
+
+// The file a password change leaves beside the archive reads back as written, and any
+// other text (cut, changed, a key name that is none of ours) counts as no intent.
+TEST(PasswordChangeIntentFile, ReadsBackWhatItWroteAndNothingElse)
+{
+    PasswordChangeIntent intent;
+    intent.encrypt = true;
+    intent.salt = ArchiveKey::randomSalt();
+    intent.check = {1, 2, 3, 4, 5, 6};
+    ArchiveKey::Key key{};
+    intent.oldKeyName = ArchiveKey::makeName(ArchiveKey::randomSalt(), key);
+    intent.wrappedOldKey.assign(72, 0x42);
+    const QByteArray text = intent.toText();
+    const auto back = PasswordChangeIntent::fromText(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->toText(), text);
+    EXPECT_EQ(back->salt, intent.salt);
+    EXPECT_EQ(back->oldKeyName, intent.oldKeyName);
+
+    const QByteArray broken[] = {
+        text.left(text.size() - 2),
+        QByteArray(text).replace("encrypt=1", "encrypt=2"),
+        QByteArray(text).replace(QByteArray::fromStdString(intent.oldKeyName), "Altra"),
+        QByteArray(text).replace("oldkey=", "oldkey=\nx"),
+        QByteArray(text) + text,
+        QByteArray(),
+    };
+    for (const QByteArray &b : broken)
+        EXPECT_FALSE(PasswordChangeIntent::fromText(b).has_value()) << b.toStdString();
 }

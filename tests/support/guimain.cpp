@@ -1,3 +1,4 @@
+#include "store/tdm.h"
 #include "support/modalguard.h"
 #include "widgets/guardedapplication.h"
 
@@ -10,6 +11,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     GuardedApplication app(argc, argv);
+    // As the program shows errors: through the data module's dialogs, which the tests
+    // script.
+    GuardedApplication::setErrorDisplay([](const QString &text) {
+        if (DM)
+            DM->showError(text);
+    });
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ModalGuard);
     return RUN_ALL_TESTS();

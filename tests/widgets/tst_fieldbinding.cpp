@@ -31,6 +31,9 @@ TEST_F(FieldBindingTest, TypedTextReachesTheRowAndForeignCharactersAreRefused)
 {
     QLineEdit box;
     FieldBinding binding(*dm->TBanche, "BANCA", &box);
+    // The window that made the binding shows the refusal.
+    QObject::connect(&binding, &FieldBinding::refused,
+                     [this](const QString &message) { dm->Notifica(message); });
     EXPECT_EQ(box.text(), "Banca Sella");
 
     box.clear();
@@ -52,6 +55,24 @@ TEST_F(FieldBindingTest, TypedTextReachesTheRowAndForeignCharactersAreRefused)
 
 // A pasted text reaches the row as the single-line box shows it: its line breaks and
 // tabs blanks, its other control characters gone; a combo box's text too.
+// Bound to a value of its own (an editor of a value), a box keeps the same rules.
+TEST_F(FieldBindingTest, AValueBoundBoxRefusesTheSameCharacters)
+{
+    QLineEdit box;
+    FieldBinding binding(&box);
+    QStringList refused;
+    QObject::connect(&binding, &FieldBinding::refused,
+                     [&](const QString &message) { refused << message; });
+    binding.setValue(QStringLiteral("Rossi"));
+    EXPECT_EQ(box.text(), "Rossi");
+    typeText(&box, QString::fromUtf8(" è"));
+    EXPECT_EQ(binding.value().toString(), QString::fromUtf8("Rossi è"));
+    typeText(&box, QString::fromUtf8("銀"));
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_EQ(box.text(), QString::fromUtf8("Rossi è"));
+    EXPECT_EQ(binding.value().toString(), QString::fromUtf8("Rossi è"));
+}
+
 TEST_F(FieldBindingTest, PastedControlCharactersNeverReachTheRow)
 {
     QLineEdit box;
