@@ -8,19 +8,19 @@
 
 namespace {
 
-ArchiveKey::Salt saltOf(std::uint8_t seed)
+ArchiveKey::Salt saltOf(std::uint8_t base)
 {
     ArchiveKey::Salt salt{};
     for (std::size_t i = 0; i < salt.size(); ++i)
-        salt[i] = std::uint8_t(seed + 17 * i);
+        salt[i] = std::uint8_t(base + 17 * i);
     return salt;
 }
 
-ArchiveKey::Key keyOf(std::uint8_t seed)
+ArchiveKey::Key keyOf(std::uint8_t base)
 {
     ArchiveKey::Key key{};
     for (std::size_t i = 0; i < key.size(); ++i)
-        key[i] = std::uint8_t(seed * 3 + 29 * i + 1);
+        key[i] = std::uint8_t(base * 3 + 29 * i + 1);
     return key;
 }
 
@@ -30,15 +30,15 @@ ArchiveKey::Key keyOf(std::uint8_t seed)
 // identifier of at most 31 characters.
 TEST(ArchiveKeyName, HoldsTheSaltAndTellsTheRightKeyApart)
 {
-    for (const std::uint8_t seed : {0, 1, 0x7f, 0xff}) {
-        const std::string name = ArchiveKey::makeName(saltOf(seed), keyOf(seed));
+    for (const std::uint8_t base : {0, 1, 0x7f, 0xff}) {
+        const std::string name = ArchiveKey::makeName(saltOf(base), keyOf(base));
         EXPECT_LE(name.size(), ArchiveKey::kMaxNameLength) << name;
         EXPECT_EQ(name.find_first_of("\"'= "), std::string::npos) << name;
         const auto parsed = ArchiveKey::parseName(name);
         ASSERT_TRUE(parsed) << name;
-        EXPECT_EQ(parsed->salt, saltOf(seed));
-        EXPECT_TRUE(ArchiveKey::matches(*parsed, keyOf(seed)));
-        EXPECT_FALSE(ArchiveKey::matches(*parsed, keyOf(std::uint8_t(seed + 1))));
+        EXPECT_EQ(parsed->salt, saltOf(base));
+        EXPECT_TRUE(ArchiveKey::matches(*parsed, keyOf(base)));
+        EXPECT_FALSE(ArchiveKey::matches(*parsed, keyOf(std::uint8_t(base + 1))));
     }
 }
 
