@@ -318,10 +318,15 @@ QString italianError(CURLcode code, const SmtpAccount &account)
         return QStringLiteral("Il certificato del server di posta non è valido o non è del "
                               "server \"%1\".")
             .arg(account.host);
+    case CURLE_SSL_CACERT_BADFILE:
+        // A system without its store of certificate authorities (the package
+        // ca-certificates) cannot verify any server: say so, not a vague TLS failure.
+        return QStringLiteral("Il certificato del server di posta non si può verificare: il "
+                              "sistema non ha l'elenco delle autorità di certificazione "
+                              "(pacchetto ca-certificates).");
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
         return QStringLiteral("Impossibile stabilire una connessione protetta (TLS) con il "
                               "server di posta.");
     case CURLE_WEIRD_SERVER_REPLY:

@@ -290,7 +290,8 @@ TEST_F(MailTest, RefusesAnUnverifiedCertificateByDefault)
     const Sent sent = send("consulente@studio.example", "abc");
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_NE(user->errors[0], "E-Mail inviata correttamente!");
-    EXPECT_TRUE(user->errors[0].contains("certificato del server di posta non è valido"))
+    // Not valid, or not verifiable where the system has no certificate authorities.
+    EXPECT_TRUE(user->errors[0].contains("Il certificato del server di posta non"))
         << user->errors[0].toStdString();
     EXPECT_TRUE(mails().isEmpty());
     EXPECT_TRUE(sent.closed);
