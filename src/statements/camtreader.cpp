@@ -83,12 +83,78 @@ StatementMovement toMovement(const Entry &e, const Account &account)
     return m;
 }
 
+// One <Bal> of a statement: its type code (OPBD, CLBD, PRCD...), amount and day.
+struct Balance
+{
+    QString code;
+    QString amount;
+    QString creditDebit;
+    QString date;
+};
+
+std::optional<StatementBalance> toBalance(const Balance &b)
+{
+    bool ok = false;
+    bool tooLarge = false;
+    const qint64 cents = StatementText::parseCents(b.amount, QLatin1Char('.'), &ok, &tooLarge);
+    const QString cd = b.creditDebit.trimmed().toUpper();
+    const QDate day = QDate::fromString(b.date.left(10), Qt::ISODate);
+    if (!ok || b.amount.contains(QLatin1Char('-')) || !day.isValid() ||
+        (cd != QLatin1String("CRDT") && cd != QLatin1String("DBIT")))
+        return std::nullopt;
+    return StatementBalance{day, cd == QLatin1String("DBIT") ? -cents : cents};
+}
+
+// The balances of the statements read so far, and whether they are of one account.
+struct Balances
+{
+    std::optional<StatementBalance> opening; // of the first statement
+    std::optional<StatementBalance> closing; // of the last one
+    QString account;
+    int statements = 0;
+    bool severalAccounts = false;
+    // Of the statement being read.
+    std::optional<StatementBalance> opened;
+    std::optional<StatementBalance> previous; // PRCD: the closing before, where no OPBD
+    std::optional<StatementBalance> closed;
+
+    void startStatement()
+    {
+        opened.reset();
+        previous.reset();
+        closed.reset();
+    }
+    void add(const Balance &b)
+    {
+        const QString code = b.code.trimmed().toUpper();
+        if (code == QLatin1String("OPBD"))
+            opened = toBalance(b);
+        else if (code == QLatin1String("PRCD"))
+            previous = toBalance(b);
+        else if (code == QLatin1String("CLBD"))
+            closed = toBalance(b);
+    }
+    void endStatement(const QString &statementAccount)
+    {
+        if (statements++ == 0) {
+            account = statementAccount;
+            opening = opened ? opened : previous;
+        } else if (statementAccount != account) {
+            severalAccounts = true;
+        }
+        closing = closed;
+    }
+};
+
 // Where the reading stands in the document.
 struct Walk
 {
     QStringList path; // the names of the open elements, the document's root first
     Entry entry;
     Account account;
+    Balance balance;
+    Balances balances;
+    bool inBalance = false;
     bool inEntry = false;
     bool sawStatement = false;
     int transactions = 0; // <TxDtls> seen in the entry
@@ -103,6 +169,19 @@ void startElement(Walk &w, QXmlStreamReader &xml)
     if (name == QLatin1String("Stmt")) {
         w.sawStatement = true;
         w.account = Account();
+        w.balances.startStatement();
+    }
+    if (name == QLatin1String("Bal") && w.parent() == QLatin1String("Stmt")) {
+        w.balance = Balance();
+        w.inBalance = true;
+        return;
+    }
+    if (w.inBalance) {
+        if (name == QLatin1String("Amt") && w.parent() == QLatin1String("Bal")) {
+            w.balance.amount = xml.readElementText();
+            w.path.removeLast();
+        }
+        return;
     }
     if (name == QLatin1String("Ntry") && w.parent() == QLatin1String("Stmt")) {
         w.entry = Entry();
@@ -137,6 +216,20 @@ void startElement(Walk &w, QXmlStreamReader &xml)
         w.entry.amount = xml.readElementText();
         w.path.removeLast();
     }
+}
+
+// Text inside a balance.
+void addBalanceText(Walk &w, const QString &text)
+{
+    const QString &name = w.path.last();
+    const QString parent = w.parent();
+    if (name == QLatin1String("Cd") && parent == QLatin1String("CdOrPrtry"))
+        w.balance.code += text;
+    else if (name == QLatin1String("CdtDbtInd") && parent == QLatin1String("Bal"))
+        w.balance.creditDebit += text;
+    else if ((name == QLatin1String("Dt") || name == QLatin1String("DtTm")) &&
+             parent == QLatin1String("Dt"))
+        w.balance.date += text.trimmed();
 }
 
 // Text inside an entry, kept by the element it stands in.
@@ -177,6 +270,13 @@ bool endElement(Walk &w, const QXmlStreamReader &xml)
 {
     if (!w.path.isEmpty())
         w.path.removeLast();
+    const bool inStatement = !w.path.isEmpty() && w.path.last() == QLatin1String("Stmt");
+    if (w.inBalance && xml.name() == QLatin1String("Bal") && inStatement) {
+        w.inBalance = false;
+        w.balances.add(w.balance);
+    }
+    if (xml.name() == QLatin1String("Stmt"))
+        w.balances.endStatement(w.account.id);
     if (w.inEntry && xml.name() == QLatin1String("Ntry") && !w.path.isEmpty() &&
         w.path.last() == QLatin1String("Stmt")) {
         w.inEntry = false;
@@ -202,6 +302,8 @@ StatementRead CamtReader::read(const QString &path) const
             startElement(walk, xml);
         else if (token == QXmlStreamReader::Characters && walk.inEntry && !xml.isWhitespace())
             addText(walk, xml.text().toString());
+        else if (token == QXmlStreamReader::Characters && walk.inBalance && !xml.isWhitespace())
+            addBalanceText(walk, xml.text().toString());
         else if (token == QXmlStreamReader::Characters && !walk.inEntry &&
                  walk.account.id.isEmpty() && walk.path.size() >= 5 &&
                  walk.path.mid(walk.path.size() - 5) ==
@@ -225,5 +327,9 @@ StatementRead CamtReader::read(const QString &path) const
                                  "elemento Stmt).");
     else if (r.movements.isEmpty())
         r.error = QStringLiteral("L'estratto conto non contiene movimenti.");
+    if (r.ok() && !walk.balances.severalAccounts) {
+        r.opening = walk.balances.opening;
+        r.closing = walk.balances.closing;
+    }
     return r;
 }

@@ -1,5 +1,6 @@
 #include "importpreview.h"
 
+#include "formats/formats.h"
 #include "journalcore/closedperiod.h"
 #include "statements/statementtext.h"
 #include "store/query.h"
@@ -53,6 +54,19 @@ QString ImportPreview::movementKey(const QString &bank, const StatementMovement 
                              .arg(occurrence));
 }
 
+QString ImportPreview::balanceWarning() const
+{
+    if (!m_opening || !m_closing || m_opening->cents + m_movementsCents == m_closing->cents)
+        return {};
+    const auto money = [](qint64 cents) { return Formats::money(Money::fromCents(cents)); };
+    return QStringLiteral("Attenzione: il saldo iniziale dell'estratto conto (%1 al %2) più i "
+                          "suoi movimenti (%3) fa %4, non il saldo finale del file (%5 al %6): "
+                          "al file manca qualche movimento o ne ha di non leggibili.")
+        .arg(money(m_opening->cents), Formats::date(m_opening->date), money(m_movementsCents),
+             money(m_opening->cents + m_movementsCents), money(m_closing->cents),
+             Formats::date(m_closing->date));
+}
+
 QString ImportPreview::oldReferenceKey(const QString &bank, const QString &reference)
 {
     return sha1Key(bank, QStringLiteral("R|") + reference);
@@ -63,6 +77,9 @@ void ImportPreview::build(const QString &bank, const QString &fileName, const St
     m_bank = bank;
     m_fileName = fileName;
     m_format = read.format;
+    m_opening = read.opening;
+    m_closing = read.closing;
+    m_movementsCents = read.movementsCents();
     m_rows.clear();
     m_rows.reserve(read.movements.size());
     QHash<QString, int> seen; // equal movements, counted

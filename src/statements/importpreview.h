@@ -55,6 +55,13 @@ public:
     // category and "Generica", as the entry editor saves a new entry.
     QString defaultCategory() const { return m_defaultCategory; }
 
+    // The balances the file stated, where it stated them.
+    const std::optional<StatementBalance> &opening() const { return m_opening; }
+    const std::optional<StatementBalance> &closing() const { return m_closing; }
+    // What the preview says when the file's opening balance and its movements do not
+    // make its closing balance; empty when they do or the file states no pair.
+    QString balanceWarning() const;
+
     int size() const { return int(m_rows.size()); }
     const ImportRow &row(int i) const { return m_rows[i]; }
     const QVector<ImportRow> &rows() const { return m_rows; }
@@ -92,4 +99,7 @@ private:
     QString m_format;
     QString m_defaultCategory;
     QVector<ImportRow> m_rows;
+    std::optional<StatementBalance> m_opening;
+    std::optional<StatementBalance> m_closing;
+    qint64 m_movementsCents = 0;
 };

@@ -75,6 +75,43 @@ int onTransaction(const struct OfxTransactionData data, void *target)
     return 0;
 }
 
+// The statements' ledger balances (LEDGERBAL) as libofx gives them, one a statement.
+struct Ledger
+{
+    int statements = 0;
+    bool valid = false;
+    qint64 cents = 0;
+    QDate day; // the moment's day, where the file's own cannot be read
+};
+
+int onStatement(const struct OfxStatementData data, void *target)
+{
+    auto &ledger = *static_cast<Ledger *>(target);
+    ++ledger.statements;
+    ledger.valid = data.ledger_balance_valid && std::isfinite(data.ledger_balance) &&
+                   std::fabs(data.ledger_balance) <= Formats::kMaxAmount &&
+                   data.ledger_balance_date_valid;
+    if (ledger.valid) {
+        ledger.cents = std::llround(data.ledger_balance * 100.0);
+        ledger.day = QDateTime::fromSecsSinceEpoch(data.ledger_balance_date, Qt::UTC).date();
+    }
+    return 0;
+}
+
+// The day of the file's <LEDGERBAL> as the bank wrote it (see postedDays).
+QDate ledgerDay(const QByteArray &upper)
+{
+    const qsizetype at = upper.indexOf("<LEDGERBAL>");
+    if (at < 0)
+        return {};
+    const qsizetype tag = upper.indexOf("<DTASOF>", at);
+    const qsizetype end = upper.indexOf("</LEDGERBAL>", at);
+    if (tag < 0 || (end >= 0 && tag > end))
+        return {};
+    return QDate::fromString(QString::fromLatin1(upper.mid(tag + 8, 8)),
+                             QStringLiteral("yyyyMMdd"));
+}
+
 // The day each <STMTTRN> of the file is posted on, in file order, as the bank wrote
 // it: "20240306230000[-5:EST]" is the 6th whatever the time zone (an invalid date
 // where the file has none that reads).
@@ -127,6 +164,8 @@ StatementRead OfxReader::read(const QString &path) const
     ofx_ERROR_msg = 0;
     LibofxContextPtr context = libofx_get_new_context();
     ofx_set_transaction_cb(context, onTransaction, &r.movements);
+    Ledger ledger;
+    ofx_set_statement_cb(context, onStatement, &ledger);
     const QByteArray name = QFile::encodeName(path);
     libofx_proc_file(context, name.constData(), OFX);
     libofx_free_context(context);
@@ -145,6 +184,12 @@ StatementRead OfxReader::read(const QString &path) const
                       .arg(read);
     } else if (r.movements.isEmpty()) {
         r.error = QStringLiteral("Il file OFX non contiene movimenti.");
+    }
+    // OFX states the balance at the end of the statement only; a file of several
+    // statements has no one balance.
+    if (r.ok() && ledger.statements == 1 && ledger.valid) {
+        const QDate day = ledgerDay(upper);
+        r.closing = StatementBalance{day.isValid() ? day : ledger.day, ledger.cents};
     }
     return r;
 }

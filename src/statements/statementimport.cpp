@@ -2,6 +2,7 @@
 
 #include "formats/formats.h"
 #include "journalcore/journalstore.h"
+#include "statements/importedstatement.h"
 #include "statements/importpreview.h"
 #include "store/archiveconnection.h"
 #include "store/closingschema.h"
@@ -150,6 +151,7 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
                     QFileInfo(preview.fileName()).fileName().left(255), preview.format(),
                     result.imported, result.skipped});
         writeEntries(write, preview, result.importId);
+        ImportedStatements::write(tr, result.importId, preview);
         if (csv)
             keepCsvOptions(tr, preview.bank(), *csv);
         write.commit();
@@ -232,6 +234,7 @@ QString undo(TDM &dm, int importId)
         JournalStore journal(dm, &write);
         for (const qlonglong id : ids)
             journal.remove(int(id));
+        ImportedStatements::forget(tr, importId);
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTATI WHERE IMPORTAZIONE = ?"), {importId});
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONI WHERE ID = ?"), {importId});
         write.commit();

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 // One movement of a bank statement as a reader found it. Amounts are signed whole
 // cents: money into the account is positive, money out negative.
 struct StatementMovement
@@ -27,6 +29,16 @@ struct StatementMovement
     bool readable() const { return problem.isEmpty(); }
 };
 
+// A balance the bank states, signed whole cents (an overdraft negative), with the
+// day the bank gives it.
+struct StatementBalance
+{
+    QDate date;
+    qint64 cents = 0;
+
+    bool operator==(const StatementBalance &) const = default;
+};
+
 // What a reader made of a file: its movements in file order, or, when the file as a
 // whole could not be read, an error and no movements at all.
 struct StatementRead
@@ -34,8 +46,27 @@ struct StatementRead
     QString format; // "CAMT.053", "OFX", "QIF", "CSV"
     QVector<StatementMovement> movements;
     QString error; // the Italian reason the whole file was refused; empty on success
+    // The balances the file states for its account, where it states them: before its
+    // first movement and after its last. A file of several accounts states none.
+    std::optional<StatementBalance> opening;
+    std::optional<StatementBalance> closing;
 
     bool ok() const { return error.isEmpty(); }
+    // The readable movements' sum, in cents.
+    qint64 movementsCents() const
+    {
+        qint64 sum = 0;
+        for (const StatementMovement &m : movements)
+            if (m.readable())
+                sum += m.cents;
+        return sum;
+    }
+    // True when the file states both balances and its opening balance plus its
+    // readable movements does not make its closing one.
+    bool balancesDisagree() const
+    {
+        return opening && closing && opening->cents + movementsCents() != closing->cents;
+    }
     // The accounts the movements are of, each once, in file order.
     QStringList accounts() const
     {

@@ -2,6 +2,7 @@
 
 #include "store/dberror.h"
 #include "store/query.h"
+#include "store/reconciliationtables.h"
 #include "store/schemastep.h"
 #include "store/transaction.h"
 
@@ -458,6 +459,9 @@ QString readableEngineText(const QString &engineText)
         return QStringLiteral("L'azione indicata per lo storico (TACCURO_AZIONE) non è una di "
                               "quelle del programma o non vale per questa scrittura: nulla è "
                               "stato scritto.");
+    if (const QString reconciled = ReconciliationTables::readableRefusal(engineText);
+        !reconciled.isEmpty())
+        return reconciled;
     if (engineText.contains(QLatin1String("TACCURO_STORICO_FISSO")))
         return QStringLiteral("Lo storico non può essere modificato né cancellato: nulla è "
                               "stato scritto.");

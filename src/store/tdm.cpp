@@ -16,6 +16,7 @@
 #include "store/passwordchangeintent.h"
 #include "store/programfolder.h"
 #include "store/query.h"
+#include "store/reconciliationtables.h"
 #include "store/recordchanges.h"
 #include "store/schemastep.h"
 #include "store/settings.h"
@@ -324,6 +325,7 @@ void TDM::upgradeSchema()
     NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
     InvoiceTables::upgrade(*TSDatabase);
+    ReconciliationTables::upgrade(*this);
     SharedArchive::upgradeSchema(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
 }
