@@ -78,6 +78,10 @@ EntryDetails::EntryDetails(QWidget *parent) : QFrame(parent)
     g->addWidget(caption(QStringLiteral("FUORI CASSA :")), 6, 0);
     g->addWidget(m_detFuoriCassa, 6, 1);
     g->addWidget(m_detBanca, 7, 0, 1, 4);
+    m_detRiconciliato = value(QStringLiteral("detRiconciliato"));
+    m_detRiconciliato->setStyleSheet(QStringLiteral("QLabel { color: #1a6a1a; }"));
+    m_detRiconciliato->hide();
+    g->addWidget(m_detRiconciliato, 8, 0, 1, 4);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     hide();
@@ -104,6 +108,14 @@ void EntryDetails::placeOver(const QRect &grid, int scrollBarWidth)
     setGeometry(qMax(grid.left(), grid.right() - scrollBarWidth - width - 4),
                 qMax(grid.top(), grid.bottom() - height - 4), width, height);
     raise();
+}
+
+void EntryDetails::showReconciled(const QDate &day)
+{
+    m_detRiconciliato->setText(day.isValid()
+                                   ? QStringLiteral("Riconciliato il %1").arg(Formats::date(day))
+                                   : QString());
+    m_detRiconciliato->setVisible(day.isValid());
 }
 
 void EntryDetails::showEntry(const VTTotali::Row *row)

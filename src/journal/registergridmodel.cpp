@@ -6,6 +6,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 
 namespace {
 
@@ -29,10 +32,34 @@ QString oneLine(QString text)
     return text;
 }
 
+// The reconciled entry's mark: a small green check.
+QPixmap checkMark()
+{
+    QPixmap p(10, 10);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x1a, 0x8a, 0x1a), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath path;
+    path.moveTo(1.5, 5.5);
+    path.lineTo(4, 8);
+    path.lineTo(8.5, 2);
+    painter.drawPath(path);
+    return p;
+}
+
 } // namespace
 
+void RegisterGridModel::setReconciled(QHash<int, QDate> days)
+{
+    m_reconciled = std::move(days);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, VTTotali::ColData), index(rowCount() - 1, VTTotali::ColData),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
 RegisterGridModel::RegisterGridModel(const JournalRegister &r, QObject *parent)
-    : QAbstractTableModel(parent), m_register(r)
+    : QAbstractTableModel(parent), m_register(r), m_check(checkMark())
 {
     connect(&r, &JournalRegister::aboutToReset, this, &RegisterGridModel::beginResetModel);
     connect(&r, &JournalRegister::reset, this, &RegisterGridModel::endResetModel);
@@ -82,7 +109,15 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
             return amountCell(r.SaldoBanca, true);
         }
         return {};
+    case Qt::DecorationRole:
+        if (c == VTTotali::ColData && m_reconciled.contains(int(r.Id))) {
+            return m_check;
+        }
+        return {};
     case Qt::ToolTipRole:
+        if (c == VTTotali::ColData && m_reconciled.contains(int(r.Id)))
+            return QStringLiteral("Riconciliato il %1")
+                .arg(Formats::date(m_reconciled.value(int(r.Id))));
         return c == VTTotali::ColOperazioneControparte ? QVariant(r.OperazioneControparte)
                                                        : QVariant();
     case Qt::TextAlignmentRole:

@@ -3,6 +3,9 @@
 #include "journalcore/vttotali.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
+#include <QHash>
+#include <QPixmap>
 
 class JournalRegister;
 
@@ -20,8 +23,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The entries shown that are reconciled, with the statement's day, by ID: their
+    // date gets a small check.
+    void setReconciled(QHash<int, QDate> days);
+    QDate reconciledOn(qint64 id) const { return m_reconciled.value(int(id)); }
+
 private:
     const VTTotali &rows() const;
 
     const JournalRegister &m_register;
+    QHash<int, QDate> m_reconciled;
+    QPixmap m_check;
 };

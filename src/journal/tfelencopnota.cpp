@@ -10,8 +10,11 @@
 #include "journal/registerstrips.h"
 #include "journal/tfimportaestratto.h"
 #include "journal/tfpnota.h"
+#include "journal/tfriconciliazione.h"
 #include "journalcore/closedperiod.h"
+#include "journalcore/reconciliationstore.h"
 #include "store/dberror.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
@@ -79,6 +82,16 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     m_strips->show(*m_register);
     fitColumns();
     followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
+    connect(m_register, &JournalRegister::reset, this, &TFElencoPNota::readReconciled);
+}
+
+void TFElencoPNota::readReconciled()
+{
+    const RegisterFilter &f = m_register->filter();
+    if (f.periodStart.isValid() && f.periodEnd.isValid())
+        m_model->setReconciled(ReconciliationStore(*DM).marks(f.periodStart, f.periodEnd));
+    if (const int row = currentRow(); row >= 0)
+        showDetails(row);
 }
 
 void TFElencoPNota::followOthers()
@@ -159,7 +172,12 @@ void TFElencoPNota::buildButtons(ButtonRow *row)
     m_BImportaEstratto =
         addButton(QStringLiteral("Im&porta Estratto Conto"), QStringLiteral("BImportaEstratto"),
                   &TFElencoPNota::BImportaEstrattoClick);
-    for (QPushButton *b : {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto})
+    // R, I, C, O, N, A, E, L and T are taken: Z is the first letter left.
+    m_BRiconciliazione =
+        addButton(QStringLiteral("Riconcilia&zione"), QStringLiteral("BRiconciliazione"),
+                  &TFElencoPNota::BRiconciliazioneClick);
+    for (QPushButton *b :
+         {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto, m_BRiconciliazione})
         row->addLeft(b);
     m_BRiepilogo = addButton(QStringLiteral("&Riepilogo"), QStringLiteral("BRiepilogo"),
                              &TFElencoPNota::BRiepilogoClick);
@@ -267,6 +285,8 @@ void TFElencoPNota::showDetails(int row)
 {
     const VTTotali &rows = m_register->rowSet();
     m_details->showEntry(row >= 0 && row < rows.size() ? &rows.row(row) : nullptr);
+    m_details->showReconciled(row >= 0 && row < rows.size() ? m_model->reconciledOn(rows.row(row).Id)
+                                                            : QDate());
     if (m_details->isVisible())
         placeDetails();
 }
@@ -432,10 +452,15 @@ void TFElencoPNota::BEliminaClick()
     if (m_details->isVisible())
         BDettagliClick();
     bool confirmed = false;
+    // A reconciled entry says which reconciliation its deletion breaks.
+    const std::optional<ReconciledMark> mark = ReconciliationStore(*DM).mark(int(entry.Id));
     {
         const JournalRegister::Hold hold = m_register->hold();
-        confirmed = DM->Conferma(QStringLiteral("Eliminare \"") + entry.Operazione +
-                                 QStringLiteral("\" ?"));
+        QString question = QStringLiteral("Eliminare \"") + entry.Operazione + QStringLiteral("\" ?");
+        if (mark)
+            question += QStringLiteral("\nIl movimento è riconciliato: eliminandolo si rompe %1.")
+                            .arg(ReconciliationStore::describe(*mark));
+        confirmed = DM->Conferma(question);
     }
     // The row that takes the deleted one's place (the last row when it was the last)
     // becomes current, so that the next "&Elimina" has a row to act on.
@@ -444,7 +469,11 @@ void TFElencoPNota::BEliminaClick()
         setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
     };
     try {
-        if (confirmed && m_register->removeEntry(entry.Id)) {
+        const auto breakMark = [&](RecordWrite &write) {
+            if (mark)
+                ReconciliationStore(*DM, &write).breakMark(int(entry.Id), true);
+        };
+        if (confirmed && m_register->removeEntry(entry.Id, breakMark)) {
             showAfterDelete();
             return;
         }
@@ -481,6 +510,28 @@ void TFElencoPNota::BInviaClick()
 void TFElencoPNota::BEsportaClick()
 {
     runOver([this] { report().exportSpreadsheet(this); });
+}
+
+void TFElencoPNota::BRiconciliazioneClick()
+{
+    // An entry of the differences opens in the editor when the register shows it.
+    const auto openEntry = [this](int id) {
+        const int row = m_register->rowOf(id);
+        if (row < 0 || !m_register->locate(EditedEntry::withId(id))) {
+            DM->Notifica(QStringLiteral("Il movimento non è tra quelli dell'Elenco Movimenti: "
+                                        "per aprirlo, mostrare il suo periodo e la sua banca."));
+            return false;
+        }
+        setCurrentRow(row);
+        openEditor(EditedEntry::withId(id));
+        return true;
+    };
+    runOver([&] {
+        TFRiconciliazione window(openEntry, this);
+        window.exec();
+    });
+    refresh();
+    readReconciled();
 }
 
 void TFElencoPNota::BImportaEstrattoClick()

@@ -65,6 +65,8 @@ public slots:
     void BEsportaClick();
     // Opens "Importazione Estratto Conto"; the register is read again afterwards.
     void BImportaEstrattoClick();
+    // Opens "Riconciliazione Banca"; the register is read again afterwards.
+    void BRiconciliazioneClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -95,6 +97,8 @@ private:
     // Another program committed a change of the journal: the rows again, on the same
     // entry and scroll position.
     void followOthers();
+    // The reconciled marks of the entries shown.
+    void readReconciled();
 
     JournalRegister *m_register;
     RegisterGridModel *m_model;
@@ -118,4 +122,5 @@ private:
     QPushButton *m_BInvia;
     QPushButton *m_BEsporta;
     QPushButton *m_BImportaEstratto;
+    QPushButton *m_BRiconciliazione;
 };

@@ -554,6 +554,11 @@ void TFImportaEstratto::updateSummary()
                 QStringLiteral(" %1 probabili doppioni di scritture inserite a mano, non "
                                "spuntati: spuntarli se sono movimenti nuovi.")
                     .arg(m_preview.probableCount()));
+        // The file itself does not add up: said before anything is written.
+        if (const QString warning = m_preview.balanceWarning(); !warning.isEmpty()) {
+            m_summary->setText(m_summary->text() + QLatin1Char('\n') + warning);
+            m_summary->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+        }
     }
     const QStringList replaced = m_preview.replacedCharacters();
     m_notes->setVisible(!replaced.isEmpty());

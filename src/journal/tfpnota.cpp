@@ -1,8 +1,11 @@
 #include "journal/tfpnota.h"
 
 #include "forms/navigator.h"
+#include "journal/reconciledguard.h"
 #include "journalcore/closedperiod.h"
+#include "journalcore/journalstore.h"
 #include "store/dberror.h"
+#include "store/journalcolumns.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -407,7 +410,10 @@ bool TFPNota::validate()
         m_EImporto->selectAll(); // so that the amount typed next replaces the 0
         return false;
     }
-    return true;
+    QVariantList typed;
+    for (const QString &column : JournalColumns::names())
+        typed << view().value(column);
+    return ReconciledGuard::allowsChange(*DM, JournalStore::fromColumns(typed));
 }
 
 void TFPNota::beforePost()

@@ -6,6 +6,10 @@
 
 #include <QObject>
 
+#include <functional>
+
+class RecordWrite;
+
 class TDM;
 class TableView;
 
@@ -96,7 +100,8 @@ public:
     // Deletes the shown entry with this ID and commits; the register then shows
     // the same filter again. False when the entry is not shown; RowConflictError,
     // with the journal shown as it is now, when another user deleted or changed it.
-    bool removeEntry(qint64 id);
+    // `alongside` writes rows of its own in the deletion's one transaction.
+    bool removeEntry(qint64 id, const std::function<void(RecordWrite &)> &alongside = {});
 
     JournalBalances &journalBalances() { return *m_journal; }
 
