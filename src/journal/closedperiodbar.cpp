@@ -47,6 +47,12 @@ ClosedPeriodBar::ClosedPeriodBar(QAbstractItemView *grid, Hooks hooks, QWidget *
     showClosing();
 }
 
+void ClosedPeriodBar::addButton(QPushButton *button)
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->insertWidget(row->indexOf(m_BStorico), button);
+}
+
 bool ClosedPeriodBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && watched == window() &&

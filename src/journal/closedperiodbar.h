@@ -32,6 +32,8 @@ public:
 
     // Reads the closing date again and shows it.
     void showClosing();
+    // A button of the register's own, put before the history's buttons.
+    void addButton(QPushButton *button);
 
 public slots:
     void BStoricoClick();

@@ -120,8 +120,10 @@ int RegisterStrips::fitColumns(const VTTotali &rows)
     int widths[VTTotali::ColumnCount] = {};
     QFont boldFont = m_grid->font();
     boldFont.setBold(true);
+    // Room for the small check beside the date of a reconciled entry.
+    const int markRoom = 14;
     widths[VTTotali::ColData] =
-        QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("00/00/0000")) + padding;
+        QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("00/00/0000")) + padding + markRoom;
     double low[VTTotali::ColumnCount] = {};
     double high[VTTotali::ColumnCount] = {};
     for (const VTTotali::Row &r : rows.rows()) {

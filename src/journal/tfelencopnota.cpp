@@ -66,14 +66,17 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     buttons->setObjectName(QStringLiteral("buttonRow"));
     buildButtons(buttons);
     // The closing date and the history of entries, with their windows.
-    outer->addWidget(new ClosedPeriodBar(
+    auto *closedPeriodBar = new ClosedPeriodBar(
         m_grid,
         {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().row(currentRow()).Id; },
          [this] {
              return std::pair(m_register->filter().periodStart, m_register->filter().periodEnd);
          },
          [this] { refresh(); }, [this](const std::function<void()> &work) { runOver(work); }},
-        this));
+        this);
+    // The line under the grid has room where the buttons' row has none at 830 pixels.
+    closedPeriodBar->addButton(m_BRiconciliazione);
+    outer->addWidget(closedPeriodBar);
     outer->addWidget(buttons);
 
     m_details = new EntryDetails(this);
@@ -177,7 +180,7 @@ void TFElencoPNota::buildButtons(ButtonRow *row)
         addButton(QStringLiteral("Riconcilia&zione"), QStringLiteral("BRiconciliazione"),
                   &TFElencoPNota::BRiconciliazioneClick);
     for (QPushButton *b :
-         {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto, m_BRiconciliazione})
+         {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto})
         row->addLeft(b);
     m_BRiepilogo = addButton(QStringLiteral("&Riepilogo"), QStringLiteral("BRiepilogo"),
                              &TFElencoPNota::BRiepilogoClick);

@@ -236,7 +236,7 @@ void TFRiconciliazione::onBankChanged()
     {
         const QScopedValueRollback<bool> filling(m_filling, true);
         m_DBData->setDate(p.date.isValid() ? p.date : QDate::currentDate());
-        m_ESaldo->setText(p.balance ? Formats::editableAmount(*p.balance) : QStringLiteral("0"));
+        m_ESaldo->setText(p.balance ? Formats::number(*p.balance) : QStringLiteral("0,00"));
     }
     reload();
 }

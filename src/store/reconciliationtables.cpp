@@ -35,7 +35,7 @@ void upgrade(TDM &dm)
         "CREATE EXCEPTION TACCURO_RICONCILIATO 'TACCURO_RICONCILIATO'",
         // Whoever writes, a reconciled entry keeps its date, bank and bank amounts, and
         // stays, until its mark is broken (in the same transaction).
-        "CREATE TRIGGER TPNOTA_RICONCILIATO FOR TPNOTA ACTIVE BEFORE UPDATE OR DELETE "
+        "CREATE TRIGGER TRICONCILIATI_GUARDIA FOR TPNOTA ACTIVE BEFORE UPDATE OR DELETE "
         "POSITION 20 AS\n"
         "DECLARE r INTEGER;\n"
         "DECLARE guarded SMALLINT = 0;\n"

@@ -159,7 +159,7 @@ TEST_F(ReconciliationWindowTest, ImportedStatementReconcilesItselfAndTheRegister
     throughReconciliation([&](TFRiconciliazione &w) {
         EXPECT_EQ(child<QComboBox>(w, "CBBanca")->currentText(), kBank);
         EXPECT_EQ(child<DateBox>(w, "DBData")->date(), m_first.addDays(20));
-        EXPECT_EQ(child<QLineEdit>(w, "ESaldo")->text(), "206,5");
+        EXPECT_EQ(child<QLineEdit>(w, "ESaldo")->text(), "206,50");
         EXPECT_EQ(ticked(w), (QStringList{"Incasso", "Bolletta gas"}));
         EXPECT_EQ(child<QLabel>(w, "reconciled")->text(), "€ 210,00");
         EXPECT_EQ(w.differenceText(), "-€ 3,50");
