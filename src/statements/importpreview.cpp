@@ -56,15 +56,25 @@ QString ImportPreview::movementKey(const QString &bank, const StatementMovement 
 
 QString ImportPreview::balanceWarning() const
 {
-    if (!m_opening || !m_closing || m_opening->cents + m_movementsCents == m_closing->cents)
+    if (!m_opening || !m_closing)
+        return {};
+    const __int128 total = __int128(m_opening->cents) + m_movementsCents;
+    if (total == m_closing->cents)
         return {};
     const auto money = [](qint64 cents) { return Formats::money(Money::fromCents(cents)); };
+    const QString closing = QStringLiteral("%1 al %2").arg(money(m_closing->cents),
+                                                         Formats::date(m_closing->date));
+    // Sums beyond any amount the archive holds are no figures to show.
+    if (total > Formats::kMaxCents || total < -Formats::kMaxCents ||
+        m_movementsCents > Formats::kMaxCents || m_movementsCents < -Formats::kMaxCents)
+        return QStringLiteral("Attenzione: il saldo iniziale dell'estratto conto più i suoi "
+                              "movimenti non fa il saldo finale del file (%1).")
+            .arg(closing);
     return QStringLiteral("Attenzione: il saldo iniziale dell'estratto conto (%1 al %2) più i "
-                          "suoi movimenti (%3) fa %4, non il saldo finale del file (%5 al %6): "
-                          "al file manca qualche movimento o ne ha di non leggibili.")
+                          "suoi movimenti (%3) fa %4, non il saldo finale del file (%5): al file "
+                          "manca qualche movimento o ne ha di non leggibili.")
         .arg(money(m_opening->cents), Formats::date(m_opening->date), money(m_movementsCents),
-             money(m_opening->cents + m_movementsCents), money(m_closing->cents),
-             Formats::date(m_closing->date));
+             money(qint64(total)), closing);
 }
 
 QString ImportPreview::oldReferenceKey(const QString &bank, const QString &reference)

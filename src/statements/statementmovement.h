@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <limits>
 #include <optional>
 
 // One movement of a bank statement as a reader found it. Amounts are signed whole
@@ -52,20 +53,23 @@ struct StatementRead
     std::optional<StatementBalance> closing;
 
     bool ok() const { return error.isEmpty(); }
-    // The readable movements' sum, in cents.
+    // The readable movements' sum, in cents; a million of the largest amounts the
+    // archive holds would pass what 64 bits hold, so the sum stops at their limits.
     qint64 movementsCents() const
     {
         qint64 sum = 0;
         for (const StatementMovement &m : movements)
-            if (m.readable())
-                sum += m.cents;
+            if (m.readable() && __builtin_add_overflow(sum, m.cents, &sum))
+                return m.cents < 0 ? std::numeric_limits<qint64>::min()
+                                   : std::numeric_limits<qint64>::max();
         return sum;
     }
     // True when the file states both balances and its opening balance plus its
     // readable movements does not make its closing one.
     bool balancesDisagree() const
     {
-        return opening && closing && opening->cents + movementsCents() != closing->cents;
+        return opening && closing &&
+               __int128(opening->cents) + movementsCents() != __int128(closing->cents);
     }
     // The accounts the movements are of, each once, in file order.
     QStringList accounts() const

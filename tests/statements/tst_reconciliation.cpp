@@ -222,6 +222,29 @@ TEST_F(ReconciliationTest, ImportedCamtFillsItInAndExplainsTheDifferenceBothWays
     EXPECT_TRUE(refused.contains("riconciliato")) << refused.toStdString();
 }
 
+TEST_F(ReconciliationTest, ThePreviewSaysWhenTheFileDoesNotAddUp)
+{
+    const auto preview = [&](const char *closing) {
+        const QByteArray doc = camtDocument(
+            "<Stmt><Id>S1</Id><Acct><Id><IBAN>IT60X0542811101000000123456</IBAN></Id></Acct>"
+            "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">100.00</Amt>"
+            "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-03-01</Dt></Dt></Bal>"
+            "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" +
+            QByteArray(closing) +
+            "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-03-31</Dt></Dt></Bal>" +
+            camtEntry("20.00", "DBIT", "2024-03-04", "Bolletta", "R1") + "</Stmt>");
+        const QString path = write(folder(), QStringLiteral("e.xml"), doc);
+        ImportPreview p(*dm);
+        p.build(kBank, path, StatementFiles::read(path, CsvOptions()));
+        return p.balanceWarning();
+    };
+    EXPECT_EQ(preview("80.00"), "");
+    EXPECT_EQ(preview("85.00"),
+              "Attenzione: il saldo iniziale dell'estratto conto (€ 100,00 al 01/03/2024) più i "
+              "suoi movimenti (-€ 20,00) fa € 80,00, non il saldo finale del file (€ 85,00 al "
+              "31/03/2024): al file manca qualche movimento o ne ha di non leggibili.");
+}
+
 TEST_F(ReconciliationTest, ImportedOfxGivesTheClosingBalance)
 {
     const QByteArray sgml =
