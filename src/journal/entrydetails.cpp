@@ -112,9 +112,8 @@ void EntryDetails::placeOver(const QRect &grid, int scrollBarWidth)
 
 void EntryDetails::showReconciled(const QDate &day)
 {
-    m_detRiconciliato->setText(day.isValid()
-                                   ? QStringLiteral("Riconciliato il %1").arg(Formats::date(day))
-                                   : QString());
+    m_detRiconciliato->setText(
+        day.isValid() ? QStringLiteral("Riconciliato il %1").arg(Formats::date(day)) : QString());
     m_detRiconciliato->setVisible(day.isValid());
 }
 

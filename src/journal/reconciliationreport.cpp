@@ -68,8 +68,8 @@ std::shared_ptr<Report> ReconciliationReport::report() const
     ReportLayout &l = report->addLayout(page);
     const QVector<JournalEntry> entries = m_state.entries;
     l.data = std::make_shared<TableDataSource>(
-        QStringList{QStringLiteral("Data"), QStringLiteral("Operazione"),
-                    QStringLiteral("Entrate"), QStringLiteral("Uscite")},
+        QStringList{QStringLiteral("Data"), QStringLiteral("Operazione"), QStringLiteral("Entrate"),
+                    QStringLiteral("Uscite")},
         int(entries.size()), [entries](int row, int column) -> QVariant {
             const JournalEntry &e = entries.at(row);
             switch (column) {
@@ -88,8 +88,8 @@ std::shared_ptr<Report> ReconciliationReport::report() const
     TextStyle title = plain(20, false, Qt::AlignHCenter | Qt::AlignTop);
     title.family = QStringLiteral("Verdana");
     l.addBand(K::Title, 12)
-        .add(ReportItem::textItem({0, 0, kWidth, 9}, QStringLiteral("Riconciliazione Banca"),
-                                  title))
+        .add(
+            ReportItem::textItem({0, 0, kWidth, 9}, QStringLiteral("Riconciliazione Banca"), title))
         .add(ReportItem::line({0, 10}, {kWidth, 10}, 2));
 
     ReportBand &header = l.addBand(K::PageHeader, 23);
@@ -118,8 +118,7 @@ std::shared_ptr<Report> ReconciliationReport::report() const
                                              QStringLiteral("Operazione"), wrapped);
     operation.grows = true;
     data.add(ReportItem::field({0, 0, kDateW, rowHeight}, QStringLiteral("Data"),
-                               plain(9, false, Qt::AlignHCenter | Qt::AlignTop),
-                               ValueFormat::Date))
+                               plain(9, false, Qt::AlignHCenter | Qt::AlignTop), ValueFormat::Date))
         .add(std::move(operation))
         .add(ReportItem::field({kInX, 0, kAmountW, rowHeight}, QStringLiteral("Entrate"), money(),
                                ValueFormat::Money))

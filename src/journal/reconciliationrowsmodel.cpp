@@ -89,7 +89,7 @@ Qt::ItemFlags ReconciliationRowsModel::flags(const QModelIndex &index) const
 QVariant ReconciliationRowsModel::headerData(int section, Qt::Orientation orientation,
                                              int role) const
 {
-    static const char *const names[ColumnCount] = {"",       "Data",   "Operazione",
+    static const char *const names[ColumnCount] = {"",        "Data",   "Operazione",
                                                    "Entrate", "Uscite", "Estratto conto"};
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < ColumnCount)

@@ -12,7 +12,15 @@ class ReconciliationRowsModel final : public QAbstractTableModel
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReconciliationRowsModel)
 public:
-    enum Column { ColTick, ColData, ColOperazione, ColEntrate, ColUscite, ColEstratto, ColumnCount };
+    enum Column {
+        ColTick,
+        ColData,
+        ColOperazione,
+        ColEntrate,
+        ColUscite,
+        ColEstratto,
+        ColumnCount
+    };
 
     explicit ReconciliationRowsModel(BankReconciliation &reconciliation, QObject *parent = nullptr);
 

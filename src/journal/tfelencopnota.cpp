@@ -179,8 +179,7 @@ void TFElencoPNota::buildButtons(ButtonRow *row)
     m_BRiconciliazione =
         addButton(QStringLiteral("Riconcilia&zione"), QStringLiteral("BRiconciliazione"),
                   &TFElencoPNota::BRiconciliazioneClick);
-    for (QPushButton *b :
-         {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto})
+    for (QPushButton *b : {m_BNuovo, m_BModifica, m_BElimina, m_BImportaEstratto})
         row->addLeft(b);
     m_BRiepilogo = addButton(QStringLiteral("&Riepilogo"), QStringLiteral("BRiepilogo"),
                              &TFElencoPNota::BRiepilogoClick);
@@ -288,8 +287,8 @@ void TFElencoPNota::showDetails(int row)
 {
     const VTTotali &rows = m_register->rowSet();
     m_details->showEntry(row >= 0 && row < rows.size() ? &rows.row(row) : nullptr);
-    m_details->showReconciled(row >= 0 && row < rows.size() ? m_model->reconciledOn(rows.row(row).Id)
-                                                            : QDate());
+    m_details->showReconciled(
+        row >= 0 && row < rows.size() ? m_model->reconciledOn(rows.row(row).Id) : QDate());
     if (m_details->isVisible())
         placeDetails();
 }
@@ -459,7 +458,8 @@ void TFElencoPNota::BEliminaClick()
     const std::optional<ReconciledMark> mark = ReconciliationStore(*DM).mark(int(entry.Id));
     {
         const JournalRegister::Hold hold = m_register->hold();
-        QString question = QStringLiteral("Eliminare \"") + entry.Operazione + QStringLiteral("\" ?");
+        QString question =
+            QStringLiteral("Eliminare \"") + entry.Operazione + QStringLiteral("\" ?");
         if (mark)
             question += QStringLiteral("\nIl movimento è riconciliato: eliminandolo si rompe %1.")
                             .arg(ReconciliationStore::describe(*mark));

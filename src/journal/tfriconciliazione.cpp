@@ -60,8 +60,8 @@ QString entryLine(const JournalEntry &e)
 } // namespace
 
 TFRiconciliazione::TFRiconciliazione(OpenEntry openEntry, QWidget *parent)
-    : QDialog(parent), m_reconciliation(*DM), m_model(new ReconciliationRowsModel(m_reconciliation,
-                                                                                  this)),
+    : QDialog(parent), m_reconciliation(*DM),
+      m_model(new ReconciliationRowsModel(m_reconciliation, this)),
       m_openEntry(std::move(openEntry))
 {
     setObjectName(QStringLiteral("TFRiconciliazione"));
@@ -164,8 +164,8 @@ TFRiconciliazione::TFRiconciliazione(OpenEntry openEntry, QWidget *parent)
     auto *rightLayout = new QVBoxLayout(right);
     m_notInJournal = new QListWidget(right);
     m_notInJournal->setObjectName(QStringLiteral("notInJournal"));
-    m_BAggiungi = button(QStringLiteral("A&ggiungi in Prima Nota"), QStringLiteral("BAggiungi"),
-                         right);
+    m_BAggiungi =
+        button(QStringLiteral("A&ggiungi in Prima Nota"), QStringLiteral("BAggiungi"), right);
     rightLayout->addWidget(m_notInJournal);
     rightLayout->addWidget(m_BAggiungi, 0, Qt::AlignRight);
     const int listHeight = fontMetrics().height() * 5;
@@ -177,8 +177,8 @@ TFRiconciliazione::TFRiconciliazione(OpenEntry openEntry, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     m_BConcludi = button(QStringLiteral("&Concludi"), QStringLiteral("BConcludi"), this);
-    m_BAnnulla = button(QStringLiteral("Annulla &ultima riconciliazione"),
-                        QStringLiteral("BAnnulla"), this);
+    m_BAnnulla =
+        button(QStringLiteral("Annulla &ultima riconciliazione"), QStringLiteral("BAnnulla"), this);
     m_BStampa = button(QStringLiteral("&Stampa"), QStringLiteral("BStampa"), this);
     m_BChiudi = button(QStringLiteral("C&hiudi"), QStringLiteral("BChiudi"), this);
     buttons->addWidget(m_BConcludi);
@@ -222,8 +222,8 @@ bool TFRiconciliazione::readBoxes(QDate *day, Money *balance, bool tell)
     bool ok = false;
     *balance = Formats::parseMoney(m_ESaldo->text().trimmed().remove(QChar(0x20AC)).trimmed(), &ok);
     if (!ok && tell) {
-        DM->Notifica(QStringLiteral("Attenzione, il saldo \"%1\" non è valido!")
-                         .arg(m_ESaldo->text()));
+        DM->Notifica(
+            QStringLiteral("Attenzione, il saldo \"%1\" non è valido!").arg(m_ESaldo->text()));
         m_ESaldo->setFocus();
     }
     return ok;
@@ -328,11 +328,10 @@ void TFRiconciliazione::BConcludiClick()
     if (day != m_reconciliation.date() || balance != m_reconciliation.statementBalance())
         reload(); // the boxes as typed, not as last read
     const Money d = m_reconciliation.difference();
-    if (!d.isZero() &&
-        !DM->Conferma(QStringLiteral("La differenza tra l'estratto conto e il saldo "
-                                     "riconciliato è di %1: concludere comunque la "
-                                     "riconciliazione?")
-                          .arg(Formats::money(d))))
+    if (!d.isZero() && !DM->Conferma(QStringLiteral("La differenza tra l'estratto conto e il saldo "
+                                                    "riconciliato è di %1: concludere comunque la "
+                                                    "riconciliazione?")
+                                         .arg(Formats::money(d))))
         return;
     try {
         const Reconciliation done = m_reconciliation.conclude();

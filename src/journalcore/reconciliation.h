@@ -13,10 +13,10 @@
 // reconciled once it was concluded. Balances are exact, in whole cents.
 struct Reconciliation
 {
-    int id = 0;             // ID; 0 until concluded
-    QString bank;           // BANCA
-    QDate date;             // DATA: the statement's day
-    Money statementBalance; // SALDO: the closing balance the statement gives
+    int id = 0;              // ID; 0 until concluded
+    QString bank;            // BANCA
+    QDate date;              // DATA: the statement's day
+    Money statementBalance;  // SALDO: the closing balance the statement gives
     Money reconciledBalance; // RICONCILIATO: the marked entries' balance at the close
     int previous = 0;        // PRECEDENTE: the bank's reconciliation before; 0 for none
     int importId = 0;        // IMPORTAZIONE: the imported statement it was filled in from

@@ -88,9 +88,7 @@ bool isRace(const DbError &e)
 
 } // namespace
 
-ReconciliationStore::ReconciliationStore(TDM &dm, RecordWrite *write) : m_dm(dm), m_write(write)
-{
-}
+ReconciliationStore::ReconciliationStore(TDM &dm, RecordWrite *write) : m_dm(dm), m_write(write) {}
 
 namespace {
 
@@ -197,8 +195,7 @@ QHash<int, QDate> ReconciliationStore::marks(const QDate &from, const QDate &to)
     return days;
 }
 
-Reconciliation ReconciliationStore::conclude(const Reconciliation &r,
-                                             const QVector<int> &entryIds)
+Reconciliation ReconciliationStore::conclude(const Reconciliation &r, const QVector<int> &entryIds)
 {
     std::optional<RecordWrite> own;
     RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTPNota);

@@ -43,8 +43,7 @@ public:
     // date and ID.
     QVector<JournalEntry> unreconciled(const QString &bank, const QDate &upTo) const;
     // The bank's entries from `from` to `to` that are reconciled.
-    QVector<JournalEntry> reconciled(const QString &bank, const QDate &from,
-                                     const QDate &to) const;
+    QVector<JournalEntry> reconciled(const QString &bank, const QDate &from, const QDate &to) const;
     // The entries a reconciliation marked, by date and ID, as they are now.
     QVector<JournalEntry> entriesOf(int reconciliation) const;
     std::optional<ReconciledMark> mark(int entryId) const;

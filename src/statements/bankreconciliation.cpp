@@ -176,10 +176,10 @@ JournalEntry BankReconciliation::addMovement(int movement)
     r.movement = movement;
     r.ticked = saved.date <= m_date;
     // In date order, as the list shows the bank's entries.
-    auto at = std::upper_bound(m_rows.begin(), m_rows.end(), saved, [](const JournalEntry &a,
-                                                                        const Row &b) {
-        return std::pair(a.date, a.id) < std::pair(b.entry.date, b.entry.id);
-    });
+    auto at = std::upper_bound(
+        m_rows.begin(), m_rows.end(), saved, [](const JournalEntry &a, const Row &b) {
+            return std::pair(a.date, a.id) < std::pair(b.entry.date, b.entry.id);
+        });
     m_rows.insert(at, r);
     m_missing.removeAll(movement);
     return saved;

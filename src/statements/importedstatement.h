@@ -20,7 +20,7 @@ struct ImportedMovement
     qint64 cents = 0; // signed: money into the account positive
     QString text;
     QString reference;
-    QString key; // the movement's key (TIMPORTATI.CHIAVE when it was written)
+    QString key;     // the movement's key (TIMPORTATI.CHIAVE when it was written)
     int entryId = 0; // the journal entry an import wrote from it; 0 when none did
 };
 

@@ -62,8 +62,8 @@ QString ImportPreview::balanceWarning() const
     if (total == m_closing->cents)
         return {};
     const auto money = [](qint64 cents) { return Formats::money(Money::fromCents(cents)); };
-    const QString closing = QStringLiteral("%1 al %2").arg(money(m_closing->cents),
-                                                         Formats::date(m_closing->date));
+    const QString closing =
+        QStringLiteral("%1 al %2").arg(money(m_closing->cents), Formats::date(m_closing->date));
     // Sums beyond any amount the archive holds are no figures to show.
     if (total > Formats::kMaxCents || total < -Formats::kMaxCents ||
         m_movementsCents > Formats::kMaxCents || m_movementsCents < -Formats::kMaxCents)

@@ -33,7 +33,8 @@ inline void checkStatementRead(const StatementRead &r)
     for (const std::optional<StatementBalance> &b : {r.opening, r.closing})
         if (b) {
             FUZZ_CHECK(b->date.isValid(), "a stated balance has its day");
-            FUZZ_CHECK(b->cents > -100'000'000'000'000'000LL && b->cents < 100'000'000'000'000'000LL,
+            FUZZ_CHECK(b->cents > -100'000'000'000'000'000LL &&
+                           b->cents < 100'000'000'000'000'000LL,
                        "a stated balance fits the journal");
         }
     r.balancesDisagree(); // any sum of movements, without overflow

@@ -90,12 +90,12 @@ protected:
             day(20) + "</Dt></Dt></Bal>";
         const QString path = write(
             folder(), QStringLiteral("estratto.xml"),
-            camtDocument("<Stmt><Id>S</Id><Acct><Id><IBAN>IT60X0542811101000000123456</IBAN>"
-                         "</Id></Acct>" +
-                         balances + camtEntry("250.00", "CRDT", day(0).constData(), "Incasso", "R1") +
-                         camtEntry("40.00", "DBIT", day(1).constData(), "Bolletta gas", "R2") +
-                         camtEntry("3.50", "DBIT", day(2).constData(), "Commissioni", "R3") +
-                         "</Stmt>"));
+            camtDocument(
+                "<Stmt><Id>S</Id><Acct><Id><IBAN>IT60X0542811101000000123456</IBAN>"
+                "</Id></Acct>" +
+                balances + camtEntry("250.00", "CRDT", day(0).constData(), "Incasso", "R1") +
+                camtEntry("40.00", "DBIT", day(1).constData(), "Bolletta gas", "R2") +
+                camtEntry("3.50", "DBIT", day(2).constData(), "Commissioni", "R3") + "</Stmt>"));
         ImportPreview p(*dm);
         p.build(kBank, path, StatementFiles::read(path, CsvOptions()));
         p.setTicked(2, false);
@@ -141,10 +141,7 @@ protected:
                 out << m_register->rowSet().row(r).Operazione;
         return out;
     }
-    template <class T> T *inRegister(const char *name) const
-    {
-        return child<T>(*m_register, name);
-    }
+    template <class T> T *inRegister(const char *name) const { return child<T>(*m_register, name); }
 
     const QDate m_first = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     std::unique_ptr<TFElencoPNota> m_register;
@@ -192,8 +189,8 @@ TEST_F(ReconciliationWindowTest, ImportedStatementReconcilesItselfAndTheRegister
     inRegister<QPushButton>("BDettagli")->click();
     auto *details = inRegister<QLabel>("detRiconciliato");
     EXPECT_TRUE(details->isVisibleTo(m_register.get()));
-    EXPECT_EQ(details->text(), QStringLiteral("Riconciliato il %1")
-                                   .arg(m_first.addDays(20).toString("dd/MM/yyyy")));
+    EXPECT_EQ(details->text(),
+              QStringLiteral("Riconciliato il %1").arg(m_first.addDays(20).toString("dd/MM/yyyy")));
     m_register->setCurrentRow(m_register->rowSet().size() - 1); // the cheque
     EXPECT_FALSE(details->isVisibleTo(m_register.get()));
 }
@@ -291,8 +288,9 @@ TEST_F(ReconciliationWindowTest, ChangingOrDeletingAReconciledEntryAsksFirst)
     EXPECT_TRUE(user->confirmations.last().contains("eliminandolo si rompe " + broken))
         << user->confirmations.last().toStdString();
     EXPECT_EQ(m_register->rowSet().size(), 1);
-    EXPECT_EQ(rows(archive(), "SELECT MOTIVO FROM TRICONCILIATI WHERE RICONCILIAZIONE = ? ORDER "
-                              "BY ID",
+    EXPECT_EQ(rows(archive(),
+                   "SELECT MOTIVO FROM TRICONCILIATI WHERE RICONCILIAZIONE = ? ORDER "
+                   "BY ID",
                    {done.id}),
               (QList<QVariantList>{{"MODIFICATO"}, {"ELIMINATO"}}));
 }
@@ -315,10 +313,10 @@ TEST_F(ReconciliationWindowTest, TheReportReadsBackFromItsPdf)
     EXPECT_TRUE(text.contains("Estratto conto del : " + r.date.toString("dd/MM/yyyy")))
         << text.toStdString();
     for (const char *expected :
-         {"Riconciliazione Banca", "Banca : Banca Popolare",
-          "Saldo estratto conto : € 1.237,00", "Incasso fattura 7 € 1.250,50",
-          "Canone conto € 12,50", "MOVIMENTI : 2", "Saldo riconciliato : € 1.238,00",
-          "Differenza : -€ 1,00", "Riconciliato in precedenza : € 0,00"})
+         {"Riconciliazione Banca", "Banca : Banca Popolare", "Saldo estratto conto : € 1.237,00",
+          "Incasso fattura 7 € 1.250,50", "Canone conto € 12,50", "MOVIMENTI : 2",
+          "Saldo riconciliato : € 1.238,00", "Differenza : -€ 1,00",
+          "Riconciliato in precedenza : € 0,00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                 << text.toStdString();
 }

@@ -42,8 +42,8 @@ protected:
         openSession();
     }
 
-    int typeByHand(const QDate &day, const char *in, const char *out,
-                   const QString &bank = kBank, const QString &operation = "A mano")
+    int typeByHand(const QDate &day, const char *in, const char *out, const QString &bank = kBank,
+                   const QString &operation = "A mano")
     {
         JournalEntry e;
         e.date = day;
@@ -96,11 +96,14 @@ protected:
     {
         QStringList out;
         for (const QVariantList &r :
-             rows(archive(), "SELECT ID, IMPORTO, COALESCE(MOTIVO, '-') FROM TRICONCILIATI "
-                             "WHERE RICONCILIAZIONE = ? ORDER BY ID",
+             rows(archive(),
+                  "SELECT ID, IMPORTO, COALESCE(MOTIVO, '-') FROM TRICONCILIATI "
+                  "WHERE RICONCILIAZIONE = ? ORDER BY ID",
                   {reconciliation}))
-            out << QStringLiteral("%1:%2:%3").arg(r[0].toInt()).arg(r[1].toLongLong()).arg(
-                       r[2].toString());
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(r[0].toInt())
+                       .arg(r[1].toLongLong())
+                       .arg(r[2].toString());
         return out.join(QLatin1Char(' '));
     }
 };
@@ -128,7 +131,8 @@ TEST_F(ReconciliationTest, ByHandToZeroThenTheNextStartsFromIt)
     EXPECT_EQ(done.reconciledBalance, euros("-1.000,00"));
     EXPECT_EQ(done.statementBalance, euros("-1.000,00"));
     EXPECT_TRUE(done.difference().isZero());
-    EXPECT_EQ(marksOf(done.id), QStringLiteral("%1:10:- %2:20:- %3:-100030:-").arg(a).arg(b).arg(c));
+    EXPECT_EQ(marksOf(done.id),
+              QStringLiteral("%1:10:- %2:20:- %3:-100030:-").arg(a).arg(b).arg(c));
     const std::optional<ReconciledMark> mark = ReconciliationStore(*dm).mark(c);
     ASSERT_TRUE(mark);
     EXPECT_EQ(ReconciliationStore::describe(*mark),
@@ -160,8 +164,9 @@ TEST_F(ReconciliationTest, AcceptedDifferenceIsKeptAndUndoTakesBackTheLastOnly)
     EXPECT_EQ(second.difference(), euros("2,34"));
     const Reconciliation two = second.conclude();
     EXPECT_EQ(two.difference(), euros("2,34"));
-    EXPECT_EQ(firstRow(archive(), "SELECT SALDO, RICONCILIATO, PRECEDENTE FROM "
-                                  "TRICONCILIAZIONI WHERE ID = ?",
+    EXPECT_EQ(firstRow(archive(),
+                       "SELECT SALDO, RICONCILIATO, PRECEDENTE FROM "
+                       "TRICONCILIAZIONI WHERE ID = ?",
                        {two.id}),
               (QVariantList{9000, 8766, one.id}));
 
@@ -311,8 +316,9 @@ TEST_F(ReconciliationTest, AReconciledEntryChangesOrGoesOnlyOnceItsMarkIsBroken)
     EXPECT_EQ(marksOf(done.id), QStringLiteral("%1:10000:MODIFICATO").arg(id));
     EXPECT_FALSE(ReconciliationStore(*dm).mark(id));
     EXPECT_EQ(ReconciliationStore(*dm).reconciledBalance(kBank), Money());
-    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TSTORICO WHERE IDPNOTA = ? AND AZIONE = "
-                                  "'MODIFICATO'",
+    EXPECT_EQ(firstRow(archive(),
+                       "SELECT COUNT(*) FROM TSTORICO WHERE IDPNOTA = ? AND AZIONE = "
+                       "'MODIFICATO'",
                        {id})[0]
                   .toInt(),
               2);
@@ -332,8 +338,9 @@ class SharedReconciliationTest : public SharedSessionFixture
 
 TEST_F(SharedReconciliationTest, TheSecondToConcludeIsTold)
 {
-    exec(path, "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, BANCA, BANCAAVERE) VALUES (101, ?, "
-               "'Incasso', ?, 100)",
+    exec(path,
+         "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, BANCA, BANCAAVERE) VALUES (101, ?, "
+         "'Incasso', ?, 100)",
          {QDate(2024, 3, 1), kBank});
     auto otherUser = std::make_shared<ScriptedDialogs>();
     TDM other(folder(), otherUser);

@@ -14,9 +14,9 @@ namespace {
 
 QByteArray camtBalance(const char *code, const char *amount, const char *cdtDbt, const char *day)
 {
-    return QByteArray("<Bal><Tp><CdOrPrtry><Cd>") + code + "</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" +
-           amount + "</Amt><CdtDbtInd>" + cdtDbt + "</CdtDbtInd><Dt><" +
-           (QByteArray(day).size() > 10 ? "DtTm" : "Dt") + ">" + day + "</" +
+    return QByteArray("<Bal><Tp><CdOrPrtry><Cd>") + code +
+           "</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" + amount + "</Amt><CdtDbtInd>" + cdtDbt +
+           "</CdtDbtInd><Dt><" + (QByteArray(day).size() > 10 ? "DtTm" : "Dt") + ">" + day + "</" +
            (QByteArray(day).size() > 10 ? "DtTm" : "Dt") + "></Dt></Bal>";
 }
 
@@ -24,8 +24,8 @@ QByteArray camtBalance(const char *code, const char *amount, const char *cdtDbt,
 QByteArray camtWithBalances(const char *account, const QByteArray &balances,
                             const QByteArray &entries)
 {
-    return QByteArray("<Stmt><Id>S</Id><Acct><Id><IBAN>") + account +
-           "</IBAN></Id></Acct>" + balances + entries + "</Stmt>";
+    return QByteArray("<Stmt><Id>S</Id><Acct><Id><IBAN>") + account + "</IBAN></Id></Acct>" +
+           balances + entries + "</Stmt>";
 }
 
 const char *const kIban = "IT60X0542811101000000123456";
@@ -78,13 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                                       camtBalance("CLBD", "1200.00", "CRDT", "2024-03-31"),
                                   kTwoEntries),
                  balance(2024, 3, 1, 100000), balance(2024, 3, 31, 120000), true},
-        CamtCase{"overdraftAndMomentOfDay",
-                 camtWithBalances(kIban,
-                                  camtBalance("PRCD", "300.00", "DBIT", "2024-02-29") +
-                                      camtBalance("CLBD", "100.10", "DBIT",
-                                                  "2024-03-31T18:00:00+02:00"),
-                                  kTwoEntries),
-                 balance(2024, 2, 29, -30000), balance(2024, 3, 31, -10010), false},
+        CamtCase{
+            "overdraftAndMomentOfDay",
+            camtWithBalances(kIban,
+                             camtBalance("PRCD", "300.00", "DBIT", "2024-02-29") +
+                                 camtBalance("CLBD", "100.10", "DBIT", "2024-03-31T18:00:00+02:00"),
+                             kTwoEntries),
+            balance(2024, 2, 29, -30000), balance(2024, 3, 31, -10010), false},
         CamtCase{"daysOfOneAccountMakeOnePeriod",
                  camtWithBalances(kIban, camtBalance("OPBD", "10.00", "CRDT", "2024-03-01"),
                                   camtEntry("1.00", "CRDT", "2024-03-01", "a")) +
