@@ -170,7 +170,7 @@ JournalEntry BankReconciliation::addMovement(int movement)
             .toString();
     const Money amount = cents(m.cents < 0 ? -m.cents : m.cents);
     (m.cents > 0 ? e.bankIn : e.bankOut) = amount;
-    const JournalEntry saved = JournalStore(m_dm).save(e);
+    JournalEntry saved = JournalStore(m_dm).save(e);
     Row r;
     r.entry = saved;
     r.movement = movement;

@@ -459,7 +459,7 @@ QString readableEngineText(const QString &engineText)
         return QStringLiteral("L'azione indicata per lo storico (TACCURO_AZIONE) non è una di "
                               "quelle del programma o non vale per questa scrittura: nulla è "
                               "stato scritto.");
-    if (const QString reconciled = ReconciliationTables::readableRefusal(engineText);
+    if (QString reconciled = ReconciliationTables::readableRefusal(engineText);
         !reconciled.isEmpty())
         return reconciled;
     if (engineText.contains(QLatin1String("TACCURO_STORICO_FISSO")))
