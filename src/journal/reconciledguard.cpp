@@ -2,6 +2,7 @@
 
 #include "journalcore/journalstore.h"
 #include "journalcore/reconciliationstore.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 
 namespace ReconciledGuard {
@@ -21,8 +22,15 @@ bool allowsChange(TDM &dm, const JournalEntry &changed)
                                     "gli importi di banca si rompe %1. Salvare comunque?")
                          .arg(ReconciliationStore::describe(*mark))))
         return false;
-    store.breakMark(changed.id, false);
+    store.allowBreaking(changed.id);
     return true;
+}
+
+EntryStep breakStep(bool deleted)
+{
+    return [deleted](RecordWrite &write, const JournalEntry &entry) {
+        ReconciliationStore(write.dm(), &write).breakAllowed(entry.id, deleted);
+    };
 }
 
 } // namespace ReconciledGuard

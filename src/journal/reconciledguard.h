@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journalcore/entrysteps.h"
 #include "journalcore/journalentry.h"
 
 class TDM;
@@ -9,8 +10,11 @@ class TDM;
 namespace ReconciledGuard {
 
 // True when saving `changed` over the stored entry breaks no reconciliation, or the
-// user agreed to break it: its mark is then broken, kept by the reconciliation with
-// when and why.
+// user agreed to break it: the save may then change it, and its step breaks the mark.
 bool allowsChange(TDM &dm, const JournalEntry &changed);
+
+// The step of an entry's save (`deleted` false) or deletion that breaks the mark the
+// user agreed to break, in the write's own transaction.
+EntryStep breakStep(bool deleted);
 
 } // namespace ReconciledGuard

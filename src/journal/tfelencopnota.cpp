@@ -5,6 +5,7 @@
 #include "journal/closedperiodbar.h"
 #include "journal/entrydetails.h"
 #include "journal/journalreport.h"
+#include "journal/reconciledguard.h"
 #include "journal/registerfilterbar.h"
 #include "journal/registergridmodel.h"
 #include "journal/registerstrips.h"
@@ -12,6 +13,7 @@
 #include "journal/tfpnota.h"
 #include "journal/tfriconciliazione.h"
 #include "journalcore/closedperiod.h"
+#include "journalcore/journalstore.h"
 #include "journalcore/reconciliationstore.h"
 #include "store/dberror.h"
 #include "store/recordwrite.h"
@@ -86,6 +88,8 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     fitColumns();
     followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
     connect(m_register, &JournalRegister::reset, this, &TFElencoPNota::readReconciled);
+    // A reconciled entry the user agreed to delete loses its mark in the deletion.
+    m_register->addDeleteStep(ReconciledGuard::breakStep(true));
 }
 
 void TFElencoPNota::readReconciled()
@@ -397,16 +401,23 @@ void TFElencoPNota::BDettagliClick()
     m_grid->setFocus();
 }
 
-void TFElencoPNota::openEditor(const EditedEntry &entry)
+qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
 {
     if (m_details->isVisible())
         BDettagliClick();
-    const JournalRegister::Hold hold = m_register->hold();
-    m_filterBar->expectLists();
-    TFPNota editor(entry, this);
-    editor.exec();
-    // The editor read the lists when it opened, and again after a list window of its.
-    m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
+    qint64 saved = 0;
+    {
+        const JournalRegister::Hold hold = m_register->hold();
+        m_filterBar->expectLists();
+        TFPNota editor(entry, this);
+        editor.exec();
+        saved = editor.saved().id;
+        // The editor read the lists when it opened, and again after a list window of its.
+        m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
+    }
+    if (saved != 0)
+        m_register->placeEntry(saved);
+    return saved;
 }
 
 void TFElencoPNota::runOver(const std::function<void()> &work)
@@ -421,7 +432,7 @@ void TFElencoPNota::runOver(const std::function<void()> &work)
 
 void TFElencoPNota::BNuovoClick()
 {
-    openEditor(EditedEntry::newEntry());
+    openEditor(JournalEntry());
     refresh();
     m_grid->setFocus();
 }
@@ -432,11 +443,16 @@ void TFElencoPNota::BModificaClick()
     if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
         return;
     const int scroll = m_grid->verticalScrollBar()->value();
-    const EditedEntry entry = EditedEntry::withId(m_register->rowSet().row(row).Id);
-    // Without its entry in the journal view the editor would open on another one.
-    if (!m_register->locate(entry))
+    // The entry as the archive holds it, by its ID; one another user has deleted
+    // meanwhile opens no editor, and the register shows the journal as it is.
+    const std::optional<JournalEntry> entry =
+        JournalStore(*DM).load(m_register->rowSet().row(row).Id);
+    if (!entry) {
+        refresh();
+        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
         return;
-    openEditor(entry);
+    }
+    openEditor(*entry);
     refresh();
     setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
     m_grid->verticalScrollBar()->setValue(scroll);
@@ -449,7 +465,7 @@ void TFElencoPNota::BEliminaClick()
     if (row < 0)
         return;
     const VTTotali::Row entry = m_register->rowSet().row(row);
-    if (ClosedPeriod(*DM).refuses(entry.Data) || !m_register->locate(EditedEntry::withId(entry.Id)))
+    if (ClosedPeriod(*DM).refuses(entry.Data) || m_register->rowOf(entry.Id) < 0)
         return;
     if (m_details->isVisible())
         BDettagliClick();
@@ -472,11 +488,9 @@ void TFElencoPNota::BEliminaClick()
         setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
     };
     try {
-        const auto breakMark = [&](RecordWrite &write) {
-            if (mark)
-                ReconciliationStore(*DM, &write).breakMark(int(entry.Id), true);
-        };
-        if (confirmed && m_register->removeEntry(entry.Id, breakMark)) {
+        if (confirmed && mark)
+            ReconciliationStore(*DM).allowBreaking(int(entry.Id));
+        if (confirmed && m_register->removeEntry(entry.Id)) {
             showAfterDelete();
             return;
         }
@@ -517,20 +531,8 @@ void TFElencoPNota::BEsportaClick()
 
 void TFElencoPNota::BRiconciliazioneClick()
 {
-    // An entry of the differences opens in the editor when the register shows it.
-    const auto openEntry = [this](int id) {
-        const int row = m_register->rowOf(id);
-        if (row < 0 || !m_register->locate(EditedEntry::withId(id))) {
-            DM->Notifica(QStringLiteral("Il movimento non è tra quelli dell'Elenco Movimenti: "
-                                        "per aprirlo, mostrare il suo periodo e la sua banca."));
-            return false;
-        }
-        setCurrentRow(row);
-        openEditor(EditedEntry::withId(id));
-        return true;
-    };
-    runOver([&] {
-        TFRiconciliazione window(openEntry, this);
+    runOver([this] {
+        TFRiconciliazione window(this);
         window.exec();
     });
     refresh();

@@ -3,6 +3,8 @@
 #include "formats/formats.h"
 #include "journal/reconciliationreport.h"
 #include "journal/reconciliationrowsmodel.h"
+#include "journal/tfpnota.h"
+#include "journalcore/journalstore.h"
 #include "journalcore/reconciliationstore.h"
 #include "store/dberror.h"
 #include "store/tdm.h"
@@ -59,10 +61,9 @@ QString entryLine(const JournalEntry &e)
 
 } // namespace
 
-TFRiconciliazione::TFRiconciliazione(OpenEntry openEntry, QWidget *parent)
+TFRiconciliazione::TFRiconciliazione(QWidget *parent)
     : QDialog(parent), m_reconciliation(*DM),
-      m_model(new ReconciliationRowsModel(m_reconciliation, this)),
-      m_openEntry(std::move(openEntry))
+      m_model(new ReconciliationRowsModel(m_reconciliation, this))
 {
     setObjectName(QStringLiteral("TFRiconciliazione"));
     setWindowTitle(kTitle);
@@ -384,10 +385,17 @@ void TFRiconciliazione::BStampaClick()
 void TFRiconciliazione::BApriClick()
 {
     const QListWidgetItem *item = m_notInStatement->currentItem();
-    if (!item || !m_openEntry)
+    if (!item)
         return;
-    if (m_openEntry(item->data(Qt::UserRole).toInt()))
-        reload();
+    // As the archive holds it now: another user may have deleted it meanwhile.
+    const std::optional<JournalEntry> entry =
+        JournalStore(*DM).load(item->data(Qt::UserRole).toInt());
+    if (entry) {
+        TFPNota editor(*entry, this);
+        editor.exec();
+        m_changed = m_changed || editor.saved().id != 0;
+    }
+    reload();
 }
 
 void TFRiconciliazione::BAggiungiClick()

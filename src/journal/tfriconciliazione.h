@@ -4,8 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class DateBox;
 class QComboBox;
 class QLabel;
@@ -26,10 +24,7 @@ class TFRiconciliazione final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFRiconciliazione)
 public:
-    // Opens an entry of the journal in its editor; false when it could not.
-    using OpenEntry = std::function<bool(int id)>;
-
-    explicit TFRiconciliazione(OpenEntry openEntry, QWidget *parent = nullptr);
+    explicit TFRiconciliazione(QWidget *parent = nullptr);
     ~TFRiconciliazione() override;
 
     const BankReconciliation &reconciliation() const { return m_reconciliation; }
@@ -54,7 +49,6 @@ private:
 
     BankReconciliation m_reconciliation;
     ReconciliationRowsModel *m_model;
-    OpenEntry m_openEntry;
     bool m_changed = false;
     bool m_filling = false;
 

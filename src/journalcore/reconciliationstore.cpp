@@ -1,10 +1,12 @@
 #include "journalcore/reconciliationstore.h"
 
 #include "formats/formats.h"
+#include "journalcore/entryhistory.h"
 #include "journalcore/journalmoney.h"
 #include "journalcore/journalstore.h"
 #include "store/journalcolumns.h"
 #include "store/query.h"
+#include "store/reconciliationtables.h"
 #include "store/recordchanges.h"
 #include "store/recordwrite.h"
 #include "store/tdm.h"
@@ -291,18 +293,35 @@ void ReconciliationStore::undoLast(const QString &bank, int seen)
         own->commit();
 }
 
-void ReconciliationStore::breakMark(int entryId, bool deleted)
+void ReconciliationStore::allowBreaking(int entryId)
+{
+    EntryHistory::setContext(readIn(m_dm, m_write), ReconciliationTables::kBreakingVariable,
+                             QString::number(entryId));
+}
+
+void ReconciliationStore::breakAllowed(int entryId, bool deleted)
 {
     std::optional<RecordWrite> own;
     RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTPNota);
-    const std::optional<ReconciledMark> m = mark(entryId);
-    if (!m)
+    Transaction &tr = write.transaction();
+    const QVariant allowed = Query::scalar(
+        tr, QStringLiteral("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', '%1') FROM RDB$DATABASE")
+                .arg(QLatin1String(ReconciliationTables::kBreakingVariable)));
+    if (allowed.toString() != QString::number(entryId))
         return;
-    Query::run(write.transaction(),
+    EntryHistory::setContext(tr, ReconciliationTables::kBreakingVariable, {});
+    Query q(tr, QStringLiteral("SELECT FIRST 1 RICONCILIAZIONE FROM TRICONCILIATI WHERE ID = ? "
+                               "AND ROTTO IS NULL"));
+    q.bind(0, entryId);
+    q.execute();
+    if (!q.next())
+        return;
+    const int reconciliation = q.value(0).toInt();
+    Query::run(tr,
                QStringLiteral("UPDATE TRICONCILIATI SET ROTTO = CURRENT_TIMESTAMP, MOTIVO = ? "
                               "WHERE ID = ? AND ROTTO IS NULL"),
                {deleted ? QStringLiteral("ELIMINATO") : QStringLiteral("MODIFICATO"), entryId});
-    write.note({kTable, RecordChange::Kind::Changed, m->reconciliation});
+    write.note({kTable, RecordChange::Kind::Changed, reconciliation});
     if (own)
         own->commit();
 }

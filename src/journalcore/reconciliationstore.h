@@ -59,9 +59,14 @@ public:
     // Takes back the bank's last reconciliation as a whole; `seen` is the one the
     // caller showed (ReconciliationConflict when it is no longer the last).
     void undoLast(const QString &bank, int seen);
-    // Breaks the entry's mark before a change of its date, bank or bank amounts or its
-    // deletion (`deleted`); the reconciliation keeps it, broken, with when and why.
-    void breakMark(int entryId, bool deleted);
+    // Lets the journal's transaction change or delete the reconciled entry once, the
+    // user having agreed: the archive refuses it otherwise. The change's own
+    // transaction must then break the mark (breakAllowed).
+    void allowBreaking(int entryId);
+    // After the entry's change of its date, bank or bank amounts or its deletion
+    // (`deleted`), in the same transaction: breaks the mark that allowBreaking() let
+    // go, if any; the reconciliation keeps it, broken, with when and why.
+    void breakAllowed(int entryId, bool deleted);
 
     // "la riconciliazione di Banca X con l'estratto conto del 31/03/2026"
     static QString describe(const ReconciledMark &mark);

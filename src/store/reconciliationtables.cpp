@@ -34,7 +34,9 @@ void upgrade(TDM &dm)
         "CREATE INDEX TRICONCILIATI_ID ON TRICONCILIATI (ID)",
         "CREATE EXCEPTION TACCURO_RICONCILIATO 'TACCURO_RICONCILIATO'",
         // Whoever writes, a reconciled entry keeps its date, bank and bank amounts, and
-        // stays, until its mark is broken (in the same transaction).
+        // stays; only the program, once the user agreed, names the entry in the
+        // transaction's TACCURO_RICONCILIATO and breaks its mark in the same
+        // transaction.
         "CREATE TRIGGER TRICONCILIATI_GUARDIA FOR TPNOTA ACTIVE BEFORE UPDATE OR DELETE "
         "POSITION 20 AS\n"
         "DECLARE r INTEGER;\n"
@@ -48,7 +50,8 @@ void upgrade(TDM &dm)
         "  BEGIN\n"
         "    SELECT FIRST 1 RICONCILIAZIONE FROM TRICONCILIATI WHERE ID = OLD.ID AND ROTTO IS "
         "NULL INTO r;\n"
-        "    IF (r IS NOT NULL) THEN\n"
+        "    IF (r IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', "
+        "'TACCURO_RICONCILIATO') IS DISTINCT FROM CAST(OLD.ID AS VARCHAR(12))) THEN\n"
         "      EXCEPTION TACCURO_RICONCILIATO 'TACCURO_RICONCILIATO ' || r;\n"
         "  END\n"
         "END",

@@ -19,6 +19,10 @@ void upgrade(TDM &dm);
 // The word the trigger's refusal starts with, before the reconciliation's ID.
 inline constexpr const char *kRefusalName = "TACCURO_RICONCILIATO";
 
+// The transaction's context variable that names the one entry whose mark the
+// program is about to break.
+inline constexpr const char *kBreakingVariable = "TACCURO_RICONCILIATO";
+
 // The trigger's refusal in Italian; an empty text for any other engine text.
 QString readableRefusal(const QString &engineText);
 

@@ -304,13 +304,17 @@ TEST_F(ReconciliationTest, AReconciledEntryChangesOrGoesOnlyOnceItsMarkIsBroken)
     EXPECT_FALSE(ReconciliationStore::breaksMark(stored, retitled));
     journal.save(retitled, stored);
 
-    // Confirmed: the mark is broken and the change written in one transaction.
+    // Let go for another entry, this one is still refused.
+    JournalEntry changed = retitled;
+    changed.bankIn = euros("110");
+    ReconciliationStore(*dm).allowBreaking(id + 1);
+    EXPECT_THROW(journal.save(changed, retitled), DbError);
+    // Confirmed: the change written and the mark broken in one transaction.
+    ReconciliationStore(*dm).allowBreaking(id);
     {
         RecordWrite write(*dm, *dm->TSTPNota);
-        JournalEntry changed = retitled;
-        changed.bankIn = euros("110");
-        ReconciliationStore(*dm, &write).breakMark(id, false);
         JournalStore(*dm, &write).save(changed, retitled);
+        ReconciliationStore(*dm, &write).breakAllowed(id, false);
         write.commit();
     }
     EXPECT_EQ(marksOf(done.id), QStringLiteral("%1:10000:MODIFICATO").arg(id));
