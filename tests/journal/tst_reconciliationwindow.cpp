@@ -168,6 +168,14 @@ TEST_F(ReconciliationWindowTest, ImportedStatementReconcilesItselfAndTheRegister
         ASSERT_EQ(notInJournal.size(), 1);
         EXPECT_TRUE(notInJournal[0].endsWith("-€ 3,50  Commissioni"));
 
+        // The cheque opens in the entry editor, as the archive holds it.
+        onEditor<TFPNota>([](TFPNota &e) {
+            EXPECT_EQ(e.edited().operation, "Assegno non incassato");
+            e.BAnnullaClick();
+        });
+        clickButton(w, QStringLiteral("&Apri movimento"));
+        EXPECT_TRUE(waitActive(&w));
+
         clickButton(w, QStringLiteral("A&ggiungi in Prima Nota"));
         EXPECT_TRUE(user->confirmations.last().startsWith("Aggiungere in Prima Nota il movimento"));
         EXPECT_EQ(ticked(w), (QStringList{"Incasso", "Bolletta gas", "Commissioni"}));
