@@ -532,7 +532,8 @@ void TFElencoPNota::BEsportaClick()
 void TFElencoPNota::BRiconciliazioneClick()
 {
     runOver([this] {
-        TFRiconciliazione window(this);
+        // The bank the register shows, when it shows one.
+        TFRiconciliazione window(m_register->filter().bank, this);
         window.exec();
     });
     refresh();

@@ -61,7 +61,7 @@ QString entryLine(const JournalEntry &e)
 
 } // namespace
 
-TFRiconciliazione::TFRiconciliazione(QWidget *parent)
+TFRiconciliazione::TFRiconciliazione(const QString &bank, QWidget *parent)
     : QDialog(parent), m_reconciliation(*DM),
       m_model(new ReconciliationRowsModel(m_reconciliation, this))
 {
@@ -80,6 +80,8 @@ TFRiconciliazione::TFRiconciliazione(QWidget *parent)
     m_CBBanca->setMinimumContentsLength(20);
     m_CBBanca->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_CBBanca->addItems(DM->bankNames());
+    if (const int i = m_CBBanca->findText(bank); i >= 0)
+        m_CBBanca->setCurrentIndex(i);
     bankLabel->setBuddy(m_CBBanca);
     auto *dateLabel = new QLabel(QStringLiteral("&Data estratto conto :"), this);
     m_DBData = new DateBox(this);

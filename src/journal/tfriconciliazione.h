@@ -24,7 +24,8 @@ class TFRiconciliazione final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFRiconciliazione)
 public:
-    explicit TFRiconciliazione(QWidget *parent = nullptr);
+    // Opens on `bank` when it is one of the archive's banks, else on the first.
+    explicit TFRiconciliazione(const QString &bank = {}, QWidget *parent = nullptr);
     ~TFRiconciliazione() override;
 
     const BankReconciliation &reconciliation() const { return m_reconciliation; }

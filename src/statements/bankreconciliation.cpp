@@ -28,6 +28,10 @@ BankReconciliation::Proposal BankReconciliation::propose(TDM &dm, const QString 
     const std::optional<ImportedStatement> s = ImportedStatements::last(*dm.TSTPNota, bank);
     if (!s)
         return p;
+    // A statement the bank was reconciled with already proposes nothing more.
+    const std::optional<Reconciliation> last = ReconciliationStore(dm).last(bank);
+    if (last && s->closing && last->date >= s->closing->date)
+        return p;
     p.importId = s->importId;
     if (s->closing) {
         p.date = s->closing->date;

@@ -29,7 +29,8 @@ public:
     explicit BankReconciliation(TDM &dm) : m_dm(dm) {}
 
     // The statement's day and closing balance proposed for the bank: those of its
-    // last imported statement, where that statement gave a closing balance.
+    // last imported statement, where that statement gave a closing balance and the
+    // bank has not been reconciled up to its day yet.
     struct Proposal
     {
         QDate date;

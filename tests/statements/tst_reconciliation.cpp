@@ -220,6 +220,7 @@ TEST_F(ReconciliationTest, ImportedCamtFillsItInAndExplainsTheDifferenceBothWays
     EXPECT_TRUE(b.difference().isZero());
     const Reconciliation done = b.conclude();
     EXPECT_EQ(done.importId, importId);
+    EXPECT_FALSE(BankReconciliation::propose(*dm, kBank).balance); // done with it
     EXPECT_EQ(ReconciliationStore(*dm).unreconciled(kBank, p.date).size(), 1);
 
     // The import's entries are reconciled now: taking it back would unmake them.
