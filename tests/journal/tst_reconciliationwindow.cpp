@@ -303,6 +303,35 @@ TEST_F(ReconciliationWindowTest, ChangingOrDeletingAReconciledEntryAsksFirst)
               (QList<QVariantList>{{"MODIFICATO"}, {"ELIMINATO"}}));
 }
 
+TEST_F(ReconciliationWindowTest, TheImportSaysWhenTheStatementDoesNotAddUp)
+{
+    const QByteArray balances =
+        "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">10.00</Amt>"
+        "<CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>" +
+        day(0) +
+        "</Dt></Dt></Bal><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt "
+        "Ccy=\"EUR\">300.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>" +
+        day(20) + "</Dt></Dt></Bal>";
+    user->fileAnswers << write(
+        folder(), QStringLiteral("estratto.xml"),
+        camtDocument("<Stmt><Id>S</Id><Acct><Id><IBAN>IT60X0542811101000000123456</IBAN></Id>"
+                     "</Acct>" +
+                     balances + camtEntry("250.00", "CRDT", day(1).constData(), "Incasso", "R1") +
+                     "</Stmt>"));
+    openRegister();
+    throughWindow(
+        QStringLiteral("Importazione Estratto Conto"),
+        [this] { clickButton(*m_register, QStringLiteral("Im&porta Estratto Conto")); },
+        [&](QWidget &w) {
+            clickButton(w, QStringLiteral("&Sfoglia..."));
+            const QString summary = child<QLabel>(w, "summary")->text();
+            EXPECT_TRUE(summary.contains("più i suoi movimenti (€ 250,00) fa € 260,00, non il "
+                                         "saldo finale del file (€ 300,00 al"))
+                << summary.toStdString();
+            clickButton(w, QStringLiteral("&Chiudi"));
+        });
+}
+
 TEST_F(ReconciliationWindowTest, TheReportReadsBackFromItsPdf)
 {
     const int a = typeByHand(1, "Incasso fattura 7", 125050, 0);
