@@ -341,6 +341,14 @@ TEST_F(ReconciliationWindowTest, TheReportReadsBackFromItsPdf)
     r.date = m_first.addDays(5);
     r.statementBalance = Money::fromCents(123700);
     const Reconciliation done = ReconciliationStore(*dm).conclude(r, {a, b});
+    // "&Stampa" shows the bank's last reconciliation in the reports' preview.
+    openRegister();
+    throughReconciliation([&](TFRiconciliazione &w) {
+        throughWindow(
+            QStringLiteral("Anteprima di stampa"),
+            [&] { clickButton(w, QStringLiteral("&Stampa")); },
+            [](QWidget &preview) { static_cast<QDialog &>(preview).reject(); });
+    });
     const ReconciliationReport report = ReconciliationReport::of(*dm, done);
     EXPECT_EQ(report.fileBaseName(),
               "Riconciliazione Banca Popolare " + r.date.toString("dd-MM-yyyy"));
