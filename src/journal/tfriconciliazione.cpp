@@ -123,60 +123,8 @@ TFRiconciliazione::TFRiconciliazione(const QString &bank, QWidget *parent)
     h->setSectionResizeMode(ReconciliationRowsModel::ColOperazione, QHeaderView::Stretch);
     outer->addWidget(m_grid, 1);
 
-    // The balances: what was reconciled before, the ticks, and against the statement.
-    auto *sums = new QGridLayout;
-    m_previous = value(QStringLiteral("previous"), this);
-    m_ticked = value(QStringLiteral("ticked"), this);
-    m_reconciled = value(QStringLiteral("reconciled"), this);
-    m_statement = value(QStringLiteral("statement"), this);
-    m_difference = value(QStringLiteral("difference"), this);
-    QFont bold = m_difference->font();
-    bold.setBold(true);
-    m_difference->setFont(bold);
-    m_reconciled->setFont(bold);
-    const auto caption = [this](const QString &text) {
-        auto *l = new QLabel(text, this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    sums->addWidget(caption(QStringLiteral("Riconciliato in precedenza :")), 0, 0);
-    sums->addWidget(m_previous, 0, 1);
-    sums->addWidget(caption(QStringLiteral("Movimenti spuntati :")), 1, 0);
-    sums->addWidget(m_ticked, 1, 1);
-    sums->addWidget(caption(QStringLiteral("Saldo riconciliato :")), 2, 0);
-    sums->addWidget(m_reconciled, 2, 1);
-    sums->addWidget(caption(QStringLiteral("Saldo estratto conto :")), 0, 2);
-    sums->addWidget(m_statement, 0, 3);
-    sums->addWidget(caption(QStringLiteral("Differenza :")), 1, 2);
-    sums->addWidget(m_difference, 1, 3);
-    sums->setColumnStretch(4, 1);
-    sums->setColumnMinimumWidth(1, 130);
-    sums->setColumnMinimumWidth(3, 130);
-    outer->addLayout(sums);
-
-    // What explains a difference, both ways.
-    auto *both = new QHBoxLayout;
-    auto *left = new QGroupBox(QStringLiteral("In Prima Nota, non nell'estratto conto"), this);
-    auto *leftLayout = new QVBoxLayout(left);
-    m_notInStatement = new QListWidget(left);
-    m_notInStatement->setObjectName(QStringLiteral("notInStatement"));
-    m_BApri = button(QStringLiteral("&Apri movimento"), QStringLiteral("BApri"), left);
-    leftLayout->addWidget(m_notInStatement);
-    leftLayout->addWidget(m_BApri, 0, Qt::AlignRight);
-    auto *right = new QGroupBox(QStringLiteral("Nell'estratto conto, non in Prima Nota"), this);
-    auto *rightLayout = new QVBoxLayout(right);
-    m_notInJournal = new QListWidget(right);
-    m_notInJournal->setObjectName(QStringLiteral("notInJournal"));
-    m_BAggiungi =
-        button(QStringLiteral("A&ggiungi in Prima Nota"), QStringLiteral("BAggiungi"), right);
-    rightLayout->addWidget(m_notInJournal);
-    rightLayout->addWidget(m_BAggiungi, 0, Qt::AlignRight);
-    const int listHeight = fontMetrics().height() * 5;
-    m_notInStatement->setMaximumHeight(listHeight);
-    m_notInJournal->setMaximumHeight(listHeight);
-    both->addWidget(left);
-    both->addWidget(right);
-    outer->addLayout(both);
+    outer->addLayout(buildBalances());
+    outer->addLayout(buildDifferences());
 
     auto *buttons = new QHBoxLayout;
     m_BConcludi = button(QStringLiteral("&Concludi"), QStringLiteral("BConcludi"), this);
@@ -215,6 +163,67 @@ TFRiconciliazione::TFRiconciliazione(const QString &bank, QWidget *parent)
     connect(m_notInJournal, &QListWidget::itemDoubleClicked, this,
             &TFRiconciliazione::BAggiungiClick);
     onBankChanged();
+}
+
+QGridLayout *TFRiconciliazione::buildBalances()
+{
+    // The balances: what was reconciled before, the ticks, and against the statement.
+    auto *sums = new QGridLayout;
+    m_previous = value(QStringLiteral("previous"), this);
+    m_ticked = value(QStringLiteral("ticked"), this);
+    m_reconciled = value(QStringLiteral("reconciled"), this);
+    m_statement = value(QStringLiteral("statement"), this);
+    m_difference = value(QStringLiteral("difference"), this);
+    QFont bold = m_difference->font();
+    bold.setBold(true);
+    m_difference->setFont(bold);
+    m_reconciled->setFont(bold);
+    const auto caption = [this](const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    sums->addWidget(caption(QStringLiteral("Riconciliato in precedenza :")), 0, 0);
+    sums->addWidget(m_previous, 0, 1);
+    sums->addWidget(caption(QStringLiteral("Movimenti spuntati :")), 1, 0);
+    sums->addWidget(m_ticked, 1, 1);
+    sums->addWidget(caption(QStringLiteral("Saldo riconciliato :")), 2, 0);
+    sums->addWidget(m_reconciled, 2, 1);
+    sums->addWidget(caption(QStringLiteral("Saldo estratto conto :")), 0, 2);
+    sums->addWidget(m_statement, 0, 3);
+    sums->addWidget(caption(QStringLiteral("Differenza :")), 1, 2);
+    sums->addWidget(m_difference, 1, 3);
+    sums->setColumnStretch(4, 1);
+    sums->setColumnMinimumWidth(1, 130);
+    sums->setColumnMinimumWidth(3, 130);
+    return sums;
+}
+
+QHBoxLayout *TFRiconciliazione::buildDifferences()
+{
+    // What explains a difference, both ways.
+    auto *both = new QHBoxLayout;
+    auto *left = new QGroupBox(QStringLiteral("In Prima Nota, non nell'estratto conto"), this);
+    auto *leftLayout = new QVBoxLayout(left);
+    m_notInStatement = new QListWidget(left);
+    m_notInStatement->setObjectName(QStringLiteral("notInStatement"));
+    m_BApri = button(QStringLiteral("&Apri movimento"), QStringLiteral("BApri"), left);
+    leftLayout->addWidget(m_notInStatement);
+    leftLayout->addWidget(m_BApri, 0, Qt::AlignRight);
+    auto *right = new QGroupBox(QStringLiteral("Nell'estratto conto, non in Prima Nota"), this);
+    auto *rightLayout = new QVBoxLayout(right);
+    m_notInJournal = new QListWidget(right);
+    m_notInJournal->setObjectName(QStringLiteral("notInJournal"));
+    m_BAggiungi =
+        button(QStringLiteral("A&ggiungi in Prima Nota"), QStringLiteral("BAggiungi"), right);
+    rightLayout->addWidget(m_notInJournal);
+    rightLayout->addWidget(m_BAggiungi, 0, Qt::AlignRight);
+    const int listHeight = fontMetrics().height() * 5;
+    m_notInStatement->setMaximumHeight(listHeight);
+    m_notInJournal->setMaximumHeight(listHeight);
+    both->addWidget(left);
+    both->addWidget(right);
+    return both;
 }
 
 TFRiconciliazione::~TFRiconciliazione() = default;

@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class DateBox;
+class QGridLayout;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +43,9 @@ public slots:
     void BAggiungiClick();
 
 private:
+    // The balances under the grid, and the two lists of what explains a difference.
+    QGridLayout *buildBalances();
+    QHBoxLayout *buildDifferences();
     void onBankChanged();
     // Reads the bank again for the boxes' day and balance.
     void reload();
