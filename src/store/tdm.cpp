@@ -20,6 +20,7 @@
 #include "store/schemastep.h"
 #include "store/settings.h"
 #include "store/sharedarchive.h"
+#include "store/paymenttables.h"
 #include "store/statementtables.h"
 #include "store/tableview.h"
 #include "store/transaction.h"
@@ -320,6 +321,7 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
+    PaymentTables::upgrade(*TSDatabase);
     // The generators first: the journal's triggers move its generator on.
     NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
