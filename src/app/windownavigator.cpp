@@ -6,6 +6,7 @@
 #include "contacts/tfelencoanagrafiche.h"
 #include "duedates/tfelencoscadenze.h"
 #include "duedates/tfscadenze.h"
+#include "journal/paymententry.h"
 #include "journal/tfelencopnota.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
@@ -66,6 +67,8 @@ QVariant WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &a
         dueDate.exec();
         break;
     }
+    case Screen::PayDueDate:
+        return PaymentEntry::open(argument.value<DueDate>(), parent);
     case Screen::Contacts: {
         TFElencoAnagrafiche contacts(parent);
         contacts.exec();

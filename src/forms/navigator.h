@@ -14,6 +14,8 @@ enum class Screen {
     Contacts,        // "Rubrica"
     Schedule,        // "Elenco  Scadenze"
     DueDate,         // "Scadenze" on the due date given (a DueDate; none: a new one)
+    PayDueDate,      // "Scrittura Contabile" on the payment of the due date given (a
+                     // DueDate): gives back the entry saved, nothing when cancelled
     About,           // "Informazioni"
     ArchiveManager,  // the archive manager of the selection dialog
     Statistics,      // "Statistiche"

@@ -25,7 +25,7 @@ PaymentStore::PaymentStore(TDM &dm, RecordWrite *write) : m_dm(dm), m_write(writ
 
 Transaction &PaymentStore::reading() const
 {
-    return m_write ? m_write->transaction() : *m_dm.TSTPNota;
+    return m_write ? m_write->transaction() : *m_dm.TSGenerico;
 }
 
 QVector<Payment> PaymentStore::ofDueDate(int dueDate) const
@@ -57,6 +57,37 @@ Money PaymentStore::paid(int dueDate) const
     for (const Payment &p : ofDueDate(dueDate))
         sum += p.amount;
     return sum;
+}
+
+QHash<int, Money> PaymentStore::paidOfOpen() const
+{
+    Query q(reading(), QStringLiteral("SELECT P.SCADENZA, SUM(P.IMPORTO) FROM TPAGAMENTI P JOIN "
+                                      "TSCADENZE S ON S.ID = P.SCADENZA WHERE "
+                                      "COALESCE(S.COMPLETATO, 0) <> 1 GROUP BY P.SCADENZA"));
+    q.execute();
+    QHash<int, Money> out;
+    while (q.next())
+        out.insert(q.value(0).toInt(), Money::fromDouble(q.value(1).toDouble()));
+    return out;
+}
+
+QVector<PaymentStore::PaidEntry> PaymentStore::paidEntries(int dueDate) const
+{
+    Query q(reading(), QStringLiteral("SELECT P.ID, P.SCADENZA, P.MOVIMENTO, P.IMPORTO, N.DATA, "
+                                      "N.DESCRIZIONE FROM TPAGAMENTI P LEFT JOIN TPNOTA N ON "
+                                      "N.ID = P.MOVIMENTO WHERE P.SCADENZA = ? ORDER BY "
+                                      "N.DATA, P.ID"));
+    q.bind(0, dueDate);
+    q.execute();
+    QVector<PaidEntry> out;
+    while (q.next()) {
+        PaidEntry e;
+        e.payment = paymentOf(q);
+        e.date = q.value(4).toDate();
+        e.operation = q.value(5).toString();
+        out << e;
+    }
+    return out;
 }
 
 Payment PaymentStore::save(const Payment &payment)

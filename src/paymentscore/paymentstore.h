@@ -2,6 +2,9 @@
 
 #include "paymentscore/payment.h"
 
+#include <QDate>
+#include <QHash>
+#include <QString>
 #include <QVector>
 
 #include <optional>
@@ -13,7 +16,8 @@ class Transaction;
 // The one writer of TPAGAMENTI, the links between due dates and the entries that pay
 // them. New links are numbered by the next-ID rule; each write is announced
 // ("TPAGAMENTI") once committed. Given a RecordWrite, it reads and writes inside it;
-// without, it reads in the journal's transaction and each write commits on its own.
+// without, it reads what is committed and each write commits on its own, in the
+// journal's transaction.
 class PaymentStore final
 {
 public:
@@ -25,6 +29,17 @@ public:
     std::optional<Payment> ofEntry(int entry) const;
     // What the entries have paid of a due date.
     Money paid(int dueDate) const;
+    // What has been paid of each open due date paid in part (by due date ID).
+    QHash<int, Money> paidOfOpen() const;
+
+    // A payment with its entry's date and operation, as the schedule lists it.
+    struct PaidEntry
+    {
+        Payment payment;
+        QDate date;
+        QString operation;
+    };
+    QVector<PaidEntry> paidEntries(int dueDate) const;
 
     Payment save(const Payment &payment);
     void remove(int id);

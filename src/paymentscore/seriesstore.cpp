@@ -2,6 +2,7 @@
 
 #include "duedatescore/duedatestore.h"
 #include "paymentscore/paymentrefused.h"
+#include "store/dberror.h"
 #include "store/query.h"
 #include "store/recordchanges.h"
 #include "store/recordwrite.h"
@@ -168,4 +169,21 @@ QVector<DueDate> SeriesStore::advance(const QDate &today, int series)
         }
     }
     return made;
+}
+
+void SeriesStore::advanceToday(TDM &dm)
+{
+    try {
+        RecordWrite write(dm, *dm.TSTScadenze);
+        if (!SeriesStore(dm, write).advance(QDate::currentDate()).isEmpty())
+            write.commit();
+    } catch (const ConnectionLostError &) {
+        throw;
+    } catch (const RowConflictError &) {
+        // Another program made or changed them first: what it wrote shows instead.
+    } catch (const DbError &e) {
+        // The occurrence's number is taken: another program made it at this moment.
+        if (!e.message().contains(QLatin1String("TRIPETIZIONISCADENZE")))
+            throw;
+    }
 }

@@ -42,6 +42,11 @@ public:
     // as long as the series goes on. Gives the due dates made.
     QVector<DueDate> advance(const QDate &today, int series = 0);
 
+    // advance() up to today in a write of its own, committed, as the schedule and the
+    // reminders do before they read the due dates. On a server archive another
+    // program may be making the same occurrences: then this one leaves them to it.
+    static void advanceToday(TDM &dm);
+
 private:
     TDM &m_dm;
     RecordWrite &m_write;
