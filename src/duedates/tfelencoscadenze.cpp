@@ -6,15 +6,15 @@
 #include "duedates/tfimportafatture.h"
 #include "duedates/tfscadenze.h"
 #include "duedatescore/duedatestore.h"
+#include "formats/formats.h"
+#include "forms/listpanel.h"
 #include "forms/navigator.h"
 #include "paymentscore/duedatepayments.h"
 #include "paymentscore/paymentstore.h"
 #include "paymentscore/seriesstore.h"
+#include "reports/reportpreview.h"
 #include "store/query.h"
 #include "store/recordwrite.h"
-#include "formats/formats.h"
-#include "forms/listpanel.h"
-#include "reports/reportpreview.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
@@ -249,8 +249,7 @@ void TFElencoScadenze::buildPanel()
             &TFElencoScadenze::refreshTotals);
     connect(grid->model(), &QAbstractItemModel::modelReset, this,
             &TFElencoScadenze::refreshPayments);
-    connect(DM->TScadenze, &TableView::currentRowChanged, this,
-            &TFElencoScadenze::refreshPayments);
+    connect(DM->TScadenze, &TableView::currentRowChanged, this, &TFElencoScadenze::refreshPayments);
     connect(m_panel, &ListPanel::deletionAnswered, this, [this](bool deleted) {
         if (deleted)
             applyFilter();
@@ -284,8 +283,7 @@ QWidget *TFElencoScadenze::buildBottom()
     m_payButton->setObjectName(QStringLiteral("BRegistraPagamento"));
     m_payButton->setAutoDefault(false);
     m_payButton->setMinimumSize(170, 56);
-    connect(m_payButton, &QPushButton::clicked, this,
-            &TFElencoScadenze::BRegistraPagamentoClick);
+    connect(m_payButton, &QPushButton::clicked, this, &TFElencoScadenze::BRegistraPagamentoClick);
 
     auto *stacked = new QVBoxLayout;
     stacked->setSpacing(4);
@@ -471,8 +469,8 @@ void TFElencoScadenze::BRegistraPagamentoClick()
         return;
     const DueDate read = DueDateStore::fromColumns(view.rowValues(view.currentRow()));
     if (read.completed) {
-        DM->Notifica(QStringLiteral("La scadenza è già completata: %1.")
-                         .arg(DueDatePayments::nameOf(read)));
+        DM->Notifica(
+            QStringLiteral("La scadenza è già completata: %1.").arg(DueDatePayments::nameOf(read)));
         return;
     }
     // The counterpart stays a text of the entry even when the contact is gone.

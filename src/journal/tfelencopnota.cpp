@@ -11,7 +11,10 @@
 #include "journal/tfimportaestratto.h"
 #include "journal/tfpnota.h"
 #include "journalcore/closedperiod.h"
+#include "paymentscore/duedatepayments.h"
+#include "paymentscore/paymentstore.h"
 #include "store/dberror.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
@@ -436,7 +439,14 @@ void TFElencoPNota::BEliminaClick()
         const JournalRegister::Hold hold = m_register->hold();
         confirmed = DM->Conferma(QStringLiteral("Eliminare \"") + entry.Operazione +
                                  QStringLiteral("\" ?"));
+        // An entry that paid a due date gives it back as open: said before it goes.
+        if (confirmed && PaymentStore(*DM).ofEntry(entry.Id))
+            confirmed = DM->Conferma(QStringLiteral("Il movimento paga una scadenza, che tornerà "
+                                                    "da pagare. Eliminare il movimento?"));
     }
+    const auto reopenDueDate = [id = entry.Id](RecordWrite &write) {
+        DueDatePayments(*DM, write).entryRemoved(id);
+    };
     // The row that takes the deleted one's place (the last row when it was the last)
     // becomes current, so that the next "&Elimina" has a row to act on.
     const auto showAfterDelete = [this, row] {
@@ -444,7 +454,7 @@ void TFElencoPNota::BEliminaClick()
         setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
     };
     try {
-        if (confirmed && m_register->removeEntry(entry.Id)) {
+        if (confirmed && m_register->removeEntry(entry.Id, reopenDueDate)) {
             showAfterDelete();
             return;
         }

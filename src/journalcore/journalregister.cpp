@@ -5,6 +5,7 @@
 #include "store/dberror.h"
 #include "store/disposal.h"
 #include "store/journalcolumns.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -211,7 +212,7 @@ bool JournalRegister::locate(const EditedEntry &entry)
     return rowOf(entry.id) >= 0 && m_view.locate(QStringLiteral("ID"), entry.id);
 }
 
-bool JournalRegister::removeEntry(qint64 id)
+bool JournalRegister::removeEntry(qint64 id, const std::function<void(RecordWrite &)> &alongside)
 {
     if (m_holds > 0 || !locate(EditedEntry::withId(id)))
         return false;
@@ -221,7 +222,14 @@ bool JournalRegister::removeEntry(qint64 id)
     for (const QString &column : JournalColumns::names())
         read << m_view.value(column);
     try {
-        JournalStore(m_dm).remove(int(id), JournalStore::fromColumns(read));
+        if (alongside) {
+            RecordWrite write(m_dm, *m_dm.TSTPNota);
+            alongside(write);
+            JournalStore(m_dm, &write).remove(int(id), JournalStore::fromColumns(read));
+            write.commit();
+        } else {
+            JournalStore(m_dm).remove(int(id), JournalStore::fromColumns(read));
+        }
         m_view.forgetRow(id);
     } catch (const RowConflictError &) {
         refresh(); // deleted or changed by another user: the journal as it is now

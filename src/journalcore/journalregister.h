@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include "journalcore/journalbalances.h"
 #include "journalcore/registerfilter.h"
 #include "journalcore/vttotali.h"
 
 #include <QObject>
 
+class RecordWrite;
 class TDM;
 class TableView;
 
@@ -96,7 +99,9 @@ public:
     // Deletes the shown entry with this ID and commits; the register then shows
     // the same filter again. False when the entry is not shown; RowConflictError,
     // with the journal shown as it is now, when another user deleted or changed it.
-    bool removeEntry(qint64 id);
+    // `alongside` writes rows that go with the entry (its payment's link) in the same
+    // transaction, before the entry goes.
+    bool removeEntry(qint64 id, const std::function<void(RecordWrite &)> &alongside = {});
 
     JournalBalances &journalBalances() { return *m_journal; }
 

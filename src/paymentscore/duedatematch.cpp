@@ -31,9 +31,9 @@ namespace {
 bool standsIn(const QString &number, const QString &text)
 {
     // Whole: "15" is not found in "2015" nor in "150".
-    const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9])%1(?![A-Za-z0-9])")
-                                      .arg(QRegularExpression::escape(number)),
-                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression word(
+        QStringLiteral("(?<![A-Za-z0-9])%1(?![A-Za-z0-9])").arg(QRegularExpression::escape(number)),
+        QRegularExpression::CaseInsensitiveOption);
     return word.match(text).hasMatch();
 }
 

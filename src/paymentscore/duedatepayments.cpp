@@ -102,18 +102,24 @@ void DueDatePayments::dueDateRemoved(int dueDate)
     SeriesStore(m_dm, m_write).unlink(dueDate);
 }
 
+void DueDatePayments::readAfresh(TDM &dm)
+{
+    if (dm.TPNota && !dm.TPNota->isEditing())
+        dm.TSTPNota->commit();
+    if (dm.TScadenze && !dm.TScadenze->isEditing())
+        dm.TSTScadenze->commit();
+}
+
 JournalEntry payDueDate(TDM &dm, const DueDate &asRead, const JournalEntry &entry,
                         const DueDatePayments::OverpaymentQuestion &overpaid)
 {
-    // Between its writes the journal's transaction holds nothing of its own but may
-    // hold a snapshot older than the due date the schedule read, whose change would
-    // then be refused as another user's: ended here, the payment reads the archive
-    // as it is now.
-    if (!dm.TPNota->isEditing())
-        dm.TSTPNota->commit();
+    // The journal's snapshot may be older than the due date the schedule read, whose
+    // change would then be refused as another user's.
+    DueDatePayments::readAfresh(dm);
     RecordWrite write(dm, *dm.TSTPNota);
     const JournalEntry stored = JournalStore(dm, &write).save(entry);
     DueDatePayments(dm, write).settle(asRead, stored, overpaid);
     write.commit();
+    DueDatePayments::readAfresh(dm);
     return stored;
 }

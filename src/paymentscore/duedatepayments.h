@@ -47,6 +47,11 @@ public:
     // entries that paid it stay.
     void dueDateRemoved(int dueDate);
 
+    // The journal's and the schedule's transactions read each in a snapshot of their
+    // own, which a payment written in the other does not reach: ends each that holds
+    // nothing of its own (no row in edit), so that both read the archive as it is now.
+    static void readAfresh(TDM &dm);
+
     // "03/05/2026 Affitto - Rossi": how a message names a due date.
     static QString nameOf(const DueDate &dueDate);
 

@@ -12,11 +12,11 @@
 // month is shorter: from 31 January, 28 or 29 February, then 31 March.
 struct DueDateSeries
 {
-    int id = 0;                 // ID; 0 until the writer stores it
-    int months = 1;             // MESI: 1, 2, 3, 6 or 12
-    QDate start;                // INIZIO: the first occurrence's date
-    QDate until;                // FINE: none, or the last day an occurrence may fall on
-    std::optional<int> times;   // VOLTE: none, or how many occurrences in all
+    int id = 0;               // ID; 0 until the writer stores it
+    int months = 1;           // MESI: 1, 2, 3, 6 or 12
+    QDate start;              // INIZIO: the first occurrence's date
+    QDate until;              // FINE: none, or the last day an occurrence may fall on
+    std::optional<int> times; // VOLTE: none, or how many occurrences in all
 
     bool operator==(const DueDateSeries &) const = default;
 

@@ -40,8 +40,8 @@ JournalEntry entryFor(TDM &dm, const DueDate &d, Money rest, const QDate &today)
                                                 "ID <> 0 ORDER BY DATA DESC, ID DESC"),
                                  {d.counterpart});
     if (category.isNull())
-        category = Query::scalar(*dm.TSGenerico,
-                                 QStringLiteral("SELECT FIRST 1 TDESCRIZIONI FROM TDEF"));
+        category =
+            Query::scalar(*dm.TSGenerico, QStringLiteral("SELECT FIRST 1 TDESCRIZIONI FROM TDEF"));
     e.category = category.toString();
     e.bank = lastBank(dm);
     if (e.bank.isEmpty())

@@ -128,8 +128,7 @@ TEST_F(DueDatePaymentsTest, ARefusedPaymentWritesNothing)
         bool overpaymentAnswer;
         QString message; // how it begins
     } cases[] = {
-        {"completed since",
-         3000,
+        {"completed since", 3000,
          [this](const DueDate &read) {
              DueDate done = read;
              done.completed = true;
@@ -138,8 +137,7 @@ TEST_F(DueDatePaymentsTest, ARefusedPaymentWritesNothing)
          false, "La scadenza è già completata: "},
         {"deleted since", 3000, [this](const DueDate &read) { DueDateStore(*dm).remove(read.id); },
          false, "La scadenza è stata eliminata: "},
-        {"changed by another since it was read",
-         3000,
+        {"changed by another since it was read", 3000,
          [this](const DueDate &read) {
              DueDate changed = read;
              changed.description = "Affitto giugno";
@@ -148,10 +146,9 @@ TEST_F(DueDatePaymentsTest, ARefusedPaymentWritesNothing)
          false, "La scadenza è stata modificata da un altro utente: "},
         {"more than is due, not confirmed", 12000, [](const DueDate &) {}, false,
          "Il pagamento di € 120,00 supera quanto resta da pagare della scadenza (€ 100,00)"},
-        {"dated in the closed period",
-         3000,
-         [this](const DueDate &read) { ClosedPeriod(*dm).setClosedUpTo(read.date); },
-         true, "Il periodo fino al "},
+        {"dated in the closed period", 3000,
+         [this](const DueDate &read) { ClosedPeriod(*dm).setClosedUpTo(read.date); }, true,
+         "Il periodo fino al "},
     };
     for (const auto &c : cases) {
         const DueDate read = stored(dueDate(d(6, 30), "Affitto", 10000));
@@ -192,8 +189,7 @@ TEST_F(DueDatePaymentsTest, DeletionsReopenOrLeaveTheEntries)
 {
     const DueDate rent = stored(dueDate(d(8, 1), "Affitto", 10000));
     const JournalEntry half = payDueDate(*dm, rent, paying(rent, 5000));
-    const JournalEntry rest = payDueDate(*dm, *DueDateStore(*dm).load(rent.id),
-                                         paying(rent, 5000));
+    const JournalEntry rest = payDueDate(*dm, *DueDateStore(*dm).load(rent.id), paying(rent, 5000));
     ASSERT_EQ(state(rent.id).value(0), 1);
     const auto removeEntry = [&](int id) {
         RecordWrite write(*dm, *dm->TSTPNota);
@@ -255,10 +251,11 @@ TEST_F(DueDatePaymentsTest, ASeriesMakesItsNextOccurrences)
                             r[3].toString());
         return out;
     };
-    EXPECT_EQ(occurrences(), QStringList({"31/01 1 Affitto 0", QString("%1 0 Affitto 1")
-                                                                  .arg(d(2, 1).daysInMonth() == 29
-                                                                           ? "29/02"
-                                                                           : "28/02")}));
+    EXPECT_EQ(
+        occurrences(),
+        QStringList(
+            {"31/01 1 Affitto 0",
+             QString("%1 0 Affitto 1").arg(d(2, 1).daysInMonth() == 29 ? "29/02" : "28/02")}));
     // Its date passed, unpaid: the next one appears beside it; the end stops them.
     {
         RecordWrite write(*dm, *dm->TSTScadenze);
@@ -332,8 +329,9 @@ TEST_F(SharedDueDatePaymentsTest, OneOfTwoProgramsPayingTheSameDueDateWins)
         EXPECT_EQ(count(), beforeMine);
         held.commit();
     }
-    EXPECT_EQ(firstRow(path, "SELECT CAST(SUM(IMPORTO) * 100 AS BIGINT) FROM TPAGAMENTI WHERE "
-                             "SCADENZA = ?",
+    EXPECT_EQ(firstRow(path,
+                       "SELECT CAST(SUM(IMPORTO) * 100 AS BIGINT) FROM TPAGAMENTI WHERE "
+                       "SCADENZA = ?",
                        {bill.id})
                   .value(0),
               4000);

@@ -83,8 +83,7 @@ TEST(DueDateSeriesTest, ASeriesThatCannotBeKeptIsRefused)
     EXPECT_EQ(series(4, d(2027, 3, 1)).refusal(), "Attenzione, la ripetizione non è valida!");
     // Ending on its first day: one occurrence.
     EXPECT_EQ(series(1, d(2027, 3, 1), d(2027, 3, 1)).refusal(), "");
-    EXPECT_EQ(dates(series(1, d(2027, 3, 1), d(2027, 3, 1)), 2),
-              QStringList({"01/03/2027", "-"}));
+    EXPECT_EQ(dates(series(1, d(2027, 3, 1), d(2027, 3, 1)), 2), QStringList({"01/03/2027", "-"}));
 }
 
 TEST(DueDateMatchTest, DocumentNumbersOfADescription)
