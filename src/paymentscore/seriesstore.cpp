@@ -187,3 +187,12 @@ void SeriesStore::advanceToday(TDM &dm)
             throw;
     }
 }
+
+std::optional<SeriesStore::Occurrence> SeriesStore::read(TDM &dm, int dueDate)
+{
+    if (dueDate == 0)
+        return std::nullopt;
+    // A write that writes nothing: it only lends its transaction to the read.
+    RecordWrite look(dm, *dm.TSGenerico);
+    return SeriesStore(dm, look).occurrenceOf(dueDate);
+}

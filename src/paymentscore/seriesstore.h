@@ -46,6 +46,8 @@ public:
     // reminders do before they read the due dates. On a server archive another
     // program may be making the same occurrences: then this one leaves them to it.
     static void advanceToday(TDM &dm);
+    // occurrenceOf() as committed, outside any write.
+    static std::optional<Occurrence> read(TDM &dm, int dueDate);
 
 private:
     TDM &m_dm;
