@@ -3,6 +3,8 @@
 #include "formats/formats.h"
 #include "journal/importrowsmodel.h"
 #include "journal/namelistdelegate.h"
+#include "journal/statementsettling.h"
+#include "paymentscore/duedatepayments.h"
 #include "statements/statementfiles.h"
 #include "statements/statementimport.h"
 #include "statements/statementtext.h"
@@ -431,6 +433,7 @@ void TFImportaEstratto::rebuild()
 {
     try {
         m_preview.build(m_CBBanca->currentText(), m_path, chosenMovements());
+        StatementSettling::propose(m_preview);
     } catch (const DbError &e) {
         m_preview.build(m_CBBanca->currentText(), m_path, StatementRead());
         DM->Notifica(e.message());
@@ -582,8 +585,11 @@ void TFImportaEstratto::BImportaClick()
     if (m_format == QLatin1String("CSV"))
         csv = csvOptions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const StatementImport::Result result = StatementImport::write(*DM, m_preview, csv);
+    const StatementImport::Result result =
+        StatementImport::write(*DM, m_preview, csv, StatementSettling::step());
     QApplication::restoreOverrideCursor();
+    // The schedule reads the due dates it settled.
+    DueDatePayments::readAfresh(*DM);
     if (!result.error.isEmpty()) {
         DM->Notifica(result.error);
         return;

@@ -31,8 +31,9 @@ QString DueDatePayments::nameOf(const DueDate &d)
 
 Money DueDatePayments::restOf(const DueDate &d) const
 {
-    const Money due = d.amount.value_or(Money());
-    const Money rest = due - PaymentStore(m_dm, &m_write).paid(d.id);
+    // IMPORTO is single precision: 84,20 reads 84,1999969; what is due is in cents.
+    const Money due = d.amount.value_or(Money()).roundedToCents();
+    const Money rest = due - PaymentStore(m_dm, &m_write).paid(d.id).roundedToCents();
     return rest.isNegative() ? Money() : rest;
 }
 
@@ -49,7 +50,7 @@ Payment DueDatePayments::settle(const DueDate &asRead, const JournalEntry &store
         throw PaymentRefused(QStringLiteral("La scadenza è già completata: %1. Il pagamento "
                                             "non è stato registrato.")
                                  .arg(nameOf(*now)));
-    const Money amount = amountOf(stored);
+    const Money amount = amountOf(stored).roundedToCents();
     if (amount.isZero() || amount.isNegative())
         throw PaymentRefused(QStringLiteral("Il movimento non ha un importo che paghi la "
                                             "scadenza: %1.")

@@ -6,10 +6,13 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class ImportPreview;
+class RecordWrite;
 class TDM;
+struct JournalEntry;
 
 // Writing the ticked rows of a preview as journal entries, and taking an import
 // back. Both run in the journal's transaction `TSTPNota` and are all or nothing.
@@ -23,11 +26,17 @@ struct Result
     QString error; // the Italian reason nothing was written; empty on success
 };
 
+// Settles the due date `dueDate` with the entry just written, inside the import's
+// transaction; throwing refuses the whole import with its message.
+using SettleStep = std::function<void(RecordWrite &write, int dueDate, const JournalEntry &stored)>;
+
 // Writes every ticked row (operation, bank, amount in BANCAAVERE or BANCADARE, the
 // booking date; an empty category or counterpart as the predefined category and
 // "Generica"), the import and its movements' keys, in one transaction. `csv` is
-// kept as the bank's CSV layout when the file was a CSV.
-Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptions> &csv = {});
+// kept as the bank's CSV layout when the file was a CSV; `settle` runs for each row
+// that settles a due date, in the same transaction.
+Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptions> &csv = {},
+             const SettleStep &settle = {});
 
 struct Summary
 {
