@@ -9,7 +9,9 @@
 #include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "forms/navigator.h"
+#include "journalcore/entrysteps.h"
 #include "paymentscore/duedatepayments.h"
+#include "paymentscore/paymentproposal.h"
 #include "paymentscore/paymentstore.h"
 #include "paymentscore/seriesstore.h"
 #include "reports/reportpreview.h"
@@ -482,10 +484,29 @@ void TFElencoScadenze::BRegistraPagamentoClick()
         DM->Notifica(QStringLiteral("La controparte \"%1\" non è più in rubrica: il movimento "
                                     "la riporta come testo.")
                          .arg(read.counterpart));
-    const QVariant saved = openScreen(Screen::PayDueDate, this, QVariant::fromValue(read));
-    if (!saved.isValid())
+    Money rest;
+    {
+        RecordWrite look(*DM, *DM->TSGenerico);
+        rest = DueDatePayments(*DM, look).restOf(read);
+    }
+    JournalEntryEdit edit;
+    edit.entry = PaymentProposal::entryFor(*DM, read, rest, QDate::currentDate());
+    edit.saveSteps << [read](RecordWrite &write, const JournalEntry &stored) {
+        DueDatePayments(*DM, write).settle(read, stored, [](Money paid, Money left) {
+            return DM->Conferma(QStringLiteral("Il pagamento di %1 supera quanto resta da pagare "
+                                               "della scadenza (%2). Registrarlo comunque?")
+                                    .arg(Formats::money(paid), Formats::money(left)));
+        });
+    };
+    // The journal's snapshot as the archive is now, the due date as read included: a
+    // snapshot older than it would take the due date's change for another user's.
+    DueDatePayments::readAfresh(*DM);
+    const QVariant saved = openScreen(Screen::JournalEntry, this, QVariant::fromValue(edit));
+    if (!saved.canConvert<JournalEntry>())
         return;
+    PaymentProposal::rememberFrom(*DM, saved.value<JournalEntry>());
     // Completed or open with the rest, and the series' next occurrence if it made one.
+    DueDatePayments::readAfresh(*DM);
     applyFilter();
     DM->TScadenze->locate(QStringLiteral("ID"), read.id);
 }

@@ -11,10 +11,10 @@
 #include "journal/tfimportaestratto.h"
 #include "journal/tfpnota.h"
 #include "journalcore/closedperiod.h"
+#include "journalcore/journalstore.h"
 #include "paymentscore/duedatepayments.h"
 #include "paymentscore/paymentstore.h"
 #include "store/dberror.h"
-#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
@@ -47,6 +47,10 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(830, 480);
+    // An entry that paid a due date gives it back as open, in the deletion's write.
+    m_register->addDeleteStep([](RecordWrite &write, const JournalEntry &removed) {
+        DueDatePayments(*DM, write).entryRemoved(removed.id);
+    });
     fitToScreen(this, {1000, 620});
 
     auto *outer = new QVBoxLayout(this);
@@ -378,16 +382,23 @@ void TFElencoPNota::BDettagliClick()
     m_grid->setFocus();
 }
 
-void TFElencoPNota::openEditor(const EditedEntry &entry)
+qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
 {
     if (m_details->isVisible())
         BDettagliClick();
-    const JournalRegister::Hold hold = m_register->hold();
-    m_filterBar->expectLists();
-    TFPNota editor(entry, this);
-    editor.exec();
-    // The editor read the lists when it opened, and again after a list window of its.
-    m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
+    qint64 saved = 0;
+    {
+        const JournalRegister::Hold hold = m_register->hold();
+        m_filterBar->expectLists();
+        TFPNota editor(entry, this);
+        editor.exec();
+        saved = editor.saved().id;
+        // The editor read the lists when it opened, and again after a list window of its.
+        m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
+    }
+    if (saved != 0)
+        m_register->placeEntry(saved);
+    return saved;
 }
 
 void TFElencoPNota::runOver(const std::function<void()> &work)
@@ -402,7 +413,7 @@ void TFElencoPNota::runOver(const std::function<void()> &work)
 
 void TFElencoPNota::BNuovoClick()
 {
-    openEditor(EditedEntry::newEntry());
+    openEditor(JournalEntry());
     refresh();
     m_grid->setFocus();
 }
@@ -413,11 +424,16 @@ void TFElencoPNota::BModificaClick()
     if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
         return;
     const int scroll = m_grid->verticalScrollBar()->value();
-    const EditedEntry entry = EditedEntry::withId(m_register->rowSet().row(row).Id);
-    // Without its entry in the journal view the editor would open on another one.
-    if (!m_register->locate(entry))
+    // The entry as the archive holds it, by its ID; one another user has deleted
+    // meanwhile opens no editor, and the register shows the journal as it is.
+    const std::optional<JournalEntry> entry =
+        JournalStore(*DM).load(m_register->rowSet().row(row).Id);
+    if (!entry) {
+        refresh();
+        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
         return;
-    openEditor(entry);
+    }
+    openEditor(*entry);
     refresh();
     setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
     m_grid->verticalScrollBar()->setValue(scroll);
@@ -430,7 +446,7 @@ void TFElencoPNota::BEliminaClick()
     if (row < 0)
         return;
     const VTTotali::Row entry = m_register->rowSet().row(row);
-    if (ClosedPeriod(*DM).refuses(entry.Data) || !m_register->locate(EditedEntry::withId(entry.Id)))
+    if (ClosedPeriod(*DM).refuses(entry.Data) || m_register->rowOf(entry.Id) < 0)
         return;
     if (m_details->isVisible())
         BDettagliClick();
@@ -444,9 +460,6 @@ void TFElencoPNota::BEliminaClick()
             confirmed = DM->Conferma(QStringLiteral("Il movimento paga una scadenza, che tornerà "
                                                     "da pagare. Eliminare il movimento?"));
     }
-    const auto reopenDueDate = [id = entry.Id](RecordWrite &write) {
-        DueDatePayments(*DM, write).entryRemoved(id);
-    };
     // The row that takes the deleted one's place (the last row when it was the last)
     // becomes current, so that the next "&Elimina" has a row to act on.
     const auto showAfterDelete = [this, row] {
@@ -454,7 +467,7 @@ void TFElencoPNota::BEliminaClick()
         setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
     };
     try {
-        if (confirmed && m_register->removeEntry(entry.Id, reopenDueDate)) {
+        if (confirmed && m_register->removeEntry(entry.Id)) {
             showAfterDelete();
             return;
         }

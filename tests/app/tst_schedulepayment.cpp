@@ -12,13 +12,16 @@
 #include "support/printers.h"
 #include "support/windowdriver.h"
 #include "widgets/datagrid.h"
+#include "widgets/datebox.h"
 #include "widgets/picturebutton.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -79,7 +82,27 @@ TEST_F(SchedulePaymentTest, PayingFromTheScheduleShowsInTheRegisterAndCompletesT
     ASSERT_NE(reminders, nullptr);
     EXPECT_EQ(reminders->model()->rowCount(), 1) << "due today: a reminder";
 
-    user->confirmAnswers << true; // the payment proposed
+    // "Re&gistra Pagamento": the editor proposes the payment; the amount typed is what
+    // is paid.
+    const auto pay = [&](QWidget &schedule, const QString &expectedAmount, const char *typed) {
+        throughWindow(
+            "Scrittura Contabile",
+            [&] {
+                ASSERT_TRUE(waitActive(&schedule));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
+            },
+            [&](QWidget &editor) {
+                EXPECT_EQ(child<DateBox>(editor, "DBDate")->date(), today);
+                EXPECT_EQ(child<QComboBox>(editor, "CBInt")->currentText(), "Immobiliare Rossi");
+                EXPECT_EQ(child<QPlainTextEdit>(editor, "EOperazione")->toPlainText(), "Affitto");
+                auto *cashOut = child<QLineEdit>(editor, "EUscitaCassa");
+                EXPECT_EQ(cashOut->text(), expectedAmount);
+                cashOut->setFocus();
+                cashOut->selectAll();
+                QTest::keyClicks(cashOut, QLatin1String(typed));
+                clickButton(editor, "&Salva (F10)");
+            });
+    };
     throughWindow(
         "Elenco  Scadenze", [&] { click(main->findChild<PictureButton *>("LbButton6")); },
         [&](QWidget &w) {
@@ -88,24 +111,29 @@ TEST_F(SchedulePaymentTest, PayingFromTheScheduleShowsInTheRegisterAndCompletesT
             ASSERT_EQ(DM->TScadenze->rowCount(), 1);
             EXPECT_EQ(schedule->payButton()->text(), "Re&gistra Pagamento");
             EXPECT_EQ(schedule->paymentsList()->rowCount(), 0);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
-            // A button's letter clicks it a moment later, as the button shows itself pressed.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !user->confirmations.isEmpty(); }));
-            EXPECT_EQ(user->confirmations.value(0),
-                      QStringLiteral("Registrare in Prima Nota il pagamento di € 450,00 (Uscite "
-                                     "Cassa) del %1 per \"Affitto\"?")
-                          .arg(Formats::date(today)));
-            // Completed: hidden with the completed ones, shown struck through without.
+
+            // In part: open, with the rest beside the amount and under the grid.
+            pay(w, "450", "200");
+            ASSERT_EQ(DM->TScadenze->rowCount(), 1);
+            EXPECT_EQ(DM->TScadenze->value(QStringLiteral("COMPLETATO")).toInt(), 0);
+            const QAbstractItemModel *grid = schedule->panel()->grid()->model();
+            EXPECT_EQ(grid->index(0, 3).data().toString(), "€ 450,00 (resta € 250,00)");
+            EXPECT_EQ(schedule->restLabel()->text(), "Resta da pagare: € 250,00");
+            ASSERT_EQ(schedule->paymentsList()->rowCount(), 1);
+
+            // The rest: completed, hidden with the completed ones, struck through without.
+            pay(w, "250", "250");
             EXPECT_EQ(DM->TScadenze->rowCount(), 0);
             schedule->hideCompleted()->setChecked(false);
             ASSERT_EQ(DM->TScadenze->rowCount(), 1);
             EXPECT_EQ(DM->TScadenze->value(QStringLiteral("COMPLETATO")).toInt(), 1);
-            const QModelIndex amount = schedule->panel()->grid()->model()->index(0, 0);
-            EXPECT_TRUE(amount.data(Qt::FontRole).value<QFont>().strikeOut());
-            ASSERT_EQ(schedule->paymentsList()->rowCount(), 1);
+            EXPECT_TRUE(grid->index(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
+            EXPECT_EQ(schedule->restLabel()->text(), "");
+            ASSERT_EQ(schedule->paymentsList()->rowCount(), 2);
             EXPECT_EQ(schedule->paymentsList()->item(0, 0)->text(), Formats::date(today));
             EXPECT_EQ(schedule->paymentsList()->item(0, 1)->text(), "Affitto");
-            EXPECT_EQ(schedule->paymentsList()->item(0, 2)->text(), "€ 450,00");
+            EXPECT_EQ(schedule->paymentsList()->item(0, 2)->text(), "€ 200,00");
+            EXPECT_EQ(schedule->paymentsList()->item(1, 2)->text(), "€ 250,00");
             press(w, Qt::Key_Escape);
         });
     ASSERT_TRUE(waitActive(main));
@@ -116,11 +144,12 @@ TEST_F(SchedulePaymentTest, PayingFromTheScheduleShowsInTheRegisterAndCompletesT
         [&](QWidget &w) {
             auto *reg = qobject_cast<TFElencoPNota *>(&w);
             ASSERT_NE(reg, nullptr);
-            ASSERT_EQ(reg->rowSet().size(), 1);
+            ASSERT_EQ(reg->rowSet().size(), 2);
             const VTTotali::Row &entry = reg->rowSet().row(0);
             EXPECT_EQ(entry.Operazione, "Affitto");
             EXPECT_EQ(entry.Controparte, "Immobiliare Rossi");
-            EXPECT_EQ(entry.DareC, 450.0);
+            EXPECT_EQ(entry.DareC, 200.0);
+            EXPECT_EQ(reg->rowSet().row(1).DareC, 250.0);
             clickButton(w, "Visualizza Dettagli");
             auto *paid = child<QLabel>(w, "detScadenza");
             ASSERT_NE(paid, nullptr);
