@@ -118,7 +118,7 @@ JournalEntry payDueDate(TDM &dm, const DueDate &asRead, const JournalEntry &entr
     // change would then be refused as another user's.
     DueDatePayments::readAfresh(dm);
     RecordWrite write(dm, *dm.TSTPNota);
-    const JournalEntry stored = JournalStore(dm, &write).save(entry);
+    JournalEntry stored = JournalStore(dm, &write).save(entry);
     DueDatePayments(dm, write).settle(asRead, stored, overpaid);
     write.commit();
     DueDatePayments::readAfresh(dm);
