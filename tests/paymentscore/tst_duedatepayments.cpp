@@ -2,6 +2,7 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
 #include "paymentscore/duedatepayments.h"
+#include "paymentscore/paymentproposal.h"
 #include "paymentscore/paymentrefused.h"
 #include "paymentscore/paymentstore.h"
 #include "paymentscore/seriesstore.h"
@@ -335,4 +336,51 @@ TEST_F(SharedDueDatePaymentsTest, OneOfTwoProgramsPayingTheSameDueDateWins)
                        {bill.id})
                   .value(0),
               4000);
+}
+
+// The entry proposed for a due date: its date unless still to come, its words, the
+// counterpart's last category, and the cash or the bank the user last paid from.
+TEST_F(DueDatePaymentsTest, TheProposedEntry)
+{
+    const QDate today = QDate::currentDate();
+    JournalEntry older = paying(dueDate(today.addDays(-40), "Vecchia", 100), 100);
+    older.category = "Affitti";
+    JournalStore(*dm).save(older);
+    JournalEntry last = paying(dueDate(today.addDays(-10), "Ultima", 100), 100);
+    last.category = "Utenze";
+    JournalStore(*dm).save(last);
+    const QString predefined =
+        firstRow(archive(), "SELECT FIRST 1 TDESCRIZIONI FROM TDEF").value(0).toString();
+
+    const struct
+    {
+        const char *name;
+        DueDate dueDate;
+        QString bankLastUsed; // empty: the cash
+        QDate date;
+        QString category;
+    } cases[] = {
+        {"past, a known counterpart", dueDate(today.addDays(-3), "Affitto", 45000), "",
+         today.addDays(-3), "Utenze"},
+        {"to come, from the bank", dueDate(today.addDays(9), "Affitto", 45000), "Banca Test", today,
+         "Utenze"},
+        {"a counterpart without entries", dueDate(today, "Luce", 8000, "Enel"), "", today,
+         predefined},
+    };
+    for (const auto &c : cases) {
+        JournalEntry used;
+        used.bank = c.bankLastUsed;
+        (c.bankLastUsed.isEmpty() ? used.cashOut : used.bankOut) = Money::fromCents(1);
+        PaymentProposal::rememberFrom(*dm, used);
+        const JournalEntry e =
+            PaymentProposal::entryFor(*dm, c.dueDate, Money::fromCents(30000), today);
+        EXPECT_EQ(e.id, 0) << c.name;
+        EXPECT_EQ(e.date, c.date) << c.name;
+        EXPECT_EQ(e.operation, c.dueDate.description) << c.name;
+        EXPECT_EQ(e.counterpart, c.dueDate.counterpart) << c.name;
+        EXPECT_EQ(e.category, c.category) << c.name;
+        EXPECT_EQ(e.bank, c.bankLastUsed) << c.name;
+        EXPECT_EQ(e.cashOut + e.bankOut, Money::fromCents(30000)) << c.name;
+        EXPECT_EQ(e.bankOut.isZero(), c.bankLastUsed.isEmpty()) << c.name;
+    }
 }
