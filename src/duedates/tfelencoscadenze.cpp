@@ -249,6 +249,10 @@ void TFElencoScadenze::buildPanel()
     connect(grid->model(), &QAbstractItemModel::modelReset, this, &TFElencoScadenze::refreshTotals);
     connect(grid->model(), &QAbstractItemModel::dataChanged, this,
             &TFElencoScadenze::refreshTotals);
+    // Whenever the rows are read (a selection, another program's change), what has
+    // been paid of them is read with them.
+    connect(grid->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_paid = PaymentStore(*DM).paidOfOpen(); });
     connect(grid->model(), &QAbstractItemModel::modelReset, this,
             &TFElencoScadenze::refreshPayments);
     connect(DM->TScadenze, &TableView::currentRowChanged, this, &TFElencoScadenze::refreshPayments);
@@ -320,7 +324,6 @@ void TFElencoScadenze::applyFilter()
 {
     const ScheduleFilter::Condition c = filter().condition();
     TableView &view = *DM->TScadenze;
-    m_paid = PaymentStore(*DM).paidOfOpen();
     view.setSelection(c.sql, c.params);
     view.open();
 }

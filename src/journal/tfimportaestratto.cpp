@@ -9,6 +9,7 @@
 #include "statements/statementimport.h"
 #include "statements/statementtext.h"
 #include "store/dberror.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
 #include "widgets/screenfit.h"
@@ -627,7 +628,11 @@ void TFImportaEstratto::BAnnullaImportazioneClick()
                 .arg(last->when.toString(QStringLiteral("dd/MM/yyyy hh:mm")), last->fileName)
                 .arg(last->entries)))
         return;
-    const QString error = StatementImport::undo(*DM, last->id);
+    // The due dates its entries settled are open again.
+    const QString error = StatementImport::undo(*DM, last->id, [](RecordWrite &write, int entry) {
+        DueDatePayments(*DM, write).entryRemoved(entry);
+    });
+    DueDatePayments::readAfresh(*DM);
     if (!error.isEmpty()) {
         DM->Notifica(error);
         return;

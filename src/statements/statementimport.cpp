@@ -200,7 +200,7 @@ std::optional<Summary> lastImport(TDM &dm, const QString &bank)
     return s;
 }
 
-QString undo(TDM &dm, int importId)
+QString undo(TDM &dm, int importId, const RemoveStep &beforeRemove)
 {
     Transaction &tr = *dm.TSTPNota;
     try {
@@ -240,8 +240,11 @@ QString undo(TDM &dm, int importId)
         // One entry at a time by its ID, through the journal's writer: the journal's ID
         // index finds each at once.
         JournalStore journal(dm, &write);
-        for (const qlonglong id : ids)
+        for (const qlonglong id : ids) {
+            if (beforeRemove)
+                beforeRemove(write, int(id));
             journal.remove(int(id));
+        }
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTATI WHERE IMPORTAZIONE = ?"), {importId});
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONI WHERE ID = ?"), {importId});
         write.commit();

@@ -51,9 +51,14 @@ struct Summary
 // The most recent import of the bank that is still there to be taken back.
 std::optional<Summary> lastImport(TDM &dm, const QString &bank);
 
+// Rows that go with an entry of the import before it is deleted (the due date it
+// settled opened again), inside the same transaction.
+using RemoveStep = std::function<void(RecordWrite &write, int entry)>;
+
 // Deletes the entries of the import and forgets it, unless any of them was changed
 // or deleted since: then nothing changes and the Italian reason comes back.
-QString undo(TDM &dm, int importId);
+// `beforeRemove` runs for each entry, in the same transaction.
+QString undo(TDM &dm, int importId, const RemoveStep &beforeRemove = {});
 
 // The CSV layout kept for the bank.
 std::optional<CsvOptions> csvOptions(TDM &dm, const QString &bank);

@@ -1,7 +1,9 @@
 #include "journal/importrowsmodel.h"
 #include "journal/statementsettling.h"
+#include "paymentscore/duedatepayments.h"
 #include "statements/importpreview.h"
 #include "statements/statementimport.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
 #include "support/printers.h"
@@ -97,6 +99,15 @@ TEST_F(StatementSettlingTest, MovementsSettleTheDueDatesTheyMatch)
                               "ON N.ID = P.MOVIMENTO ORDER BY P.SCADENZA"),
               QList<QVariantList>(
                   {{10, "SDD ENEL ENERGIA bolletta"}, {11, "BONIFICO A TIPOGRAFIA FT 2026/118"}}));
+
+    // The import taken back: its entries go, and the due dates they settled are open.
+    const QString undone =
+        StatementImport::undo(*dm, result.importId, [this](RecordWrite &write, int entry) {
+            DueDatePayments(*dm, write).entryRemoved(entry);
+        });
+    EXPECT_EQ(undone, "");
+    EXPECT_EQ(completed(), QVariantList({0, 0, 0, 0}));
+    EXPECT_EQ(rows(archive(), "SELECT COUNT(*) FROM TPAGAMENTI")[0][0].toInt(), 0);
 }
 
 // A due date completed since the file was read refuses the whole import: no entry is
