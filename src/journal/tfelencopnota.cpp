@@ -15,6 +15,7 @@
 #include "paymentscore/duedatepayments.h"
 #include "paymentscore/paymentstore.h"
 #include "store/dberror.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
@@ -391,6 +392,11 @@ qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
         const JournalRegister::Hold hold = m_register->hold();
         m_filterBar->expectLists();
         TFPNota editor(entry, this);
+        // A changed entry that pays a due date pays what it now says.
+        if (entry.id != 0)
+            editor.addSaveStep([](RecordWrite &write, const JournalEntry &stored) {
+                DueDatePayments(*DM, write).entryChanged(stored);
+            });
         editor.exec();
         saved = editor.saved().id;
         // The editor read the lists when it opened, and again after a list window of its.

@@ -97,6 +97,38 @@ std::optional<DueDate> DueDatePayments::entryRemoved(int entry)
     return paid;
 }
 
+std::optional<DueDate> DueDatePayments::entryChanged(const JournalEntry &stored)
+{
+    PaymentStore payments(m_dm, &m_write);
+    std::optional<Payment> p = payments.ofEntry(stored.id);
+    if (!p)
+        return std::nullopt;
+    const Money amount = amountOf(stored).roundedToCents();
+    if (amount.isZero())
+        return entryRemoved(stored.id);
+    DueDateStore dueDates(m_dm, &m_write);
+    std::optional<DueDate> paid = dueDates.load(p->dueDate);
+    // Its amount as it was: the due date stays as it is, ticked by hand or not.
+    if (amount == p->amount.roundedToCents())
+        return paid;
+    p->amount = amount;
+    payments.save(*p);
+    if (!paid || !paid->amount || paid->amount->isZero())
+        return paid;
+    const bool full = restOf(*paid).isZero();
+    if (paid->completed != full) {
+        const DueDate read = *paid;
+        paid->completed = full;
+        paid = dueDates.save(*paid, read);
+        if (full) {
+            SeriesStore series(m_dm, m_write);
+            if (const std::optional<SeriesStore::Occurrence> o = series.occurrenceOf(paid->id))
+                series.advance(QDate::currentDate(), o->series.id);
+        }
+    }
+    return paid;
+}
+
 void DueDatePayments::dueDateRemoved(int dueDate)
 {
     PaymentStore(m_dm, &m_write).removeOfDueDate(dueDate);

@@ -43,6 +43,10 @@ public:
     // Before an entry is deleted: its link goes and the due date it paid is open
     // again when no longer paid in full. The due date it paid, if any.
     std::optional<DueDate> entryRemoved(int entry);
+    // After an entry was changed: its link pays what it now moves, and its due date is
+    // completed or open again as that decides; an entry that moves nothing pays
+    // nothing any more. The due date it pays, if any.
+    std::optional<DueDate> entryChanged(const JournalEntry &stored);
     // Before a due date is deleted: its links and its place in a series go; the
     // entries that paid it stay.
     void dueDateRemoved(int dueDate);

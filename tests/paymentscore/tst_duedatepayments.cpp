@@ -384,3 +384,29 @@ TEST_F(DueDatePaymentsTest, TheProposedEntry)
         EXPECT_EQ(e.bankOut.isZero(), c.bankLastUsed.isEmpty()) << c.name;
     }
 }
+
+// An entry changed after it paid: its link follows its amount, and the due date is
+// completed or open again as that decides; a change of its words alone leaves both.
+TEST_F(DueDatePaymentsTest, AChangedEntryPaysWhatItNowSays)
+{
+    const DueDate rent = stored(dueDate(d(9, 1), "Affitto", 10000));
+    const JournalEntry paid = payDueDate(*dm, rent, paying(rent, 10000));
+    const auto change = [&](const std::function<void(JournalEntry &)> &edit) {
+        JournalEntry e = *JournalStore(*dm).load(paid.id);
+        edit(e);
+        RecordWrite write(*dm, *dm->TSTPNota);
+        const JournalEntry now = JournalStore(*dm, &write).save(e);
+        DueDatePayments(*dm, write).entryChanged(now);
+        write.commit();
+        return state(rent.id);
+    };
+    const int entries = state(rent.id).value(2).toInt();
+    EXPECT_EQ(change([](JournalEntry &e) { e.cashOut = Money::fromCents(6000); }),
+              QVariantList({0, 6000, entries}));
+    EXPECT_EQ(change([](JournalEntry &e) { e.operation = "Affitto settembre"; }),
+              QVariantList({0, 6000, entries}));
+    EXPECT_EQ(change([](JournalEntry &e) { e.cashOut = Money::fromCents(10000); }),
+              QVariantList({1, 10000, entries}));
+    EXPECT_EQ(change([](JournalEntry &e) { e.cashOut = Money(); }),
+              QVariantList({0, QVariant(), entries}));
+}
