@@ -44,6 +44,9 @@ void propose(ImportPreview &preview)
             continue;
         taken.insert(chosen->dueDate.id);
         preview.setSettles(i, chosen->dueDate.id, DueDatePayments::nameOf(chosen->dueDate));
+        // The entry is the due date's payment: its counterpart, unless one was proposed.
+        if (row.counterpart.isEmpty())
+            preview.setCounterpart(i, chosen->dueDate.counterpart);
     }
 }
 
