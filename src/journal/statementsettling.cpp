@@ -18,13 +18,14 @@ namespace StatementSettling {
 void propose(ImportPreview &preview)
 {
     QSet<int> taken;
+    const QVector<DueDateMatch::Candidate> open = DueDateMatch::openDueDates(*DM);
     for (int i = 0; i < preview.size(); ++i) {
         const ImportRow &row = preview.row(i);
         preview.setSettles(i, 0, {});
-        if (!row.tickable() || row.movement.cents == 0)
+        if (open.isEmpty() || !row.tickable() || row.movement.cents == 0)
             continue;
         QVector<DueDateMatch::Candidate> found = DueDateMatch::best(
-            *DM, Money::fromCents(row.movement.cents), row.counterpart, row.movement.text);
+            open, Money::fromCents(row.movement.cents), row.counterpart, row.movement.text);
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [&](const DueDateMatch::Candidate &c) {
                                        return taken.contains(c.dueDate.id);

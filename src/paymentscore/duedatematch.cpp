@@ -39,25 +39,15 @@ bool standsIn(const QString &number, const QString &text)
 
 } // namespace
 
-QVector<Candidate> best(TDM &dm, Money amount, const QString &counterpart, const QString &text)
+QVector<Candidate> openDueDates(TDM &dm)
 {
-    if (amount.isNegative())
-        amount = -amount;
-    if (amount.isZero())
-        return {};
-    // IMPORTO is single precision: a cent either side holds every amount it rounds.
-    const double a = amount.toDouble();
     Query q(*dm.TSGenerico,
             QStringLiteral("SELECT S.ID, S.DATA, S.DESCRIZIONE, S.CONTROPARTE, S.IMPORTO, "
-                           "COALESCE((SELECT SUM(P.IMPORTO) FROM TPAGAMENTI P WHERE "
-                           "P.SCADENZA = S.ID), 0) FROM TSCADENZE S WHERE S.ID <> 0 AND "
-                           "COALESCE(S.COMPLETATO, 0) <> 1 AND S.IMPORTO - COALESCE((SELECT "
-                           "SUM(P.IMPORTO) FROM TPAGAMENTI P WHERE P.SCADENZA = S.ID), 0) "
-                           "BETWEEN ? AND ? ORDER BY S.DATA, S.ID"));
-    q.bindAll({a - 0.01, a + 0.01});
+                           "(SELECT SUM(P.IMPORTO) FROM TPAGAMENTI P WHERE P.SCADENZA = S.ID) "
+                           "FROM TSCADENZE S WHERE S.ID <> 0 AND COALESCE(S.COMPLETATO, 0) <> 1 "
+                           "AND S.IMPORTO > 0 ORDER BY S.DATA, S.ID"));
     q.execute();
-    QVector<Candidate> found;
-    int top = 0;
+    QVector<Candidate> out;
     while (q.next()) {
         Candidate c;
         c.dueDate.id = q.value(0).toInt();
@@ -65,8 +55,25 @@ QVector<Candidate> best(TDM &dm, Money amount, const QString &counterpart, const
         c.dueDate.description = q.value(2).toString();
         c.dueDate.counterpart = q.value(3).toString();
         c.dueDate.amount = Money::fromDouble(q.value(4).toDouble());
-        c.rest = (*c.dueDate.amount - Money::fromDouble(q.value(5).toDouble())).roundedToCents();
-        if (c.rest != amount.roundedToCents())
+        // IMPORTO is single precision: what is due is in cents.
+        c.rest = c.dueDate.amount->roundedToCents() -
+                 Money::fromDouble(q.value(5).toDouble()).roundedToCents();
+        if (!c.rest.isNegative() && !c.rest.isZero())
+            out << c;
+    }
+    return out;
+}
+
+QVector<Candidate> best(const QVector<Candidate> &open, Money amount, const QString &counterpart,
+                        const QString &text)
+{
+    if (amount.isNegative())
+        amount = -amount;
+    amount = amount.roundedToCents();
+    QVector<Candidate> found;
+    int top = 0;
+    for (Candidate c : open) {
+        if (c.rest != amount)
             continue;
         if (!counterpart.isEmpty() &&
             c.dueDate.counterpart.compare(counterpart, Qt::CaseInsensitive) == 0)

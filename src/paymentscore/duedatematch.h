@@ -19,7 +19,10 @@ struct Candidate
     int score = 0; // 2 the counterpart, 1 the number, 3 both
 };
 
-QVector<Candidate> best(TDM &dm, Money amount, const QString &counterpart, const QString &text);
+// The open due dates with something left to pay, read once for a whole statement.
+QVector<Candidate> openDueDates(TDM &dm);
+QVector<Candidate> best(const QVector<Candidate> &open, Money amount, const QString &counterpart,
+                        const QString &text);
 
 // The numbers of a description that name a document ("Fattura 2026/15 del 03/05"
 // names "2026/15"; dates and plain amounts name nothing).

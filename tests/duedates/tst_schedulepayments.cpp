@@ -3,6 +3,7 @@
 #include "forms/listpanel.h"
 #include "journalcore/entrysteps.h"
 #include "journalcore/journalstore.h"
+#include "store/dberror.h"
 #include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -19,10 +20,13 @@ namespace {
 
 const QDate kToday = QDate::currentDate();
 
-// Saves the entry as the editor would on F10: the entry, then its steps, in one write.
-QVariant saveAsTheEditor(TDM &dm, const QVariant &argument)
+// Saves the entry as the editor would on F10: the entry, then its steps, in one write;
+// `paid` (in cents, when given) as typed over the amount proposed.
+QVariant saveAsTheEditor(TDM &dm, const QVariant &argument, qint64 paid = 0)
 {
-    const JournalEntryEdit edit = argument.value<JournalEntryEdit>();
+    JournalEntryEdit edit = argument.value<JournalEntryEdit>();
+    if (paid != 0)
+        edit.entry.cashOut = Money::fromCents(paid);
     RecordWrite write(dm, *dm.TSTPNota);
     const JournalEntry stored = JournalStore(dm, &write).save(edit.entry);
     for (const EntryStep &step : edit.saveSteps)
@@ -133,4 +137,27 @@ TEST_F(SchedulePaymentsTest, DeletingADueDateWithPaymentsAsksAndLeavesTheEntries
     user->confirmAnswers << true << true;
     m_window->panel()->deleteButton()->click();
     EXPECT_EQ(state(1), QVariantList({QVariant(), 0, entries}));
+}
+
+// More than is left to pay: asked, and written only when the user says so.
+TEST_F(SchedulePaymentsTest, PayingMoreThanIsDueIsAsked)
+{
+    RecordingNavigator navigator([&](Screen, QWidget *, const QVariant &argument) {
+        try {
+            return saveAsTheEditor(*dm, argument, 15000);
+        } catch (const DbError &e) {
+            user->notices << e.message(); // what the editor would show
+            return QVariant();
+        }
+    });
+    const int entries = state(1).value(2).toInt();
+    const QString question = "Il pagamento di € 150,00 supera quanto resta da pagare della "
+                             "scadenza (€ 120,00). Registrarlo comunque?";
+    user->confirmAnswers << false;
+    pay(1);
+    EXPECT_EQ(user->confirmations, QStringList{question});
+    EXPECT_EQ(state(1), QVariantList({0, 0, entries}));
+    user->confirmAnswers << true;
+    pay(1);
+    EXPECT_EQ(state(1), QVariantList({1, 1, entries + 1}));
 }
