@@ -15,6 +15,8 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
 #include "journalcore/reconciliationstore.h"
+#include "paymentscore/duedatepayments.h"
+#include "paymentscore/paymentstore.h"
 #include "store/dberror.h"
 #include "store/recordwrite.h"
 #include "store/tdm.h"
@@ -49,6 +51,10 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(830, 480);
+    // An entry that paid a due date gives it back as open, in the deletion's write.
+    m_register->addDeleteStep([](RecordWrite &write, const JournalEntry &removed) {
+        DueDatePayments(*DM, write).entryRemoved(removed.id);
+    });
     fitToScreen(this, {1000, 620});
 
     auto *outer = new QVBoxLayout(this);
@@ -410,6 +416,11 @@ qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
         const JournalRegister::Hold hold = m_register->hold();
         m_filterBar->expectLists();
         TFPNota editor(entry, this);
+        // A changed entry that pays a due date pays what it now says.
+        if (entry.id != 0)
+            editor.addSaveStep([](RecordWrite &write, const JournalEntry &stored) {
+                DueDatePayments(*DM, write).entryChanged(stored);
+            });
         editor.exec();
         saved = editor.saved().id;
         // The editor read the lists when it opened, and again after a list window of its.
@@ -480,6 +491,10 @@ void TFElencoPNota::BEliminaClick()
             question += QStringLiteral("\nIl movimento è riconciliato: eliminandolo si rompe %1.")
                             .arg(ReconciliationStore::describe(*mark));
         confirmed = DM->Conferma(question);
+        // An entry that paid a due date gives it back as open: said before it goes.
+        if (confirmed && PaymentStore(*DM).ofEntry(entry.Id))
+            confirmed = DM->Conferma(QStringLiteral("Il movimento paga una scadenza, che tornerà "
+                                                    "da pagare. Eliminare il movimento?"));
     }
     // The row that takes the deleted one's place (the last row when it was the last)
     // becomes current, so that the next "&Elimina" has a row to act on.

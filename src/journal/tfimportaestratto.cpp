@@ -3,10 +3,13 @@
 #include "formats/formats.h"
 #include "journal/importrowsmodel.h"
 #include "journal/namelistdelegate.h"
+#include "journal/statementsettling.h"
+#include "paymentscore/duedatepayments.h"
 #include "statements/statementfiles.h"
 #include "statements/statementimport.h"
 #include "statements/statementtext.h"
 #include "store/dberror.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
 #include "widgets/screenfit.h"
@@ -431,6 +434,7 @@ void TFImportaEstratto::rebuild()
 {
     try {
         m_preview.build(m_CBBanca->currentText(), m_path, chosenMovements());
+        StatementSettling::propose(m_preview);
     } catch (const DbError &e) {
         m_preview.build(m_CBBanca->currentText(), m_path, StatementRead());
         DM->Notifica(e.message());
@@ -587,8 +591,11 @@ void TFImportaEstratto::BImportaClick()
     if (m_format == QLatin1String("CSV"))
         csv = csvOptions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const StatementImport::Result result = StatementImport::write(*DM, m_preview, csv);
+    const StatementImport::Result result =
+        StatementImport::write(*DM, m_preview, csv, StatementSettling::step());
     QApplication::restoreOverrideCursor();
+    // The schedule reads the due dates it settled.
+    DueDatePayments::readAfresh(*DM);
     if (!result.error.isEmpty()) {
         DM->Notifica(result.error);
         return;
@@ -626,7 +633,11 @@ void TFImportaEstratto::BAnnullaImportazioneClick()
                 .arg(last->when.toString(QStringLiteral("dd/MM/yyyy hh:mm")), last->fileName)
                 .arg(last->entries)))
         return;
-    const QString error = StatementImport::undo(*DM, last->id);
+    // The due dates its entries settled are open again.
+    const QString error = StatementImport::undo(*DM, last->id, [](RecordWrite &write, int entry) {
+        DueDatePayments(*DM, write).entryRemoved(entry);
+    });
+    DueDatePayments::readAfresh(*DM);
     if (!error.isEmpty()) {
         DM->Notifica(error);
         return;

@@ -296,12 +296,23 @@ void ImportPreview::setCounterpart(int i, const QString &counterpart)
         m_rows[i].counterpart = counterpart.trimmed();
 }
 
+void ImportPreview::setSettles(int i, int dueDate, const QString &text)
+{
+    if (i < 0 || i >= size())
+        return;
+    m_rows[i].settles = dueDate;
+    m_rows[i].settlesText = dueDate == 0 ? QString() : text;
+}
+
 void ImportPreview::markWritten()
 {
     for (ImportRow &row : m_rows)
         if (row.ticked) {
             row.ticked = false;
             row.present = true;
+            // Settled with its entry: nothing left to settle.
+            row.settles = 0;
+            row.settlesText.clear();
         }
 }
 

@@ -14,6 +14,7 @@
 #include "store/journalcolumns.h"
 #include "store/nextid.h"
 #include "store/passwordchangeintent.h"
+#include "store/paymenttables.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/reconciliationtables.h"
@@ -321,6 +322,7 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
+    PaymentTables::upgrade(*TSDatabase);
     // The generators first: the journal's triggers move its generator on.
     NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
