@@ -3,6 +3,7 @@
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
+#include "store/namelists.h"
 #include "store/tdm.h"
 #include "widgets/amountvalidator.h"
 #include "widgets/datebox.h"
@@ -214,7 +215,7 @@ void TFScadenze::limitDescription()
 
 void TFScadenze::loadCounterparts()
 {
-    const QStringList names = DM->contactNames();
+    const QStringList names = DM->Names->contacts();
     // The row's counterpart is what the box shows; a new list must not change it.
     const QSignalBlocker blocker(m_counterpart);
     const QString text = m_counterpart->currentText();
@@ -227,6 +228,8 @@ void TFScadenze::loadCounterparts()
 void TFScadenze::BRubricaClick()
 {
     openScreen(Screen::Contacts, this);
+    // The user may just have changed the contacts there: their names are read again.
+    DM->Names->forget(NameLists::List::Contacts);
     loadCounterparts();
 }
 

@@ -13,6 +13,7 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
 #include "store/dberror.h"
+#include "store/namelists.h"
 #include "store/tdm.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
@@ -302,11 +303,14 @@ void TFElencoPNota::showEvent(QShowEvent *event)
 void TFElencoPNota::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    // Back from any window opened from here, a bank, contact or category may be new;
-    // back from the entry editor, the lists it read are taken instead. Read once the
-    // step that activated the window is over, so that the editor's lists are there.
+    // The name lists follow this program's own changes, and on a server archive the
+    // others' changes of contacts; banks and categories others changed are read
+    // again when the register is active again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        QTimer::singleShot(0, this, [this] { m_filterBar->reloadListsUnlessTaken(); });
+        QTimer::singleShot(0, this, [this] {
+            DM->Names->forgetUnannounced();
+            m_filterBar->reloadLists();
+        });
 }
 
 bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
@@ -383,12 +387,9 @@ qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
     qint64 saved = 0;
     {
         const JournalRegister::Hold hold = m_register->hold();
-        m_filterBar->expectLists();
         TFPNota editor(entry, this);
         editor.exec();
         saved = editor.saved().id;
-        // The editor read the lists when it opened, and again after a list window of its.
-        m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
     }
     if (saved != 0)
         m_register->placeEntry(saved);
@@ -399,7 +400,6 @@ void TFElencoPNota::runOver(const std::function<void()> &work)
 {
     {
         const JournalRegister::Hold hold = m_register->hold();
-        m_filterBar->forgetTakenLists();
         work();
     }
     applyTextsIfChanged(); // a text typed before the window opened

@@ -5,6 +5,7 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
 #include "store/dberror.h"
+#include "store/namelists.h"
 #include "store/query.h"
 #include "store/recordwrite.h"
 #include "store/tableview.h"
@@ -420,28 +421,19 @@ void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
         box->setEditText(text);
 }
 
-QStringList TFPNota::itemsOf(const QComboBox *box)
-{
-    QStringList items;
-    items.reserve(box->count());
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 void TFPNota::loadContacts()
 {
-    setItemsKeepingText(m_CBInt, DM->contactNames());
+    setItemsKeepingText(m_CBInt, DM->Names->contacts());
 }
 
 void TFPNota::loadBanks()
 {
-    setItemsKeepingText(m_CBBanca, DM->bankNames());
+    setItemsKeepingText(m_CBBanca, DM->Names->banks());
 }
 
 void TFPNota::loadCategories()
 {
-    setItemsKeepingText(m_CBGruppi, DM->categoryNames());
+    setItemsKeepingText(m_CBGruppi, DM->Names->categories());
 }
 
 bool TFPNota::validate()
@@ -488,15 +480,19 @@ bool TFPNota::validate()
     return true;
 }
 
+// Back from a list's own window its names are read again: the user may just have
+// changed them there, and on a server archive others' new banks come with no notice.
 void TFPNota::BSelIntestatarioClick()
 {
     openScreen(Screen::Contacts, this);
+    DM->Names->forget(NameLists::List::Contacts);
     loadContacts();
 }
 
 void TFPNota::BSelBancaClick()
 {
     openScreen(Screen::Banks, this);
+    DM->Names->forget(NameLists::List::Banks);
     loadBanks();
 }
 

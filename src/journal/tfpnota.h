@@ -50,12 +50,6 @@ public:
     // Replaces the items of a list without the box reporting a change, keeping the
     // text it shows (selected again when it is among the new items).
     static void setItemsKeepingText(QComboBox *box, const QStringList &items);
-    static QStringList itemsOf(const QComboBox *box);
-
-    // The names of its lists as it last read them, for the window it returns to.
-    QStringList contactNames() const { return itemsOf(m_CBInt); }
-    QStringList bankNames() const { return itemsOf(m_CBBanca); }
-    QStringList categoryNames() const { return itemsOf(m_CBGruppi); }
 
 public slots:
     void BSelIntestatarioClick();

@@ -1,10 +1,13 @@
+#include "contactscore/contactstore.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
 #include "journalcore/vttotali.h"
 #include "registerdriver.h"
+#include "store/namelists.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 #include "support/archivefixture.h"
 #include "support/printers.h"
 #include "support/recordingnavigator.h"
@@ -472,27 +475,58 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
 }
 
 // Back from any window opened from the register, its lists offer what the registries
-// hold now; a text typed in a list box stays.
+// hold now; a text typed in a list box stays. Each list is read once, and again only
+// after its registry changed.
 TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
 {
     TFElencoPNota *r = openRegister();
     QComboBox *counterpart = child<QComboBox>("counterpartBox");
     typeFilter(counterpart, "Ross");
-    // A window of the register's, in which the registries change.
-    RecordingNavigator navigator([this](Screen, QWidget *parent, const QVariant &) {
+    const auto reads = [this] {
+        QList<int> out;
+        for (NameLists::List l :
+             {NameLists::List::Banks, NameLists::List::Contacts, NameLists::List::Categories})
+            out << dm->Names->readCount(l);
+        return out;
+    };
+    const QList<int> first = reads();
+    EXPECT_EQ(first, (QList<int>{1, 1, 1}));
+    // A window of the register's, in which the registries change through their
+    // writers; the first time nothing changes.
+    bool change = false;
+    RecordingNavigator navigator([&](Screen, QWidget *parent, const QVariant &) {
         QDialog window(parent);
-        QTimer::singleShot(0, &window, [this, &window] {
+        QTimer::singleShot(0, &window, [&] {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-            exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
-            exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Rossi Srl')");
-            exec(archive(), "INSERT INTO TDESCRIZIONI (ID, DESCRIZIONE) VALUES (99, 'Zuppe')");
+            if (change) {
+                Contact rossi;
+                rossi.name = "Rossi Srl";
+                ContactStore(*dm).save(rossi);
+                for (const auto &[view, column, name] :
+                     {std::tuple{dm->TBanche, "BANCA", "Banca Etica"},
+                      std::tuple{dm->TDescrizioni, "DESCRIZIONE", "Zuppe"}}) {
+                    WriteGuard write(*view);
+                    view->append();
+                    view->setValue("ID", 99);
+                    view->setValue(QLatin1String(column), QString::fromUtf8(name));
+                    view->post();
+                    write.commit();
+                }
+            }
             window.accept();
         });
         window.exec();
     });
     child<QPushButton>("BRiepilogo")->click();
-    EXPECT_EQ(navigator.opened, QList<Screen>{Screen::Statistics});
     r->activateWindow(); // as the window manager does when the window closes
+    EXPECT_TRUE(QTest::qWaitForWindowActive(r));
+    QCoreApplication::processEvents(); // the lists taken again, from what was kept
+    EXPECT_EQ(reads(), first);
+
+    change = true;
+    child<QPushButton>("BRiepilogo")->click();
+    EXPECT_EQ(navigator.opened, (QList<Screen>{Screen::Statistics, Screen::Statistics}));
+    r->activateWindow();
 
     QComboBox *bank = child<QComboBox>("bankBox");
     QComboBox *category = child<QComboBox>("categoryBox");
@@ -502,6 +536,7 @@ TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
     EXPECT_EQ(category->findText("Zuppe"), category->count() - 1);
     EXPECT_EQ(counterpart->currentText(), "Ross");
     EXPECT_EQ(r->filter().counterpart, "Ross");
+    EXPECT_EQ(reads(), (QList<int>{2, 2, 2}));
 }
 
 TEST_F(RegisterTest, DeleteAsksWithTheOperationAndRemovesExactlyThatEntry)
