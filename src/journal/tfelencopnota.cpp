@@ -9,12 +9,16 @@
 #include "journal/registergridmodel.h"
 #include "journal/registerstrips.h"
 #include "journal/tfimportaestratto.h"
+#include "journal/tfmail.h"
 #include "journal/tfpnota.h"
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
+#include "reports/reportpreview.h"
+#include "reports/spreadsheetwriter.h"
 #include "store/dberror.h"
 #include "store/namelists.h"
 #include "store/tdm.h"
+#include "store/userdialogs.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
 #include "widgets/columnstrip.h"
@@ -483,17 +487,44 @@ void TFElencoPNota::BRiepilogoClick()
 
 void TFElencoPNota::BStampaClick()
 {
-    runOver([this] { report().print(this); });
+    runOver([this] {
+        const JournalReport r = report();
+        if (r.state().rows.isEmpty())
+            return; // nothing to print
+        ReportPreview preview(r.journal(), DM->dialogs(), this);
+        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+        preview.exec();
+    });
 }
 
 void TFElencoPNota::BInviaClick()
 {
-    runOver([this] { report().mail(this); });
+    runOver([this] {
+        // The report of the register as it stood when the window opened: the register
+        // cannot refresh while the mail window is open over it.
+        const JournalReport r = report();
+        TFMail window(r.pdfWriter(), r.pdfFileName(), this);
+        window.exec();
+    });
 }
 
 void TFElencoPNota::BEsportaClick()
 {
-    runOver([this] { report().exportSpreadsheet(this); });
+    runOver([this] {
+        const JournalReport r = report();
+        // A bare name: the picker proposes it in the last folder used, or the documents.
+        const QString chosen = DM->dialogs().saveFileName(
+            QStringLiteral("Esporta in XLS"), r.fileBaseName(), QStringLiteral("XLS (*.XLS)"));
+        if (chosen.isEmpty())
+            return;
+        // Always appended: a name typed with ".xls" gets it twice, as the user typed it.
+        const QString path = chosen + QStringLiteral(".xls");
+        const ExportResult result = SpreadsheetWriter::write(*r.spreadsheet(), path, this);
+        if (result.ok)
+            DM->dialogs().tellFileSaved(QStringLiteral("Esporta in XLS"), path);
+        else if (!result.cancelled)
+            DM->dialogs().error(QStringLiteral("Errore"), result.message);
+    });
 }
 
 void TFElencoPNota::BImportaEstrattoClick()
