@@ -44,7 +44,7 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 } // namespace
 
 TFScadenze::TFScadenze(const DueDate &dueDate, QWidget *parent)
-    : EditorWindow(parent), m_value(dueDate)
+    : EditorWindow(parent), m_edit(dueDate)
 {
     setWindowTitle(QStringLiteral("Scadenze"));
     buildWindow();
@@ -57,8 +57,6 @@ TFScadenze::TFScadenze(const DueDate &dueDate, QWidget *parent)
     m_descriptionBinding = bindValue(m_description);
     m_amountBinding = bindValue(m_amount);
     m_completedBinding = bindValue(m_completed);
-    if (dueDate.id != 0)
-        m_read = dueDate;
     showValue(dueDate);
     setClean(true);
     setInitialFocus(m_date);
@@ -72,11 +70,6 @@ DueDate TFScadenze::newDueDate()
     return d;
 }
 
-QVariant TFScadenze::savedId() const
-{
-    return m_saved ? QVariant(m_saved->id) : QVariant();
-}
-
 void TFScadenze::showValue(const DueDate &d)
 {
     m_dateBinding->setValue(d.date.isValid() ? QVariant(d.date) : QVariant());
@@ -88,7 +81,7 @@ void TFScadenze::showValue(const DueDate &d)
 
 DueDate TFScadenze::edited() const
 {
-    DueDate d = m_value;
+    DueDate d = m_edit.value();
     d.date = m_date->date();
     d.counterpart = m_counterpart->currentText();
     d.description = m_description->toPlainText();
@@ -103,9 +96,7 @@ DueDate TFScadenze::edited() const
 
 void TFScadenze::writeRow()
 {
-    m_saved = DueDateStore(*DM).save(edited(), m_read);
-    m_value = *m_saved;
-    m_read = m_saved;
+    m_edit.stored(DueDateStore(*DM).save(edited(), m_edit.asRead()));
 }
 
 QString TFScadenze::valueTable() const
@@ -115,12 +106,9 @@ QString TFScadenze::valueTable() const
 
 bool TFScadenze::reloadValue()
 {
-    const std::optional<DueDate> now = DueDateStore(*DM).load(m_value.id);
-    if (!now)
+    if (!m_edit.reload(DueDateStore(*DM).load(m_edit.id())))
         return false;
-    m_value = *now;
-    m_read = now;
-    showValue(*now);
+    showValue(m_edit.value());
     return true;
 }
 

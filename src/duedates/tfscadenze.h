@@ -1,6 +1,7 @@
 #pragma once
 
 #include "duedatescore/duedate.h"
+#include "forms/editedvalue.h"
 #include "forms/editorwindow.h"
 
 #include <optional>
@@ -30,8 +31,8 @@ public:
     static DueDate newDueDate();
 
     // The due date as stored by the last save, with its ID.
-    const std::optional<DueDate> &saved() const { return m_saved; }
-    QVariant savedId() const override;
+    const std::optional<DueDate> &saved() const { return m_edit.saved(); }
+    QVariant savedId() const override { return m_edit.savedId(); }
 
     DateBox *dateBox() const { return m_date; }
     QComboBox *counterpartBox() const { return m_counterpart; }
@@ -48,7 +49,7 @@ protected:
     bool validate() override;
     void writeRow() override;
     QString valueTable() const override;
-    int valueId() const override { return m_value.id; }
+    int valueId() const override { return m_edit.id(); }
     bool reloadValue() override;
     void showEvent(QShowEvent *event) override;
 
@@ -60,9 +61,7 @@ private:
     // The value as the inputs hold it; the amount only once validate() accepted it.
     DueDate edited() const;
 
-    DueDate m_value;               // as given, or as reloaded
-    std::optional<DueDate> m_read; // as the archive held it when read, for the writer
-    std::optional<DueDate> m_saved;
+    EditedValue<DueDate> m_edit;
     DateBox *m_date;
     QComboBox *m_counterpart;
     QToolButton *m_contacts;

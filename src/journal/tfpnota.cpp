@@ -106,7 +106,7 @@ QToolButton *pictureButton(const QString &name, const char *picture,
 
 } // namespace
 
-TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(parent), m_value(entry)
+TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(parent), m_edit(entry)
 {
     setWindowTitle(QStringLiteral("Scrittura Contabile"));
     buildWindow();
@@ -125,11 +125,9 @@ TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(pare
         m_amountBindings << bindValue(amount);
     m_bankBinding = bindValue(m_CBBanca);
 
-    if (m_value.id == 0)
-        m_value = proposal(m_value);
-    else
-        m_read = m_value;
-    showValue(m_value);
+    if (entry.id == 0)
+        m_edit.propose(proposal(entry));
+    showValue(m_edit.value());
     setClean(true);
     setInitialFocus(m_EOperazione);
 }
@@ -161,7 +159,7 @@ void TFPNota::showValue(const JournalEntry &e)
 
 JournalEntry TFPNota::edited() const
 {
-    JournalEntry e = m_value;
+    JournalEntry e = m_edit.value();
     e.date = m_DBDate->date();
     e.counterpart = m_CBInt->currentText();
     e.category = m_CBGruppi->currentText();
@@ -172,11 +170,6 @@ JournalEntry TFPNota::edited() const
         e.*kAmounts[i] = text.isEmpty() ? Money() : Formats::parseMoney(text, nullptr);
     }
     return e;
-}
-
-QVariant TFPNota::savedId() const
-{
-    return m_saved ? QVariant(m_saved->id) : QVariant();
 }
 
 QString TFPNota::valueTable() const
@@ -197,7 +190,7 @@ void TFPNota::writeRow()
         RecordWrite write(*DM, *DM->TSTPNota);
         JournalEntry stored;
         try {
-            stored = JournalStore(*DM, &write).save(entry, m_read);
+            stored = JournalStore(*DM, &write).save(entry, m_edit.asRead());
         } catch (const RowConflictError &) {
             readAgain = true;
             throw;
@@ -213,7 +206,7 @@ void TFPNota::writeRow()
             }
         }
         write.commit();
-        m_saved = stored;
+        m_edit.stored(stored);
     } catch (...) {
         if (readAgain) {
             try {
@@ -223,18 +216,13 @@ void TFPNota::writeRow()
         }
         throw;
     }
-    m_value = *m_saved;
-    m_read = m_saved;
 }
 
 bool TFPNota::reloadValue()
 {
-    const std::optional<JournalEntry> now = JournalStore(*DM).load(m_value.id);
-    if (!now)
+    if (!m_edit.reload(JournalStore(*DM).load(m_edit.id())))
         return false;
-    m_value = *now;
-    m_read = now;
-    showValue(*now);
+    showValue(m_edit.value());
     return true;
 }
 
@@ -446,7 +434,7 @@ bool TFPNota::validate()
         return false;
     }
     // The archive would refuse it too, but only after the other checks.
-    if (ClosedPeriod(*DM).refusesSaving(m_value.id, m_DBDate->date())) {
+    if (ClosedPeriod(*DM).refusesSaving(m_edit.id(), m_DBDate->date())) {
         m_DBDate->setFocus();
         return false;
     }
