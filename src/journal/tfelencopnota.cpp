@@ -90,7 +90,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
 void TFElencoPNota::followOthers()
 {
     if (!m_shown || m_register->isHeld())
-        return; // a window opened from here works on the journal view
+        return; // the register stays as it is under a window opened from here
     const int row = currentRow();
     const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
     const int scroll = m_grid->verticalScrollBar()->value();
