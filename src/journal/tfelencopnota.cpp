@@ -392,6 +392,8 @@ qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
     {
         const JournalRegister::Hold hold = m_register->hold();
         TFPNota editor(entry, this);
+        for (const EntryStep &step : m_register->saveSteps())
+            editor.addSaveStep(step);
         editor.exec();
         saved = editor.saved().id;
     }

@@ -3,7 +3,9 @@
 #include "journal/tfpnota.h"
 #include "journalcore/vttotali.h"
 #include "registerdriver.h"
+#include "store/dberror.h"
 #include "store/namelists.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -537,6 +539,59 @@ TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
     EXPECT_EQ(counterpart->currentText(), "Ross");
     EXPECT_EQ(r->filter().counterpart, "Ross");
     EXPECT_EQ(reads(), (QList<int>{2, 2, 2}));
+}
+
+// The register's steps reach every editor it opens and its deletion: a step that
+// refuses keeps the entry as it was, with the editor open on what was typed, or the
+// row where it was; without the refusal both go through.
+TEST_F(RegisterTest, RegisterStepsGuardEverySaveAndDeletion)
+{
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    add({{1, first, "Affitto", "", "Varie", "", 0, 500}});
+    TFElencoPNota *r = openRegister();
+    ASSERT_EQ(r->rowSet().size(), 1);
+    const QString refusal = QStringLiteral("Il movimento è riconciliato con l'estratto conto.");
+    bool refuse = true;
+    QList<int> saved, deleted;
+    const auto guard = [&](QList<int> &seen) {
+        return [&](RecordWrite &, const JournalEntry &entry) {
+            if (refuse)
+                throw DbError(refusal);
+            seen << entry.id;
+        };
+    };
+    r->journalRegister().addSaveStep(guard(saved));
+    r->journalRegister().addDeleteStep(guard(deleted));
+
+    onEditor<TFPNota>([&](TFPNota &e) {
+        auto *text = e.findChild<QPlainTextEdit *>("EOperazione");
+        text->selectAll();
+        typeText(text, "Affitto corretto");
+        QTest::keyClick(&e, Qt::Key_F10);
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_TRUE(user->errors[0].contains(refusal)) << user->errors[0].toStdString();
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(text->toPlainText(), "Affitto corretto");
+        refuse = false;
+        QTest::keyClick(&e, Qt::Key_F10);
+    });
+    child<QPushButton>("BModifica")->click();
+    EXPECT_EQ(saved, QList<int>{1});
+    EXPECT_EQ(r->rowSet().row(0).Operazione, "Affitto corretto");
+
+    refuse = true;
+    user->errors.clear();
+    user->confirmAnswers << true << true;
+    QTest::mouseClick(child<QPushButton>("BElimina"), Qt::LeftButton); // as the user clicks
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].contains(refusal)) << user->errors[0].toStdString();
+    EXPECT_EQ(r->rowSet().size(), 1);
+    EXPECT_EQ(committedEntries(), 1);
+    refuse = false;
+    child<QPushButton>("BElimina")->click();
+    EXPECT_EQ(deleted, QList<int>{1});
+    EXPECT_EQ(r->rowSet().size(), 0);
+    EXPECT_EQ(committedEntries(), 0);
 }
 
 TEST_F(RegisterTest, DeleteAsksWithTheOperationAndRemovesExactlyThatEntry)
