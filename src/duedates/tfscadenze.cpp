@@ -3,6 +3,7 @@
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
+#include "store/namelists.h"
 #include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "widgets/amountvalidator.h"
@@ -48,7 +49,7 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 } // namespace
 
 TFScadenze::TFScadenze(const DueDate &dueDate, QWidget *parent)
-    : EditorWindow(parent), m_value(dueDate)
+    : EditorWindow(parent), m_edit(dueDate)
 {
     setWindowTitle(QStringLiteral("Scadenze"));
     buildWindow();
@@ -61,8 +62,6 @@ TFScadenze::TFScadenze(const DueDate &dueDate, QWidget *parent)
     m_descriptionBinding = bindValue(m_description);
     m_amountBinding = bindValue(m_amount);
     m_completedBinding = bindValue(m_completed);
-    if (dueDate.id != 0)
-        m_read = dueDate;
     showValue(dueDate);
     m_occurrence = SeriesStore::read(*DM, dueDate.id);
     showSeries();
@@ -78,11 +77,6 @@ DueDate TFScadenze::newDueDate()
     return d;
 }
 
-QVariant TFScadenze::savedId() const
-{
-    return m_saved ? QVariant(m_saved->id) : QVariant();
-}
-
 void TFScadenze::showValue(const DueDate &d)
 {
     m_dateBinding->setValue(d.date.isValid() ? QVariant(d.date) : QVariant());
@@ -94,7 +88,7 @@ void TFScadenze::showValue(const DueDate &d)
 
 DueDate TFScadenze::edited() const
 {
-    DueDate d = m_value;
+    DueDate d = m_edit.value();
     d.date = m_date->date();
     d.counterpart = m_counterpart->currentText();
     d.description = m_description->toPlainText();
@@ -134,8 +128,8 @@ void TFScadenze::writeRow()
     const std::optional<DueDateSeries> series = editedSeries(value.date);
     // An occurrence changed in more than its tick: this one alone, or the following too.
     bool following = false;
-    if (m_occurrence && m_read) {
-        DueDate was = *m_read;
+    if (m_occurrence && m_edit.asRead()) {
+        DueDate was = *m_edit.asRead();
         was.completed = value.completed;
         const bool changed = !(was == value) || !series || !(*series == m_occurrence->series);
         if (changed)
@@ -146,7 +140,7 @@ void TFScadenze::writeRow()
     RecordWrite write(*DM, *DM->TSTScadenze);
     DueDateStore dueDates(*DM, &write);
     SeriesStore store(*DM, write);
-    const DueDate saved = dueDates.save(value, m_read);
+    const DueDate saved = dueDates.save(value, m_edit.asRead());
     if (!m_occurrence && series) {
         const DueDateSeries made = store.save(*series);
         store.link(saved.id, made.id, 0);
@@ -181,9 +175,7 @@ void TFScadenze::writeRow()
         if (const std::optional<SeriesStore::Occurrence> o = store.occurrenceOf(saved.id))
             store.advance(QDate::currentDate(), o->series.id);
     write.commit();
-    m_saved = saved;
-    m_value = *m_saved;
-    m_read = m_saved;
+    m_edit.stored(saved);
     m_occurrence = SeriesStore::read(*DM, saved.id);
 }
 
@@ -267,13 +259,10 @@ QString TFScadenze::valueTable() const
 
 bool TFScadenze::reloadValue()
 {
-    const std::optional<DueDate> now = DueDateStore(*DM).load(m_value.id);
-    if (!now)
+    if (!m_edit.reload(DueDateStore(*DM).load(m_edit.id())))
         return false;
-    m_value = *now;
-    m_read = now;
-    showValue(*now);
-    m_occurrence = SeriesStore::read(*DM, now->id);
+    showValue(m_edit.value());
+    m_occurrence = SeriesStore::read(*DM, m_edit.id());
     showSeries();
     return true;
 }
@@ -370,7 +359,7 @@ void TFScadenze::limitDescription()
 
 void TFScadenze::loadCounterparts()
 {
-    const QStringList names = DM->contactNames();
+    const QStringList names = DM->Names->contacts();
     // The row's counterpart is what the box shows; a new list must not change it.
     const QSignalBlocker blocker(m_counterpart);
     const QString text = m_counterpart->currentText();
@@ -383,6 +372,8 @@ void TFScadenze::loadCounterparts()
 void TFScadenze::BRubricaClick()
 {
     openScreen(Screen::Contacts, this);
+    // The user may just have changed the contacts there: their names are read again.
+    DM->Names->forget(NameLists::List::Contacts);
     loadCounterparts();
 }
 

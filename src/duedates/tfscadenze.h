@@ -1,6 +1,7 @@
 #pragma once
 
 #include "duedatescore/duedate.h"
+#include "forms/editedvalue.h"
 #include "forms/editorwindow.h"
 #include "paymentscore/seriesstore.h"
 
@@ -36,8 +37,8 @@ public:
     static DueDate newDueDate();
 
     // The due date as stored by the last save, with its ID.
-    const std::optional<DueDate> &saved() const { return m_saved; }
-    QVariant savedId() const override;
+    const std::optional<DueDate> &saved() const { return m_edit.saved(); }
+    QVariant savedId() const override { return m_edit.savedId(); }
 
     DateBox *dateBox() const { return m_date; }
     QComboBox *counterpartBox() const { return m_counterpart; }
@@ -60,7 +61,7 @@ protected:
     bool validate() override;
     void writeRow() override;
     QString valueTable() const override;
-    int valueId() const override { return m_value.id; }
+    int valueId() const override { return m_edit.id(); }
     bool reloadValue() override;
     void showEvent(QShowEvent *event) override;
 
@@ -77,9 +78,7 @@ private:
     // The series the inputs describe from `first` on; none for "Nessuna".
     std::optional<DueDateSeries> editedSeries(const QDate &first) const;
 
-    DueDate m_value;               // as given, or as reloaded
-    std::optional<DueDate> m_read; // as the archive held it when read, for the writer
-    std::optional<DueDate> m_saved;
+    EditedValue<DueDate> m_edit;
     DateBox *m_date;
     QComboBox *m_counterpart;
     QToolButton *m_contacts;

@@ -10,6 +10,7 @@
 #include "journal/registergridmodel.h"
 #include "journal/registerstrips.h"
 #include "journal/tfimportaestratto.h"
+#include "journal/tfmail.h"
 #include "journal/tfpnota.h"
 #include "journal/tfriconciliazione.h"
 #include "journalcore/closedperiod.h"
@@ -17,9 +18,13 @@
 #include "journalcore/reconciliationstore.h"
 #include "paymentscore/duedatepayments.h"
 #include "paymentscore/paymentstore.h"
+#include "reports/reportpreview.h"
+#include "reports/spreadsheetwriter.h"
 #include "store/dberror.h"
+#include "store/namelists.h"
 #include "store/recordwrite.h"
 #include "store/tdm.h"
+#include "store/userdialogs.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
 #include "widgets/columnstrip.h"
@@ -110,7 +115,7 @@ void TFElencoPNota::readReconciled()
 void TFElencoPNota::followOthers()
 {
     if (!m_shown || m_register->isHeld())
-        return; // a window opened from here works on the journal view
+        return; // the register stays as it is under a window opened from here
     const int row = currentRow();
     const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
     const int scroll = m_grid->verticalScrollBar()->value();
@@ -333,11 +338,14 @@ void TFElencoPNota::showEvent(QShowEvent *event)
 void TFElencoPNota::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    // Back from any window opened from here, a bank, contact or category may be new;
-    // back from the entry editor, the lists it read are taken instead. Read once the
-    // step that activated the window is over, so that the editor's lists are there.
+    // The name lists follow this program's own changes, and on a server archive the
+    // others' changes of contacts; banks and categories others changed are read
+    // again when the register is active again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        QTimer::singleShot(0, this, [this] { m_filterBar->reloadListsUnlessTaken(); });
+        QTimer::singleShot(0, this, [this] {
+            DM->Names->forgetUnannounced();
+            m_filterBar->reloadLists();
+        });
 }
 
 bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
@@ -414,8 +422,9 @@ qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
     qint64 saved = 0;
     {
         const JournalRegister::Hold hold = m_register->hold();
-        m_filterBar->expectLists();
         TFPNota editor(entry, this);
+        for (const EntryStep &step : m_register->saveSteps())
+            editor.addSaveStep(step);
         // A changed entry that pays a due date pays what it now says.
         if (entry.id != 0)
             editor.addSaveStep([](RecordWrite &write, const JournalEntry &stored) {
@@ -423,8 +432,6 @@ qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
             });
         editor.exec();
         saved = editor.saved().id;
-        // The editor read the lists when it opened, and again after a list window of its.
-        m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
     }
     if (saved != 0)
         m_register->placeEntry(saved);
@@ -435,7 +442,6 @@ void TFElencoPNota::runOver(const std::function<void()> &work)
 {
     {
         const JournalRegister::Hold hold = m_register->hold();
-        m_filterBar->forgetTakenLists();
         work();
     }
     applyTextsIfChanged(); // a text typed before the window opened
@@ -531,17 +537,44 @@ void TFElencoPNota::BRiepilogoClick()
 
 void TFElencoPNota::BStampaClick()
 {
-    runOver([this] { report().print(this); });
+    runOver([this] {
+        const JournalReport r = report();
+        if (r.state().rows.isEmpty())
+            return; // nothing to print
+        ReportPreview preview(r.journal(), DM->dialogs(), this);
+        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+        preview.exec();
+    });
 }
 
 void TFElencoPNota::BInviaClick()
 {
-    runOver([this] { report().mail(this); });
+    runOver([this] {
+        // The report of the register as it stood when the window opened: the register
+        // cannot refresh while the mail window is open over it.
+        const JournalReport r = report();
+        TFMail window(r.pdfWriter(), r.pdfFileName(), this);
+        window.exec();
+    });
 }
 
 void TFElencoPNota::BEsportaClick()
 {
-    runOver([this] { report().exportSpreadsheet(this); });
+    runOver([this] {
+        const JournalReport r = report();
+        // A bare name: the picker proposes it in the last folder used, or the documents.
+        const QString chosen = DM->dialogs().saveFileName(
+            QStringLiteral("Esporta in XLS"), r.fileBaseName(), QStringLiteral("XLS (*.XLS)"));
+        if (chosen.isEmpty())
+            return;
+        // Always appended: a name typed with ".xls" gets it twice, as the user typed it.
+        const QString path = chosen + QStringLiteral(".xls");
+        const ExportResult result = SpreadsheetWriter::write(*r.spreadsheet(), path, this);
+        if (result.ok)
+            DM->dialogs().tellFileSaved(QStringLiteral("Esporta in XLS"), path);
+        else if (!result.cancelled)
+            DM->dialogs().error(QStringLiteral("Errore"), result.message);
+    });
 }
 
 void TFElencoPNota::BRiconciliazioneClick()

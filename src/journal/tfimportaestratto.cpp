@@ -9,6 +9,7 @@
 #include "statements/statementimport.h"
 #include "statements/statementtext.h"
 #include "store/dberror.h"
+#include "store/namelists.h"
 #include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
@@ -84,7 +85,7 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     m_CBBanca->setMinimumContentsLength(20);
     m_CBBanca->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_CBBanca->setMaximumWidth(m_CBBanca->fontMetrics().averageCharWidth() * 45 + 40);
-    m_CBBanca->addItems(DM->bankNames());
+    m_CBBanca->addItems(DM->Names->banks());
     top->addWidget(m_CBBanca);
     top->addSpacing(12);
     top->addWidget(new QLabel(QStringLiteral("File :"), this));
@@ -121,9 +122,9 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_grid->setItemDelegateForColumn(ImportRowsModel::ColCategoria,
-                                     new NameListDelegate(DM->categoryNames(), this));
+                                     new NameListDelegate(DM->Names->categories(), this));
     m_grid->setItemDelegateForColumn(ImportRowsModel::ColControparte,
-                                     new NameListDelegate(DM->contactNames(), this));
+                                     new NameListDelegate(DM->Names->contacts(), this));
     outer->addWidget(m_grid, 1);
 
     // The current row's text, its beginning when it is long; the rest on demand.

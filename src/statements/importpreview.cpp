@@ -3,6 +3,7 @@
 #include "formats/formats.h"
 #include "journalcore/closedperiod.h"
 #include "statements/statementtext.h"
+#include "store/namelists.h"
 #include "store/query.h"
 #include "store/tdm.h"
 
@@ -233,7 +234,7 @@ void ImportPreview::propose()
     // Contact names by their first word, longest first, to be found in the texts as
     // whole words.
     QHash<QString, QVector<QPair<QStringList, QString>>> byFirstWord;
-    for (const QString &name : m_dm.contactNames()) {
+    for (const QString &name : m_dm.Names->contacts()) {
         const QStringList words =
             StatementText::matchForm(name).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty() || (words.size() == 1 && words[0].size() < 4))

@@ -12,6 +12,7 @@
 #include "store/idindexes.h"
 #include "store/invoicetables.h"
 #include "store/journalcolumns.h"
+#include "store/namelists.h"
 #include "store/nextid.h"
 #include "store/passwordchangeintent.h"
 #include "store/paymenttables.h"
@@ -166,6 +167,7 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     }
     Changes = new RecordChanges(this);
     Events = new ArchiveEvents(*Database, SharedArchive::eventNames(), this);
+    Names = new NameLists(*this, this);
     Database->setReconnect([this] { reconnect(); });
     DM = this;
 }
@@ -395,6 +397,7 @@ void TDM::attach(const QString &path)
         throw DbError(QStringLiteral("Impossibile aprire l'archivio \"%1\": %2\nCausa: %3")
                           .arg(path, why, e.message()));
     }
+    Names->forgetAll(); // another archive, or the same one as others left it
     const bool shared = Database->isOnServer();
     for (Transaction *t : findChildren<Transaction *>(QString(), Qt::FindDirectChildrenOnly))
         if (t != TSDatabase)
