@@ -11,7 +11,8 @@
 //     with one plain statement, their balances summed and the same cells written with
 //     QXmlStreamWriter alone.
 //
-//   bench_journalreport [folder]   (default /tmp/taccuro-bench, the archive of bench_register)
+//   bench_journalreport [folder] [--entries N]   (default /tmp/taccuro-bench, the archive of
+//   bench_register)
 
 #include "benchsupport.h"
 #include "formats/formats.h"
@@ -143,7 +144,7 @@ int baselinePdf(const QString &path, const JournalReport::State &s)
         y += 26.5;
         const int count = page == 0 ? firstPage : perPage;
         for (int i = 0; i < count && row < rows; ++i, ++row) {
-            const VTTotali::Row &r = s.rows.at(row);
+            const VTTotali::Row r = s.rows.row(row);
             const double amounts[7] = {r.FuoriCassa, r.AvereC,     r.DareC,     r.AvereB,
                                        r.DareB,      r.SaldoCassa, r.SaldoBanca};
             text(f8, cols[0], y, 22, 4.5, Qt::AlignHCenter, Formats::date(r.Data));

@@ -2,11 +2,13 @@
 // years, 10,000 contacts, 20,000 due dates), driven as the user drives it on the
 // offscreen platform: the entry editor opened for a new entry, the whole journal
 // left for one month, and the resident memory before the window opens, with the
-// whole journal in it, after it closes and after a new window has shown one month.
+// whole journal in it, back on one month, over saves with the whole journal shown,
+// after it closes and after a new window has shown one month.
 // Each time stands next to a baseline doing the same work with plain statements in
 // the same run.
 //
-//   bench_registerwindow [folder]   (default /tmp/taccuro-bench, the archive of bench_register)
+//   bench_registerwindow [folder] [--entries N]   (default /tmp/taccuro-bench, the archive of
+//   bench_register)
 
 #include "benchsupport.h"
 #include "registerwindowdriver.h"
@@ -89,6 +91,25 @@ int main(int argc, char **argv)
 
         w.wholeJournal();
         during = residentMb();
+        w.chooseMonth(3, 2023);
+        QCoreApplication::processEvents();
+        const double backToMonth = residentMb();
+        w.wholeJournal();
+        QCoreApplication::processEvents();
+        // Edits with the whole journal shown: a new entry saved each time, all of them
+        // deleted afterwards with one statement so the archive stays as it was made.
+        const double beforeEdits = residentMb();
+        constexpr int kEdits = 10;
+        for (int i = 0; i < kEdits; ++i)
+            runEditor(w.button("BNuovo"), [&](QWidget &editor) {
+                fillNewEntry(editor, QDate(2015, 6, 15), QStringLiteral("Bench edit %1").arg(i));
+            });
+        const double afterEdits = residentMb();
+        std::printf("resident memory: whole journal shown %.0f MB, back to one month in the "
+                    "same window %.0f MB; %d saves with the whole journal shown %+.1f MB "
+                    "(%+.2f MB each)\n",
+                    during, backToMonth, kEdits, afterEdits - beforeEdits,
+                    (afterEdits - beforeEdits) / kEdits);
         w.w->close();
         QCoreApplication::processEvents();
     }
@@ -103,5 +124,8 @@ int main(int argc, char **argv)
                     "after closing %.0f MB, reopened on one month %.0f MB\n",
                     before, during, closed, reopened);
     }
+    Query::run(*dm.TSGenerico,
+               QStringLiteral("DELETE FROM TPNOTA WHERE DESCRIZIONE LIKE 'Bench edit %'"));
+    dm.TSGenerico->commit();
     return 0;
 }

@@ -65,7 +65,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     // The closing date and the history of entries, with their windows.
     outer->addWidget(new ClosedPeriodBar(
         m_grid,
-        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().row(currentRow()).Id; },
+        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().id(currentRow()); },
          [this] {
              return std::pair(m_register->filter().periodStart, m_register->filter().periodEnd);
          },
@@ -86,7 +86,7 @@ void TFElencoPNota::followOthers()
     if (!m_shown || m_register->isHeld())
         return; // a window opened from here works on the journal view
     const int row = currentRow();
-    const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
+    const qint64 id = row >= 0 ? m_register->rowSet().id(row) : -1;
     const int scroll = m_grid->verticalScrollBar()->value();
     refresh();
     const int at = m_register->rowOf(id);
@@ -266,7 +266,8 @@ int TFElencoPNota::currentRow() const
 void TFElencoPNota::showDetails(int row)
 {
     const VTTotali &rows = m_register->rowSet();
-    m_details->showEntry(row >= 0 && row < rows.size() ? &rows.row(row) : nullptr);
+    m_details->showEntry(row >= 0 && row < rows.size() ? std::optional(rows.row(row))
+                                                       : std::nullopt);
     if (m_details->isVisible())
         placeDetails();
 }
@@ -407,13 +408,20 @@ void TFElencoPNota::BNuovoClick()
 void TFElencoPNota::BModificaClick()
 {
     const int row = currentRow();
-    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
+    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().date(row)))
         return;
     const int scroll = m_grid->verticalScrollBar()->value();
-    const EditedEntry entry = EditedEntry::withId(m_register->rowSet().row(row).Id);
+    const EditedEntry entry = EditedEntry::withId(m_register->rowSet().id(row));
     // Without its entry in the journal view the editor would open on another one.
-    if (!m_register->locate(entry))
+    try {
+        if (!m_register->locate(entry))
+            return;
+    } catch (const RowConflictError &e) {
+        showRegister(); // deleted by another user: the journal as it is now
+        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
+        DM->Notifica(e.message());
         return;
+    }
     openEditor(entry);
     refresh();
     setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
@@ -427,7 +435,7 @@ void TFElencoPNota::BEliminaClick()
     if (row < 0)
         return;
     const VTTotali::Row entry = m_register->rowSet().row(row);
-    if (ClosedPeriod(*DM).refuses(entry.Data) || !m_register->locate(EditedEntry::withId(entry.Id)))
+    if (ClosedPeriod(*DM).refuses(entry.Data))
         return;
     if (m_details->isVisible())
         BDettagliClick();

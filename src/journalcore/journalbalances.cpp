@@ -203,9 +203,23 @@ bool JournalBalances::takeOwnWrites(const RegisterFilter &filter, QHash<qint64, 
 
 bool JournalBalances::canReorderInPlace(const RegisterFilter &filter) const
 {
-    return m_shownValid && m_view->generation() == m_shownGeneration &&
-           m_view->state() == TableView::State::Browse && m_shown.sameMembers(filter) &&
-           m_shown.periodStart == filter.periodStart && m_shown.periodEnd == filter.periodEnd;
+    if (!m_shownValid || !m_shown.sameMembers(filter) ||
+        m_shown.periodStart != filter.periodStart || m_shown.periodEnd != filter.periodEnd)
+        return false;
+    // Rows a reader keeps itself stand whatever the view reads meanwhile.
+    return m_shownByReader || (m_view->generation() == m_shownGeneration &&
+                               m_view->state() == TableView::State::Browse);
+}
+
+void JournalBalances::rowsReadFor(const RegisterFilter &filter)
+{
+    dropIfUnaccounted();
+    m_shown = filter;
+    m_shownValid = true;
+    m_shownByReader = true;
+    ++m_reads;
+    m_writtenRows.clear();
+    m_takenRows.clear();
 }
 
 void JournalBalances::onCommitted()
@@ -318,7 +332,7 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
     m_running = start;
 
     dropIfUnaccounted();
-    if (canReorderInPlace(filter)) {
+    if (!m_shownByReader && canReorderInPlace(filter)) {
         // Every change since the rows were read is the view's own and was looked up:
         // the rows it holds, less those that left the filter, in the journal's order,
         // are what reading them again would give.
@@ -331,6 +345,7 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
             reorderView(written); // runs onRow() for every row
     } else {
         m_shownValid = false;
+        m_shownByReader = false;
         const RegisterFilter::Condition where = filter.rowCondition();
         m_view->close();
         m_view->setSelection(where.sql, where.params);

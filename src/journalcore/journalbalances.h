@@ -95,13 +95,19 @@ public:
     // again. A later call gives only later writes.
     bool takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written);
 
+    // A reader that keeps the rows itself (the register) read `filter`'s rows in the
+    // view's transaction, after openings(): the view's own writes from now on are
+    // noted against that filter for takeOwnWrites(), whatever rows the view holds.
+    void rowsReadFor(const RegisterFilter &filter);
+
     // Also called when any program commits a change of the journal on a server
     // archive (its event): the next refresh reads the sums again.
     void dropCache();
     // How many grouped passes over the journal the cache has made so far.
     int passCount() const { return m_passes; }
-    // How many refreshes read the view's rows from the archive; a refresh on the same
-    // filter after the view's own writes orders the rows it holds instead.
+    // How many refreshes read the rows from the archive (the view's, or a reader's by
+    // rowsReadFor()); a refresh on the same filter after the view's own writes places
+    // them in the rows held instead.
     int readCount() const { return m_reads; }
 
 private:
@@ -138,6 +144,7 @@ private:
     // one of its rows or not). Cleared by anything the view was not told of.
     RegisterFilter m_shown;
     bool m_shownValid = false;
+    bool m_shownByReader = false; // rowsReadFor(): the view's rows are not the ones shown
     quint64 m_shownGeneration = 0;
     QHash<qint64, bool> m_writtenRows;
     // Writes handed out by takeOwnWrites() since the rows were last ordered.

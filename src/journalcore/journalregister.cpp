@@ -5,6 +5,8 @@
 #include "store/dberror.h"
 #include "store/disposal.h"
 #include "store/journalcolumns.h"
+#include "store/query.h"
+#include "store/rowconflict.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -16,6 +18,31 @@
 
 using JournalMoney::amount;
 using JournalMoney::micros;
+
+namespace {
+
+// The register's columns of an entry, in this order in every statement that reads them.
+const char *const kRowColumns = "ID, DATA, DESCRIZIONE, CONTROPARTE, BANCA, GRUPPO, CASSAAVERE, "
+                                "CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA";
+
+VTTotali::Row entryOf(const Query &q)
+{
+    VTTotali::Row r;
+    r.Id = q.value(0).toInt();
+    r.Data = q.value(1).toDate();
+    r.Operazione = q.value(2).toString();
+    r.Controparte = q.value(3).toString();
+    r.Banca = q.value(4).toString();
+    r.Gruppo = q.value(5).toString();
+    r.AvereC = q.value(6).toDouble();
+    r.DareC = q.value(7).toDouble();
+    r.AvereB = q.value(8).toDouble();
+    r.DareB = q.value(9).toDouble();
+    r.FuoriCassa = q.value(10).toDouble();
+    return r;
+}
+
+} // namespace
 
 JournalRegister::Hold::Hold(JournalRegister &r) : m_register(r)
 {
@@ -30,10 +57,6 @@ JournalRegister::Hold::~Hold()
 JournalRegister::JournalRegister(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_view(*dm.TPNota), m_journal(new JournalBalances(dm, this))
 {
-    const auto field = [this](const char *name) { return m_view.fieldIndex(QLatin1String(name)); };
-    m_fields = {field("ID"),         field("DATA"),      field("DESCRIZIONE"), field("CONTROPARTE"),
-                field("BANCA"),      field("GRUPPO"),    field("CASSAAVERE"),  field("CASSADARE"),
-                field("BANCAAVERE"), field("BANCADARE"), field("FUORICASSA")};
 }
 
 JournalRegister::~JournalRegister() = default;
@@ -43,50 +66,56 @@ bool JournalRegister::isHeld() const
     return m_holds > 0 || m_view.isEditing();
 }
 
-VTTotali::Row JournalRegister::entryRow(int viewRow) const
+VTTotali JournalRegister::readRows(const RegisterFilter &filter, RegisterBalances &balances)
 {
-    const TableView &v = m_view;
-    const Fields &f = m_fields;
-    VTTotali::Row r;
-    r.Id = v.value(viewRow, f.id).toInt();
-    r.Data = v.value(viewRow, f.data).toDate();
-    r.Operazione = v.value(viewRow, f.descrizione).toString();
-    r.Controparte = v.value(viewRow, f.controparte).toString();
-    r.OperazioneControparte = r.Operazione + QStringLiteral(" - ") + r.Controparte;
-    r.DareC = v.value(viewRow, f.cassaDare).toDouble();
-    r.AvereC = v.value(viewRow, f.cassaAvere).toDouble();
-    r.DareB = v.value(viewRow, f.bancaDare).toDouble();
-    r.AvereB = v.value(viewRow, f.bancaAvere).toDouble();
-    r.Banca = v.value(viewRow, f.banca).toString();
-    r.FuoriCassa = v.value(viewRow, f.fuoriCassa).toDouble();
-    r.Gruppo = v.value(viewRow, f.gruppo).toString();
-    return r;
-}
-
-QVector<VTTotali::Row> JournalRegister::readRows(const RegisterFilter &filter,
-                                                 RegisterBalances &balances)
-{
-    QVector<VTTotali::Row> rows;
-    balances = m_journal->refresh(filter, [&](int row, const RunningValues &values) {
-        if (row == 0) // the view has read every row before the pass starts
-            rows.reserve(m_view.rowCount());
-        VTTotali::Row r = entryRow(row);
-        r.SaldoCassa = values.cash;
-        r.SaldoBanca = values.bank;
-        rows.append(std::move(r));
-    });
+    // The rows straight from the archive into the row set, in the journal view's
+    // transaction, where the openings' sums are read too: the view itself holds only
+    // the entry an editor works on, never a second copy of a whole journal.
+    balances.opening = m_journal->openings(filter);
+    const BalanceSet &o = balances.opening.values;
+    JournalMoney::Figures running{micros(o.cash), micros(o.bank), micros(o.offCash)};
+    const RegisterFilter::Condition where = filter.rowCondition();
+    Query q(*m_dm.TSTPNota, QStringLiteral("SELECT %1 FROM TPNOTA WHERE %2 ORDER BY DATA,ID")
+                                .arg(QLatin1String(kRowColumns), where.sql));
+    q.bindAll(where.params);
+    q.execute();
+    VTTotali rows;
+    // As many rows as the last time is the best guess before the first row comes.
+    rows.reserve(m_rows.size());
+    while (q.next()) {
+        VTTotali::Row r = entryOf(q);
+        running.cash += micros(r.AvereC) - micros(r.DareC);
+        running.bank += micros(r.AvereB) - micros(r.DareB);
+        running.offCash += micros(r.FuoriCassa);
+        r.SaldoCassa = amount(running.cash);
+        r.SaldoBanca = amount(running.bank);
+        rows.append(r);
+    }
+    rows.squeeze();
+    m_journal->rowsReadFor(filter);
+    balances.rowCount = rows.size();
+    balances.closing = BalanceSet::of(running);
     return rows;
 }
 
-int JournalRegister::viewRowOf(qint64 id) const
+QHash<qint64, VTTotali::Row> JournalRegister::readEntries(const QList<qint64> &ids) const
 {
-    const int current = m_view.currentRow();
-    if (current >= 0 && m_view.value(current, m_fields.id).toLongLong() == id)
-        return current; // the entry just written is the view's current row
-    for (int r = 0; r < m_view.rowCount(); ++r)
-        if (m_view.value(r, m_fields.id).toLongLong() == id)
-            return r;
-    return -1;
+    QHash<qint64, VTTotali::Row> found;
+    if (ids.isEmpty())
+        return found;
+    QVariantList params;
+    for (qint64 id : ids)
+        params << id;
+    const QStringList marks(ids.size(), QStringLiteral("?"));
+    Query q(*m_dm.TSTPNota, QStringLiteral("SELECT %1 FROM TPNOTA WHERE ID IN (%2)")
+                                .arg(QLatin1String(kRowColumns), marks.join(QLatin1Char(','))));
+    q.bindAll(params);
+    q.execute();
+    while (q.next()) {
+        const VTTotali::Row r = entryOf(q);
+        found.insert(r.Id, r);
+    }
+    return found;
 }
 
 bool JournalRegister::followOwnWrites()
@@ -96,10 +125,19 @@ bool JournalRegister::followOwnWrites()
     QHash<qint64, bool> written;
     if (!m_journal->takeOwnWrites(m_filter, written))
         return false;
-    // An entry written that the view does not hold cannot be placed: read the rows.
-    for (auto it = written.cbegin(); it != written.cend(); ++it)
-        if (it.value() && viewRowOf(it.key()) < 0)
-            return false;
+    QHash<qint64, VTTotali::Row> entries;
+    try {
+        // The entries written that now meet the filter, as the archive holds them.
+        QList<qint64> wanted;
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            if (it.value())
+                wanted << it.key();
+        entries = readEntries(wanted);
+        if (entries.size() != wanted.size())
+            return false; // one went meanwhile: read the rows
+    } catch (const DbError &) {
+        return false;
+    }
     const OpeningBalances opening = m_journal->openings(m_filter);
     const bool openingMoved = micros(opening.values.cash) != micros(openings().cash) ||
                               micros(opening.values.bank) != micros(openings().bank) ||
@@ -110,12 +148,10 @@ bool JournalRegister::followOwnWrites()
     emit aboutToReset();
     int from = openingMoved ? 0 : m_rows.size();
     for (auto it = written.cbegin(); it != written.cend(); ++it) {
-        const int removed = m_rows.removeEntry(int(it.key()));
-        if (removed >= 0)
-            from = std::min(from, removed);
-        const int viewRow = it.value() ? viewRowOf(it.key()) : -1;
-        if (viewRow >= 0)
-            from = std::min(from, m_rows.insertEntry(entryRow(viewRow)));
+        const int changed = it.value() ? m_rows.replaceEntry(entries.value(it.key()))
+                                       : m_rows.removeEntry(int(it.key()));
+        if (changed >= 0)
+            from = std::min(from, changed);
     }
     const JournalMoney::Figures start{micros(opening.values.cash), micros(opening.values.bank),
                                       micros(opening.values.offCash)};
@@ -124,8 +160,9 @@ bool JournalRegister::followOwnWrites()
     m_balances.rowCount = m_rows.size();
     JournalMoney::Figures closing = start;
     if (!m_rows.isEmpty()) {
-        closing.cash = micros(m_rows.rows().last().SaldoCassa);
-        closing.bank = micros(m_rows.rows().last().SaldoBanca);
+        const int last = m_rows.size() - 1;
+        closing.cash = micros(m_rows.amount(last, VTTotali::SaldoCassa));
+        closing.bank = micros(m_rows.amount(last, VTTotali::SaldoBanca));
         closing.offCash += micros(m_rows.totals().FuoriCassa);
     }
     m_balances.closing = BalanceSet::of(closing);
@@ -142,32 +179,18 @@ bool JournalRegister::refresh(const RegisterFilter &filter)
     // All or nothing: the new rows are built aside and taken only when the whole
     // refresh has succeeded.
     RegisterBalances balances;
-    QVector<VTTotali::Row> rows;
-    try {
-        rows = readRows(filter, balances);
-    } catch (...) {
-        putViewBack();
-        throw;
-    }
+    VTTotali rows = readRows(filter, balances);
+    const bool shrinks = rows.size() < m_rows.size() / 2;
     emit aboutToReset();
-    m_rows.setRows(std::move(rows));
+    std::swap(m_rows, rows);
     m_balances = balances;
     m_filter = filter;
     m_released = false;
     emit reset();
+    rows = VTTotali(); // the rows shown before, let go now
+    if (shrinks)
+        malloc_trim(0); // a whole journal left for a month: its memory back to the system
     return true;
-}
-
-void JournalRegister::putViewBack()
-{
-    if (!hasShown() || m_released)
-        return;
-    // The journal view back on the rows shown, so the editor and the deletion work
-    // on them; should the archive fail again, the error already on its way says so.
-    try {
-        m_journal->refresh(m_filter);
-    } catch (const DbError &) {
-    }
 }
 
 bool JournalRegister::release()
@@ -175,7 +198,7 @@ bool JournalRegister::release()
     if (isHeld())
         return false;
     emit aboutToReset();
-    m_rows.setRows({});
+    m_rows = VTTotali();
     m_released = true;
     emit reset();
     if (m_dm.TPNota)
@@ -192,36 +215,81 @@ double JournalRegister::offCashSum() const
 
 RegisterSnapshot JournalRegister::snapshot() const
 {
-    return {m_rows.rows(), m_rows.totals(), m_balances, m_filter};
+    return {m_rows, m_rows.totals(), m_balances, m_filter};
 }
 
 int JournalRegister::rowOf(qint64 id) const
 {
-    const QVector<VTTotali::Row> &rows = m_rows.rows();
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].Id == id)
-            return i;
-    return -1;
+    return m_rows.indexOf(int(id));
+}
+
+void JournalRegister::conflict(int row, RowConflictError::Kind kind)
+{
+    // The entry as the register showed it, in the journal's columns, for the words.
+    const VTTotali::Row r = m_rows.row(row);
+    QVector<QVariant> shown(JournalColumns::Count);
+    shown[JournalColumns::Descrizione] = r.Operazione;
+    shown[JournalColumns::Controparte] = r.Controparte;
+    shown[JournalColumns::Banca] = r.Banca;
+    shown[JournalColumns::CassaAvere] = r.AvereC;
+    shown[JournalColumns::CassaDare] = r.DareC;
+    shown[JournalColumns::BancaAvere] = r.AvereB;
+    shown[JournalColumns::BancaDare] = r.DareB;
+    shown[JournalColumns::Data] = r.Data;
+    shown[JournalColumns::Id] = r.Id;
+    shown[JournalColumns::FuoriCassa] = r.FuoriCassa;
+    shown[JournalColumns::Gruppo] = r.Gruppo;
+    const QString words =
+        RowConflict::text(QStringLiteral("TPNOTA"), kind, JournalColumns::names(), shown);
+    // Another program wrote the journal: its figures and rows as they are now.
+    m_journal->dropCache();
+    refresh();
+    throw RowConflictError(words, kind);
 }
 
 bool JournalRegister::locate(const EditedEntry &entry)
 {
-    if (entry.isNew())
+    // The journal view holds only the entry an editor works on, read again by its ID.
+    if (entry.isNew()) {
+        if (!m_view.isOpen()) {
+            m_view.setSelection(QStringLiteral("1 = 0"));
+            m_view.open();
+        }
         return true;
-    return rowOf(entry.id) >= 0 && m_view.locate(QStringLiteral("ID"), entry.id);
+    }
+    const int row = rowOf(entry.id);
+    if (row < 0)
+        return false;
+    m_view.close();
+    m_view.setSelection(QStringLiteral("ID = ?"), {entry.id});
+    m_view.open();
+    if (!m_view.locate(QStringLiteral("ID"), entry.id))
+        conflict(row, RowConflictError::Kind::Gone);
+    return true;
 }
 
 bool JournalRegister::removeEntry(qint64 id)
 {
-    if (m_holds > 0 || !locate(EditedEntry::withId(id)))
+    const int row = rowOf(id);
+    if (m_holds > 0 || row < 0)
         return false;
-    // The entry as the register read it, so a change another user made meanwhile is
-    // refused rather than deleted over.
+    locate(EditedEntry::withId(id));
+    // The entry as the archive holds it must be the one the user was asked about: a
+    // change another user made meanwhile is refused rather than deleted over.
     QVariantList read;
     for (const QString &column : JournalColumns::names())
         read << m_view.value(column);
+    const JournalEntry stored = JournalStore::fromColumns(read);
+    const VTTotali::Row shown = m_rows.row(row);
+    const auto same = [](double a, const Money &b) { return micros(a) == b.micros(); };
+    if (stored.date != shown.Data || stored.operation != shown.Operazione ||
+        stored.counterpart != shown.Controparte || stored.bank != shown.Banca ||
+        stored.category != shown.Gruppo || !same(shown.AvereC, stored.cashIn) ||
+        !same(shown.DareC, stored.cashOut) || !same(shown.AvereB, stored.bankIn) ||
+        !same(shown.DareB, stored.bankOut) || !same(shown.FuoriCassa, stored.offCash))
+        conflict(row, RowConflictError::Kind::Changed);
     try {
-        JournalStore(m_dm).remove(int(id), JournalStore::fromColumns(read));
+        JournalStore(m_dm).remove(int(id), stored);
         m_view.forgetRow(id);
     } catch (const RowConflictError &) {
         refresh(); // deleted or changed by another user: the journal as it is now

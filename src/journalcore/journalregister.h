@@ -3,6 +3,7 @@
 #include "journalcore/journalbalances.h"
 #include "journalcore/registerfilter.h"
 #include "journalcore/vttotali.h"
+#include "store/dberror.h"
 
 #include <QObject>
 
@@ -24,16 +25,17 @@ struct EditedEntry
 // (shared with the row set, not copied), totals, balances and filter.
 struct RegisterSnapshot
 {
-    QVector<VTTotali::Row> rows;
+    VTTotali rows;
     VTTotali::Totals totals;
     RegisterBalances balances;
     RegisterFilter filter;
 };
 
 // The journal register without its window: the filter shown, the rows it selects
-// with their running balances, the totals and the balances brought forward. It sets
-// the filter on the journal view `TDM::TPNota` and builds the row set `VTTotali` in
-// the same pass that computes the balances (JournalBalances).
+// with their running balances, the totals and the balances brought forward. It reads
+// the filter's rows into the row set `VTTotali` in the journal view's transaction,
+// running the balances from the openings (JournalBalances) in the same pass; the
+// journal view `TDM::TPNota` holds only the entry an editor works on (locate()).
 //
 // A window opened over the register (the entry editor, a question, a report) takes
 // a hold: while one is held, or while the journal view edits an entry, the register
@@ -90,8 +92,9 @@ public:
 
     // The row of the entry with this ID, -1 when it is not shown.
     int rowOf(qint64 id) const;
-    // Puts the journal view's current row on the entry, for an editor; false when
-    // the view does not hold it.
+    // Puts the journal view's current row on the entry, read again by its ID, for an
+    // editor; false when the register does not show it. RowConflictError (Gone), with
+    // the journal shown as it is now, when another user deleted it meanwhile.
     bool locate(const EditedEntry &entry);
     // Deletes the shown entry with this ID and commits; the register then shows
     // the same filter again. False when the entry is not shown; RowConflictError,
@@ -106,15 +109,16 @@ signals:
     void reset();
 
 private:
-    QVector<VTTotali::Row> readRows(const RegisterFilter &filter, RegisterBalances &balances);
+    VTTotali readRows(const RegisterFilter &filter, RegisterBalances &balances);
+    // The entries with these IDs as the archive holds them, balances aside; those
+    // no longer there are missing.
+    QHash<qint64, VTTotali::Row> readEntries(const QList<qint64> &ids) const;
     // The register's own writes since the last refresh placed in the rows shown,
     // without reading them again; false when the rows must be read.
     bool followOwnWrites();
-    // The row set's entry from the journal view's row `viewRow`, balances aside.
-    VTTotali::Row entryRow(int viewRow) const;
-    // The view's row of the entry, -1 when it holds none.
-    int viewRowOf(qint64 id) const;
-    void putViewBack();
+    // The words for the shown row `row` changed or deleted by another user, after the
+    // rows are read again.
+    [[noreturn]] void conflict(int row, RowConflictError::Kind kind);
 
     TDM &m_dm;
     TableView &m_view;
@@ -124,10 +128,4 @@ private:
     RegisterFilter m_filter;
     bool m_released = false;
     int m_holds = 0;
-    // The journal view's columns the row set takes.
-    struct Fields
-    {
-        int id, data, descrizione, controparte, banca, gruppo;
-        int cassaAvere, cassaDare, bancaAvere, bancaDare, fuoriCassa;
-    } m_fields;
 };

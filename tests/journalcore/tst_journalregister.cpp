@@ -102,7 +102,7 @@ TEST_F(JournalRegisterTest, RefreshGivesRowsBalancesAndTotalsAsValues)
     ASSERT_TRUE(reg->refresh(period({2010, 4, 1}, {2010, 4, 30})));
     EXPECT_EQ(ids(reg->rowSet()), QList<int>{5});
     ASSERT_EQ(s.rows.size(), 3);
-    EXPECT_EQ(s.rows.at(0).Id, 2);
+    EXPECT_EQ(s.rows.row(0).Id, 2);
     EXPECT_EQ(s.totals.count, 3);
     EXPECT_EQ(s.balances.closing.cash, 130.0);
     EXPECT_EQ(s.balances.opening.values.cash, 100.0);
@@ -256,9 +256,11 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         const char *what;
         std::function<void(TableView &)> write;
     };
-    const auto edit = [](int id, const char *column, const QVariant &value) {
-        return [=](TableView &v) {
-            ASSERT_TRUE(v.locate("ID", id));
+    // An editor's write: the register puts the journal view on the entry first.
+    const auto edit = [this](int id, const char *column, const QVariant &value) {
+        return [=, this](TableView &v) {
+            ASSERT_TRUE(reg->locate(EditedEntry::withId(id)));
+            ASSERT_EQ(v.value("ID").toInt(), id);
             v.setValue(QLatin1String(column), value);
             v.post();
         };
@@ -280,8 +282,8 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         {"date moved before the period", edit(3, "DATA", QDate(2010, 2, 1))},
         {"moved out of the category", edit(4, "GRUPPO", "Altro")},
         {"entry deleted",
-         [](TableView &v) {
-             ASSERT_TRUE(v.locate("ID", 2));
+         [this](TableView &v) {
+             ASSERT_TRUE(reg->locate(EditedEntry::withId(2)));
              v.remove();
          }},
         {"new entry of another month",
@@ -302,6 +304,7 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         ASSERT_TRUE(reg->refresh(f));
         const int reads = reg->journalBalances().readCount();
         {
+            ASSERT_TRUE(reg->locate(EditedEntry::newEntry())); // the view open for a new one
             WriteGuard write(*dm->TPNota);
             c.write(*dm->TPNota);
             write.commit();
