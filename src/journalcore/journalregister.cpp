@@ -98,17 +98,20 @@ VTTotali JournalRegister::readRows(const RegisterFilter &filter, RegisterBalance
     return rows;
 }
 
-QHash<qint64, VTTotali::Row> JournalRegister::readEntries(const QList<qint64> &ids) const
+QHash<qint64, VTTotali::Row>
+JournalRegister::readEntries(const QList<qint64> &ids, const RegisterFilter::Condition *where) const
 {
     QHash<qint64, VTTotali::Row> found;
     if (ids.isEmpty())
         return found;
-    QVariantList params;
+    QVariantList params = where ? where->params : QVariantList();
     for (qint64 id : ids)
         params << id;
     const QStringList marks(ids.size(), QStringLiteral("?"));
-    Query q(*m_dm.TSTPNota, QStringLiteral("SELECT %1 FROM TPNOTA WHERE ID IN (%2)")
-                                .arg(QLatin1String(kRowColumns), marks.join(QLatin1Char(','))));
+    Query q(*m_dm.TSTPNota, QStringLiteral("SELECT %1 FROM TPNOTA WHERE %2 ID IN (%3)")
+                                .arg(QLatin1String(kRowColumns),
+                                     where ? QStringLiteral("(%1) AND").arg(where->sql) : QString(),
+                                     marks.join(QLatin1Char(','))));
     q.bindAll(params);
     q.execute();
     while (q.next()) {
@@ -138,18 +141,36 @@ bool JournalRegister::followOwnWrites()
     } catch (const DbError &) {
         return false;
     }
+    place(written.keys(), entries);
+    return true;
+}
+
+bool JournalRegister::placeEntries(const QList<qint64> &ids)
+{
+    if (isHeld() || !hasShown() || m_released)
+        return false;
+    // Those of the entries that meet the filter, as the archive holds them now.
+    const RegisterFilter::Condition where = m_filter.rowCondition();
+    const QHash<qint64, VTTotali::Row> entries = readEntries(ids, &where);
+    place(ids, entries);
+    return true;
+}
+
+void JournalRegister::place(const QList<qint64> &ids, const QHash<qint64, VTTotali::Row> &entries)
+{
     const OpeningBalances opening = m_journal->openings(m_filter);
     const bool openingMoved = micros(opening.values.cash) != micros(openings().cash) ||
                               micros(opening.values.bank) != micros(openings().bank) ||
                               micros(opening.values.offCash) != micros(openings().offCash) ||
                               opening.failed != m_balances.opening.failed;
-    if (written.isEmpty() && !openingMoved)
-        return true; // nothing the rows shown could show
+    if (ids.isEmpty() && !openingMoved)
+        return; // nothing the rows shown could show
     emit aboutToReset();
     int from = openingMoved ? 0 : m_rows.size();
-    for (auto it = written.cbegin(); it != written.cend(); ++it) {
-        const int changed = it.value() ? m_rows.replaceEntry(entries.value(it.key()))
-                                       : m_rows.removeEntry(int(it.key()));
+    for (const qint64 id : ids) {
+        const auto found = entries.constFind(id);
+        const int changed = found != entries.constEnd() ? m_rows.replaceEntry(found.value())
+                                                        : m_rows.removeEntry(int(id));
         if (changed >= 0)
             from = std::min(from, changed);
     }
@@ -167,7 +188,6 @@ bool JournalRegister::followOwnWrites()
     }
     m_balances.closing = BalanceSet::of(closing);
     emit reset();
-    return true;
 }
 
 bool JournalRegister::refresh(const RegisterFilter &filter)

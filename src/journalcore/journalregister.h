@@ -90,6 +90,14 @@ public:
     double offCashSum() const;
     RegisterSnapshot snapshot() const;
 
+    // The entries with these IDs, which another program changed, added or deleted,
+    // read again by ID and placed in the rows shown (one statement, not the whole
+    // filter): a changed entry takes its new values and place, one that now meets the
+    // filter comes in, one deleted or no longer meeting it goes; the openings are read
+    // again. False, with nothing changed, while held or before a refresh; a database
+    // error reaches the caller with the rows as they were.
+    bool placeEntries(const QList<qint64> &ids);
+
     // The row of the entry with this ID, -1 when it is not shown.
     int rowOf(qint64 id) const;
     // Puts the journal view's current row on the entry, read again by its ID, for an
@@ -112,7 +120,13 @@ private:
     VTTotali readRows(const RegisterFilter &filter, RegisterBalances &balances);
     // The entries with these IDs as the archive holds them, balances aside; those
     // no longer there are missing.
-    QHash<qint64, VTTotali::Row> readEntries(const QList<qint64> &ids) const;
+    // With `where`, only those that meet it.
+    QHash<qint64, VTTotali::Row>
+    readEntries(const QList<qint64> &ids, const RegisterFilter::Condition *where = nullptr) const;
+    // The entries with these IDs placed in the rows shown: those in `entries` replace
+    // their row or come in at their place, the others' rows go; the openings read
+    // again, the balances run from the first row that moved.
+    void place(const QList<qint64> &ids, const QHash<qint64, VTTotali::Row> &entries);
     // The register's own writes since the last refresh placed in the rows shown,
     // without reading them again; false when the rows must be read.
     bool followOwnWrites();
