@@ -36,6 +36,15 @@ RegisterGridModel::RegisterGridModel(const JournalRegister &r, QObject *parent)
 {
     connect(&r, &JournalRegister::aboutToReset, this, &RegisterGridModel::beginResetModel);
     connect(&r, &JournalRegister::reset, this, &RegisterGridModel::endResetModel);
+    connect(&r, &JournalRegister::aboutToRemoveRow, this,
+            [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&r, &JournalRegister::rowRemoved, this, &RegisterGridModel::endRemoveRows);
+    connect(&r, &JournalRegister::aboutToInsertRow, this,
+            [this](int row) { beginInsertRows({}, row, row); });
+    connect(&r, &JournalRegister::rowInserted, this, &RegisterGridModel::endInsertRows);
+    connect(&r, &JournalRegister::rowsChanged, this, [this](int first, int last) {
+        emit dataChanged(index(first, 0), index(last, VTTotali::ColumnCount - 1));
+    });
 }
 
 const VTTotali &RegisterGridModel::rows() const

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -129,11 +130,7 @@ int RegisterStrips::fitColumns(const VTTotali &rows)
                                        VTTotali::AvereB,     VTTotali::DareB,  VTTotali::SaldoCassa,
                                        VTTotali::SaldoBanca};
     for (int i = 0; i < 7; ++i)
-        for (int r = 0; r < rows.size(); ++r) {
-            const double v = rows.amount(r, order[i]);
-            low[i] = std::min(low[i], v);
-            high[i] = std::max(high[i], v);
-        }
+        std::tie(low[i], high[i]) = rows.range(order[i]);
     for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
         const int i = c - VTTotali::ColFuoriCassa;
         widths[c] = std::max(MoneyWidth::ofRange(plain, low[i], high[i]),

@@ -165,14 +165,24 @@ void JournalRegister::place(const QList<qint64> &ids, const QHash<qint64, VTTota
                               opening.failed != m_balances.opening.failed;
     if (ids.isEmpty() && !openingMoved)
         return; // nothing the rows shown could show
-    emit aboutToReset();
+    // Row by row, so a grid keeps its place and does not lay out a million rows again.
     int from = openingMoved ? 0 : m_rows.size();
     for (const qint64 id : ids) {
+        const int old = m_rows.indexOf(int(id));
+        if (old >= 0) {
+            emit aboutToRemoveRow(old);
+            m_rows.removeEntry(int(id));
+            emit rowRemoved();
+            from = std::min(from, old);
+        }
         const auto found = entries.constFind(id);
-        const int changed = found != entries.constEnd() ? m_rows.replaceEntry(found.value())
-                                                        : m_rows.removeEntry(int(id));
-        if (changed >= 0)
-            from = std::min(from, changed);
+        if (found != entries.constEnd()) {
+            const int at = m_rows.placeOf(found.value());
+            emit aboutToInsertRow(at);
+            m_rows.insertEntry(found.value());
+            emit rowInserted();
+            from = std::min(from, at);
+        }
     }
     const JournalMoney::Figures start{micros(opening.values.cash), micros(opening.values.bank),
                                       micros(opening.values.offCash)};
@@ -187,7 +197,8 @@ void JournalRegister::place(const QList<qint64> &ids, const QHash<qint64, VTTota
         closing.offCash += micros(m_rows.totals().FuoriCassa);
     }
     m_balances.closing = BalanceSet::of(closing);
-    emit reset();
+    if (from < m_rows.size())
+        emit rowsChanged(from, m_rows.size() - 1); // the balances from there on
 }
 
 bool JournalRegister::refresh(const RegisterFilter &filter)

@@ -115,6 +115,13 @@ signals:
     // Before and after the rows are replaced.
     void aboutToReset();
     void reset();
+    // One row going or coming in at `row`, for a write placed in the rows shown;
+    // then the rows from `first` to `last` (their balances) changed.
+    void aboutToRemoveRow(int row);
+    void rowRemoved();
+    void aboutToInsertRow(int row);
+    void rowInserted();
+    void rowsChanged(int first, int last);
 
 private:
     VTTotali readRows(const RegisterFilter &filter, RegisterBalances &balances);

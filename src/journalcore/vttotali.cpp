@@ -42,7 +42,8 @@ struct VTTotali::Data
 
     std::vector<qint32> ids;
     std::vector<qint32> days;
-    std::vector<double> amounts[AmountCount];
+    // In millionths, as the balances are summed: a balance runs by integer additions.
+    std::vector<Micros> amounts[AmountCount];
     // The operations: each row's characters in `text`, from its start, its length long.
     std::vector<char16_t> text;
     std::vector<quint32> textStart;
@@ -146,8 +147,9 @@ struct VTTotali::Data
         storeText(r.Operazione, start, length);
         const qint32 numbers[NameCount] = {nameNumber(r.Controparte), nameNumber(r.Banca),
                                            nameNumber(r.Gruppo)};
-        const double values[AmountCount] = {r.FuoriCassa, r.AvereC,     r.DareC,     r.AvereB,
-                                            r.DareB,      r.SaldoCassa, r.SaldoBanca};
+        const Micros values[AmountCount] = {
+            micros(r.FuoriCassa), micros(r.AvereC),     micros(r.DareC),     micros(r.AvereB),
+            micros(r.DareB),      micros(r.SaldoCassa), micros(r.SaldoBanca)};
         const auto pos = [at](auto &v) { return v.begin() + qsizetype(at); };
         ids.insert(pos(ids), r.Id);
         days.insert(pos(days), dayOf(r.Data));
@@ -159,9 +161,17 @@ struct VTTotali::Data
             names[i].insert(pos(names[i]), numbers[i]);
     }
 
+    void addSums(size_t at, int sign)
+    {
+        for (int i = FuoriCassa; i <= DareB; ++i)
+            sums[i] += sign * amounts[i][at];
+        takeSums();
+    }
+
     void removeAt(size_t at)
     {
         const auto pos = [at](auto &v) { return v.begin() + qsizetype(at); };
+        addSums(at, -1);
         textUnused += textLength[at];
         ids.erase(pos(ids));
         days.erase(pos(days));
@@ -171,6 +181,7 @@ struct VTTotali::Data
         textLength.erase(pos(textLength));
         for (auto &c : names)
             c.erase(pos(c));
+        takeSums(); // the count, now the row is gone
         if (textUnused > (1u << 20) && textUnused > text.size() / 2)
             compactText();
     }
@@ -219,9 +230,7 @@ void VTTotali::append(const Row &row)
 {
     Data &data = detach();
     data.insertAt(data.ids.size(), row, true);
-    for (int i = FuoriCassa; i <= DareB; ++i)
-        data.sums[i] += micros(data.amounts[i].back());
-    data.takeSums();
+    data.addSums(data.ids.size() - 1, 1);
 }
 
 void VTTotali::squeeze()
@@ -252,8 +261,8 @@ void VTTotali::computeTotals()
     Data &data = *d;
     for (int a = FuoriCassa; a <= DareB; ++a) {
         data.sums[a] = 0;
-        for (double v : data.amounts[a])
-            data.sums[a] += micros(v);
+        for (const Micros v : data.amounts[a])
+            data.sums[a] += v;
     }
     data.takeSums();
 }
@@ -271,14 +280,13 @@ int VTTotali::removeEntry(int id)
     if (i < 0)
         return -1;
     detach().removeAt(size_t(i));
-    computeTotals();
     return i;
 }
 
-int VTTotali::insertEntry(const Row &row)
+int VTTotali::placeOf(const Row &row) const
 {
-    Data &data = detach();
     // Date, then ID: the journal's order.
+    const Data &data = *d;
     const qint32 day = dayOf(row.Data);
     size_t lo = 0, hi = data.ids.size();
     while (lo < hi) {
@@ -289,9 +297,16 @@ int VTTotali::insertEntry(const Row &row)
         else
             hi = mid;
     }
-    data.insertAt(lo, row);
-    computeTotals();
     return int(lo);
+}
+
+int VTTotali::insertEntry(const Row &row)
+{
+    const int at = placeOf(row);
+    Data &data = detach();
+    data.insertAt(size_t(at), row);
+    data.addSums(size_t(at), 1);
+    return at;
 }
 
 int VTTotali::replaceEntry(const Row &row)
@@ -309,14 +324,16 @@ void VTTotali::runBalances(int from, qint64 cash, qint64 bank)
     auto &saldoC = data.amounts[SaldoCassa];
     auto &saldoB = data.amounts[SaldoBanca];
     if (from > 0) {
-        cash = micros(saldoC[size_t(from) - 1]);
-        bank = micros(saldoB[size_t(from) - 1]);
+        cash = saldoC[size_t(from) - 1];
+        bank = saldoB[size_t(from) - 1];
     }
+    const auto &inC = data.amounts[AvereC], &outC = data.amounts[DareC];
+    const auto &inB = data.amounts[AvereB], &outB = data.amounts[DareB];
     for (size_t i = size_t(from); i < data.ids.size(); ++i) {
-        cash += micros(data.amounts[AvereC][i]) - micros(data.amounts[DareC][i]);
-        bank += micros(data.amounts[AvereB][i]) - micros(data.amounts[DareB][i]);
-        saldoC[i] = JournalMoney::amount(cash);
-        saldoB[i] = JournalMoney::amount(bank);
+        cash += inC[i] - outC[i];
+        bank += inB[i] - outB[i];
+        saldoC[i] = cash;
+        saldoB[i] = bank;
     }
 }
 
@@ -369,9 +386,20 @@ QDate VTTotali::date(int index) const
     return dateOf(d->days.at(size_t(index)));
 }
 
+std::pair<double, double> VTTotali::range(Amount which) const
+{
+    // 0 is always inside: an empty amount shows as nothing, a balance as 0,00.
+    Micros low = 0, high = 0;
+    for (const Micros v : d->amounts[which]) {
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    return {JournalMoney::amount(low), JournalMoney::amount(high)};
+}
+
 double VTTotali::amount(int index, Amount which) const
 {
-    return d->amounts[which].at(size_t(index));
+    return JournalMoney::amount(d->amounts[which].at(size_t(index)));
 }
 
 QString VTTotali::operation(int index) const
@@ -404,7 +432,7 @@ qint64 VTTotali::bytesUsed() const
                data.text.capacity() * sizeof(char16_t) +
                (data.textStart.capacity() + data.textLength.capacity()) * sizeof(quint32));
     for (const auto &a : data.amounts)
-        bytes += qint64(a.capacity() * sizeof(double));
+        bytes += qint64(a.capacity() * sizeof(Micros));
     for (const auto &c : data.names)
         bytes += qint64(c.capacity() * sizeof(qint32));
     for (const QString &n : data.nameList)

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The register's row set: one row per selected journal entry, with its running
@@ -13,9 +14,9 @@
 // The register's grid shows nine of its fields (RegisterGridModel).
 //
 // A whole journal is a million rows and more, so the rows are kept by column: plain
-// arrays of IDs, days and amounts, the operations' texts in one block of characters,
-// and the counterparts, banks and categories, which repeat, as numbers into a list of
-// their names. A row costs about a hundred bytes beside its operation's text, in a few
+// arrays of IDs, days and amounts (in millionths, like the balances), the operations' texts in one
+// block of characters, and the counterparts, banks and categories, which repeat, as numbers into a
+// list of their names. A row costs about a hundred bytes beside its operation's text, in a few
 // large blocks that go back to the system whole. A `Row` is made on demand.
 //
 // Copies share the columns until one of them changes (a report keeps the rows it
@@ -96,6 +97,8 @@ public:
     int removeEntry(int id);
     int insertEntry(const Row &row);
     int replaceEntry(const Row &row);
+    // Where insertEntry() would put the row.
+    int placeOf(const Row &row) const;
     // Each row's balances from `from` on, running from `cash` and `bank` (in
     // millionths) before row 0 when `from` is 0, from the row before `from` else.
     void runBalances(int from, qint64 cash, qint64 bank);
@@ -113,6 +116,8 @@ public:
     int id(int index) const;
     QDate date(int index) const;
     double amount(int index, Amount which) const;
+    // The lowest and highest of an amount over the rows, 0 included.
+    std::pair<double, double> range(Amount which) const;
     QString operation(int index) const;
     QString counterpart(int index) const;
     QString bank(int index) const;
