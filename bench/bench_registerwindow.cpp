@@ -81,6 +81,7 @@ int main(int argc, char **argv)
         }
         line("entry editor opened for a new entry", median(editor), median(editorBase), w.rows());
 
+        const double monthMb = residentMb();
         std::vector<double> leave, leaveBase;
         for (int i = 0; i < 5; ++i) {
             w.wholeJournal();
@@ -91,6 +92,10 @@ int main(int argc, char **argv)
 
         w.wholeJournal();
         during = residentMb();
+        std::printf("the rows' own data (texts, amounts, dates, IDs) %.0f MB, the row set %.0f MB; "
+                    "resident size with them above one month's %.0f MB, %.2f times their data\n",
+                    w.w->rowSet().dataBytes() / 1048576.0, w.w->rowSet().bytesUsed() / 1048576.0,
+                    during - monthMb, (during - monthMb) * 1048576.0 / w.w->rowSet().dataBytes());
         w.chooseMonth(3, 2023);
         QCoreApplication::processEvents();
         const double backToMonth = residentMb();

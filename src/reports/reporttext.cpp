@@ -26,18 +26,34 @@ double width(const QString &text, const TextStyle &style)
     return ReportFonts::metrics(style).horizontalAdvance(text);
 }
 
+namespace {
+
+// Most texts of a long report are short of their box by far: the sum of their
+// characters' advances says so without shaping them (a million rows shaped to learn
+// that each fits would take seconds). The margin covers the few kerning pairs that
+// widen; a text near its box's width is shaped and measured exactly.
+bool fitsOnOneLine(const QString &text, const TextStyle &style, double avail)
+{
+    const double bound = ReportFonts::widthBound(style, text);
+    if (bound >= 0 && bound * 1.02 + 0.5 <= avail)
+        return true;
+    return width(text, style) <= avail;
+}
+
+} // namespace
+
 QStringList breakLines(const QString &text, const TextStyle &style, double width_)
 {
     const bool hasFeeds = text.contains(QLatin1Char('\n'));
     if (!style.wrap)
         return hasFeeds ? text.split(QLatin1Char('\n')) : QStringList{text};
     const double avail = width_ - 2 * paddingX();
-    if (!hasFeeds && width(text, style) <= avail)
+    if (!hasFeeds && fitsOnOneLine(text, style, avail))
         return {text};
     QStringList lines;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString &paragraph : paragraphs) {
-        if (paragraph.isEmpty() || width(paragraph, style) <= avail) {
+        if (paragraph.isEmpty() || fitsOnOneLine(paragraph, style, avail)) {
             lines << paragraph;
             continue;
         }
