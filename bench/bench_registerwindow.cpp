@@ -11,6 +11,8 @@
 //   bench_register)
 
 #include "benchsupport.h"
+#include "contacts/tfelencoanagrafiche.h"
+#include "duedates/tfelencoscadenze.h"
 #include "registerwindowdriver.h"
 
 #include <QCoreApplication>
@@ -53,6 +55,28 @@ double openEditor(Window &w)
     return run.opening;
 }
 
+// A window of the main menu made and shown, to its first paint done.
+template <typename W> double openWindow()
+{
+    return timed([] {
+        W w;
+        w.show();
+        QCoreApplication::processEvents();
+    });
+}
+
+// The baseline of a list window: its table's rows read with one plain statement.
+double plainRows(TDM &dm, const char *sql)
+{
+    return timed([&] {
+        Query q(*dm.TSGenerico, QLatin1String(sql));
+        q.execute();
+        while (q.next())
+            for (int i = 0; i < q.columnCount(); ++i)
+                q.value(i);
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,6 +106,18 @@ int main(int argc, char **argv)
         line("entry editor opened for a new entry", median(editor), median(editorBase), w.rows());
 
         const double monthMb = residentMb();
+        std::vector<double> contacts, contactsBase, schedule, scheduleBase;
+        for (int i = 0; i < 5; ++i) {
+            contacts.push_back(openWindow<TFElencoAnagrafiche>());
+            contactsBase.push_back(
+                plainRows(dm, "SELECT * FROM TRUBRICA ORDER BY DENOMINAZIONE"));
+            schedule.push_back(openWindow<TFElencoScadenze>());
+            scheduleBase.push_back(plainRows(dm, "SELECT * FROM TSCADENZE ORDER BY DATA"));
+        }
+        line("contacts window opened", median(contacts), median(contactsBase),
+             BenchSupport::kJournalContacts);
+        line("schedule window opened", median(schedule), median(scheduleBase),
+             BenchSupport::kJournalDueDates);
         std::vector<double> leave, leaveBase;
         for (int i = 0; i < 5; ++i) {
             w.wholeJournal();
