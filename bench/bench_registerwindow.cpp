@@ -109,8 +109,7 @@ int main(int argc, char **argv)
         std::vector<double> contacts, contactsBase, schedule, scheduleBase;
         for (int i = 0; i < 5; ++i) {
             contacts.push_back(openWindow<TFElencoAnagrafiche>());
-            contactsBase.push_back(
-                plainRows(dm, "SELECT * FROM TRUBRICA ORDER BY DENOMINAZIONE"));
+            contactsBase.push_back(plainRows(dm, "SELECT * FROM TRUBRICA ORDER BY DENOMINAZIONE"));
             schedule.push_back(openWindow<TFElencoScadenze>());
             scheduleBase.push_back(plainRows(dm, "SELECT * FROM TSCADENZE ORDER BY DATA"));
         }

@@ -100,6 +100,11 @@ public:
     // noted against that filter for takeOwnWrites(), whatever rows the view holds.
     void rowsReadFor(const RegisterFilter &filter);
 
+    // Reads the entry with this ID, just saved or deleted by the journal's writer in
+    // the view's transaction, into the view's rows (TableView::placeRow), keeping
+    // the view's rows as followed by takeOwnWrites().
+    void placeWritten(qint64 id);
+
     // Also called when any program commits a change of the journal on a server
     // archive (its event): the next refresh reads the sums again.
     void dropCache();

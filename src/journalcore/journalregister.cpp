@@ -6,6 +6,7 @@
 #include "store/disposal.h"
 #include "store/journalcolumns.h"
 #include "store/query.h"
+#include "store/recordwrite.h"
 #include "store/rowconflict.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -278,25 +279,12 @@ void JournalRegister::conflict(int row, RowConflictError::Kind kind)
     throw RowConflictError(words, kind);
 }
 
-bool JournalRegister::locate(const EditedEntry &entry)
+void JournalRegister::placeEntry(qint64 id)
 {
-    // The journal view holds only the entry an editor works on, read again by its ID.
-    if (entry.isNew()) {
-        if (!m_view.isOpen()) {
-            m_view.setSelection(QStringLiteral("1 = 0"));
-            m_view.open();
-        }
-        return true;
-    }
-    const int row = rowOf(entry.id);
-    if (row < 0)
-        return false;
-    m_view.close();
-    m_view.setSelection(QStringLiteral("ID = ?"), {entry.id});
-    m_view.open();
-    if (!m_view.locate(QStringLiteral("ID"), entry.id))
-        conflict(row, RowConflictError::Kind::Gone);
-    return true;
+    // The journal's writer announces its writes in the view's transaction, and
+    // JournalBalances notes them against the filter shown: the next refresh() reads
+    // this entry by its ID with the others written. Nothing to read before then.
+    Q_UNUSED(id);
 }
 
 bool JournalRegister::removeEntry(qint64 id)
@@ -304,24 +292,25 @@ bool JournalRegister::removeEntry(qint64 id)
     const int row = rowOf(id);
     if (m_holds > 0 || row < 0)
         return false;
-    locate(EditedEntry::withId(id));
     // The entry as the archive holds it must be the one the user was asked about: a
     // change another user made meanwhile is refused rather than deleted over.
-    QVariantList read;
-    for (const QString &column : JournalColumns::names())
-        read << m_view.value(column);
-    const JournalEntry stored = JournalStore::fromColumns(read);
+    const std::optional<JournalEntry> stored = JournalStore(m_dm).load(int(id));
+    if (!stored)
+        conflict(row, RowConflictError::Kind::Gone);
     const VTTotali::Row shown = m_rows.row(row);
     const auto same = [](double a, const Money &b) { return micros(a) == b.micros(); };
-    if (stored.date != shown.Data || stored.operation != shown.Operazione ||
-        stored.counterpart != shown.Controparte || stored.bank != shown.Banca ||
-        stored.category != shown.Gruppo || !same(shown.AvereC, stored.cashIn) ||
-        !same(shown.DareC, stored.cashOut) || !same(shown.AvereB, stored.bankIn) ||
-        !same(shown.DareB, stored.bankOut) || !same(shown.FuoriCassa, stored.offCash))
+    if (stored->date != shown.Data || stored->operation != shown.Operazione ||
+        stored->counterpart != shown.Controparte || stored->bank != shown.Banca ||
+        stored->category != shown.Gruppo || !same(shown.AvereC, stored->cashIn) ||
+        !same(shown.DareC, stored->cashOut) || !same(shown.AvereB, stored->bankIn) ||
+        !same(shown.DareB, stored->bankOut) || !same(shown.FuoriCassa, stored->offCash))
         conflict(row, RowConflictError::Kind::Changed);
     try {
-        JournalStore(m_dm).remove(int(id), stored);
-        m_view.forgetRow(id);
+        RecordWrite write(m_dm, *m_dm.TSTPNota);
+        JournalStore(m_dm, &write).remove(int(id), *stored);
+        for (const EntryStep &step : std::as_const(m_deleteSteps))
+            step(write, *stored);
+        write.commit();
     } catch (const RowConflictError &) {
         refresh(); // deleted or changed by another user: the journal as it is now
         throw;
