@@ -427,10 +427,11 @@ QString VTTotali::category(int index) const
 qint64 VTTotali::bytesUsed() const
 {
     const Data &data = *d;
-    qint64 bytes =
-        qint64(data.ids.capacity() * sizeof(qint32) + data.days.capacity() * sizeof(qint32) +
-               data.text.capacity() * sizeof(char16_t) +
-               (data.textStart.capacity() + data.textLength.capacity()) * sizeof(quint32));
+    const size_t columns =
+        data.ids.capacity() * sizeof(qint32) + data.days.capacity() * sizeof(qint32) +
+        data.text.capacity() * sizeof(char16_t) +
+        (data.textStart.capacity() + data.textLength.capacity()) * sizeof(quint32);
+    auto bytes = qint64(columns);
     for (const auto &a : data.amounts)
         bytes += qint64(a.capacity() * sizeof(Micros));
     for (const auto &c : data.names)
