@@ -280,11 +280,20 @@ void RegisterFilterBar::reloadLists()
 void RegisterFilterBar::takeLists(const QStringList &banks, const QStringList &contacts,
                                   const QStringList &categories)
 {
-    TFPNota::setItemsKeepingText(m_bankBox, banks);
+    // Each editor hands its lists back when it closes; mostly they are the ones the
+    // boxes hold already, and ten thousand names put into a box again cost a save
+    // more than its own statements do.
+    const auto take = [](QComboBox *box, QStringList &held, const QStringList &items) {
+        if (items == held && box->count() == items.size())
+            return;
+        TFPNota::setItemsKeepingText(box, items);
+        held = items;
+    };
+    take(m_bankBox, m_heldBanks, banks);
     QStringList names{QStringLiteral("Generica")};
     names << contacts;
-    TFPNota::setItemsKeepingText(m_counterpartBox, names);
-    TFPNota::setItemsKeepingText(m_categoryBox, categories);
+    take(m_counterpartBox, m_heldContacts, names);
+    take(m_categoryBox, m_heldCategories, categories);
     m_listsTaken = true;
 }
 

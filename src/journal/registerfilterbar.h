@@ -3,6 +3,7 @@
 #include "journalcore/registerfilter.h"
 
 #include <QFrame>
+#include <QStringList>
 
 class DateBox;
 class QButtonGroup;
@@ -97,4 +98,6 @@ private:
     QLineEdit *m_operationBox;
     QPushButton *m_BDettagli;
     bool m_listsTaken = false;
+    // What the bank, counterpart and category boxes list, as last put in.
+    QStringList m_heldBanks, m_heldContacts, m_heldCategories;
 };
