@@ -30,13 +30,18 @@ namespace {
 
 // Most texts of a long report are short of their box by far: the sum of their
 // characters' advances says so without shaping them (a million rows shaped to learn
-// that each fits would take seconds). The margin covers the few kerning pairs that
-// widen; a text near its box's width is shaped and measured exactly.
+// that each fits would take seconds), and says as much of most texts far too long.
+// The margins cover what kerning widens or narrows; a text near its box's width is
+// shaped and measured exactly.
 bool fitsOnOneLine(const QString &text, const TextStyle &style, double avail)
 {
     const double bound = ReportFonts::widthBound(style, text);
     if (bound >= 0 && bound * 1.02 + 0.5 <= avail)
         return true;
+    // Far over its box no kerning brings it back: broken into lines without being
+    // shaped twice.
+    if (bound >= 0 && bound * 0.9 > avail)
+        return false;
     return width(text, style) <= avail;
 }
 
