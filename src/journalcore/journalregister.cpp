@@ -170,13 +170,17 @@ void JournalRegister::place(const QList<qint64> &ids, const QHash<qint64, VTTota
     int from = openingMoved ? 0 : m_rows.size();
     for (const qint64 id : ids) {
         const int old = m_rows.indexOf(int(id));
+        const auto found = entries.constFind(id);
+        if (found != entries.constEnd() && m_rows.replaceAt(old, found.value())) {
+            from = std::min(from, old); // changed where it stands
+            continue;
+        }
         if (old >= 0) {
             emit aboutToRemoveRow(old);
             m_rows.removeEntry(int(id));
             emit rowRemoved();
             from = std::min(from, old);
         }
-        const auto found = entries.constFind(id);
         if (found != entries.constEnd()) {
             const int at = m_rows.placeOf(found.value());
             emit aboutToInsertRow(at);

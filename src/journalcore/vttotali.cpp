@@ -309,8 +309,41 @@ int VTTotali::insertEntry(const Row &row)
     return at;
 }
 
+bool VTTotali::replaceAt(int index, const Row &row)
+{
+    if (index < 0 || index >= size() || id(index) != row.Id)
+        return false;
+    // Its place holds when it still sorts between its neighbours.
+    const qint32 day = dayOf(row.Data);
+    const auto before = [&](size_t i) {
+        return d->days[i] != day ? d->days[i] < day : d->ids[i] < row.Id;
+    };
+    const auto at = size_t(index);
+    if ((at > 0 && !before(at - 1)) || (at + 1 < d->ids.size() && before(at + 1)))
+        return false;
+    Data &data = detach();
+    data.addSums(at, -1);
+    data.textUnused += data.textLength[at];
+    data.storeText(row.Operazione, data.textStart[at], data.textLength[at]);
+    data.days[at] = day;
+    data.names[Data::Counterpart][at] = data.nameNumber(row.Controparte);
+    data.names[Data::Bank][at] = data.nameNumber(row.Banca);
+    data.names[Data::Category][at] = data.nameNumber(row.Gruppo);
+    const double values[AmountCount] = {row.FuoriCassa, row.AvereC,     row.DareC,     row.AvereB,
+                                        row.DareB,      row.SaldoCassa, row.SaldoBanca};
+    for (int i = 0; i < AmountCount; ++i)
+        data.amounts[i][at] = micros(values[i]);
+    data.addSums(at, 1);
+    if (data.textUnused > (1u << 20) && data.textUnused > data.text.size() / 2)
+        data.compactText();
+    return true;
+}
+
 int VTTotali::replaceEntry(const Row &row)
 {
+    const int at = indexOf(row.Id);
+    if (replaceAt(at, row))
+        return at;
     const int removed = removeEntry(row.Id);
     const int inserted = insertEntry(row);
     return removed < 0 ? inserted : std::min(removed, inserted);

@@ -97,6 +97,9 @@ public:
     int removeEntry(int id);
     int insertEntry(const Row &row);
     int replaceEntry(const Row &row);
+    // The row at `index`, of the same ID, takes new values where it stands; false,
+    // with nothing changed, when they would move it (a new date).
+    bool replaceAt(int index, const Row &row);
     // Where insertEntry() would put the row.
     int placeOf(const Row &row) const;
     // Each row's balances from `from` on, running from `cash` and `bank` (in

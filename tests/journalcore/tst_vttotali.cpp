@@ -89,11 +89,12 @@ TEST(VTTotali, ChangesInPlaceMatchTheRowsKeptThePlainWay)
     for (int step = 0; step < 1500; ++step) {
         const int at = pick(int(plain.size()));
         switch (pick(3)) {
-        case 0: { // a row takes a long text, a new date and new amounts
+        case 0: { // a row takes a long text and new amounts, where it stands or not
             VTTotali::Row r = plain[at];
             r.Operazione = QString(2000 + pick(3000), QLatin1Char('a' + char(pick(26))));
             r.OperazioneControparte = r.Operazione + QStringLiteral(" - ") + r.Controparte;
-            r.Data = QDate(2020, 1, 1).addDays(pick(90));
+            if (pick(2) == 0)
+                r.Data = QDate(2020, 1, 1).addDays(pick(90));
             r.AvereC = pick(1000) / 100.0;
             set.replaceEntry(r);
             plain[at] = r;
