@@ -46,6 +46,11 @@ class RegisterMemoryTest : public ArchiveFixture
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The address checker keeps freed memory aside to catch late uses: the
+        // resident size then says nothing of what the program gives back.
+        GTEST_SKIP() << "resident sizes mean nothing under the address checker";
+#endif
         ArchiveFixture::SetUp();
         openSession();
         const QString padding(150, QLatin1Char('x'));
@@ -77,7 +82,10 @@ protected:
         }
         return *m_register;
     }
-    int rows() { return child<QTableView>(window(), "registerGrid")->model()->rowCount(); }
+    int rows()
+    {
+        return child<QTableView>(window(), "registerGrid")->model()->rowCount();
+    }
     void wholeJournal()
     {
         typeDate(window(), "toBox", "31122019");
