@@ -38,9 +38,9 @@ bool fitsOnOneLine(const QString &text, const TextStyle &style, double avail)
     const double bound = ReportFonts::widthBound(style, text);
     if (bound >= 0 && bound * 1.02 + 0.5 <= avail)
         return true;
-    // Far over its box no kerning brings it back: broken into lines without being
-    // shaped twice.
-    if (bound >= 0 && bound * 0.9 > avail)
+    // Well over its box no kerning brings it back (the journal's fonts narrow a line by
+    // a few hundredths at most): broken into lines without being shaped twice.
+    if (bound >= 0 && bound * 0.95 > avail)
         return false;
     return width(text, style) <= avail;
 }

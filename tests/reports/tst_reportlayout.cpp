@@ -295,6 +295,7 @@ TEST(ReportLayout, OneLineExactlyWhenTheShapedTextFits)
     bold.bold = true;
     const QString texts[] = {QStringLiteral("Incasso fattura n. 123 - Rossi S.r.l."),
                              QStringLiteral("AVAVAV Tour WAWA Yo LT To"),
+                             QStringLiteral("AVAVAVAVAVAVAVAVAVAV"),
                              QStringLiteral("Caffè Esposito, perché più € 1.234,56"),
                              QStringLiteral("Fornitore 東京 株式会社"),
                              QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii")};
