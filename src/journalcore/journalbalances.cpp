@@ -3,6 +3,7 @@
 #include "store/archiveconnection.h"
 #include "store/archiveevents.h"
 #include "store/dberror.h"
+#include "store/journalcolumns.h"
 #include "store/query.h"
 #include "store/recordchanges.h"
 #include "store/sharedarchive.h"
@@ -93,6 +94,7 @@ void JournalBalances::dropCache()
     m_tracking = false;
     m_shownValid = false;
     m_writtenRows.clear();
+    m_writtenValues.clear();
     m_takenRows.clear();
     if (m_viewTransaction)
         m_accountedWrites = m_viewTransaction->writeCount();
@@ -166,14 +168,18 @@ void JournalBalances::noteWrittenRows()
     try {
         const RegisterFilter::Condition where = m_shown.rowCondition();
         const QStringList marks(m_writeIds.size(), QStringLiteral("?"));
+        // The entry's columns too: a register placing it needs no read of its own.
         Query q(*m_viewTransaction,
-                QStringLiteral("SELECT ID, CASE WHEN (%1) THEN 1 ELSE 0 END FROM TPNOTA "
+                QStringLiteral("SELECT ID, CASE WHEN (%1) THEN 1 ELSE 0 END, %3 FROM TPNOTA "
                                "WHERE ID IN (%2)")
-                    .arg(where.sql, marks.join(QLatin1Char(','))));
+                    .arg(where.sql, marks.join(QLatin1Char(',')),
+                         JournalColumns::names().join(QStringLiteral(", "))));
         q.bindAll(where.params + m_writeIds);
         q.execute();
-        for (const QVariant &id : std::as_const(m_writeIds))
+        for (const QVariant &id : std::as_const(m_writeIds)) {
             m_writtenRows[id.toLongLong()] = false; // deleted, unless found below
+            m_writtenValues.remove(id.toLongLong());
+        }
         QSet<qint64> seen;
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
@@ -183,21 +189,32 @@ void JournalBalances::noteWrittenRows()
             }
             seen.insert(id);
             m_writtenRows[id] = q.value(1).toInt() == 1;
+            if (m_writtenRows[id]) {
+                QVariantList columns;
+                for (int c = 0; c < JournalColumns::Count; ++c)
+                    columns << q.value(2 + c);
+                m_writtenValues.insert(id, columns);
+            }
         }
     } catch (const DbError &) {
         m_shownValid = false;
     }
 }
 
-bool JournalBalances::takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written)
+bool JournalBalances::takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written,
+                                    QHash<qint64, QVariantList> *values)
 {
     dropIfUnaccounted();
     if (!canReorderInPlace(filter))
         return false;
     written = m_writtenRows;
+    if (values)
+        *values = m_writtenValues;
+    m_writtenValues.clear();
     for (auto it = m_writtenRows.cbegin(); it != m_writtenRows.cend(); ++it)
         m_takenRows.insert(it.key(), it.value());
     m_writtenRows.clear();
+    m_writtenValues.clear();
     return true;
 }
 
@@ -232,6 +249,7 @@ void JournalBalances::rowsReadFor(const RegisterFilter &filter)
     m_shownByReader = true;
     ++m_reads;
     m_writtenRows.clear();
+    m_writtenValues.clear();
     m_takenRows.clear();
 }
 
@@ -369,6 +387,7 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
         m_shownGeneration = m_view->generation();
     }
     m_writtenRows.clear();
+    m_writtenValues.clear();
     m_takenRows.clear();
 
     result.rowCount = m_view->rowCount();

@@ -93,7 +93,10 @@ public:
     // itself; the view's rows then stand out of order (and their balances stale)
     // until the next refresh, which orders them. False when the rows must be read
     // again. A later call gives only later writes.
-    bool takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written);
+    // `values`, when given, gets the columns (JournalColumns order) of those that meet
+    // the filter, as read right after their last write.
+    bool takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written,
+                       QHash<qint64, QVariantList> *values = nullptr);
 
     // A reader that keeps the rows itself (the register) read `filter`'s rows in the
     // view's transaction, after openings(): the view's own writes from now on are
@@ -152,6 +155,7 @@ private:
     bool m_shownByReader = false; // rowsReadFor(): the view's rows are not the ones shown
     quint64 m_shownGeneration = 0;
     QHash<qint64, bool> m_writtenRows;
+    QHash<qint64, QVariantList> m_writtenValues; // of those still meeting the filter
     // Writes handed out by takeOwnWrites() since the rows were last ordered.
     QHash<qint64, bool> m_takenRows;
     // The transaction's write count the sums account for.

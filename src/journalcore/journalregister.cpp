@@ -43,6 +43,25 @@ VTTotali::Row entryOf(const Query &q)
     return r;
 }
 
+// The same from a row of TPNOTA in JournalColumns order.
+VTTotali::Row entryOfColumns(const QVariantList &c)
+{
+    using namespace JournalColumns;
+    VTTotali::Row r;
+    r.Id = c.value(Id).toInt();
+    r.Data = c.value(Data).toDate();
+    r.Operazione = c.value(Descrizione).toString();
+    r.Controparte = c.value(Controparte).toString();
+    r.Banca = c.value(Banca).toString();
+    r.Gruppo = c.value(Gruppo).toString();
+    r.AvereC = c.value(CassaAvere).toDouble();
+    r.DareC = c.value(CassaDare).toDouble();
+    r.AvereB = c.value(BancaAvere).toDouble();
+    r.DareB = c.value(BancaDare).toDouble();
+    r.FuoriCassa = c.value(FuoriCassa).toDouble();
+    return r;
+}
+
 } // namespace
 
 JournalRegister::Hold::Hold(JournalRegister &r) : m_register(r)
@@ -127,16 +146,24 @@ bool JournalRegister::followOwnWrites()
     if (!hasShown() || m_released)
         return false;
     QHash<qint64, bool> written;
-    if (!m_journal->takeOwnWrites(m_filter, written))
+    QHash<qint64, QVariantList> values;
+    if (!m_journal->takeOwnWrites(m_filter, written, &values))
         return false;
     QHash<qint64, VTTotali::Row> entries;
     try {
-        // The entries written that now meet the filter, as the archive holds them.
-        QList<qint64> wanted;
+        // The entries written that now meet the filter, as the archive holds them: as
+        // read right after their writes, else read now.
+        QList<qint64> wanted, unread;
         for (auto it = written.cbegin(); it != written.cend(); ++it)
-            if (it.value())
+            if (it.value()) {
                 wanted << it.key();
-        entries = readEntries(wanted);
+                const auto found = values.constFind(it.key());
+                if (found != values.constEnd())
+                    entries.insert(it.key(), entryOfColumns(found.value()));
+                else
+                    unread << it.key();
+            }
+        entries.insert(readEntries(unread));
         if (entries.size() != wanted.size())
             return false; // one went meanwhile: read the rows
     } catch (const DbError &) {
