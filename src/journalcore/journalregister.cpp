@@ -22,44 +22,40 @@ using JournalMoney::micros;
 
 namespace {
 
-// The register's columns of an entry, in this order in every statement that reads them.
-const char *const kRowColumns = "ID, DATA, DESCRIZIONE, CONTROPARTE, BANCA, GRUPPO, CASSAAVERE, "
-                                "CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA";
-
-VTTotali::Row entryOf(const Query &q)
+// The journal's columns, in JournalColumns order, as every statement here reads them.
+QString columnList()
 {
-    VTTotali::Row r;
-    r.Id = q.value(0).toInt();
-    r.Data = q.value(1).toDate();
-    r.Operazione = q.value(2).toString();
-    r.Controparte = q.value(3).toString();
-    r.Banca = q.value(4).toString();
-    r.Gruppo = q.value(5).toString();
-    r.AvereC = q.value(6).toDouble();
-    r.DareC = q.value(7).toDouble();
-    r.AvereB = q.value(8).toDouble();
-    r.DareB = q.value(9).toDouble();
-    r.FuoriCassa = q.value(10).toDouble();
-    return r;
+    return JournalColumns::names().join(QStringLiteral(", "));
 }
 
-// The same from a row of TPNOTA in JournalColumns order.
-VTTotali::Row entryOfColumns(const QVariantList &c)
+// The row set's entry from a row of TPNOTA in JournalColumns order, balances aside;
+// `value(i)` gives column i.
+template <typename Value> VTTotali::Row entryFrom(const Value &value)
 {
     using namespace JournalColumns;
     VTTotali::Row r;
-    r.Id = c.value(Id).toInt();
-    r.Data = c.value(Data).toDate();
-    r.Operazione = c.value(Descrizione).toString();
-    r.Controparte = c.value(Controparte).toString();
-    r.Banca = c.value(Banca).toString();
-    r.Gruppo = c.value(Gruppo).toString();
-    r.AvereC = c.value(CassaAvere).toDouble();
-    r.DareC = c.value(CassaDare).toDouble();
-    r.AvereB = c.value(BancaAvere).toDouble();
-    r.DareB = c.value(BancaDare).toDouble();
-    r.FuoriCassa = c.value(FuoriCassa).toDouble();
+    r.Id = value(Id).toInt();
+    r.Data = value(Data).toDate();
+    r.Operazione = value(Descrizione).toString();
+    r.Controparte = value(Controparte).toString();
+    r.Banca = value(Banca).toString();
+    r.Gruppo = value(Gruppo).toString();
+    r.AvereC = value(CassaAvere).toDouble();
+    r.DareC = value(CassaDare).toDouble();
+    r.AvereB = value(BancaAvere).toDouble();
+    r.DareB = value(BancaDare).toDouble();
+    r.FuoriCassa = value(FuoriCassa).toDouble();
     return r;
+}
+
+VTTotali::Row entryOf(const Query &q)
+{
+    return entryFrom([&q](int c) { return q.value(c); });
+}
+
+VTTotali::Row entryOfColumns(const QVariantList &columns)
+{
+    return entryFrom([&columns](int c) { return columns.value(c); });
 }
 
 } // namespace
@@ -89,14 +85,14 @@ bool JournalRegister::isHeld() const
 VTTotali JournalRegister::readRows(const RegisterFilter &filter, RegisterBalances &balances)
 {
     // The rows straight from the archive into the row set, in the journal view's
-    // transaction, where the openings' sums are read too: the view itself holds only
-    // the entry an editor works on, never a second copy of a whole journal.
+    // transaction, where the openings' sums are read too: the view holds no second
+    // copy of a whole journal.
     balances.opening = m_journal->openings(filter);
     const BalanceSet &o = balances.opening.values;
     JournalMoney::Figures running{micros(o.cash), micros(o.bank), micros(o.offCash)};
     const RegisterFilter::Condition where = filter.rowCondition();
     Query q(*m_dm.TSTPNota, QStringLiteral("SELECT %1 FROM TPNOTA WHERE %2 ORDER BY DATA,ID")
-                                .arg(QLatin1String(kRowColumns), where.sql));
+                                .arg(columnList(), where.sql));
     q.bindAll(where.params);
     q.execute();
     VTTotali rows;
@@ -128,10 +124,10 @@ JournalRegister::readEntries(const QList<qint64> &ids, const RegisterFilter::Con
     for (qint64 id : ids)
         params << id;
     const QStringList marks(ids.size(), QStringLiteral("?"));
-    Query q(*m_dm.TSTPNota, QStringLiteral("SELECT %1 FROM TPNOTA WHERE %2 ID IN (%3)")
-                                .arg(QLatin1String(kRowColumns),
-                                     where ? QStringLiteral("(%1) AND").arg(where->sql) : QString(),
-                                     marks.join(QLatin1Char(','))));
+    Query q(*m_dm.TSTPNota,
+            QStringLiteral("SELECT %1 FROM TPNOTA WHERE %2 ID IN (%3)")
+                .arg(columnList(), where ? QStringLiteral("(%1) AND").arg(where->sql) : QString(),
+                     marks.join(QLatin1Char(','))));
     q.bindAll(params);
     q.execute();
     while (q.next()) {
