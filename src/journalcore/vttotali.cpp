@@ -53,6 +53,31 @@ struct VTTotali::Data
     std::vector<qint32> names[NameCount];
     std::vector<QString> nameList{QString()};
     QHash<QString, qint32> nameIndex;
+    // Each amount's lowest and highest (0 included), once asked for: kept as rows
+    // come and change, forgotten only when a row at an edge goes or shrinks, so that
+    // the grid's widths after a save need no pass over a million rows.
+    struct Range
+    {
+        Micros low = 0;
+        Micros high = 0;
+        bool known = false;
+    };
+    Range ranges[AmountCount];
+
+    void widen(int which, Micros v)
+    {
+        Range &r = ranges[which];
+        r.low = std::min(r.low, v);
+        r.high = std::max(r.high, v);
+    }
+    // A value that goes: the range may shrink when it stood at an edge.
+    void forget(int which, Micros v)
+    {
+        Range &r = ranges[which];
+        if (r.known && v != 0 && (v == r.low || v == r.high))
+            r.known = false;
+    }
+
     // The sums of the five amounts, exact, and the totals shown from them.
     Micros sums[DareB + 1] = {};
     Totals totals;
@@ -155,6 +180,8 @@ struct VTTotali::Data
         days.insert(pos(days), dayOf(r.Data));
         for (int i = 0; i < AmountCount; ++i)
             amounts[i].insert(pos(amounts[i]), values[i]);
+        for (int i = 0; i < AmountCount; ++i)
+            widen(i, values[i]);
         textStart.insert(pos(textStart), start);
         textLength.insert(pos(textLength), length);
         for (int i = 0; i < NameCount; ++i)
@@ -173,6 +200,8 @@ struct VTTotali::Data
         const auto pos = [at](auto &v) { return v.begin() + qsizetype(at); };
         addSums(at, -1);
         textUnused += textLength[at];
+        for (int i = 0; i < AmountCount; ++i)
+            forget(i, amounts[i][at]);
         ids.erase(pos(ids));
         days.erase(pos(days));
         for (auto &a : amounts)
@@ -331,8 +360,11 @@ bool VTTotali::replaceAt(int index, const Row &row)
     data.names[Data::Category][at] = data.nameNumber(row.Gruppo);
     const double values[AmountCount] = {row.FuoriCassa, row.AvereC,     row.DareC,     row.AvereB,
                                         row.DareB,      row.SaldoCassa, row.SaldoBanca};
-    for (int i = 0; i < AmountCount; ++i)
+    for (int i = 0; i < AmountCount; ++i) {
+        data.forget(i, data.amounts[i][at]);
         data.amounts[i][at] = micros(values[i]);
+        data.widen(i, data.amounts[i][at]);
+    }
     data.addSums(at, 1);
     if (data.textUnused > (1u << 20) && data.textUnused > data.text.size() / 2)
         data.compactText();
@@ -365,8 +397,12 @@ void VTTotali::runBalances(int from, qint64 cash, qint64 bank)
     for (size_t i = size_t(from); i < data.ids.size(); ++i) {
         cash += inC[i] - outC[i];
         bank += inB[i] - outB[i];
+        data.forget(SaldoCassa, saldoC[i]);
+        data.forget(SaldoBanca, saldoB[i]);
         saldoC[i] = cash;
         saldoB[i] = bank;
+        data.widen(SaldoCassa, cash);
+        data.widen(SaldoBanca, bank);
     }
 }
 
@@ -422,12 +458,16 @@ QDate VTTotali::date(int index) const
 std::pair<double, double> VTTotali::range(Amount which) const
 {
     // 0 is always inside: an empty amount shows as nothing, a balance as 0,00.
-    Micros low = 0, high = 0;
-    for (const Micros v : d->amounts[which]) {
-        low = v < low ? v : low;
-        high = v > high ? v : high;
+    Data::Range &r = d->ranges[which];
+    if (!r.known) {
+        Micros low = 0, high = 0;
+        for (const Micros v : d->amounts[which]) {
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
+        r = {low, high, true};
     }
-    return {JournalMoney::amount(low), JournalMoney::amount(high)};
+    return {JournalMoney::amount(r.low), JournalMoney::amount(r.high)};
 }
 
 double VTTotali::amount(int index, Amount which) const

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -56,6 +57,21 @@ void expectSame(const VTTotali &set, const QVector<VTTotali::Row> &want)
         in += w.AvereC;
         out += w.DareC;
     }
+    // Each amount's range as the grid's widths take it, 0 included.
+    const auto plainRange = [&](auto field) {
+        std::pair<double, double> r{0, 0};
+        for (const VTTotali::Row &w : want) {
+            r.first = std::min(r.first, w.*field);
+            r.second = std::max(r.second, w.*field);
+        }
+        return r;
+    };
+    const auto near = [](std::pair<double, double> a, std::pair<double, double> b) {
+        return std::abs(a.first - b.first) < 1e-6 && std::abs(a.second - b.second) < 1e-6;
+    };
+    EXPECT_TRUE(near(set.range(VTTotali::AvereC), plainRange(&VTTotali::Row::AvereC)));
+    EXPECT_TRUE(near(set.range(VTTotali::DareC), plainRange(&VTTotali::Row::DareC)));
+    EXPECT_TRUE(near(set.range(VTTotali::SaldoCassa), plainRange(&VTTotali::Row::SaldoCassa)));
     EXPECT_EQ(set.totals().count, want.size());
     EXPECT_NEAR(set.totals().AvereC, in, 1e-6);
     EXPECT_NEAR(set.totals().DareC, out, 1e-6);
@@ -111,6 +127,11 @@ TEST(VTTotali, ChangesInPlaceMatchTheRowsKeptThePlainWay)
             set.insertEntry(r);
             plain << r;
         }
+        }
+        if (step % 300 == 299) { // the ranges kept along the way, balances run first
+            set.runBalances(0, 0, 0);
+            plain = ordered(plain);
+            expectSame(set, plain);
         }
         if (plain.isEmpty()) {
             plain << entry(nextId++, QDate(2020, 2, 2), "Ultima", 1, 0);
