@@ -127,7 +127,7 @@ void EntryDetails::showReconciled(const QDate &day)
     m_detRiconciliato->setVisible(day.isValid());
 }
 
-void EntryDetails::showEntry(const VTTotali::Row *row)
+void EntryDetails::showEntry(const std::optional<VTTotali::Row> &row)
 {
     if (!row) {
         for (QLabel *l : {m_detData, m_detControparte, m_detGruppo, m_detDareC, m_detAvereC,

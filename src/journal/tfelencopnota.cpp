@@ -81,7 +81,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     // The closing date and the history of entries, with their windows.
     auto *closedPeriodBar = new ClosedPeriodBar(
         m_grid,
-        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().row(currentRow()).Id; },
+        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().id(currentRow()); },
          [this] {
              return std::pair(m_register->filter().periodStart, m_register->filter().periodEnd);
          },
@@ -117,7 +117,7 @@ void TFElencoPNota::followOthers()
     if (!m_shown || m_register->isHeld())
         return; // the register stays as it is under a window opened from here
     const int row = currentRow();
-    const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
+    const qint64 id = row >= 0 ? m_register->rowSet().id(row) : -1;
     const int scroll = m_grid->verticalScrollBar()->value();
     refresh();
     const int at = m_register->rowOf(id);
@@ -301,9 +301,10 @@ int TFElencoPNota::currentRow() const
 void TFElencoPNota::showDetails(int row)
 {
     const VTTotali &rows = m_register->rowSet();
-    m_details->showEntry(row >= 0 && row < rows.size() ? &rows.row(row) : nullptr);
-    m_details->showReconciled(
-        row >= 0 && row < rows.size() ? m_model->reconciledOn(rows.row(row).Id) : QDate());
+    m_details->showEntry(row >= 0 && row < rows.size() ? std::optional(rows.row(row))
+                                                       : std::nullopt);
+    m_details->showReconciled(row >= 0 && row < rows.size() ? m_model->reconciledOn(rows.id(row))
+                                                            : QDate());
     if (m_details->isVisible())
         placeDetails();
 }
@@ -457,7 +458,7 @@ void TFElencoPNota::BNuovoClick()
 void TFElencoPNota::BModificaClick()
 {
     const int row = currentRow();
-    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
+    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().date(row)))
         return;
     const int scroll = m_grid->verticalScrollBar()->value();
     // The entry as the archive holds it, by its ID; one another user has deleted
@@ -465,6 +466,7 @@ void TFElencoPNota::BModificaClick()
     const std::optional<JournalEntry> entry =
         JournalStore(*DM).load(m_register->rowSet().row(row).Id);
     if (!entry) {
+        m_register->journalBalances().dropCache(); // another program wrote the journal
         refresh();
         setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
         return;
