@@ -78,20 +78,40 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
     fitColumns();
-    followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
+    // A window opened from here works on the journal view: the others' changes wait.
+    m_follower = followArchiveChanges(
+        this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); },
+        [this] { return m_shown && !m_register->isHeld(); });
+}
+
+TFElencoPNota::Place TFElencoPNota::place() const
+{
+    const VTTotali &rows = m_register->rowSet();
+    const int row = currentRow();
+    const int top = m_grid->rowAt(0);
+    return {row, row >= 0 ? rows.row(row).Id : -1,
+            top >= 0 && top < rows.size() ? rows.row(top).Id : -1};
+}
+
+void TFElencoPNota::restore(const Place &place)
+{
+    // By entry, not by row number: rows added or deleted above move neither the
+    // current entry nor the one at the top of the grid.
+    const int at = m_register->rowOf(place.currentId);
+    setCurrentRow(at >= 0 ? at : qMin(place.row, m_register->rowSet().size() - 1));
+    const int top = m_register->rowOf(place.topId);
+    if (top >= 0)
+        m_grid->scrollTo(m_model->index(top, VTTotali::ColData), QAbstractItemView::PositionAtTop);
+    const int current = currentRow();
+    if (current >= 0)
+        m_grid->scrollTo(m_model->index(current, VTTotali::ColData));
 }
 
 void TFElencoPNota::followOthers()
 {
-    if (!m_shown || m_register->isHeld())
-        return; // a window opened from here works on the journal view
-    const int row = currentRow();
-    const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
-    const int scroll = m_grid->verticalScrollBar()->value();
+    const Place before = place();
     refresh();
-    const int at = m_register->rowOf(id);
-    setCurrentRow(at >= 0 ? at : qMin(row, m_register->rowSet().size() - 1));
-    m_grid->verticalScrollBar()->setValue(scroll);
+    restore(before);
 }
 
 TFElencoPNota::~TFElencoPNota()
@@ -409,15 +429,14 @@ void TFElencoPNota::BModificaClick()
     const int row = currentRow();
     if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
         return;
-    const int scroll = m_grid->verticalScrollBar()->value();
+    const Place before = place();
     const EditedEntry entry = EditedEntry::withId(m_register->rowSet().row(row).Id);
     // Without its entry in the journal view the editor would open on another one.
     if (!m_register->locate(entry))
         return;
     openEditor(entry);
     refresh();
-    setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
-    m_grid->verticalScrollBar()->setValue(scroll);
+    restore(before);
     m_grid->setFocus();
 }
 

@@ -437,6 +437,7 @@ struct Query::Impl
 
     QByteArray readBlob(ISC_QUAD id) const
     {
+        att(); // a lost connection made again before the engine call, on this thread
         return Fb::call([&](ThrowStatusWrapper *st) {
             QByteArray out;
             IBlob *blob = att()->openBlob(st, tr.handle(), &id, 0, nullptr);
@@ -462,8 +463,10 @@ struct Query::Impl
 Query::Query(Transaction &tr, const QString &sql) : d(std::make_unique<Impl>(tr))
 {
     const QByteArray text = Win1252::encode(sql);
+    // Before the engine call: a lost connection is made again on the calling thread.
+    IAttachment *const att = d->att();
     Fb::call([&](ThrowStatusWrapper *st) {
-        d->stmt = d->att()->prepare(st, tr.handle(), 0, text.constData(), 3,
+        d->stmt = att->prepare(st, tr.handle(), 0, text.constData(), 3,
                                     IStatement::PREPARE_PREFETCH_METADATA);
         d->inMeta = d->stmt->getInputMetadata(st);
         d->outMeta = d->stmt->getOutputMetadata(st);
@@ -497,6 +500,7 @@ void Query::execute()
 {
     if (d->values.size() < paramCount())
         throw DbError(QStringLiteral("Parametri mancanti nella richiesta all'archivio."));
+    d->att(); // a lost connection made again before the engine call, on this thread
     Fb::call([&](ThrowStatusWrapper *st) {
         if (d->cursor) {
             d->cursor->close(st);

@@ -18,6 +18,7 @@
 #include "store/query.h"
 #include "store/recordchanges.h"
 #include "store/schemastep.h"
+#include "store/servercalls.h"
 #include "store/settings.h"
 #include "store/sharedarchive.h"
 #include "store/statementtables.h"
@@ -174,6 +175,8 @@ TDM::~TDM()
         Database->disconnect();
     } catch (const DbError &) {
     }
+    if (DM == this)
+        ServerCalls::uninstall();
     if (DM == this)
         DM = nullptr;
     if (g_damageLogger == this) {
@@ -392,6 +395,7 @@ void TDM::attach(const QString &path)
                           .arg(path, why, e.message()));
     }
     const bool shared = Database->isOnServer();
+    boundServerCalls(shared);
     for (Transaction *t : findChildren<Transaction *>(QString(), Qt::FindDirectChildrenOnly))
         if (t != TSDatabase)
             t->setSharedReads(shared);
@@ -416,6 +420,21 @@ void TDM::attach(const QString &path)
             TSGenerico->start();
         }
     }
+}
+
+void TDM::boundServerCalls(bool shared)
+{
+    if (!shared) {
+        ServerCalls::uninstall();
+        return;
+    }
+    ServerCalls::Bound bound;
+    bound.limitMs = m_settings->archiveCallTimeoutMs();
+    bound.waitLonger = [this, limit = bound.limitMs] {
+        return Conferma(ServerCalls::stalledQuestion(limit));
+    };
+    bound.abandon = [this] { Database->abandonCall(); };
+    ServerCalls::install(bound);
 }
 
 void TDM::reconnect()
