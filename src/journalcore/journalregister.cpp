@@ -2,6 +2,7 @@
 
 #include "journalcore/journalmoney.h"
 #include "journalcore/journalstore.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/disposal.h"
 #include "store/journalcolumns.h"
@@ -160,7 +161,8 @@ bool JournalRegister::refresh(const RegisterFilter &filter)
 
 void JournalRegister::putViewBack()
 {
-    if (!hasShown() || m_released)
+    // A server that stopped answering is not asked again behind the user's back.
+    if (!hasShown() || m_released || m_dm.Database->isLost())
         return;
     // The journal view back on the rows shown, so the editor and the deletion work
     // on them; should the archive fail again, the error already on its way says so.
