@@ -56,13 +56,15 @@ int runWriter(const QString &path, int seconds)
     const Settings settings(QDir::tempPath());
     ArchiveConnection db;
     db.connect(path, settings.adminUser(), settings.adminPassword());
-    Transaction tr(db, {QStringLiteral("write"), QStringLiteral("nowait"),
-                        QStringLiteral("read_committed"), QStringLiteral("rec_version")},
+    Transaction tr(db,
+                   {QStringLiteral("write"), QStringLiteral("nowait"),
+                    QStringLiteral("read_committed"), QStringLiteral("rec_version")},
                    QStringLiteral("writer"));
-    Query insert(tr, QStringLiteral(
-                         "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CONTROPARTE, "
-                         "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA) VALUES "
-                         "(GEN_ID(TACCURO_ID_TPNOTA, 1), ?, ?, 'Varie', 'Generica', ?, 0, 0, 0, 0)"));
+    Query insert(
+        tr,
+        QStringLiteral("INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CONTROPARTE, "
+                       "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA) VALUES "
+                       "(GEN_ID(TACCURO_ID_TPNOTA, 1), ?, ?, 'Varie', 'Generica', ?, 0, 0, 0, 0)"));
     QElapsedTimer t;
     t.start();
     int n = 0;
@@ -112,9 +114,8 @@ Phase measure(Window &w, int seconds, const std::function<int()> &finish)
             continue;
         // Late by as long as the window was busy, plus the key's own handling.
         const qint64 late = clock.elapsed() - due;
-        const double handled = timed([&] {
-            QTest::keyClick(w.grid, down ? Qt::Key_Down : Qt::Key_Up);
-        });
+        const double handled =
+            timed([&] { QTest::keyClick(w.grid, down ? Qt::Key_Down : Qt::Key_Up); });
         keys.push_back(double(late) + handled);
         down = !down;
         due = clock.elapsed() + kKeyEveryMs;
@@ -195,8 +196,8 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     const double firstWhole = w.wholeJournal();
     w.w->setCurrentRow(w.rows() / 2);
-    std::printf("whole journal shown: %d rows in %.0f ms; %d s per phase, %d writers\n",
-                w.rows(), firstWhole, seconds, writers);
+    std::printf("whole journal shown: %d rows in %.0f ms; %d s per phase, %d writers\n", w.rows(),
+                firstWhole, seconds, writers);
 
     const Phase idle = measure(w, seconds, [] { return 0; });
 
@@ -238,8 +239,8 @@ int main(int argc, char **argv)
                 "%+.0f MB\n",
                 load.residentMb, load.peakMb, idle.residentMb, idle.peakMb,
                 load.residentMb - idle.residentMb);
-    std::printf("register after the writers: %d rows of %d, %.0f ms after they ended\n",
-                w.rows(), expected, settledMs);
+    std::printf("register after the writers: %d rows of %d, %.0f ms after they ended\n", w.rows(),
+                expected, settledMs);
     w.w.reset();
     dm.reset();
     QFile::remove(file);

@@ -467,7 +467,7 @@ Query::Query(Transaction &tr, const QString &sql) : d(std::make_unique<Impl>(tr)
     IAttachment *const att = d->att();
     Fb::call([&](ThrowStatusWrapper *st) {
         d->stmt = att->prepare(st, tr.handle(), 0, text.constData(), 3,
-                                    IStatement::PREPARE_PREFETCH_METADATA);
+                               IStatement::PREPARE_PREFETCH_METADATA);
         d->inMeta = d->stmt->getInputMetadata(st);
         d->outMeta = d->stmt->getOutputMetadata(st);
         d->hasCursor = (d->stmt->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;

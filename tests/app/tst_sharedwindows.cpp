@@ -1,15 +1,15 @@
 #include "app/tfmain.h"
 #include "contacts/tfelencoanagrafiche.h"
-#include "journal/tfelencopnota.h"
-#include "widgets/changefollower.h"
 #include "duedates/tfelencoscadenze.h"
 #include "duedates/tfscadenze.h"
 #include "duedatescore/duedatestore.h"
 #include "forms/listpanel.h"
+#include "journal/tfelencopnota.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "support/serverfixture.h"
 #include "support/windowdriver.h"
+#include "widgets/changefollower.h"
 #include "widgets/datagrid.h"
 
 #include <QDialog>
@@ -184,26 +184,18 @@ void othersAddContact(const QString &path, int n)
 INSTANTIATE_TEST_SUITE_P(
     EveryFollowingWindow, ModalWindowTest,
     ::testing::Values(
-        FollowingWindow{"register", [] { return std::make_unique<TFElencoPNota>(); },
-                        othersAddEntry,
-                        [](QWidget &w) {
-                            return int(static_cast<TFElencoPNota &>(w).rowSet().size());
-                        }},
-        FollowingWindow{"schedule", [] { return std::make_unique<TFElencoScadenze>(); },
-                        othersAddDueDate,
-                        [](QWidget &w) {
-                            return static_cast<TFElencoScadenze &>(w).panel()->grid()->rows();
-                        }},
-        FollowingWindow{"reminders", [] { return std::make_unique<TFMain>(); },
-                        othersAddDueDate,
+        FollowingWindow{
+            "register", [] { return std::make_unique<TFElencoPNota>(); }, othersAddEntry,
+            [](QWidget &w) { return int(static_cast<TFElencoPNota &>(w).rowSet().size()); }},
+        FollowingWindow{
+            "schedule", [] { return std::make_unique<TFElencoScadenze>(); }, othersAddDueDate,
+            [](QWidget &w) { return static_cast<TFElencoScadenze &>(w).panel()->grid()->rows(); }},
+        FollowingWindow{"reminders", [] { return std::make_unique<TFMain>(); }, othersAddDueDate,
                         [](QWidget &w) { return static_cast<TFMain &>(w).reminderGrid()->rows(); }},
         FollowingWindow{"contacts", [] { return std::make_unique<TFElencoAnagrafiche>(); },
                         othersAddContact,
                         [](QWidget &w) {
-                            return static_cast<TFElencoAnagrafiche &>(w)
-                                .contacts()
-                                ->grid()
-                                ->rows();
+                            return static_cast<TFElencoAnagrafiche &>(w).contacts()->grid()->rows();
                         }}),
     [](const ::testing::TestParamInfo<FollowingWindow> &info) {
         return std::string(info.param.name);

@@ -6,12 +6,12 @@
 #include "store/archiveevents.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
-#include "widgets/changefollower.h"
 #include "support/localserver.h"
 #include "support/printers.h"
 #include "support/serverfixture.h"
 #include "support/typing.h"
 #include "support/windowdriver.h"
+#include "widgets/changefollower.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
