@@ -118,13 +118,13 @@ Phase measure(Window &w, int seconds, const std::function<int()> &finish)
             timed([&] { QTest::keyClick(w.grid, down ? Qt::Key_Down : Qt::Key_Up); });
         keys.push_back(double(late) + handled);
         down = !down;
-        due = clock.elapsed() + kKeyEveryMs;
         if (!monthDone && clock.elapsed() > seconds * 500LL) {
             monthDone = true;
             p.monthMs = timed([&] { w.chooseMonth(3, 2023); });
             p.wholeMs = w.wholeJournal();
             w.w->setCurrentRow(w.rows() / 2);
         }
+        due = clock.elapsed() + kKeyEveryMs; // the user's own steps are timed above
     }
     const double elapsed = double(clock.elapsed()) / 1000;
     p.refreshesPerSecond = (follower->refreshCount() - refreshesBefore) / elapsed;
@@ -239,10 +239,12 @@ int main(int argc, char **argv)
                 "%+.0f MB\n",
                 load.residentMb, load.peakMb, idle.residentMb, idle.peakMb,
                 load.residentMb - idle.residentMb);
-    std::printf("register after the writers: %d rows of %d, %.0f ms after they ended\n", w.rows(),
+    const int shown = w.rows();
+    std::printf("register after the writers: %d rows of %d, %.0f ms after they ended\n", shown,
                 expected, settledMs);
+    std::fflush(stdout);
     w.w.reset();
     dm.reset();
     QFile::remove(file);
-    return w.rows() == expected ? 0 : 1;
+    return shown == expected ? 0 : 1;
 }

@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 TFElencoPNota::TFElencoPNota(QWidget *parent)
@@ -112,6 +114,9 @@ void TFElencoPNota::followOthers()
     const Place before = place();
     refresh();
     restore(before);
+    // The rows replaced under a busy office's load would otherwise stay with the
+    // process, each refresh's in new places: hundreds of megabytes over a whole journal.
+    malloc_trim(0);
 }
 
 TFElencoPNota::~TFElencoPNota()
