@@ -1,4 +1,6 @@
 #include "journal/tfelencopnota.h"
+#include "journal/tfpnota.h"
+#include "journalcore/journalentry.h"
 #include "registerdriver.h"
 #include "store/dberror.h"
 #include "store/servercalls.h"
@@ -8,9 +10,14 @@
 #include "store/transaction.h"
 #include "support/serverfixture.h"
 #include "support/tcprelay.h"
+#include "support/typing.h"
 #include "support/windowdriver.h"
+#include "widgets/datebox.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -96,6 +103,26 @@ protected:
         paintsMeanwhile = painted.paints - before;
         return t.elapsed();
     }
+    int countOf(const QString &operation) const
+    {
+        return firstRow(direct, "SELECT COUNT(*) FROM TPNOTA WHERE DESCRIZIONE = ?", {operation})
+            .value(0)
+            .toInt();
+    }
+    static void type(TFPNota &editor, const QString &operation)
+    {
+        auto *date = editor.findChild<DateBox *>("DBDate");
+        date->setFocus();
+        date->selectAll();
+        typeText(date, "01062021");
+        auto *text = editor.findChild<QPlainTextEdit *>("EOperazione");
+        text->setFocus();
+        typeText(text, operation);
+        QLineEdit *amount = editor.findChild<QLineEdit *>("EImporto");
+        amount->setFocus();
+        amount->selectAll();
+        typeText(amount, "12");
+    }
     int countOf(int id) const
     {
         return firstRow(direct, "SELECT COUNT(*) FROM TPNOTA WHERE ID = ?", {id}).value(0).toInt();
@@ -156,6 +183,42 @@ TEST_F(StalledServerTest, ASaveWithNoAnswerAsksToWaitOrGiveUp)
     });
     EXPECT_EQ(countOf(abandoned), 1);
     EXPECT_EQ(countOf(waited), 1);
+}
+
+// The same in the entry editor: waited for, the entry is saved once and the editor
+// closes; given up, the editor stays open with what was typed and the archive holds
+// nothing of it, and F10 once the network is back saves it once.
+TEST_F(StalledServerTest, TheEntryEditorKeepsTheEntryWhenTheSaveIsGivenUp)
+{
+    {
+        TFPNota editor(JournalEntry{});
+        ASSERT_TRUE(showActive(&editor));
+        type(editor, "Atteso nell'editor");
+        user->confirmAnswers << true;
+        stalled([&] { QTest::keyClick(&editor, Qt::Key_F10); }, kLimitMs + 300);
+        EXPECT_EQ(user->confirmations, QStringList{ServerCalls::stalledQuestion(kLimitMs)});
+        EXPECT_GT(paintsMeanwhile, 5);
+        EXPECT_FALSE(editor.isVisible());
+        EXPECT_NE(editor.saved().id, 0);
+        EXPECT_EQ(countOf(QStringLiteral("Atteso nell'editor")), 1);
+    }
+    user->confirmations.clear();
+    TFPNota editor(JournalEntry{});
+    ASSERT_TRUE(showActive(&editor));
+    type(editor, "Abbandonato nell'editor");
+    user->confirmAnswers << false;
+    stalled([&] { QTest::keyClick(&editor, Qt::Key_F10); }, -1);
+    EXPECT_EQ(user->confirmations.size(), 1);
+    EXPECT_EQ(user->errors, QStringList{ServerCalls::abandonedText()});
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.findChild<QPlainTextEdit *>("EOperazione")->toPlainText(),
+              "Abbandonato nell'editor");
+    EXPECT_EQ(countOf(QStringLiteral("Abbandonato nell'editor")), 0);
+
+    m_relay->resumeForwarding();
+    QTest::keyClick(&editor, Qt::Key_F10);
+    EXPECT_FALSE(editor.isVisible()) << user->errors.join('\n').toStdString();
+    EXPECT_EQ(countOf(QStringLiteral("Abbandonato nell'editor")), 1);
 }
 
 // The register read again while the network stalls: given up, it keeps the rows it
