@@ -51,7 +51,7 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
     // How the window follows other programs' changes.
-    const ChangeFollower *changeFollower() const { return m_follower; }
+    ChangeFollower *changeFollower() const { return m_follower; }
     // The journal report of what the window shows now.
     JournalReport report() const;
 

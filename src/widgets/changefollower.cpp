@@ -23,6 +23,7 @@ ChangeFollower::ChangeFollower(QWidget *window, ArchiveEvents *events, const QSt
     if (events)
         connect(events, &ArchiveEvents::posted, this, &ChangeFollower::noticed);
     window->installEventFilter(this);
+    qApp->installEventFilter(this); // the user's input in the window, to wait for a pause
 }
 
 void ChangeFollower::noticed(const QStringList &posted)
@@ -30,6 +31,8 @@ void ChangeFollower::noticed(const QStringList &posted)
     if (!std::any_of(posted.cbegin(), posted.cend(),
                      [this](const QString &n) { return m_names.contains(n); }))
         return;
+    if (!m_pending)
+        m_pendingSinceMs = m_clock.elapsed();
     m_pending = true;
     schedule();
 }
@@ -50,6 +53,10 @@ bool ChangeFollower::canApply() const
     // reading them under it would move its row. Its return applies what was kept.
     const QWidget *modal = QApplication::activeModalWidget();
     if (modal && modal != m_window->window())
+        return false;
+    const qint64 now = m_clock.elapsed();
+    if (now - m_lastInputMs < m_timing.userPauseMs &&
+        now - m_pendingSinceMs < m_timing.longestGapMs)
         return false;
     return !m_ready || m_ready();
 }
@@ -82,7 +89,20 @@ void ChangeFollower::apply()
 
 bool ChangeFollower::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Show)
-        schedule();
+    switch (event->type()) {
+    case QEvent::Show:
+        if (watched == m_window)
+            schedule();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        if (auto *w = qobject_cast<QWidget *>(watched);
+            m_window && w && (w == m_window || m_window->isAncestorOf(w)))
+            m_lastInputMs = m_clock.elapsed();
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -17,7 +17,8 @@ class QWidget;
 // window over a large period reads it again a few times a minute under a busy office's
 // load and answers the user in between. A notice that comes while the refresh cannot run
 // (the window hidden, a modal window opened over it, `ready` false, a server call
-// waiting) is kept and applied as soon as it can.
+// waiting) is kept and applied as soon as it can; one that comes while the user works
+// in the window waits for a pause, so that keys never wait for a refresh not asked for.
 class ChangeFollower final : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,9 @@ public:
         int mergeMs = 250;
         int costFactor = 10;
         int longestGapMs = 30000;
+        // A refresh waits for the user to pause this long in the window (keys, clicks,
+        // the wheel), for at most longestGapMs after the notice.
+        int userPauseMs = 600;
     };
 
     ChangeFollower(QWidget *window, ArchiveEvents *events, const QStringList &tables,
@@ -59,6 +63,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_nextAllowedMs = 0;
+    qint64 m_pendingSinceMs = 0;
+    qint64 m_lastInputMs = -1000000;
     bool m_pending = false;
     int m_refreshes = 0;
 };

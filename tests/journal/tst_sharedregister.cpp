@@ -122,6 +122,33 @@ TEST_F(SharedRegisterTest, ABurstOfCommitsIsFollowedByFewRefreshes)
         << refreshes << " refreshes in " << ms << " ms";
 }
 
+// Another program's commit while the user moves through the rows waits for a pause,
+// so that no key waits for a refresh the user did not ask for; then it shows.
+TEST_F(SharedRegisterTest, ACommitWhileTheUserWorksShowsAtThePause)
+{
+    for (int i = 1; i <= 10; ++i)
+        othersAdd(i, QDate(2020, 5, 1 + i), QStringLiteral("Voce %1").arg(i), i);
+    TFElencoPNota *r = openRegister(5, 2020);
+    ASSERT_EQ(r->rowSet().size(), 10);
+    ChangeFollower::Timing timing;
+    timing.userPauseMs = 3000; // longer than any stall of a busy machine between two keys
+    r->changeFollower()->setTiming(timing);
+    const auto press = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(grid(), i % 2 ? Qt::Key_Down : Qt::Key_Up);
+            QTest::qWait(100);
+        }
+    };
+    press(2);
+    othersAdd(11, {2020, 5, 20}, "Mentre l'utente lavora", 5);
+    for (int i = 0; i < 50 && !r->changeFollower()->isPending(); ++i)
+        press(1);
+    ASSERT_TRUE(r->changeFollower()->isPending());
+    press(10);
+    EXPECT_EQ(r->rowSet().size(), 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->rowSet().size() == 11; }, 8000));
+}
+
 // Entries another program deletes or adds above the rows in view move neither the
 // user's entry nor the entry at the top of the grid: the place is kept by entry.
 TEST_F(SharedRegisterTest, RowsChangedAboveKeepTheViewOnTheSameEntries)
