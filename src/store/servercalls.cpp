@@ -145,6 +145,17 @@ bool paintWhileWaiting(Worker &worker, long ms)
     return worker.isDone();
 }
 
+// The user's answer; a question that fails (no dialogs left) gives the call up, since
+// the call on the worker must be waited for whatever happens.
+bool waitLonger(const ServerCalls::Bound &bound)
+{
+    try {
+        return bound.waitLonger && bound.waitLonger();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 namespace ServerCalls {
@@ -200,6 +211,18 @@ void run(const std::function<void()> &call)
         throw ConnectionLostError(QStringLiteral("Il server dell'archivio non risponde…"));
     Worker &worker = *s.worker;
     s.running = true;
+    // Whatever leaves this function (the question itself may throw) ends the wait.
+    struct Ending
+    {
+        State &s;
+        ~Ending()
+        {
+            if (s.waiting && s.display)
+                s.display(false);
+            s.waiting = false;
+            s.running = false;
+        }
+    } ending{s};
     worker.post(&call);
     if (!worker.waitDone(kQuietWait)) {
         s.waiting = true;
@@ -210,28 +233,28 @@ void run(const std::function<void()> &call)
         while (!worker.isDone()) {
             if (!paintWhileWaiting(worker, std::max(0L, s.bound.limitMs - waited))) {
                 waited = 0;
-                if (worker.isDone() || (s.bound.waitLonger && s.bound.waitLonger()))
+                if (worker.isDone() || waitLonger(s.bound))
                     continue;
                 if (worker.isDone())
                     break; // it answered while the question was up
                 abandoned = true;
                 if (s.bound.abandon)
                     s.bound.abandon();
-                worker.waitDone(std::chrono::milliseconds(24 * 3600 * 1000));
+                // The closed connection makes the call return at once; a call that
+                // cannot be cut short (a new attachment) ends within its own time-out,
+                // the windows painted meanwhile.
+                while (!worker.isDone())
+                    paintWhileWaiting(worker, kPaintEveryMs * 10);
             }
         }
-        if (s.display)
-            s.display(false);
-        s.waiting = false;
-        if (abandoned) {
-            worker.take();
-            s.running = false;
+        // A call that went through although it was given up (its answer was on its
+        // way) stands: what it wrote is written, once.
+        if (abandoned && worker.take())
             throw ConnectionLostError(abandonedText());
-        }
+        if (abandoned)
+            return;
     }
-    const std::exception_ptr failure = worker.take();
-    s.running = false;
-    if (failure)
+    if (const std::exception_ptr failure = worker.take())
         std::rethrow_exception(failure);
 }
 
