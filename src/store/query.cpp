@@ -2,12 +2,14 @@
 
 #include "store/archiveconnection.h"
 #include "store/firebird.h"
+#include "store/servercalls.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
 
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -200,6 +202,11 @@ struct Query::Impl
     std::vector<Column> cols;
     QVariantList values;
     std::vector<unsigned char> outBuf;
+    // Rows fetched ahead in one bounded server call (ServerCalls), one message each.
+    std::vector<unsigned char> ahead;
+    size_t aheadRows = 0;
+    size_t aheadAt = 0;
+    bool aheadEnded = false;
     bool hasCursor = false;
     bool singletonPending = false;
     bool haveRow = false;
@@ -506,6 +513,8 @@ void Query::execute()
             d->cursor->close(st);
             d->cursor = nullptr;
         }
+        d->aheadRows = d->aheadAt = 0;
+        d->aheadEnded = false;
         std::vector<unsigned char> inBuf;
         std::vector<QByteArray> texts;
         IMessageMetadata *in = d->params.empty() ? nullptr : d->inputMessage(st, inBuf, texts);
@@ -540,9 +549,35 @@ bool Query::next()
     }
     if (!d->cursor)
         return false;
-    d->haveRow = Fb::call([&](ThrowStatusWrapper *st) {
-        return d->cursor->fetchNext(st, d->outBuf.data()) == IStatus::RESULT_OK;
-    });
+    if (!ServerCalls::handsOff()) {
+        d->haveRow = Fb::call([&](ThrowStatusWrapper *st) {
+            return d->cursor->fetchNext(st, d->outBuf.data()) == IStatus::RESULT_OK;
+        });
+        return d->haveRow;
+    }
+    // Each call handed to the bounded calls' thread costs a hand-over: the rows come a
+    // batch at a time, as the server sends them anyway.
+    constexpr size_t kAhead = 256;
+    const size_t length = d->outBuf.size();
+    if (d->aheadAt == d->aheadRows && !d->aheadEnded) {
+        d->ahead.resize(length * kAhead);
+        d->aheadRows = d->aheadAt = 0;
+        Fb::call([&](ThrowStatusWrapper *st) {
+            while (d->aheadRows < kAhead) {
+                if (d->cursor->fetchNext(st, d->ahead.data() + d->aheadRows * length) !=
+                    IStatus::RESULT_OK) {
+                    d->aheadEnded = true;
+                    return;
+                }
+                ++d->aheadRows;
+            }
+        });
+    }
+    d->haveRow = d->aheadAt < d->aheadRows;
+    if (d->haveRow) {
+        std::copy_n(d->ahead.data() + d->aheadAt * length, length, d->outBuf.data());
+        ++d->aheadAt;
+    }
     return d->haveRow;
 }
 
