@@ -9,7 +9,8 @@ class QPlainTextEdit;
 
 // The register's "Visualizza Dettagli" panel: the current entry in full (date,
 // counterpart, category, the whole operation, every amount, the bank), laid over
-// the lower right corner of the grid.
+// the lower right corner of the grid; for an entry that pays a due date, that due
+// date.
 class EntryDetails final : public QFrame
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     void placeOver(const QRect &grid, int scrollBarWidth);
 
 private:
+    void showDueDatePaid(int entry);
+
     QLabel *m_detData;
     QLabel *m_detControparte;
     QLabel *m_detGruppo;
@@ -34,4 +37,6 @@ private:
     QLabel *m_detDareB;
     QLabel *m_detAvereB;
     QLabel *m_detBanca;
+    QLabel *m_scadenzaCaption;
+    QLabel *m_detScadenza;
 };

@@ -3,11 +3,8 @@
 #include "formats/formats.h"
 #include "journal/tfmail.h"
 #include "reports/pdfwriter.h"
-#include "reports/reportpreview.h"
-#include "reports/spreadsheetwriter.h"
 #include "store/settings.h"
 #include "store/tdm.h"
-#include "store/userdialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -356,31 +353,6 @@ ExportResult JournalReport::writePdf(const QString &path, const QString &userPas
     return PdfWriter::write(journal(), path, options);
 }
 
-void JournalReport::print(QWidget *parent) const
-{
-    if (m_state.rows.isEmpty())
-        return;
-    ReportPreview preview(journal(), DM->dialogs(), parent);
-    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
-    preview.exec();
-}
-
-void JournalReport::exportSpreadsheet(QWidget *parent) const
-{
-    // A bare name: the picker proposes it in the last folder used, or the documents.
-    const QString chosen = DM->dialogs().saveFileName(
-        QStringLiteral("Esporta in XLS"), fileBaseName(), QStringLiteral("XLS (*.XLS)"));
-    if (chosen.isEmpty())
-        return;
-    // Always appended: a name typed with ".xls" gets it twice, as the user typed it.
-    const QString path = chosen + QStringLiteral(".xls");
-    const ExportResult result = SpreadsheetWriter::write(*spreadsheet(), path, parent);
-    if (result.ok)
-        DM->dialogs().tellFileSaved(QStringLiteral("Esporta in XLS"), path);
-    else if (!result.cancelled)
-        DM->dialogs().error(QStringLiteral("Errore"), result.message);
-}
-
 JournalReport::MailPdf JournalReport::pdfWriter() const
 {
     return [state = m_state](const QString &path, const QString &password) {
@@ -390,12 +362,7 @@ JournalReport::MailPdf JournalReport::pdfWriter() const
     };
 }
 
-void JournalReport::mail(QWidget *parent) const
+QString JournalReport::pdfFileName() const
 {
-    const QString name =
-        TFMail::pdfFileName(m_state.month, m_state.year, m_state.periodStart, m_state.periodEnd);
-    // The report of the register as it stood when the window opened: the register
-    // cannot refresh while the mail window is open over it.
-    TFMail window(pdfWriter(), name, parent);
-    window.exec();
+    return TFMail::pdfFileName(m_state.month, m_state.year, m_state.periodStart, m_state.periodEnd);
 }

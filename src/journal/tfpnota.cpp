@@ -5,6 +5,7 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
 #include "store/dberror.h"
+#include "store/namelists.h"
 #include "store/query.h"
 #include "store/recordwrite.h"
 #include "store/tableview.h"
@@ -105,7 +106,7 @@ QToolButton *pictureButton(const QString &name, const char *picture,
 
 } // namespace
 
-TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(parent), m_value(entry)
+TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(parent), m_edit(entry)
 {
     setWindowTitle(QStringLiteral("Scrittura Contabile"));
     buildWindow();
@@ -124,11 +125,9 @@ TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(pare
         m_amountBindings << bindValue(amount);
     m_bankBinding = bindValue(m_CBBanca);
 
-    if (m_value.id == 0)
-        m_value = proposal(m_value);
-    else
-        m_read = m_value;
-    showValue(m_value);
+    if (entry.id == 0)
+        m_edit.propose(proposal(entry));
+    showValue(m_edit.value());
     setClean(true);
     setInitialFocus(m_EOperazione);
 }
@@ -160,7 +159,7 @@ void TFPNota::showValue(const JournalEntry &e)
 
 JournalEntry TFPNota::edited() const
 {
-    JournalEntry e = m_value;
+    JournalEntry e = m_edit.value();
     e.date = m_DBDate->date();
     e.counterpart = m_CBInt->currentText();
     e.category = m_CBGruppi->currentText();
@@ -171,11 +170,6 @@ JournalEntry TFPNota::edited() const
         e.*kAmounts[i] = text.isEmpty() ? Money() : Formats::parseMoney(text, nullptr);
     }
     return e;
-}
-
-QVariant TFPNota::savedId() const
-{
-    return m_saved ? QVariant(m_saved->id) : QVariant();
 }
 
 QString TFPNota::valueTable() const
@@ -196,7 +190,7 @@ void TFPNota::writeRow()
         RecordWrite write(*DM, *DM->TSTPNota);
         JournalEntry stored;
         try {
-            stored = JournalStore(*DM, &write).save(entry, m_read);
+            stored = JournalStore(*DM, &write).save(entry, m_edit.asRead());
         } catch (const RowConflictError &) {
             readAgain = true;
             throw;
@@ -212,7 +206,7 @@ void TFPNota::writeRow()
             }
         }
         write.commit();
-        m_saved = stored;
+        m_edit.stored(stored);
     } catch (...) {
         if (readAgain) {
             try {
@@ -222,18 +216,13 @@ void TFPNota::writeRow()
         }
         throw;
     }
-    m_value = *m_saved;
-    m_read = m_saved;
 }
 
 bool TFPNota::reloadValue()
 {
-    const std::optional<JournalEntry> now = JournalStore(*DM).load(m_value.id);
-    if (!now)
+    if (!m_edit.reload(JournalStore(*DM).load(m_edit.id())))
         return false;
-    m_value = *now;
-    m_read = now;
-    showValue(*now);
+    showValue(m_edit.value());
     return true;
 }
 
@@ -420,28 +409,19 @@ void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
         box->setEditText(text);
 }
 
-QStringList TFPNota::itemsOf(const QComboBox *box)
-{
-    QStringList items;
-    items.reserve(box->count());
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 void TFPNota::loadContacts()
 {
-    setItemsKeepingText(m_CBInt, DM->contactNames());
+    setItemsKeepingText(m_CBInt, DM->Names->contacts());
 }
 
 void TFPNota::loadBanks()
 {
-    setItemsKeepingText(m_CBBanca, DM->bankNames());
+    setItemsKeepingText(m_CBBanca, DM->Names->banks());
 }
 
 void TFPNota::loadCategories()
 {
-    setItemsKeepingText(m_CBGruppi, DM->categoryNames());
+    setItemsKeepingText(m_CBGruppi, DM->Names->categories());
 }
 
 bool TFPNota::validate()
@@ -454,7 +434,7 @@ bool TFPNota::validate()
         return false;
     }
     // The archive would refuse it too, but only after the other checks.
-    if (ClosedPeriod(*DM).refusesSaving(m_value.id, m_DBDate->date())) {
+    if (ClosedPeriod(*DM).refusesSaving(m_edit.id(), m_DBDate->date())) {
         m_DBDate->setFocus();
         return false;
     }
@@ -488,15 +468,19 @@ bool TFPNota::validate()
     return true;
 }
 
+// Back from a list's own window its names are read again: the user may just have
+// changed them there, and on a server archive others' new banks come with no notice.
 void TFPNota::BSelIntestatarioClick()
 {
     openScreen(Screen::Contacts, this);
+    DM->Names->forget(NameLists::List::Contacts);
     loadContacts();
 }
 
 void TFPNota::BSelBancaClick()
 {
     openScreen(Screen::Banks, this);
+    DM->Names->forget(NameLists::List::Banks);
     loadBanks();
 }
 

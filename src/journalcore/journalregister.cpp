@@ -165,8 +165,8 @@ void JournalRegister::putViewBack()
     // A server that stopped answering is not asked again behind the user's back.
     if (!hasShown() || m_released || m_dm.Database->isLost())
         return;
-    // The journal view back on the rows shown, so the editor and the deletion work
-    // on them; should the archive fail again, the error already on its way says so.
+    // The journal view back on the rows shown, so the deletion works on them; should
+    // the archive fail again, the error already on its way says so.
     try {
         m_journal->refresh(m_filter);
     } catch (const DbError &) {
