@@ -123,6 +123,9 @@ struct State
     std::unique_ptr<Worker> worker;
 };
 
+// The Direct scopes alive on this thread.
+thread_local int g_direct = 0;
+
 State &state()
 {
     static State s;
@@ -194,7 +197,17 @@ bool isInstalled()
 bool handsOff()
 {
     const State &s = state();
-    return s.installed && std::this_thread::get_id() == s.owner;
+    return s.installed && g_direct == 0 && std::this_thread::get_id() == s.owner;
+}
+
+Direct::Direct()
+{
+    ++g_direct;
+}
+
+Direct::~Direct()
+{
+    --g_direct;
 }
 
 bool isWaiting()

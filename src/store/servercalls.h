@@ -32,6 +32,17 @@ void uninstall();
 bool isInstalled();
 // True when an engine call from this thread goes to the worker.
 bool handsOff();
+
+// While one lives, the calls of this thread go straight to the engine: for the opening
+// and the connection made again, which keep their own time-out.
+class Direct final
+{
+public:
+    Direct();
+    ~Direct();
+    Direct(const Direct &) = delete;
+    Direct &operator=(const Direct &) = delete;
+};
 // True while a call waits past the first moment (windows painted meanwhile): nothing
 // else may call the engine from this thread then.
 bool isWaiting();

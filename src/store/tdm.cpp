@@ -376,6 +376,9 @@ void TDM::connectArchive(const QString &path, const QString &archivePassword)
 
 void TDM::attach(const QString &path)
 {
+    // The opening and the connection made again wait as long as their own time-out says,
+    // without painting the windows meanwhile: nothing else may reach the engine then.
+    const ServerCalls::Direct direct;
     const long timeoutMs = m_settings->archiveConnectTimeoutMs();
     Database->setConnectTimeout(int((timeoutMs + 999) / 1000));
     QElapsedTimer waited;
