@@ -46,6 +46,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 TFElencoPNota::TFElencoPNota(QWidget *parent)
@@ -97,7 +99,10 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
     fitColumns();
-    followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
+    // A window opened from here works on the journal view: the others' changes wait.
+    m_follower = followArchiveChanges(
+        this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); },
+        [this] { return m_shown && !m_register->isHeld(); });
     connect(m_register, &JournalRegister::reset, this, &TFElencoPNota::readReconciled);
     // A reconciled entry the user agreed to delete loses its mark in the deletion.
     m_register->addDeleteStep(ReconciledGuard::breakStep(true));
@@ -112,17 +117,37 @@ void TFElencoPNota::readReconciled()
         showDetails(row);
 }
 
+TFElencoPNota::Place TFElencoPNota::place() const
+{
+    const VTTotali &rows = m_register->rowSet();
+    const int row = currentRow();
+    const int top = m_grid->rowAt(0);
+    return {row, row >= 0 ? rows.row(row).Id : -1,
+            top >= 0 && top < rows.size() ? rows.row(top).Id : -1};
+}
+
+void TFElencoPNota::restore(const Place &place)
+{
+    // By entry, not by row number: rows added or deleted above move neither the
+    // current entry nor the one at the top of the grid.
+    const int at = m_register->rowOf(place.currentId);
+    setCurrentRow(at >= 0 ? at : qMin(place.row, m_register->rowSet().size() - 1));
+    const int top = m_register->rowOf(place.topId);
+    if (top >= 0)
+        m_grid->scrollTo(m_model->index(top, VTTotali::ColData), QAbstractItemView::PositionAtTop);
+    const int current = currentRow();
+    if (current >= 0)
+        m_grid->scrollTo(m_model->index(current, VTTotali::ColData));
+}
+
 void TFElencoPNota::followOthers()
 {
-    if (!m_shown || m_register->isHeld())
-        return; // the register stays as it is under a window opened from here
-    const int row = currentRow();
-    const qint64 id = row >= 0 ? m_register->rowSet().id(row) : -1;
-    const int scroll = m_grid->verticalScrollBar()->value();
+    const Place before = place();
     refresh();
-    const int at = m_register->rowOf(id);
-    setCurrentRow(at >= 0 ? at : qMin(row, m_register->rowSet().size() - 1));
-    m_grid->verticalScrollBar()->setValue(scroll);
+    restore(before);
+    // The rows replaced under a busy office's load would otherwise stay with the
+    // process, each refresh's in new places: hundreds of megabytes over a whole journal.
+    malloc_trim(0);
 }
 
 TFElencoPNota::~TFElencoPNota()
@@ -460,7 +485,7 @@ void TFElencoPNota::BModificaClick()
     const int row = currentRow();
     if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().date(row)))
         return;
-    const int scroll = m_grid->verticalScrollBar()->value();
+    const Place before = place();
     // The entry as the archive holds it, by its ID; one another user has deleted
     // meanwhile opens no editor, and the register shows the journal as it is.
     const std::optional<JournalEntry> entry =
@@ -468,13 +493,12 @@ void TFElencoPNota::BModificaClick()
     if (!entry) {
         m_register->journalBalances().dropCache(); // another program wrote the journal
         refresh();
-        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
+        restore(before);
         return;
     }
     openEditor(*entry);
     refresh();
-    setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
-    m_grid->verticalScrollBar()->setValue(scroll);
+    restore(before);
     m_grid->setFocus();
 }
 
