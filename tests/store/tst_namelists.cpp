@@ -188,3 +188,45 @@ TEST_F(NameListsTest, TheListsWriterAddsOnlyANewStorableName)
         }
     }
 }
+
+// The lists' window changes and deletes a name as it showed it (and names it so): a row
+// another program changed or deleted since is refused and left as that one wrote it.
+TEST_F(NameListsTest, TheListsWriterChangesAndDeletesOnlyTheNameAsRead)
+{
+    QStringList heard;
+    QObject::connect(dm->Changes, &RecordChanges::changed, [&heard](const RecordChange &c) {
+        heard << QStringLiteral("%1 %2 %3").arg(c.table).arg(int(c.kind)).arg(c.id);
+    });
+    NameListStore categories(*dm, List::Categories);
+    const int id = categories.save(0, "Viaggi");
+    const auto now = [&] {
+        return firstRow(archive(), "SELECT DESCRIZIONE FROM TDESCRIZIONI WHERE ID = ?", {id})
+            .value(0)
+            .toString();
+    };
+    EXPECT_EQ(*categories.load(id), "Viaggi");
+    categories.save(id, "Trasferte", QString("Viaggi"));
+    EXPECT_EQ(now(), "Trasferte");
+
+    exec(archive(), "UPDATE TDESCRIZIONI SET DESCRIZIONE = 'Missioni' WHERE ID = ?", {id});
+    for (const auto &write : std::initializer_list<std::function<void()>>{
+             [&] { categories.save(id, "Viaggi", QString("Trasferte")); },
+             [&] { categories.remove(id, QString("Trasferte")); },
+         }) {
+        try {
+            write();
+            ADD_FAILURE() << "a write over another program's change went through";
+        } catch (const RowConflictError &e) {
+            EXPECT_EQ(e.kind(), RowConflictError::Kind::Changed);
+            EXPECT_EQ(e.message(),
+                      "La categoria è stata modificata da un altro utente: Trasferte.");
+        }
+    }
+    EXPECT_EQ(now(), "Missioni");
+    categories.remove(id, QString("Missioni"));
+    EXPECT_FALSE(categories.load(id).has_value());
+    EXPECT_THROW(categories.remove(id, QString("Missioni")), RowConflictError);
+    const QString n = QString::number(id);
+    EXPECT_EQ(heard,
+              (QStringList{"TDESCRIZIONI 0 " + n, "TDESCRIZIONI 1 " + n, "TDESCRIZIONI 2 " + n}));
+}
