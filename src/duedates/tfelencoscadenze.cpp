@@ -119,10 +119,9 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     connect(m_to, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     applyFilter();
     // Another program's due dates: read again with the same selection and current row.
-    followArchiveChanges(this, DM->Events, {QStringLiteral("TSCADENZE")}, [] {
-        if (!DM->TScadenze->isEditing())
-            DM->TScadenze->reopen();
-    });
+    followArchiveChanges(
+        this, DM->Events, {QStringLiteral("TSCADENZE")}, [] { DM->TScadenze->reopen(); },
+        [] { return !DM->TScadenze->isEditing(); });
 }
 
 QWidget *TFElencoScadenze::buildTop()

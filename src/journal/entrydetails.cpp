@@ -116,7 +116,7 @@ void EntryDetails::placeOver(const QRect &grid, int scrollBarWidth)
     raise();
 }
 
-void EntryDetails::showEntry(const VTTotali::Row *row)
+void EntryDetails::showEntry(const std::optional<VTTotali::Row> &row)
 {
     if (!row) {
         for (QLabel *l : {m_detData, m_detControparte, m_detGruppo, m_detDareC, m_detAvereC,

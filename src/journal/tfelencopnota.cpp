@@ -43,6 +43,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 TFElencoPNota::TFElencoPNota(QWidget *parent)
@@ -78,7 +80,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     // The closing date and the history of entries, with their windows.
     outer->addWidget(new ClosedPeriodBar(
         m_grid,
-        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().row(currentRow()).Id; },
+        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().id(currentRow()); },
          [this] {
              return std::pair(m_register->filter().periodStart, m_register->filter().periodEnd);
          },
@@ -91,20 +93,43 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
     fitColumns();
-    followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
+    // A window opened from here works on the journal view: the others' changes wait.
+    m_follower = followArchiveChanges(
+        this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); },
+        [this] { return m_shown && !m_register->isHeld(); });
+}
+
+TFElencoPNota::Place TFElencoPNota::place() const
+{
+    const VTTotali &rows = m_register->rowSet();
+    const int row = currentRow();
+    const int top = m_grid->rowAt(0);
+    return {row, row >= 0 ? rows.row(row).Id : -1,
+            top >= 0 && top < rows.size() ? rows.row(top).Id : -1};
+}
+
+void TFElencoPNota::restore(const Place &place)
+{
+    // By entry, not by row number: rows added or deleted above move neither the
+    // current entry nor the one at the top of the grid.
+    const int at = m_register->rowOf(place.currentId);
+    setCurrentRow(at >= 0 ? at : qMin(place.row, m_register->rowSet().size() - 1));
+    const int top = m_register->rowOf(place.topId);
+    if (top >= 0)
+        m_grid->scrollTo(m_model->index(top, VTTotali::ColData), QAbstractItemView::PositionAtTop);
+    const int current = currentRow();
+    if (current >= 0)
+        m_grid->scrollTo(m_model->index(current, VTTotali::ColData));
 }
 
 void TFElencoPNota::followOthers()
 {
-    if (!m_shown || m_register->isHeld())
-        return; // the register stays as it is under a window opened from here
-    const int row = currentRow();
-    const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
-    const int scroll = m_grid->verticalScrollBar()->value();
+    const Place before = place();
     refresh();
-    const int at = m_register->rowOf(id);
-    setCurrentRow(at >= 0 ? at : qMin(row, m_register->rowSet().size() - 1));
-    m_grid->verticalScrollBar()->setValue(scroll);
+    restore(before);
+    // The rows replaced under a busy office's load would otherwise stay with the
+    // process, each refresh's in new places: hundreds of megabytes over a whole journal.
+    malloc_trim(0);
 }
 
 TFElencoPNota::~TFElencoPNota()
@@ -279,7 +304,8 @@ int TFElencoPNota::currentRow() const
 void TFElencoPNota::showDetails(int row)
 {
     const VTTotali &rows = m_register->rowSet();
-    m_details->showEntry(row >= 0 && row < rows.size() ? &rows.row(row) : nullptr);
+    m_details->showEntry(row >= 0 && row < rows.size() ? std::optional(rows.row(row))
+                                                       : std::nullopt);
     if (m_details->isVisible())
         placeDetails();
 }
@@ -433,22 +459,22 @@ void TFElencoPNota::BNuovoClick()
 void TFElencoPNota::BModificaClick()
 {
     const int row = currentRow();
-    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
+    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().date(row)))
         return;
-    const int scroll = m_grid->verticalScrollBar()->value();
+    const Place before = place();
     // The entry as the archive holds it, by its ID; one another user has deleted
     // meanwhile opens no editor, and the register shows the journal as it is.
     const std::optional<JournalEntry> entry =
         JournalStore(*DM).load(m_register->rowSet().row(row).Id);
     if (!entry) {
+        m_register->journalBalances().dropCache(); // another program wrote the journal
         refresh();
-        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
+        restore(before);
         return;
     }
     openEditor(*entry);
     refresh();
-    setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
-    m_grid->verticalScrollBar()->setValue(scroll);
+    restore(before);
     m_grid->setFocus();
 }
 
