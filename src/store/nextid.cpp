@@ -11,10 +11,10 @@
 
 namespace {
 
-const QStringList kTables = {QStringLiteral("TPNOTA"),       QStringLiteral("TRUBRICA"),
-                             QStringLiteral("TSCADENZE"),    QStringLiteral("TBANCHE"),
-                             QStringLiteral("TDESCRIZIONI"), QStringLiteral("TOPERAZIONI"),
-                             QStringLiteral("TCLIENTE"),     QStringLiteral("TIMPORTAZIONI")};
+const QStringList kTables = {
+    QStringLiteral("TPNOTA"),   QStringLiteral("TRUBRICA"),      QStringLiteral("TSCADENZE"),
+    QStringLiteral("TBANCHE"),  QStringLiteral("TDESCRIZIONI"),  QStringLiteral("TOPERAZIONI"),
+    QStringLiteral("TCLIENTE"), QStringLiteral("TIMPORTAZIONI"), QStringLiteral("TALLEGATI")};
 
 // Table names come from the program, never from the user; this keeps them so.
 QString checkedTable(const QString &table)

@@ -43,6 +43,10 @@ const Default kDefaults[] = {
     {"Backup/Monthly", "12"},
     // The file pickers' folder: empty until a file is first picked (the documents).
     {"Files/LastFolder", ""},
+    // Documents attached to entries and due dates: the largest one (megabytes) and
+    // the archive's total past which adding one warns first.
+    {"Attachments/MaxSizeMB", "20"},
+    {"Attachments/ArchiveWarningMB", "2048"},
 };
 
 QString defaultOf(const QString &key)
@@ -219,6 +223,23 @@ qint64 Settings::maxBannerBytes() const
     bool ok = false;
     const qint64 bytes = value(key).toString().trimmed().toLongLong(&ok);
     return ok && bytes > 0 ? bytes : defaultOf(key).toLongLong();
+}
+
+qint64 Settings::attachmentLimitBytes() const
+{
+    const QString key = QStringLiteral("Attachments/MaxSizeMB");
+    bool ok = false;
+    const double mb =
+        value(key).toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return qint64((ok && mb > 0 ? mb : defaultOf(key).toDouble()) * 1024 * 1024);
+}
+
+qint64 Settings::attachmentArchiveWarningBytes() const
+{
+    const QString key = QStringLiteral("Attachments/ArchiveWarningMB");
+    bool ok = false;
+    const qint64 mb = value(key).toString().trimmed().toLongLong(&ok);
+    return (ok && mb > 0 ? mb : defaultOf(key).toLongLong()) * 1024 * 1024;
 }
 
 bool Settings::backupEnabled() const

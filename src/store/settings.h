@@ -46,6 +46,11 @@ public:
     // How long the opening of an archive on a server waits for the server to answer.
     long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
     qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"
+    // The largest document an entry or due date takes ("Attachments/MaxSizeMB", 20 MB)
+    // and the archive's total of documents past which adding one asks first
+    // ("Attachments/ArchiveWarningMB").
+    qint64 attachmentLimitBytes() const;
+    qint64 attachmentArchiveWarningBytes() const;
     // The backups made when an archive is closed: "Backup/Enabled"; the folder of
     // "Backup/Folder" (relative to the program folder), or "Backup" of the program
     // folder when it names none; how many of each kind are kept ("Backup/Daily",
