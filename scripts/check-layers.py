@@ -25,7 +25,7 @@ RANKS = {
     "journalcore": 2, "net": 2, "duedatescore": 2, "contactscore": 2, "backups": 2,
     "attachmentscore": 2,
     "statscore": 3, "statements": 3, "einvoices": 3, "widgets": 3,
-    "forms": 4, "reports": 4,
+    "forms": 4, "reports": 4, "attachments": 4,
     "registries": 5, "journal": 5, "contacts": 5, "duedates": 5, "stats": 5, "archives": 5,
     "app": 6,
 }

@@ -63,18 +63,23 @@ QString AttachmentStore::tableOf(AttachmentOwner owner)
                                              : QStringLiteral("TPNOTA");
 }
 
-Transaction &AttachmentStore::readTransaction(AttachmentOwner owner) const
+Transaction &AttachmentStore::readTransaction() const
 {
-    if (m_write)
-        return m_write->transaction();
+    // Read committed: a read never starts the snapshot an editor or a list of the
+    // owners then works in.
+    return m_write ? m_write->transaction() : *m_dm.TSGenerico;
+}
+
+Transaction &AttachmentStore::ownTransaction(AttachmentOwner owner) const
+{
     return owner == AttachmentOwner::DueDate ? *m_dm.TSTScadenze : *m_dm.TSTPNota;
 }
 
 QVector<Attachment> AttachmentStore::list(AttachmentOwner owner, int ownerId) const
 {
-    Query q(readTransaction(owner), QStringLiteral("SELECT ") + kColumns +
-                                        QStringLiteral(" FROM TALLEGATI WHERE TABELLA = ? AND "
-                                                       "IDTABELLA = ? ORDER BY ID"));
+    Query q(readTransaction(), QStringLiteral("SELECT ") + kColumns +
+                                   QStringLiteral(" FROM TALLEGATI WHERE TABELLA = ? AND "
+                                                  "IDTABELLA = ? ORDER BY ID"));
     q.bindAll({tableOf(owner), ownerId});
     q.execute();
     QVector<Attachment> out;
@@ -85,8 +90,8 @@ QVector<Attachment> AttachmentStore::list(AttachmentOwner owner, int ownerId) co
 
 QByteArray AttachmentStore::content(int id) const
 {
-    Transaction &tr = m_write ? m_write->transaction() : *m_dm.TSGenerico;
-    Query q(tr, QStringLiteral("SELECT CONTENUTO, DIMENSIONE FROM TALLEGATI WHERE ID = ?"));
+    Query q(readTransaction(),
+            QStringLiteral("SELECT CONTENUTO, DIMENSIONE FROM TALLEGATI WHERE ID = ?"));
     q.bind(0, id);
     q.execute();
     if (!q.next())
@@ -181,7 +186,7 @@ Attachment AttachmentStore::add(AttachmentOwner owner, int ownerId, const Attach
     if (const QString r = sizeRefusal(file.name, file.bytes.size(), limit); !r.isEmpty())
         throw AttachmentRefusal(r);
     std::optional<RecordWrite> own;
-    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, readTransaction(owner));
+    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, ownTransaction(owner));
     Transaction &tr = write.transaction();
     refuseClosed(tr, owner, ownerId);
     const QString sha =
@@ -230,7 +235,7 @@ Attachment AttachmentStore::add(AttachmentOwner owner, int ownerId, const Attach
 void AttachmentStore::remove(const Attachment &attachment)
 {
     std::optional<RecordWrite> own;
-    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, readTransaction(attachment.owner));
+    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, ownTransaction(attachment.owner));
     Transaction &tr = write.transaction();
     refuseClosed(tr, attachment.owner, attachment.ownerId);
     Query::run(tr, QStringLiteral("DELETE FROM TALLEGATI WHERE ID = ?"), {attachment.id});
@@ -252,7 +257,7 @@ QHash<int, int> AttachmentStore::counts(AttachmentOwner owner, const QDate &from
             : QStringLiteral("SELECT A.IDTABELLA, COUNT(*) FROM TALLEGATI A JOIN ") +
                   tableOf(owner) + QStringLiteral(" O ON O.ID = A.IDTABELLA WHERE A.TABELLA = ?") +
                   bounds + QStringLiteral(" GROUP BY A.IDTABELLA");
-    Query q(readTransaction(owner), sql);
+    Query q(readTransaction(), sql);
     q.bindAll(params);
     q.execute();
     QHash<int, int> out;
@@ -273,7 +278,7 @@ QHash<int, QStringList> AttachmentStore::names(AttachmentOwner owner, const QDat
             : QStringLiteral("SELECT A.IDTABELLA, A.NOME FROM TALLEGATI A JOIN ") + tableOf(owner) +
                   QStringLiteral(" O ON O.ID = A.IDTABELLA WHERE A.TABELLA = ?") + bounds +
                   QStringLiteral(" ORDER BY A.ID");
-    Query q(readTransaction(owner), sql);
+    Query q(readTransaction(), sql);
     q.bindAll(params);
     q.execute();
     QHash<int, QStringList> out;

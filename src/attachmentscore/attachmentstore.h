@@ -64,7 +64,8 @@ public:
     static QString tableOf(AttachmentOwner owner);
 
 private:
-    Transaction &readTransaction(AttachmentOwner owner) const;
+    Transaction &readTransaction() const;
+    Transaction &ownTransaction(AttachmentOwner owner) const;
     void refuseClosed(Transaction &tr, AttachmentOwner owner, int ownerId) const;
 
     TDM &m_dm;

@@ -1,8 +1,10 @@
 #include "duedates/tfscadenze.h"
 
+#include "attachments/attachmentlist.h"
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "widgets/amountvalidator.h"
 #include "widgets/datebox.h"
@@ -23,6 +25,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,7 +105,13 @@ DueDate TFScadenze::edited() const
 
 void TFScadenze::writeRow()
 {
-    m_saved = DueDateStore(*DM).save(edited(), m_read);
+    // The due date and its documents in one write: neither stays without the other.
+    RecordWrite write(*DM, *DM->TSTScadenze);
+    const DueDate saved = DueDateStore(*DM, &write).save(edited(), m_read);
+    m_attachments->apply(write, saved.id);
+    write.commit();
+    m_attachments->saved(saved.id);
+    m_saved = saved;
     m_value = *m_saved;
     m_read = m_saved;
 }
@@ -199,6 +208,10 @@ void TFScadenze::buildWindow()
     outer->setContentsMargins(16, 16, 16, 12);
     outer->setSpacing(14);
     outer->addLayout(grid);
+    m_attachments = new AttachmentList(AttachmentOwner::DueDate, m_value.id, this);
+    m_attachments->acceptDropsOn(this);
+    connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
+    outer->addWidget(m_attachments);
     outer->addWidget(buttonsRow());
 
     connect(m_description, &QPlainTextEdit::textChanged, this, &TFScadenze::limitDescription);
@@ -260,8 +273,9 @@ void TFScadenze::showEvent(QShowEvent *event)
     if (!m_tabOrderApplied) {
         m_tabOrderApplied = true;
         // The inputs in the order the card reads, then "&Salva (F10)", "&Annulla".
-        const QList<QWidget *> order{m_date,      m_counterpart, m_description, m_amount,
-                                     m_completed, saveButton(),  cancelButton()};
+        const QList<QWidget *> order{m_date,       m_counterpart, m_description,
+                                     m_amount,     m_completed,   m_attachments->view(),
+                                     saveButton(), cancelButton()};
         for (int i = 0; i + 1 < order.size(); ++i)
             setTabOrder(order[i], order[i + 1]);
     }

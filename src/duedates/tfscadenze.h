@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class AttachmentList;
 class DateBox;
 class FieldBinding;
 class QCheckBox;
@@ -17,8 +18,8 @@ class QToolButton;
 // or one loaded by its ID. The counterpart offers the contact names and takes any
 // typed name; the button beside it opens the contacts registry and reads the names
 // again afterwards. The save needs a date, then a description; it hands the edited
-// value to DueDateStore, and saved() is what the archive then holds. Show it with
-// exec().
+// value to DueDateStore, with the documents of its "Alle&gati" list in the same write,
+// and saved() is what the archive then holds. Show it with exec().
 class TFScadenze final : public EditorWindow
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
     QPlainTextEdit *descriptionBox() const { return m_description; }
     QLineEdit *amountBox() const { return m_amount; }
     QCheckBox *completedBox() const { return m_completed; }
+    AttachmentList *attachments() const { return m_attachments; }
 
 public slots:
     // Opens the contacts registry over the editor, then reads the names again.
@@ -69,6 +71,7 @@ private:
     QPlainTextEdit *m_description;
     QLineEdit *m_amount;
     QCheckBox *m_completed;
+    AttachmentList *m_attachments = nullptr;
     FieldBinding *m_dateBinding = nullptr;
     FieldBinding *m_counterpartBinding = nullptr;
     FieldBinding *m_descriptionBinding = nullptr;
