@@ -1,5 +1,6 @@
 #include "duedates/tfelencoscadenze.h"
 
+#include "attachmentscore/attachmentstore.h"
 #include "duedates/repscadenze.h"
 #include "duedates/scheduletotal.h"
 #include "duedates/tffattura.h"
@@ -9,6 +10,7 @@
 #include "formats/formats.h"
 #include "forms/listpanel.h"
 #include "reports/reportpreview.h"
+#include "store/recordchanges.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
@@ -22,6 +24,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -220,7 +223,21 @@ void TFElencoScadenze::buildPanel()
     m_dateField = DM->TScadenze->fieldIndex(kData);
     m_struckFont = grid->font();
     m_struckFont.setStrikeOut(true);
-    grid->viewModel()->setRowStyle([this](int row, int, int role) { return rowStyle(row, role); });
+    grid->viewModel()->setRowStyle(
+        [this](int row, int column, int role) { return rowStyle(row, column, role); });
+    m_idField = DM->TScadenze->fieldIndex(QStringLiteral("ID"));
+    // The paperclip of the due dates with documents: one grouped read at each reading
+    // of the rows and each change of a document.
+    const auto mark = [this, grid] {
+        m_documents =
+            AttachmentStore(*DM).counts(AttachmentOwner::DueDate, m_from->date(), m_to->date());
+        grid->viewport()->update();
+    };
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, mark);
+    connect(DM->Changes, &RecordChanges::changed, this, [mark](const RecordChange &c) {
+        if (c.table == QLatin1String("TALLEGATI"))
+            mark();
+    });
 
     m_panel->footer()->setTextStyle(QStringLiteral("font-weight: bold;"));
     connect(grid->model(), &QAbstractItemModel::modelReset, this, &TFElencoScadenze::refreshTotals);
@@ -292,8 +309,13 @@ void TFElencoScadenze::applyFilter()
     view.open();
 }
 
-QVariant TFElencoScadenze::rowStyle(int row, int role) const
+QVariant TFElencoScadenze::rowStyle(int row, int column, int role) const
 {
+    if (role == Qt::DecorationRole && column == DescrizioneColumn &&
+        m_documents.contains(DM->TScadenze->value(row, m_idField).toInt())) {
+        static const QIcon clip(QStringLiteral(":/pictures/graffetta.svg"));
+        return clip;
+    }
     if (role != Qt::ForegroundRole && role != Qt::FontRole)
         return {};
     // Asked for every cell at every repaint: the field indexes are looked up once.

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QHash>
 
 class GridFooter;
 class ListPanel;
@@ -68,7 +69,7 @@ private:
     QWidget *buildTop();
     QWidget *buildBottom();
     void refreshTotals();
-    QVariant rowStyle(int row, int role) const;
+    QVariant rowStyle(int row, int column, int role) const;
 
     ListPanel *m_panel = nullptr;
     QLineEdit *m_search = nullptr;
@@ -81,5 +82,7 @@ private:
     QFont m_struckFont;
     int m_completedField = -1;
     int m_dateField = -1;
+    int m_idField = -1;
+    QHash<int, int> m_documents; // the due dates shown that have documents
     bool m_placed = false;
 };

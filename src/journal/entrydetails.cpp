@@ -55,6 +55,8 @@ EntryDetails::EntryDetails(QWidget *parent) : QFrame(parent)
     m_detDareB = value(QStringLiteral("detDareB"));
     m_detAvereB = value(QStringLiteral("detAvereB"));
     m_detBanca = value(QStringLiteral("detBanca"));
+    m_detAllegati = value(QStringLiteral("detAllegati"));
+    m_detAllegati->hide();
     // An amount stays on one line: the panel is made wide enough for it.
     for (QLabel *l : {m_detDareC, m_detAvereC, m_detFuoriCassa, m_detDareB, m_detAvereB}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -78,6 +80,7 @@ EntryDetails::EntryDetails(QWidget *parent) : QFrame(parent)
     g->addWidget(caption(QStringLiteral("FUORI CASSA :")), 6, 0);
     g->addWidget(m_detFuoriCassa, 6, 1);
     g->addWidget(m_detBanca, 7, 0, 1, 4);
+    g->addWidget(m_detAllegati, 8, 0, 1, 4);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     hide();
@@ -104,6 +107,14 @@ void EntryDetails::placeOver(const QRect &grid, int scrollBarWidth)
     setGeometry(qMax(grid.left(), grid.right() - scrollBarWidth - width - 4),
                 qMax(grid.top(), grid.bottom() - height - 4), width, height);
     raise();
+}
+
+void EntryDetails::showDocuments(const QStringList &names)
+{
+    m_detAllegati->setText(names.isEmpty()
+                               ? QString()
+                               : QStringLiteral("ALLEGATI : ") + names.join(QStringLiteral(", ")));
+    m_detAllegati->setVisible(!names.isEmpty());
 }
 
 void EntryDetails::showEntry(const VTTotali::Row *row)

@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 
 namespace {
 
@@ -82,9 +83,20 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
             return amountCell(r.SaldoBanca, true);
         }
         return {};
+    case Qt::DecorationRole:
+        if (c == VTTotali::ColOperazioneControparte && m_documents.contains(r.Id)) {
+            static const QIcon clip(QStringLiteral(":/pictures/graffetta.svg"));
+            return clip;
+        }
+        return {};
     case Qt::ToolTipRole:
-        return c == VTTotali::ColOperazioneControparte ? QVariant(r.OperazioneControparte)
-                                                       : QVariant();
+        if (c != VTTotali::ColOperazioneControparte)
+            return {};
+        if (const int n = m_documents.value(r.Id); n > 0)
+            return r.OperazioneControparte +
+                   (n == 1 ? QStringLiteral("\n1 documento allegato")
+                           : QStringLiteral("\n%1 documenti allegati").arg(n));
+        return r.OperazioneControparte;
     case Qt::TextAlignmentRole:
         if (c == VTTotali::ColData)
             return int(Qt::AlignCenter);
@@ -105,6 +117,17 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+void RegisterGridModel::setDocumentCounts(QHash<int, int> counts)
+{
+    if (counts == m_documents)
+        return;
+    m_documents = std::move(counts);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, VTTotali::ColOperazioneControparte),
+                         index(rowCount() - 1, VTTotali::ColOperazioneControparte),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 QVariant RegisterGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,5 +1,6 @@
 #include "journal/tfelencopnota.h"
 
+#include "attachmentscore/attachmentstore.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
 #include "journal/closedperiodbar.h"
@@ -12,6 +13,7 @@
 #include "journal/tfpnota.h"
 #include "journalcore/closedperiod.h"
 #include "store/dberror.h"
+#include "store/recordchanges.h"
 #include "store/tdm.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
@@ -74,6 +76,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     outer->addWidget(buttons);
 
     m_details = new EntryDetails(this);
+    followDocuments();
     connectFilterBar();
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
@@ -263,10 +266,33 @@ int TFElencoPNota::currentRow() const
     return i.isValid() && i.row() < m_register->rowSet().size() ? i.row() : -1;
 }
 
+void TFElencoPNota::followDocuments()
+{
+    // One grouped read of the period's documents at each refresh and each change of a
+    // document; their content is never read here.
+    const auto mark = [this] {
+        const RegisterFilter &f = m_register->filter();
+        m_model->setDocumentCounts(
+            AttachmentStore(*DM).counts(AttachmentOwner::Entry, f.periodStart, f.periodEnd));
+        showDetails(currentRow());
+    };
+    connect(m_register, &JournalRegister::reset, this, mark);
+    connect(DM->Changes, &RecordChanges::changed, this, [mark](const RecordChange &c) {
+        if (c.table == QLatin1String("TALLEGATI"))
+            mark();
+    });
+}
+
 void TFElencoPNota::showDetails(int row)
 {
     const VTTotali &rows = m_register->rowSet();
     m_details->showEntry(row >= 0 && row < rows.size() ? &rows.row(row) : nullptr);
+    const int id = row >= 0 && row < rows.size() ? rows.row(row).Id : 0;
+    QStringList documents;
+    if (m_model->documentCount(id) > 0)
+        for (const Attachment &a : AttachmentStore(*DM).list(AttachmentOwner::Entry, id))
+            documents << a.name;
+    m_details->showDocuments(documents);
     if (m_details->isVisible())
         placeDetails();
 }

@@ -87,6 +87,8 @@ private:
     void fitColumns();
     void fitWindowWidth();
     void showDetails(int row);
+    // Marks the entries with documents and lists them in the details, following changes.
+    void followDocuments();
     void placeDetails();
     void openEditor(const EditedEntry &entry);
     // Runs a window opened from the register under a hold of the register; a
