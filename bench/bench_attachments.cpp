@@ -44,8 +44,8 @@ QByteArray documentBytes(int n)
     QByteArray out = "%PDF-1.4\n";
     out.reserve(kDocumentBytes);
     while (out.size() < kDocumentBytes)
-        out += "Documento " + QByteArray::number(n) + " riga " + QByteArray::number(out.size()) +
-               '\n';
+        out +=
+            "Documento " + QByteArray::number(n) + " riga " + QByteArray::number(out.size()) + '\n';
     out.truncate(kDocumentBytes);
     return out;
 }
@@ -68,8 +68,7 @@ void addDocuments(const QString &folder)
                                   "DIMENSIONE, IMPRONTA, DATA, CONTENUTO) VALUES (?, 'TPNOTA', ?, "
                                   "?, 'PDF', ?, ?, ?, ?)"),
                    {i + 1, owners[i], QStringLiteral("fattura-%1.pdf").arg(i), kDocumentBytes,
-                    QStringLiteral("%1").arg(i, 64, 10, QLatin1Char('0')), now,
-                    documentBytes(i)});
+                    QStringLiteral("%1").arg(i, 64, 10, QLatin1Char('0')), now, documentBytes(i)});
         if (i % 200 == 199)
             dm->TSGenerico->commit();
     }
@@ -127,11 +126,11 @@ int main(int argc, char **argv)
         measure(plain, without);
         measure(documents, with);
     }
-    BenchSupport::printFigure("month changed, 10,000 documents in the archive", median(with.month),
-                              median(without.month),
-                              QStringLiteral("  (%1 rows; baseline: no documents)").arg(with.monthRows));
-    BenchSupport::printFigure("whole journal, 10,000 documents in the archive", median(with.whole),
-                              median(without.whole),
-                              QStringLiteral("  (%1 rows; baseline: no documents)").arg(with.wholeRows));
+    BenchSupport::printFigure(
+        "month changed, 10,000 documents in the archive", median(with.month), median(without.month),
+        QStringLiteral("  (%1 rows; baseline: no documents)").arg(with.monthRows));
+    BenchSupport::printFigure(
+        "whole journal, 10,000 documents in the archive", median(with.whole), median(without.whole),
+        QStringLiteral("  (%1 rows; baseline: no documents)").arg(with.wholeRows));
     return 0;
 }

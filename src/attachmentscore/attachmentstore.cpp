@@ -247,16 +247,26 @@ void AttachmentStore::remove(const Attachment &attachment)
 QHash<int, int> AttachmentStore::counts(AttachmentOwner owner, const QDate &from,
                                         const QDate &to) const
 {
+    // Two ways, by the length of the period. A short one is read from its owners (by
+    // their date), each looking up its documents in the owner index: a month costs a
+    // few hundred probes whatever the archive holds. A long one (years, the whole
+    // journal) would probe for every owner: the documents are read once instead, all
+    // of them, which is a short scan of small rows (the contents lie elsewhere), and
+    // the caller looks up only the owners it shows.
+    constexpr qint64 kShortPeriodDays = 400;
+    const bool shortPeriod = from.isValid() && to.isValid() && from.daysTo(to) <= kShortPeriodDays;
     QVariantList params{tableOf(owner)};
-    const QString bounds = dateBounds(from, to, params);
-    // Without a bound the owner's table is not read at all.
-    const QString sql =
-        bounds.isEmpty()
-            ? QStringLiteral("SELECT A.IDTABELLA, COUNT(*) FROM TALLEGATI A WHERE A.TABELLA = ? "
-                             "GROUP BY A.IDTABELLA")
-            : QStringLiteral("SELECT A.IDTABELLA, COUNT(*) FROM TALLEGATI A JOIN ") +
-                  tableOf(owner) + QStringLiteral(" O ON O.ID = A.IDTABELLA WHERE A.TABELLA = ?") +
-                  bounds + QStringLiteral(" GROUP BY A.IDTABELLA");
+    QString sql;
+    if (shortPeriod) {
+        // "+ 0": the owner's ID is no way in, so the period's index leads.
+        sql = QStringLiteral("SELECT A.IDTABELLA, COUNT(*) FROM ") + tableOf(owner) +
+              QStringLiteral(" O JOIN TALLEGATI A ON A.TABELLA = ? AND A.IDTABELLA = O.ID + 0 "
+                             "WHERE O.DATA >= ? AND O.DATA <= ? GROUP BY A.IDTABELLA");
+        params << from << to;
+    } else {
+        sql = QStringLiteral("SELECT IDTABELLA, COUNT(*) FROM TALLEGATI WHERE TABELLA = ? "
+                             "GROUP BY IDTABELLA");
+    }
     Query q(readTransaction(), sql);
     q.bindAll(params);
     q.execute();
@@ -276,7 +286,7 @@ QHash<int, QStringList> AttachmentStore::names(AttachmentOwner owner, const QDat
             ? QStringLiteral("SELECT A.IDTABELLA, A.NOME FROM TALLEGATI A WHERE A.TABELLA = ? "
                              "ORDER BY A.ID")
             : QStringLiteral("SELECT A.IDTABELLA, A.NOME FROM TALLEGATI A JOIN ") + tableOf(owner) +
-                  QStringLiteral(" O ON O.ID = A.IDTABELLA WHERE A.TABELLA = ?") + bounds +
+                  QStringLiteral(" O ON O.ID + 0 = A.IDTABELLA WHERE A.TABELLA = ?") + bounds +
                   QStringLiteral(" ORDER BY A.ID");
     Query q(readTransaction(), sql);
     q.bindAll(params);
@@ -284,6 +294,26 @@ QHash<int, QStringList> AttachmentStore::names(AttachmentOwner owner, const QDat
     QHash<int, QStringList> out;
     while (q.next())
         out[q.value(0).toInt()] << q.value(1).toString();
+    return out;
+}
+
+QVector<Attachment> AttachmentStore::listIn(AttachmentOwner owner, const QDate &from,
+                                            const QDate &to) const
+{
+    QVariantList params{tableOf(owner)};
+    const QString bounds = dateBounds(from, to, params);
+    QString columns = kColumns;
+    columns.replace(QStringLiteral(", "), QStringLiteral(", A.")).prepend(QStringLiteral("A."));
+    Query q(readTransaction(),
+            QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM TALLEGATI A JOIN ") +
+                tableOf(owner) +
+                QStringLiteral(" O ON O.ID + 0 = A.IDTABELLA WHERE A.TABELLA = ?") + bounds +
+                QStringLiteral(" ORDER BY A.ID"));
+    q.bindAll(params);
+    q.execute();
+    QVector<Attachment> out;
+    while (q.next())
+        out << valueOf(q);
     return out;
 }
 

@@ -43,14 +43,18 @@ public:
     Attachment add(AttachmentOwner owner, int ownerId, const AttachmentFile &file);
     void remove(const Attachment &attachment);
 
-    // How many documents each owner dated from `from` to `to` has (an invalid date: no
-    // bound), for the marks of a list: one grouped query, only owners with documents.
+    // How many documents each owner dated from `from` to `to` has, for the marks of a
+    // list: one grouped query, only owners with documents. For a long period (or an
+    // invalid date: no bound) it may give owners outside the period too.
     QHash<int, int> counts(AttachmentOwner owner, const QDate &from = {},
                            const QDate &to = {}) const;
     // The names of the documents of each owner dated from `from` to `to`, in the order
     // added, for the reports and exports that name them; no content is read.
     QHash<int, QStringList> names(AttachmentOwner owner, const QDate &from = {},
                                   const QDate &to = {}) const;
+    // The documents, without content, of the owners dated from `from` to `to` (an
+    // invalid date: no bound), in the order added.
+    QVector<Attachment> listIn(AttachmentOwner owner, const QDate &from, const QDate &to) const;
     // The bytes of all documents in the archive.
     qint64 archiveTotal() const;
 

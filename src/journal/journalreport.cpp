@@ -1,5 +1,7 @@
 #include "journal/journalreport.h"
 
+#include "attachmentscore/attachmentstore.h"
+
 #include "formats/formats.h"
 #include "journal/tfmail.h"
 #include "reports/pdfwriter.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 
 #include <stdexcept>
@@ -397,5 +400,15 @@ void JournalReport::mail(QWidget *parent) const
     // The report of the register as it stood when the window opened: the register
     // cannot refresh while the mail window is open over it.
     TFMail window(pdfWriter(), name, parent);
+    // The documents of the entries the report lists, offered as one zip.
+    QSet<int> listed;
+    for (const VTTotali::Row &r : m_state.rows)
+        listed.insert(r.Id);
+    QVector<Attachment> documents;
+    for (const Attachment &a : AttachmentStore(*DM).listIn(AttachmentOwner::Entry,
+                                                           m_state.periodStart, m_state.periodEnd))
+        if (listed.contains(a.ownerId))
+            documents << a;
+    window.setDocuments(documents);
     window.exec();
 }

@@ -47,6 +47,8 @@ const Default kDefaults[] = {
     // the archive's total past which adding one warns first.
     {"Attachments/MaxSizeMB", "20"},
     {"Attachments/ArchiveWarningMB", "2048"},
+    // Most mail servers take messages of 20 to 25 MB; Base64 adds a third.
+    {"Attachments/MailMaxMB", "15"},
 };
 
 QString defaultOf(const QString &key)
@@ -237,6 +239,14 @@ qint64 Settings::attachmentLimitBytes() const
 qint64 Settings::attachmentArchiveWarningBytes() const
 {
     const QString key = QStringLiteral("Attachments/ArchiveWarningMB");
+    bool ok = false;
+    const qint64 mb = value(key).toString().trimmed().toLongLong(&ok);
+    return (ok && mb > 0 ? mb : defaultOf(key).toLongLong()) * 1024 * 1024;
+}
+
+qint64 Settings::attachmentMailLimitBytes() const
+{
+    const QString key = QStringLiteral("Attachments/MailMaxMB");
     bool ok = false;
     const qint64 mb = value(key).toString().trimmed().toLongLong(&ok);
     return (ok && mb > 0 ? mb : defaultOf(key).toLongLong()) * 1024 * 1024;

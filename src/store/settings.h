@@ -51,6 +51,8 @@ public:
     // ("Attachments/ArchiveWarningMB").
     qint64 attachmentLimitBytes() const;
     qint64 attachmentArchiveWarningBytes() const;
+    // The largest zip of documents a mail to the accountant takes ("Attachments/MailMaxMB").
+    qint64 attachmentMailLimitBytes() const;
     // The backups made when an archive is closed: "Backup/Enabled"; the folder of
     // "Backup/Folder" (relative to the program folder), or "Backup" of the program
     // folder when it names none; how many of each kind are kept ("Backup/Daily",
