@@ -67,12 +67,20 @@ QVariant columnOf(const VTTotali::Row &r, int column)
     return {};
 }
 
-// DSPNota: the rows read in place, through the row set's shared copy.
-std::shared_ptr<TableDataSource> dspNota(const QVector<VTTotali::Row> &rows)
+// DSPNota: the rows read in place, through the row set's shared copy. An entry's
+// documents are named after its operation.
+std::shared_ptr<TableDataSource> dspNota(const QVector<VTTotali::Row> &rows,
+                                         const QHash<int, QStringList> &documents)
 {
     return std::make_shared<TableDataSource>(
-        kColumns, int(rows.size()),
-        [rows](int row, int column) { return columnOf(rows.at(row), column); });
+        kColumns, int(rows.size()), [rows, documents](int row, int column) {
+            const VTTotali::Row &r = rows.at(row);
+            if (column == 13 && documents.contains(r.Id))
+                return QVariant(r.OperazioneControparte + QStringLiteral(" (Allegati: ") +
+                                documents.value(r.Id).join(QStringLiteral(", ")) +
+                                QLatin1Char(')'));
+            return columnOf(r, column);
+        });
 }
 
 // Where the columns of a layout stand, in millimetres from the left margin.
@@ -244,8 +252,11 @@ JournalReport::JournalReport(const RegisterSnapshot &r, const BoxTexts &texts)
     s.to = texts.to;
     s.periodStart = r.filter.periodStart;
     s.periodEnd = r.filter.periodEnd;
-    if (DM)
+    if (DM) {
         s.webAddress = DM->settings().makerWebSite();
+        s.documents =
+            AttachmentStore(*DM).names(AttachmentOwner::Entry, s.periodStart, s.periodEnd);
+    }
 }
 
 JournalReport::JournalReport(State state) : m_state(std::move(state)) {}
@@ -261,7 +272,7 @@ std::shared_ptr<Report> JournalReport::journal() const
     page.orientation = QPageLayout::Landscape;
     page.marginsMm = QMarginsF(10, 10, 10, 10);
     ReportLayout &l = report->addLayout(page);
-    l.data = dspNota(s.rows);
+    l.data = dspNota(s.rows, s.documents);
     const Columns &c = kReportColumns;
     addTitleHeaderAndRows(l, c, K::PageHeader, 4.5, true);
 
@@ -332,7 +343,7 @@ std::shared_ptr<Report> JournalReport::spreadsheet() const
     page.marginsMm = QMarginsF(10, 10, 10, 10);
     page.endless = true;
     ReportLayout &l = report->addLayout(page);
-    l.data = dspNota(s.rows);
+    l.data = dspNota(s.rows, s.documents);
     // One page: the header stands once, above the rows.
     addTitleHeaderAndRows(l, kSheetColumns, K::Header, 4, false);
     report->setVariable(QStringLiteral("Period"), s.from + QStringLiteral(" - ") + s.to);

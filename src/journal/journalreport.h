@@ -6,7 +6,9 @@
 #include "reports/report.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -44,6 +46,9 @@ public:
         QDate periodEnd;
         QString webAddress; // in the page footer
         QDate printDate = QDate::currentDate();
+        // The names of the documents of each entry that has any, named after its
+        // operation in the report and the spreadsheet.
+        QHash<int, QStringList> documents;
     };
 
     // The register window's box texts: the month list, the year box, the two dates.
