@@ -76,7 +76,7 @@ std::shared_ptr<TableDataSource> dspNota(const QVector<VTTotali::Row> &rows,
         kColumns, int(rows.size()), [rows, documents](int row, int column) {
             const VTTotali::Row &r = rows.at(row);
             if (column == 13 && documents.contains(r.Id))
-                return QVariant(r.OperazioneControparte + QStringLiteral(" (Allegati: ") +
+                return QVariant(r.OperazioneControparte.trimmed() + QStringLiteral(" (Allegati: ") +
                                 documents.value(r.Id).join(QStringLiteral(", ")) +
                                 QLatin1Char(')'));
             return columnOf(r, column);
