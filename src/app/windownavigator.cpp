@@ -7,6 +7,7 @@
 #include "duedates/tfelencoscadenze.h"
 #include "duedates/tfscadenze.h"
 #include "journal/tfelencopnota.h"
+#include "journal/tfpnota.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
 #include "stats/tfstatistiche.h"
@@ -64,6 +65,19 @@ QVariant WindowNavigator::open(Screen screen, QWidget *parent, const QVariant &a
                                                           : TFScadenze::newDueDate(),
                            parent);
         dueDate.exec();
+        break;
+    }
+    case Screen::JournalEntry: {
+        JournalEntryEdit edit;
+        if (argument.canConvert<JournalEntryEdit>())
+            edit = argument.value<JournalEntryEdit>();
+        else if (argument.canConvert<JournalEntry>())
+            edit.entry = argument.value<JournalEntry>();
+        TFPNota editor(edit.entry, parent);
+        for (const EntryStep &step : std::as_const(edit.saveSteps))
+            editor.addSaveStep(step);
+        if (editor.exec() == QDialog::Accepted && editor.savedId().isValid())
+            return QVariant::fromValue(editor.saved());
         break;
     }
     case Screen::Contacts: {

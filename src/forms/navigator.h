@@ -14,6 +14,9 @@ enum class Screen {
     Contacts,        // "Rubrica"
     Schedule,        // "Elenco  Scadenze"
     DueDate,         // "Scadenze" on the due date given (a DueDate; none: a new one)
+    JournalEntry,    // "Scrittura Contabile" on the entry given (a JournalEntry, ID 0 a
+                     // new one; or a JournalEntryEdit with its save steps; none: a new
+                     // one): gives back the entry as saved
     About,           // "Informazioni"
     ArchiveManager,  // the archive manager of the selection dialog
     Statistics,      // "Statistiche"

@@ -12,6 +12,7 @@
 #include "journal/tfimportaestratto.h"
 #include "journal/tfpnota.h"
 #include "journalcore/closedperiod.h"
+#include "journalcore/journalstore.h"
 #include "store/dberror.h"
 #include "store/recordchanges.h"
 #include "store/tdm.h"
@@ -401,16 +402,23 @@ void TFElencoPNota::BDettagliClick()
     m_grid->setFocus();
 }
 
-void TFElencoPNota::openEditor(const EditedEntry &entry)
+qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
 {
     if (m_details->isVisible())
         BDettagliClick();
-    const JournalRegister::Hold hold = m_register->hold();
-    m_filterBar->expectLists();
-    TFPNota editor(entry, this);
-    editor.exec();
-    // The editor read the lists when it opened, and again after a list window of its.
-    m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
+    qint64 saved = 0;
+    {
+        const JournalRegister::Hold hold = m_register->hold();
+        m_filterBar->expectLists();
+        TFPNota editor(entry, this);
+        editor.exec();
+        saved = editor.saved().id;
+        // The editor read the lists when it opened, and again after a list window of its.
+        m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
+    }
+    if (saved != 0)
+        m_register->placeEntry(saved);
+    return saved;
 }
 
 void TFElencoPNota::runOver(const std::function<void()> &work)
@@ -425,7 +433,7 @@ void TFElencoPNota::runOver(const std::function<void()> &work)
 
 void TFElencoPNota::BNuovoClick()
 {
-    openEditor(EditedEntry::newEntry());
+    openEditor(JournalEntry());
     refresh();
     m_grid->setFocus();
 }
@@ -436,11 +444,16 @@ void TFElencoPNota::BModificaClick()
     if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
         return;
     const int scroll = m_grid->verticalScrollBar()->value();
-    const EditedEntry entry = EditedEntry::withId(m_register->rowSet().row(row).Id);
-    // Without its entry in the journal view the editor would open on another one.
-    if (!m_register->locate(entry))
+    // The entry as the archive holds it, by its ID; one another user has deleted
+    // meanwhile opens no editor, and the register shows the journal as it is.
+    const std::optional<JournalEntry> entry =
+        JournalStore(*DM).load(m_register->rowSet().row(row).Id);
+    if (!entry) {
+        refresh();
+        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
         return;
-    openEditor(entry);
+    }
+    openEditor(*entry);
     refresh();
     setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
     m_grid->verticalScrollBar()->setValue(scroll);
@@ -453,7 +466,7 @@ void TFElencoPNota::BEliminaClick()
     if (row < 0)
         return;
     const VTTotali::Row entry = m_register->rowSet().row(row);
-    if (ClosedPeriod(*DM).refuses(entry.Data) || !m_register->locate(EditedEntry::withId(entry.Id)))
+    if (ClosedPeriod(*DM).refuses(entry.Data) || m_register->rowOf(entry.Id) < 0)
         return;
     if (m_details->isVisible())
         BDettagliClick();

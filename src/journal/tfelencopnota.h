@@ -90,7 +90,9 @@ private:
     // Marks the entries with documents and lists them in the details, following changes.
     void followDocuments();
     void placeDetails();
-    void openEditor(const EditedEntry &entry);
+    // The editor over the register on the entry; the ID it saved (0: none), already
+    // placed in the register's rows.
+    qint64 openEditor(const JournalEntry &entry);
     // Runs a window opened from the register under a hold of the register; a
     // filter text typed before it opened is applied afterwards.
     void runOver(const std::function<void()> &work);

@@ -1,9 +1,12 @@
 #include "journal/tfpnota.h"
 
+#include "formats/formats.h"
 #include "forms/navigator.h"
 #include "journalcore/closedperiod.h"
+#include "journalcore/journalstore.h"
 #include "store/dberror.h"
 #include "store/query.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -35,13 +38,10 @@ namespace {
 constexpr int kOperationLimit = 250;
 constexpr int kAmountLimit = 10;
 
-const QString kDescrizione = QStringLiteral("DESCRIZIONE");
-const QString kControparte = QStringLiteral("CONTROPARTE");
-const QString kGruppo = QStringLiteral("GRUPPO");
-
-// The amount columns in the order of their boxes.
-const char *const kAmountFields[] = {"CASSAAVERE", "CASSADARE", "FUORICASSA", "BANCAAVERE",
-                                     "BANCADARE"};
+// The entry's amounts in the order of their boxes.
+Money JournalEntry::*const kAmounts[] = {&JournalEntry::cashIn, &JournalEntry::cashOut,
+                                         &JournalEntry::offCash, &JournalEntry::bankIn,
+                                         &JournalEntry::bankOut};
 
 const QColor kIn(0x00, 0x80, 0x00);
 const QColor kOut(0xc8, 0x00, 0x00);
@@ -105,35 +105,136 @@ QToolButton *pictureButton(const QString &name, const char *picture,
 
 } // namespace
 
-TFPNota::TFPNota(const EditedEntry &entry, QWidget *parent)
-    : EditorWindow(*DM->TPNota, parent), m_entry(entry)
+TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(parent), m_value(entry)
 {
     setWindowTitle(QStringLiteral("Scrittura Contabile"));
     buildWindow();
 
-    // The lists are filled before the boxes are bound, so filling them writes
-    // nothing into the entry.
+    // The lists are filled before the entry is shown, so filling them changes
+    // nothing of it.
     loadContacts();
     loadBanks();
     loadCategories();
 
-    bind(m_DBDate, QStringLiteral("DATA"));
-    bind(m_CBInt, kControparte);
-    bind(m_CBGruppi, kGruppo);
-    bind(m_EOperazione, kDescrizione);
-    for (int i = 0; i < m_amounts.size(); ++i) {
-        FieldBinding *b = bind(m_amounts[i], QLatin1String(kAmountFields[i]));
-        b->setNumeric(true);
-        m_amountBindings << b;
-    }
-    bind(m_CBBanca, QStringLiteral("BANCA"));
+    m_dateBinding = bindValue(m_DBDate);
+    m_counterpartBinding = bindValue(m_CBInt);
+    m_categoryBinding = bindValue(m_CBGruppi);
+    m_operationBinding = bindValue(m_EOperazione);
+    for (QLineEdit *amount : std::as_const(m_amounts))
+        m_amountBindings << bindValue(amount);
+    m_bankBinding = bindValue(m_CBBanca);
 
-    if (m_entry.isNew())
-        startNewEntry();
+    if (m_value.id == 0)
+        m_value = proposal(m_value);
     else
-        editEntry();
+        m_read = m_value;
+    showValue(m_value);
     setClean(true);
     setInitialFocus(m_EOperazione);
+}
+
+JournalEntry TFPNota::proposal(JournalEntry entry) const
+{
+    if (!entry.date.isValid())
+        entry.date = QDate::currentDate();
+    // The predefined category only when it is still a category: a name the list does
+    // not offer would be saved without the user ever having chosen it.
+    if (entry.category.isEmpty()) {
+        const QString predefined = DM->TPred->value(QStringLiteral("TDESCRIZIONI")).toString();
+        if (!predefined.isEmpty() && m_CBGruppi->findText(predefined) >= 0)
+            entry.category = predefined;
+    }
+    return entry;
+}
+
+void TFPNota::showValue(const JournalEntry &e)
+{
+    m_dateBinding->setValue(e.date.isValid() ? QVariant(e.date) : QVariant());
+    m_counterpartBinding->setValue(e.counterpart);
+    m_categoryBinding->setValue(e.category);
+    m_operationBinding->setValue(e.operation);
+    for (int i = 0; i < m_amountBindings.size(); ++i)
+        m_amountBindings[i]->setValue(Formats::editableAmount(e.*kAmounts[i]));
+    m_bankBinding->setValue(e.bank);
+}
+
+JournalEntry TFPNota::edited() const
+{
+    JournalEntry e = m_value;
+    e.date = m_DBDate->date();
+    e.counterpart = m_CBInt->currentText();
+    e.category = m_CBGruppi->currentText();
+    e.operation = m_EOperazione->toPlainText();
+    e.bank = m_CBBanca->currentText();
+    for (int i = 0; i < m_amounts.size(); ++i) {
+        const QString text = m_amounts[i]->text().trimmed();
+        e.*kAmounts[i] = text.isEmpty() ? Money() : Formats::parseMoney(text, nullptr);
+    }
+    return e;
+}
+
+QVariant TFPNota::savedId() const
+{
+    return m_saved ? QVariant(m_saved->id) : QVariant();
+}
+
+QString TFPNota::valueTable() const
+{
+    return QStringLiteral("TPNOTA");
+}
+
+void TFPNota::writeRow()
+{
+    JournalEntry entry = edited();
+    if (entry.counterpart.isEmpty())
+        entry.counterpart = QStringLiteral("Generica");
+    // After a conflict the journal's reads start again, so that the next try, and the
+    // register, see what the other user committed rather than this transaction's
+    // snapshot of before.
+    bool readAgain = false;
+    try {
+        RecordWrite write(*DM, *DM->TSTPNota);
+        JournalEntry stored;
+        try {
+            stored = JournalStore(*DM, &write).save(entry, m_read);
+        } catch (const RowConflictError &) {
+            readAgain = true;
+            throw;
+        }
+        for (const EntryStep &step : std::as_const(m_saveSteps)) {
+            try {
+                step(write, stored);
+            } catch (const RowConflictError &e) {
+                // Another user's change of a row of the step, not of the entry: told
+                // as any refusal, with the editor kept as it is.
+                readAgain = true;
+                throw DbError(e.message());
+            }
+        }
+        write.commit();
+        m_saved = stored;
+    } catch (...) {
+        if (readAgain) {
+            try {
+                DM->TSTPNota->rollback();
+            } catch (const DbError &) {
+            }
+        }
+        throw;
+    }
+    m_value = *m_saved;
+    m_read = m_saved;
+}
+
+bool TFPNota::reloadValue()
+{
+    const std::optional<JournalEntry> now = JournalStore(*DM).load(m_value.id);
+    if (!now)
+        return false;
+    m_value = *now;
+    m_read = now;
+    showValue(*now);
+    return true;
 }
 
 void TFPNota::applyTabOrder()
@@ -296,7 +397,9 @@ void TFPNota::buildWindow()
     connect(m_EOperazione, &QPlainTextEdit::textChanged, this, [this] {
         // A text the program put there (a picked operation, the stored entry) is
         // left whole; typing may not make it any longer than the limit or than it was.
-        trimTypedExcess(*m_EOperazione, view().value(kDescrizione).toString(), kOperationLimit);
+        trimTypedExcess(*m_EOperazione,
+                        m_operationBinding ? m_operationBinding->value().toString() : QString(),
+                        kOperationLimit);
     });
 
     connect(m_BSelIntestatario, &QToolButton::clicked, this, &TFPNota::BSelIntestatarioClick);
@@ -341,34 +444,6 @@ void TFPNota::loadCategories()
     setItemsKeepingText(m_CBGruppi, DM->categoryNames());
 }
 
-void TFPNota::editEntry()
-{
-    TableView &v = view();
-    const bool current =
-        v.currentRow() >= 0 && v.value(QStringLiteral("ID")).toLongLong() == m_entry.id;
-    if (!current && !v.locate(QStringLiteral("ID"), m_entry.id))
-        throw DbError(QStringLiteral("Il movimento da modificare non è più nell'elenco."));
-    v.edit();
-}
-
-void TFPNota::startNewEntry()
-{
-    TableView &v = view();
-    // The ID is asked first: should the archive fail to give it, no half-made row is
-    // left in the journal view for a later post to write.
-    const int id = DM->ProssimoID(QStringLiteral("TPNOTA"));
-    v.append();
-    v.setValue(QStringLiteral("ID"), id);
-    v.setValue(QStringLiteral("DATA"), QDate::currentDate());
-    for (const char *field : kAmountFields)
-        v.setValue(QLatin1String(field), 0.0);
-    // The predefined category only when it is still a category: a name the list does
-    // not offer would be saved without the user ever having chosen it.
-    const QString predefined = DM->TPred->value(QStringLiteral("TDESCRIZIONI")).toString();
-    if (!predefined.isEmpty() && m_CBGruppi->findText(predefined) >= 0)
-        v.setValue(kGruppo, predefined);
-}
-
 bool TFPNota::validate()
 {
     m_EOperazione->setFocus();
@@ -379,7 +454,7 @@ bool TFPNota::validate()
         return false;
     }
     // The archive would refuse it too, but only after the other checks.
-    if (ClosedPeriod(*DM).refusesSaving(m_entry.id, m_DBDate->date())) {
+    if (ClosedPeriod(*DM).refusesSaving(m_value.id, m_DBDate->date())) {
         m_DBDate->setFocus();
         return false;
     }
@@ -388,9 +463,11 @@ bool TFPNota::validate()
     if (!requireText(m_EOperazione, QStringLiteral("Il campo Operazione è obbligatorio!")))
         return false;
     // A box whose text is no number would otherwise be saved as 0 without a word.
-    for (int i = 0; i < m_amounts.size(); ++i) {
-        QLineEdit *e = m_amounts[i];
-        if (!m_amountBindings[i]->hasValidInput()) {
+    for (QLineEdit *e : std::as_const(m_amounts)) {
+        bool ok = true;
+        if (!e->text().trimmed().isEmpty())
+            Formats::parseMoney(e->text(), &ok);
+        if (!ok) {
             DM->Notifica(
                 QStringLiteral("Attenzione, l'importo \"%1\" non è valido!").arg(e->text()));
             e->setFocus();
@@ -398,9 +475,10 @@ bool TFPNota::validate()
             return false;
         }
     }
+    const JournalEntry entry = edited();
     bool anyAmount = false;
-    for (const char *field : kAmountFields)
-        anyAmount = anyAmount || view().value(QLatin1String(field)).toDouble() != 0.0;
+    for (Money JournalEntry::*amount : kAmounts)
+        anyAmount = anyAmount || !(entry.*amount).isZero();
     if (!anyAmount) {
         DM->Notifica(QStringLiteral("Attenzione Importo pari a € 0,00!"));
         m_EImporto->setFocus();
@@ -408,12 +486,6 @@ bool TFPNota::validate()
         return false;
     }
     return true;
-}
-
-void TFPNota::beforePost()
-{
-    if (m_CBInt->currentText().isEmpty())
-        view().setValue(kControparte, QStringLiteral("Generica"));
 }
 
 void TFPNota::BSelIntestatarioClick()

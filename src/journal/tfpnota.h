@@ -1,11 +1,14 @@
 #pragma once
 
 #include "forms/editorwindow.h"
-#include "journalcore/journalregister.h"
+#include "journalcore/entrysteps.h"
+#include "journalcore/journalentry.h"
 
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
+#include <optional>
 
 class DateBox;
 class FieldBinding;
@@ -14,24 +17,35 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 
-// The journal entry editor "Scrittura Contabile". It is given the entry it edits, in
-// the journal view `DM->TPNota`: a new one it appends itself (next ID, today, zero
-// amounts, the predefined category), or the entry with the given ID, which the view
-// must hold. Every box is bound to a column; "&Salva (F10)" checks date, category,
-// operation and amounts, posts the row and commits `TSTPNota`. The typed operation
-// and category can be added to their lists, and the contacts, banks and operations
-// lists can be opened from here.
+// The journal entry editor "Scrittura Contabile". It edits the entry it is given as a
+// value: a stored one (loaded by its ID), or a new one (ID 0) whose fields are a
+// proposal: a new entry without a date starts on today, one without a category on the
+// predefined category. "&Salva (F10)" checks date, category, operation and amounts and
+// hands the entry to JournalStore, in one transaction with the save steps added; saved()
+// is then the entry as stored, with its ID. The typed operation and category can be
+// added to their lists, and the contacts, banks and operations lists can be opened
+// from here.
 class TFPNota final : public EditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFPNota)
 public:
-    // Runs the start sequence: the three lists, then a new row or the edit of the
-    // entry. Show it with exec(). An entry the view does not hold is a DbError.
-    explicit TFPNota(const EditedEntry &entry, QWidget *parent = nullptr);
+    // Reads the three lists, then shows the entry. Show it with exec().
+    explicit TFPNota(const JournalEntry &entry, QWidget *parent = nullptr);
 
-    bool isNewEntry() const { return m_entry.isNew(); }
-    const EditedEntry &entry() const { return m_entry; }
+    bool isNewEntry() const { return m_value.id == 0; }
+    // The entry as the boxes hold it now (an amount that is no number counts as 0).
+    JournalEntry edited() const;
+    // The entry as stored by the last save, with its ID; ID 0 before any.
+    JournalEntry saved() const { return m_saved.value_or(JournalEntry()); }
+    QVariant savedId() const override;
+
+    // A step of every later save: it runs in the save's transaction, after the entry
+    // is stored, with the entry as stored (its new ID known). A step that throws
+    // takes the whole save back, the entry included; its message is shown and the
+    // editor stays open with what was typed. (A step's conflict with another user is
+    // told the same way: it is not the entry's own.)
+    void addSaveStep(EntryStep step) { m_saveSteps.append(std::move(step)); }
 
     // Replaces the items of a list without the box reporting a change, keeping the
     // text it shows (selected again when it is among the new items).
@@ -52,7 +66,10 @@ public slots:
 
 protected:
     bool validate() override;
-    void beforePost() override;
+    void writeRow() override;
+    QString valueTable() const override;
+    int valueId() const override { return m_value.id; }
+    bool reloadValue() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -62,12 +79,21 @@ private:
     void loadContacts();
     void loadBanks();
     void loadCategories();
-    void startNewEntry();
-    void editEntry();
+    // A new entry's proposal completed as the editor starts one.
+    JournalEntry proposal(JournalEntry entry) const;
+    void showValue(const JournalEntry &entry);
     bool isAmountBox(QObject *object) const;
     bool amountKey(QLineEdit *box, QKeyEvent *event);
 
-    EditedEntry m_entry;
+    JournalEntry m_value;               // as given, or as reloaded
+    std::optional<JournalEntry> m_read; // as the archive held it when read, for the writer
+    std::optional<JournalEntry> m_saved;
+    QVector<EntryStep> m_saveSteps;
+    FieldBinding *m_dateBinding = nullptr;
+    FieldBinding *m_counterpartBinding = nullptr;
+    FieldBinding *m_categoryBinding = nullptr;
+    FieldBinding *m_operationBinding = nullptr;
+    FieldBinding *m_bankBinding = nullptr;
     bool m_tabOrderApplied = false;
     DateBox *m_DBDate;
     QComboBox *m_CBInt;

@@ -201,6 +201,19 @@ bool JournalBalances::takeOwnWrites(const RegisterFilter &filter, QHash<qint64, 
     return true;
 }
 
+void JournalBalances::placeWritten(qint64 id)
+{
+    if (!m_view || m_view->state() != TableView::State::Browse)
+        return;
+    // A row of an entry these writes looked up is no change the rows were not told
+    // of; any other would be.
+    const bool followed = m_shownValid && m_view->generation() == m_shownGeneration &&
+                          (m_writtenRows.contains(id) || m_takenRows.contains(id));
+    m_view->placeRow(id);
+    if (followed)
+        m_shownGeneration = m_view->generation();
+}
+
 bool JournalBalances::canReorderInPlace(const RegisterFilter &filter) const
 {
     return m_shownValid && m_view->generation() == m_shownGeneration &&

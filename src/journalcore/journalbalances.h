@@ -95,6 +95,11 @@ public:
     // again. A later call gives only later writes.
     bool takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written);
 
+    // Reads the entry with this ID, just saved or deleted by the journal's writer in
+    // the view's transaction, into the view's rows (TableView::placeRow), keeping
+    // the view's rows as followed by takeOwnWrites().
+    void placeWritten(qint64 id);
+
     // Also called when any program commits a change of the journal on a server
     // archive (its event): the next refresh reads the sums again.
     void dropCache();

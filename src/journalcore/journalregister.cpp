@@ -5,6 +5,7 @@
 #include "store/dberror.h"
 #include "store/disposal.h"
 #include "store/journalcolumns.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -204,24 +205,31 @@ int JournalRegister::rowOf(qint64 id) const
     return -1;
 }
 
-bool JournalRegister::locate(const EditedEntry &entry)
+void JournalRegister::placeEntry(qint64 id)
 {
-    if (entry.isNew())
-        return true;
-    return rowOf(entry.id) >= 0 && m_view.locate(QStringLiteral("ID"), entry.id);
+    if (!hasShown() || m_released || !m_view.isOpen())
+        return;
+    m_journal->placeWritten(id);
 }
 
 bool JournalRegister::removeEntry(qint64 id)
 {
-    if (m_holds > 0 || !locate(EditedEntry::withId(id)))
+    const int viewRow = m_holds > 0 || rowOf(id) < 0 ? -1 : viewRowOf(id);
+    if (viewRow < 0)
         return false;
     // The entry as the register read it, so a change another user made meanwhile is
     // refused rather than deleted over.
+    const QVariantMap columns = m_view.rowValues(viewRow);
     QVariantList read;
     for (const QString &column : JournalColumns::names())
-        read << m_view.value(column);
+        read << columns.value(column);
+    const JournalEntry removed = JournalStore::fromColumns(read);
     try {
-        JournalStore(m_dm).remove(int(id), JournalStore::fromColumns(read));
+        RecordWrite write(m_dm, *m_dm.TSTPNota);
+        JournalStore(m_dm, &write).remove(int(id), removed);
+        for (const EntryStep &step : std::as_const(m_deleteSteps))
+            step(write, removed);
+        write.commit();
         m_view.forgetRow(id);
     } catch (const RowConflictError &) {
         refresh(); // deleted or changed by another user: the journal as it is now

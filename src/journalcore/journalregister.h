@@ -1,24 +1,15 @@
 #pragma once
 
+#include "journalcore/entrysteps.h"
 #include "journalcore/journalbalances.h"
 #include "journalcore/registerfilter.h"
 #include "journalcore/vttotali.h"
 
 #include <QObject>
+#include <QVector>
 
 class TDM;
 class TableView;
-
-// The entry an editor works on: a new one, or the journal entry with this ID (an
-// entry with ID 0 is never listed, so 0 means a new one).
-struct EditedEntry
-{
-    qint64 id = 0;
-
-    bool isNew() const { return id == 0; }
-    static EditedEntry newEntry() { return {}; }
-    static EditedEntry withId(qint64 id) { return {id}; }
-};
 
 // What the register showed at one moment, for the report and the mail: its rows
 // (shared with the row set, not copied), totals, balances and filter.
@@ -37,8 +28,12 @@ struct RegisterSnapshot
 //
 // A window opened over the register (the entry editor, a question, a report) takes
 // a hold: while one is held, or while the journal view edits an entry, the register
-// neither refreshes nor lets its rows go, so the view's current entry cannot move
-// under an editor that writes into it.
+// neither refreshes nor lets its rows go, so what the window was opened on (and a
+// filter text typed before it) is still what the register shows when it closes.
+//
+// The register writes no entry itself but its deletion: the entry editor saves
+// through JournalStore, and the register is told the ID saved (placeEntry), which it
+// reads into its rows by that ID alone.
 class JournalRegister final : public QObject
 {
     Q_OBJECT
@@ -90,13 +85,21 @@ public:
 
     // The row of the entry with this ID, -1 when it is not shown.
     int rowOf(qint64 id) const;
-    // Puts the journal view's current row on the entry, for an editor; false when
-    // the view does not hold it.
-    bool locate(const EditedEntry &entry);
-    // Deletes the shown entry with this ID and commits; the register then shows
-    // the same filter again. False when the entry is not shown; RowConflictError,
-    // with the journal shown as it is now, when another user deleted or changed it.
+    // An entry JournalStore has just saved or deleted, by its ID: read into the rows
+    // (one read by ID), so that the next refresh() of the same filter places it
+    // among them without reading the journal again. Nothing while the rows are let
+    // go or before the first refresh.
+    void placeEntry(qint64 id);
+    // Deletes the shown entry with this ID, as the register read it, and commits;
+    // the register then shows the same filter again. The deletion steps run in the
+    // same transaction, after the entry's own statement, with the entry as it was.
+    // False when the entry is not shown; RowConflictError, with the journal shown
+    // as it is now, when another user deleted or changed it; whatever a step throws,
+    // with nothing deleted.
     bool removeEntry(qint64 id);
+    // A step of every later deletion (payments reopening their due date, documents
+    // let go, the guard of a reconciled entry).
+    void addDeleteStep(EntryStep step) { m_deleteSteps.append(std::move(step)); }
 
     JournalBalances &journalBalances() { return *m_journal; }
 
@@ -124,6 +127,7 @@ private:
     RegisterFilter m_filter;
     bool m_released = false;
     int m_holds = 0;
+    QVector<EntryStep> m_deleteSteps;
     // The journal view's columns the row set takes.
     struct Fields
     {

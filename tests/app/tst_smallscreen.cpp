@@ -142,7 +142,7 @@ TEST_F(SmallScreenTest, EveryWindowFitsTheScreen)
         look(preview, QStringLiteral("preview"));
     }
     {
-        TFPNota editor(EditedEntry::newEntry());
+        TFPNota editor(JournalEntry{});
         look(editor, QStringLiteral("entry"));
     }
     {

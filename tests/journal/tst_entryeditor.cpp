@@ -1,8 +1,11 @@
 #include "forms/listpanel.h"
 #include "journal/tfpnota.h"
+#include "journalcore/journalstore.h"
 #include "registries/tfelencobanche.h"
 #include "registries/tfelencodescrizioni.h"
 #include "store/dberror.h"
+#include "store/query.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -33,8 +36,8 @@ using Answer = UserDialogs::CloseAnswer;
 
 } // namespace
 
-// The entry editor on a real archive: new entries are appended to the journal view
-// and written only by a save that passes its checks.
+// The entry editor on a real archive: it edits an entry as a value, and the journal
+// is written only by a save that passes its checks.
 class EntryEditorTest : public ArchiveFixture
 {
 protected:
@@ -49,7 +52,7 @@ protected:
         ArchiveFixture::TearDown();
     }
 
-    TFPNota *open(const EditedEntry &entry = EditedEntry::newEntry())
+    TFPNota *open(const JournalEntry &entry = JournalEntry())
     {
         m_editor.reset();
         m_editor = std::make_unique<TFPNota>(entry);
@@ -89,27 +92,27 @@ TEST_F(EntryEditorTest, NewEntryStartsOnTodayWithZeroAmountsAndThePredefinedCate
     EXPECT_EQ(combo("CBGruppi")->currentText(), "Varie");
     EXPECT_EQ(combo("CBGruppi")->currentIndex(), combo("CBGruppi")->findText("Varie"));
     EXPECT_EQ(QApplication::focusWidget(), operation());
-    EXPECT_EQ(dm->TPNota->state(), TableView::State::Insert);
-    EXPECT_EQ(dm->TPNota->value("ID").toInt(), 1);
-    EXPECT_TRUE(dm->TPNota->value("TIPO").isNull());
+    EXPECT_TRUE(e->isNewEntry());
+    EXPECT_EQ(e->edited().id, 0);
+    EXPECT_TRUE(e->edited().type.isEmpty());
     EXPECT_EQ(operation()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     const struct
     {
         const char *name;
-        const char *field;
+        Money JournalEntry::*field;
         QColor colour;
-    } amounts[] = {{"EImporto", "CASSAAVERE", QColor(0x00, 0x80, 0x00)},
-                   {"EUscitaCassa", "CASSADARE", QColor(0xc8, 0x00, 0x00)},
-                   {"EFuoriCassa", "FUORICASSA", QColor(0xe6, 0x73, 0x00)},
-                   {"EEntrataBanca", "BANCAAVERE", QColor(0x00, 0x80, 0x00)},
-                   {"EUsciteBanca", "BANCADARE", QColor(0xc8, 0x00, 0x00)}};
+    } amounts[] = {{"EImporto", &JournalEntry::cashIn, QColor(0x00, 0x80, 0x00)},
+                   {"EUscitaCassa", &JournalEntry::cashOut, QColor(0xc8, 0x00, 0x00)},
+                   {"EFuoriCassa", &JournalEntry::offCash, QColor(0xe6, 0x73, 0x00)},
+                   {"EEntrataBanca", &JournalEntry::bankIn, QColor(0x00, 0x80, 0x00)},
+                   {"EUsciteBanca", &JournalEntry::bankOut, QColor(0xc8, 0x00, 0x00)}};
     for (const auto &a : amounts) {
         SCOPED_TRACE(a.name);
         EXPECT_EQ(edit(a.name)->text(), "0");
         EXPECT_EQ(edit(a.name)->maxLength(), 10);
         EXPECT_EQ(edit(a.name)->palette().color(QPalette::Text), a.colour);
-        EXPECT_EQ(dm->TPNota->value(a.field).toDouble(), 0.0);
+        EXPECT_TRUE((e->edited().*a.field).isZero());
     }
     EXPECT_TRUE(e->isClean());
 }
@@ -140,7 +143,7 @@ TEST_F(EntryEditorTest, EnterMovesOnLikeTabExceptInTheOperationBox)
     QTest::keyClick(operation(), Qt::Key_Return);
     typeText(operation(), "Riga due");
     EXPECT_EQ(QApplication::focusWidget(), operation());
-    EXPECT_EQ(dm->TPNota->value("DESCRIZIONE").toString(), "Riga uno\nRiga due");
+    EXPECT_EQ(m_editor->edited().operation, "Riga uno\nRiga due");
 }
 
 TEST_F(EntryEditorTest, SaveWithoutAnyAmountIsRefused)
@@ -254,7 +257,6 @@ TEST_F(EntryEditorTest, NameBoxesOfferMatchesAndKeepWhatWasTyped)
                 .value(0)
                 .toString(),
             QString::fromUtf8(c.kept));
-        dm->TPNota->reopen();
     }
 }
 
@@ -334,7 +336,6 @@ TEST_F(EntryEditorTest, AcceptedEntriesAreCommittedAsTyped)
         EXPECT_EQ(row[4].toDouble(), 0.0);
         EXPECT_TRUE(row[8].isNull()); // no bank typed
         EXPECT_TRUE(row[9].isNull());
-        dm->TPNota->reopen();
     }
     EXPECT_EQ(committedEntries(), 3);
     EXPECT_TRUE(user->closePrompts.isEmpty());
@@ -345,7 +346,7 @@ TEST_F(EntryEditorTest, MissingPredefinedCategoryLeavesTheBoxEmptyUntilOneIsChos
     exec(archive(), "DELETE FROM TDESCRIZIONI WHERE DESCRIZIONE = 'Varie'");
     TFPNota *e = open();
     EXPECT_EQ(combo("CBGruppi")->currentText(), "");
-    EXPECT_TRUE(dm->TPNota->value("GRUPPO").isNull());
+    EXPECT_TRUE(e->edited().category.isEmpty());
     typeText(operation(), "Bolletta");
     typeText(edit("EUscitaCassa"), "80");
     e->saveButton()->click();
@@ -380,7 +381,7 @@ TEST_F(EntryEditorTest, AmountBoxesTakeOnlyDigitsCommaAndPlus)
         clearBox(cash);
         typeText(cash, c.typed);
         EXPECT_EQ(cash->text(), c.shown);
-        EXPECT_EQ(dm->TPNota->value("CASSAAVERE").toDouble(), c.stored);
+        EXPECT_EQ(e->edited().cashIn.toDouble(), c.stored);
     }
     // A click selects the amount from its start, nine characters long.
     QTest::mouseClick(cash, Qt::LeftButton, Qt::NoModifier, QPoint(cash->width() - 4, 5));
@@ -395,21 +396,19 @@ TEST_F(EntryEditorTest, OperationTakesAtMost250Characters)
     open();
     typeText(operation(), QString(260, QLatin1Char('x')));
     EXPECT_EQ(operation()->toPlainText().size(), 250);
-    EXPECT_EQ(dm->TPNota->value("DESCRIZIONE").toString().size(), 250);
+    EXPECT_EQ(m_editor->edited().operation.size(), 250);
 }
 
 TEST_F(EntryEditorTest, AnnullaLeavesWithoutAskingAndWritesNothing)
 {
-    const int rowsBefore = dm->TPNota->rowCount();
     TFPNota *e = open();
     typeText(operation(), "Da non salvare");
     typeText(edit("EFuoriCassa"), "9");
     box<QPushButton>("BAnnulla")->click();
     EXPECT_FALSE(e->isVisible());
     EXPECT_TRUE(user->closePrompts.isEmpty());
-    EXPECT_EQ(dm->TPNota->state(), TableView::State::Browse);
-    EXPECT_EQ(dm->TPNota->rowCount(), rowsBefore);
     EXPECT_EQ(committedEntries(), 0);
+    EXPECT_EQ(e->saved().id, 0);
 }
 
 TEST_F(EntryEditorTest, EscapeAfterTypingAsksAndFollowsTheAnswer)
@@ -443,8 +442,6 @@ TEST_F(EntryEditorTest, EscapeAfterTypingAsksAndFollowsTheAnswer)
         EXPECT_EQ(lastNotice(), c.notice);
         if (e->isVisible())
             e->cancelButton()->click();
-        EXPECT_FALSE(dm->TPNota->isEditing());
-        dm->TPNota->reopen();
     }
 }
 
@@ -453,9 +450,7 @@ TEST_F(EntryEditorTest, EditingKeepsTheTypeAndWritesTheChange)
     exec(archive(), "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE, TIPO) "
                     "VALUES (4, '2024-05-02', 'Incasso', 'Incassi', 100, 'X')");
     dm->TSTPNota->commit();
-    dm->TPNota->setSelection("ID > ?", {0}); // as the register selects its rows
-    dm->TPNota->reopen();
-    TFPNota *e = open(EditedEntry::withId(4));
+    TFPNota *e = open(*JournalStore(*dm).load(4));
     EXPECT_EQ(box<DateBox>("DBDate")->date(), QDate(2024, 5, 2));
     EXPECT_EQ(operation()->toPlainText(), "Incasso");
     EXPECT_EQ(combo("CBGruppi")->currentIndex(), combo("CBGruppi")->findText("Incassi"));
@@ -474,9 +469,9 @@ TEST_F(EntryEditorTest, EditingKeepsTheTypeAndWritesTheChange)
     EXPECT_EQ(committedEntries(), 1);
 }
 
-// The editor edits the entry it is given, wherever the journal view stood; an entry
-// the view does not hold opens no editor and writes nothing.
-TEST_F(EntryEditorTest, EditorEditsTheEntryItIsGivenByItsId)
+// The editor edits the entry it is given, whatever the journal view holds, and its
+// save changes that entry alone, keeping what the editor does not show.
+TEST_F(EntryEditorTest, EditorEditsTheEntryItIsGiven)
 {
     exec(archive(), "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE) VALUES "
                     "(4, '2024-05-02', 'Incasso', 'Incassi', 100)");
@@ -486,14 +481,18 @@ TEST_F(EntryEditorTest, EditorEditsTheEntryItIsGivenByItsId)
     dm->TPNota->setSelection("ID > ?", {0});
     dm->TPNota->reopen();
     ASSERT_TRUE(dm->TPNota->locate("ID", 5));
-    TFPNota *e = open(EditedEntry::withId(4));
+    TFPNota *e = open(*JournalStore(*dm).load(4));
+    EXPECT_FALSE(e->isNewEntry());
     EXPECT_EQ(operation()->toPlainText(), "Incasso");
-    EXPECT_EQ(dm->TPNota->value("ID").toInt(), 4);
-    e->BAnnullaClick();
-    m_editor.reset();
-
-    EXPECT_THROW(TFPNota(EditedEntry::withId(99)), DbError);
-    EXPECT_EQ(dm->TPNota->state(), TableView::State::Browse);
+    operation()->setFocus();
+    operation()->moveCursor(QTextCursor::End);
+    typeText(operation(), " di maggio");
+    QTest::keyClick(e, Qt::Key_F10);
+    ASSERT_FALSE(e->isVisible()) << lastNotice().toStdString();
+    EXPECT_EQ(e->saved().id, 4);
+    EXPECT_EQ(e->saved().operation, "Incasso di maggio");
+    EXPECT_EQ(committedEntry(4).value(0).toString(), "Incasso di maggio");
+    EXPECT_EQ(committedEntry(5).value(0).toString(), "Vendita");
     EXPECT_EQ(committedEntries(), 2);
 }
 
@@ -504,9 +503,7 @@ TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
                     "FUORICASSA, BANCAAVERE, BANCADARE) VALUES "
                     "(7, '2024-05-02', 'Incasso', 'Incassi', 150.5, NULL, 1234.25, 0.1, 0)");
     dm->TSTPNota->commit();
-    dm->TPNota->setSelection("ID > ?", {0});
-    dm->TPNota->reopen();
-    TFPNota *e = open(EditedEntry::withId(7));
+    TFPNota *e = open(*JournalStore(*dm).load(7));
     const struct
     {
         const char *name;
@@ -516,7 +513,7 @@ TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
         const char *column;
         double stored;
     } cases[] = {{"EImporto", "150,5", "75", "150,75", "CASSAAVERE", 150.75},
-                 {"EUscitaCassa", "", "3,5", "3,5", "CASSADARE", 3.5},
+                 {"EUscitaCassa", "0", "3,5", "3,5", "CASSADARE", 3.5}, // NULL counts as 0
                  {"EFuoriCassa", "1234,25", "", "1234,2", "FUORICASSA", 1234.2},
                  {"EEntrataBanca", "0,1", "2", "0,2", "BANCAAVERE", 0.2},
                  {"EUsciteBanca", "0", "", "", "BANCADARE", 0}};
@@ -570,7 +567,7 @@ TEST_F(EntryEditorTest, CalendarPicksADayWithTheKeyboard)
     QTest::keyClick(calendar, Qt::Key_Right);
     QTest::keyClick(calendar, Qt::Key_Return);
     EXPECT_EQ(date->date(), QDate::currentDate().addDays(1));
-    EXPECT_EQ(dm->TPNota->value("DATA").toDate(), QDate::currentDate().addDays(1));
+    EXPECT_EQ(e->edited().date, QDate::currentDate().addDays(1));
     EXPECT_FALSE(e->isClean());
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -592,7 +589,7 @@ TEST_F(EntryEditorTest, ArchiveRefusalKeepsTheEntryOpenAndUnsaved)
         << user->errors[0].toStdString();
     EXPECT_TRUE(e->isVisible());
     EXPECT_FALSE(e->isClean());
-    EXPECT_EQ(dm->TPNota->state(), TableView::State::Insert);
+    EXPECT_EQ(e->saved().id, 0);
     EXPECT_EQ(committedEntries(), 0);
 
     operation()->setFocus();
@@ -600,7 +597,7 @@ TEST_F(EntryEditorTest, ArchiveRefusalKeepsTheEntryOpenAndUnsaved)
     QTest::keyClick(e, Qt::Key_F10);
     EXPECT_FALSE(e->isVisible());
     EXPECT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(committedEntry(1).value(0).toString(), "Rifiuta no");
+    EXPECT_EQ(committedEntry(e->saved().id).value(0).toString(), "Rifiuta no");
     EXPECT_EQ(committedEntries(), 1);
 }
 
@@ -664,7 +661,7 @@ TEST_F(EntryEditorTest, MemorizzaCategoriaAddsANewCategoryAndSelectsIt)
     EXPECT_EQ(category->currentIndex(), category->findText("Cancelleria"));
     EXPECT_GE(category->currentIndex(), 0);
     EXPECT_EQ(category->currentText(), "Cancelleria");
-    EXPECT_EQ(dm->TPNota->value("GRUPPO").toString(), "Cancelleria");
+    EXPECT_EQ(m_editor->edited().category, "Cancelleria");
     EXPECT_EQ(user->notices.size(), 1);
 }
 
@@ -789,7 +786,77 @@ TEST_F(EntryEditorTest, AmountBoxesStoreWhatWasTypedOrRefuseIt)
                                             .arg(QLatin1String(b.field)));
                 EXPECT_DOUBLE_EQ(row.value(0).toDouble(), c.stored);
             }
-            dm->TPNota->reopen();
         }
+    }
+}
+
+// A save step writes its own row in the entry's transaction, knowing the entry's new
+// ID; a step that throws takes the entry back with it and leaves the editor open on
+// what was typed, its message shown, for a later save to try again.
+TEST_F(EntryEditorTest, SaveStepsStandOrFallWithTheEntry)
+{
+    exec(archive(), "CREATE TABLE TPASSI (MOVIMENTO INTEGER NOT NULL)");
+    exec(archive(), "INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, GRUPPO, CASSAAVERE) VALUES "
+                    "(1, '2024-05-02', 'Incasso', 'Incassi', 100)");
+    dm->TSTPNota->commit();
+    const auto steps = [this] {
+        return firstRow(archive(), "SELECT COUNT(*), MAX(MOVIMENTO) FROM TPASSI");
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> fault; // thrown by the step after its row, when set
+        const char *error;
+    } cases[] = {
+        {"refused", [] { throw DbError("La scadenza è già stata pagata."); },
+         "La scadenza è già stata pagata."},
+        {"another user's change",
+         [] {
+             throw RowConflictError(
+                 "La scadenza è stata modificata da un altro utente: 03/05/2026 Affitto.",
+                 RowConflictError::Kind::Changed);
+         },
+         "La scadenza è stata modificata da un altro utente: 03/05/2026 Affitto."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        user->errors.clear();
+        TFPNota *e = open();
+        std::function<void()> fault = c.fault;
+        QList<int> seen;
+        e->addSaveStep([&](RecordWrite &write, const JournalEntry &stored) {
+            seen << stored.id;
+            Query::run(write.transaction(), "INSERT INTO TPASSI (MOVIMENTO) VALUES (?)",
+                       {stored.id});
+            if (fault)
+                fault();
+        });
+        typeText(operation(), "Pagamento scadenza");
+        edit("EUscitaCassa")->setFocus();
+        clearBox(edit("EUscitaCassa"));
+        typeText(edit("EUscitaCassa"), "80");
+        QTest::keyClick(e, Qt::Key_F10);
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_TRUE(user->errors[0].contains(c.error)) << user->errors[0].toStdString();
+        EXPECT_TRUE(user->confirmations.isEmpty());
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(e->saved().id, 0);
+        EXPECT_EQ(operation()->toPlainText(), "Pagamento scadenza");
+        EXPECT_EQ(edit("EUscitaCassa")->text(), "80");
+        EXPECT_EQ(committedEntries(), 1);
+        EXPECT_EQ(steps().value(0).toInt(), 0);
+
+        fault = nullptr; // the cause is gone: the same save goes through
+        QTest::keyClick(e, Qt::Key_F10);
+        ASSERT_FALSE(e->isVisible()) << lastNotice().toStdString();
+        const int id = e->saved().id;
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_GT(seen[0], 1);
+        EXPECT_EQ(seen[1], id);
+        EXPECT_EQ(committedEntry(id).value(0).toString(), "Pagamento scadenza");
+        EXPECT_EQ(steps(), (QVariantList{1, id}));
+        exec(archive(), "DELETE FROM TPASSI");
+        exec(archive(), "DELETE FROM TPNOTA WHERE ID > 1");
+        dm->TSTPNota->commit();
     }
 }

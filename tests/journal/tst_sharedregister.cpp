@@ -1,9 +1,11 @@
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
 #include "journalcore/journalbalances.h"
+#include "journalcore/journalstore.h"
 #include "journalcore/vttotali.h"
 #include "registerdriver.h"
 #include "store/archiveevents.h"
+#include "store/dberror.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "support/localserver.h"
@@ -233,4 +235,29 @@ TEST_F(SharedRegisterTest, AServerThatStopsAndStartsAgainKeepsTheEntryForTheRetr
     EXPECT_EQ(firstRow(path, "SELECT DESCRIZIONE, CASSAAVERE, DATA FROM TPNOTA"),
               (QVariantList{"Scritto durante la caduta", 12.0, QDate(2020, 5, 12)}));
     ASSERT_EQ(r->rowSet().size(), 1);
+}
+
+// A save step's conflict with another user is the step's own row, not the entry: it is
+// told as it is, with no offer to reload the entry, and the editor keeps what was
+// typed, nothing of the save stored.
+TEST_F(SharedRegisterTest, AStepsConflictIsToldWithoutOfferingToReloadTheEntry)
+{
+    othersAdd(1, {2020, 5, 3}, "Affitto", 500);
+    dm->TSTPNota->commit();
+    const QString conflict =
+        QStringLiteral("La scadenza è stata modificata da un altro utente: 03/05/2020 Affitto.");
+    TFPNota e(*JournalStore(*dm).load(1));
+    e.addSaveStep([&](RecordWrite &, const JournalEntry &) {
+        throw RowConflictError(conflict, RowConflictError::Kind::Changed);
+    });
+    ASSERT_TRUE(showActive(&e));
+    typeAndSave(e, "Affitto mio", "600");
+    EXPECT_TRUE(user->confirmations.isEmpty()) << user->confirmations.join('\n').toStdString();
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].contains(conflict)) << user->errors[0].toStdString();
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_EQ(e.findChild<QPlainTextEdit *>("EOperazione")->toPlainText(), "Affitto mio");
+    EXPECT_EQ(firstRow(path, "SELECT DESCRIZIONE, CASSAAVERE FROM TPNOTA WHERE ID = 1"),
+              (QVariantList{"Affitto", 500.0}));
+    e.BAnnullaClick();
 }

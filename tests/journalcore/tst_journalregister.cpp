@@ -1,6 +1,8 @@
 #include "journalcore/journalregister.h"
+#include "journalcore/journalstore.h"
 #include "store/dberror.h"
 #include "store/query.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -110,12 +112,11 @@ TEST_F(JournalRegisterTest, RefreshGivesRowsBalancesAndTotalsAsValues)
 }
 
 // Under a hold (an editor, a question, a report open over the register) and while
-// the journal view edits an entry, the register refuses to move: the view's current
-// entry is the one the editor writes into.
+// the journal view edits an entry, the register refuses to move.
 TEST_F(JournalRegisterTest, HeldRegisterRefusesToRefreshOrLetItsRowsGo)
 {
     ASSERT_TRUE(reg->refresh(march2010()));
-    ASSERT_TRUE(reg->locate(EditedEntry::withId(3)));
+    ASSERT_TRUE(dm->TPNota->locate("ID", 3));
     QSignalSpy resets(reg.get(), &JournalRegister::reset);
     const RegisterFilter april = period({2010, 4, 1}, {2010, 4, 30});
     {
@@ -139,17 +140,12 @@ TEST_F(JournalRegisterTest, HeldRegisterRefusesToRefreshOrLetItsRowsGo)
     EXPECT_EQ(ids(reg->rowSet()), QList<int>{5});
 }
 
-TEST_F(JournalRegisterTest, LocateFindsOnlyShownEntries)
+TEST_F(JournalRegisterTest, RowOfFindsOnlyShownEntries)
 {
     ASSERT_TRUE(reg->refresh(march2010()));
-    EXPECT_TRUE(reg->locate(EditedEntry::newEntry()));
-    EXPECT_TRUE(reg->locate(EditedEntry::withId(4)));
-    EXPECT_EQ(dm->TPNota->value("ID").toInt(), 4);
     EXPECT_EQ(reg->rowOf(4), 2);
-    for (const qint64 id : {1, 5, 99}) {
-        EXPECT_FALSE(reg->locate(EditedEntry::withId(id))) << id;
+    for (const qint64 id : {1, 5, 99})
         EXPECT_EQ(reg->rowOf(id), -1) << id;
-    }
 }
 
 TEST_F(JournalRegisterTest, RemovedEntryLeavesTheArchiveAndTheBalances)
@@ -314,4 +310,93 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         EXPECT_EQ(reg->journalBalances().readCount(), reads + 1);
         EXPECT_EQ(placed, Shown::of(*reg));
     }
+}
+
+// The entry editor saves through the journal's writer and tells the register only the
+// ID saved: the register places it among its rows without reading them again, and
+// shows what a register reading the same filter from the archive shows.
+TEST_F(JournalRegisterTest, EntriesTheWriterSavedArePlacedByTheirId)
+{
+    const auto changed = [this](int id, const std::function<void(JournalEntry &)> &change) {
+        return [=, this] {
+            JournalEntry e = *JournalStore(*dm).load(id);
+            change(e);
+            return JournalStore(*dm).save(e, JournalStore(*dm).load(id)).id;
+        };
+    };
+    const auto added = [this](const QDate &date, Money cashIn) {
+        return [=, this] {
+            JournalEntry e;
+            e.date = date;
+            e.operation = "Incasso";
+            e.category = "Varie";
+            e.cashIn = cashIn;
+            return JournalStore(*dm).save(e).id;
+        };
+    };
+    const struct
+    {
+        const char *what;
+        std::function<int()> write; // gives the ID written
+    } cases[] = {
+        {"new entry between two", added({2010, 3, 5}, Money::fromCents(725))},
+        {"amount changed", changed(2, [](JournalEntry &e) { e.cashIn = Money::fromCents(6050); })},
+        {"date moved later", changed(2,
+                                     [](JournalEntry &e) {
+                                         e.date = {2010, 3, 20};
+                                     })},
+        {"date moved before the period", changed(3,
+                                                 [](JournalEntry &e) {
+                                                     e.date = {2010, 2, 1};
+                                                 })},
+        {"moved out of the category", changed(4, [](JournalEntry &e) { e.category = "Altro"; })},
+        {"new entry of another month", added({2010, 4, 9}, Money::fromCents(7000))},
+    };
+    RegisterFilter f = march2010();
+    f.category = "vari";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(reg->refresh(f));
+        const int reads = reg->journalBalances().readCount();
+        reg->placeEntry(c.write());
+        ASSERT_TRUE(reg->refresh(f));
+        EXPECT_EQ(reg->journalBalances().readCount(), reads); // placed, not read
+        const Shown placed = Shown::of(*reg);
+        reg->journalBalances().dropCache();
+        ASSERT_TRUE(reg->refresh(f));
+        EXPECT_EQ(placed, Shown::of(*reg));
+    }
+}
+
+// The deletion steps run in the deletion's transaction with the entry as the register
+// read it; one that throws keeps the entry, its rows and the step's own writes as
+// they were.
+TEST_F(JournalRegisterTest, DeletionStepsStandOrFallWithTheDeletion)
+{
+    exec(archive(), "CREATE TABLE TPASSI (MOVIMENTO INTEGER NOT NULL, OPERAZIONE VARCHAR(80))");
+    bool refuse = true;
+    reg->addDeleteStep([&](RecordWrite &write, const JournalEntry &removed) {
+        Query::run(write.transaction(), "INSERT INTO TPASSI (MOVIMENTO, OPERAZIONE) VALUES (?, ?)",
+                   {removed.id, removed.operation});
+        if (refuse)
+            throw DbError("Il movimento è riconciliato con l'estratto conto.");
+    });
+    ASSERT_TRUE(reg->refresh(march2010()));
+    try {
+        reg->removeEntry(3);
+        ADD_FAILURE() << "the step's refusal was not passed on";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), "Il movimento è riconciliato con l'estratto conto.");
+    }
+    EXPECT_EQ(ids(reg->rowSet()), (QList<int>{2, 3, 4}));
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TPNOTA WHERE ID = 3")[0].toInt(), 1);
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TPASSI")[0].toInt(), 0);
+
+    refuse = false;
+    ASSERT_TRUE(reg->removeEntry(3));
+    EXPECT_EQ(ids(reg->rowSet()), (QList<int>{2, 4}));
+    EXPECT_EQ(reg->closing().cash, 150.0);
+    EXPECT_TRUE(firstRow(archive(), "SELECT ID FROM TPNOTA WHERE ID = 3").isEmpty());
+    EXPECT_EQ(firstRow(archive(), "SELECT MOVIMENTO, OPERAZIONE FROM TPASSI"),
+              (QVariantList{3, "Cancelleria"}));
 }
