@@ -1,5 +1,6 @@
 #include "journal/tfpnota.h"
 
+#include "attachments/attachmentlist.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
 #include "journalcore/closedperiod.h"
@@ -31,6 +32,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -211,8 +213,11 @@ void TFPNota::writeRow()
                 throw DbError(e.message());
             }
         }
+        // The documents added and removed go with the entry, or not at all.
+        m_attachments->apply(write, stored.id);
         write.commit();
         m_saved = stored;
+        m_attachments->saved(stored.id);
     } catch (...) {
         if (readAgain) {
             try {
@@ -239,10 +244,11 @@ bool TFPNota::reloadValue()
 
 void TFPNota::applyTabOrder()
 {
-    const QList<QWidget *> order{m_DBDate,        m_CBInt,        m_CBGruppi,     m_LbButton4,
-                                 m_EOperazione,   m_EImporto,     m_EUscitaCassa, m_EFuoriCassa,
-                                 m_EEntrataBanca, m_EUsciteBanca, m_CBBanca,      saveButton(),
-                                 cancelButton(),  m_LbButton1,    m_LbButton2};
+    const QList<QWidget *> order{
+        m_DBDate,        m_CBInt,        m_CBGruppi,     m_LbButton4,
+        m_EOperazione,   m_EImporto,     m_EUscitaCassa, m_EFuoriCassa,
+        m_EEntrataBanca, m_EUsciteBanca, m_CBBanca,      saveButton(),
+        cancelButton(),  m_LbButton1,    m_LbButton2,    m_attachments->view()};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -381,6 +387,10 @@ void TFPNota::buildWindow()
     outer->setContentsMargins(16, 16, 16, 12);
     outer->setSpacing(14);
     outer->addLayout(grid);
+    m_attachments = new AttachmentList(AttachmentOwner::Entry, m_value.id, this);
+    m_attachments->acceptDropsOn(this);
+    connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
+    outer->addWidget(m_attachments);
     outer->addWidget(buttonsRow());
 
     m_LbButton1->setFocusPolicy(Qt::StrongFocus);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class AttachmentList;
 class DateBox;
 class FieldBinding;
 class QComboBox;
@@ -24,7 +25,8 @@ class QToolButton;
 // hands the entry to JournalStore, in one transaction with the save steps added; saved()
 // is then the entry as stored, with its ID. The typed operation and category can be
 // added to their lists, and the contacts, banks and operations lists can be opened
-// from here.
+// from here. Its "Alle&gati" list holds the documents added and removed until the
+// save, which writes them in the entry's own transaction.
 class TFPNota final : public EditorWindow
 {
     Q_OBJECT
@@ -56,6 +58,8 @@ public:
     QStringList contactNames() const { return itemsOf(m_CBInt); }
     QStringList bankNames() const { return itemsOf(m_CBBanca); }
     QStringList categoryNames() const { return itemsOf(m_CBGruppi); }
+    // "Alle&gati": the entry's documents, saved with it.
+    AttachmentList *attachments() const { return m_attachments; }
 
 public slots:
     void BSelIntestatarioClick();
@@ -101,6 +105,7 @@ private:
     QComboBox *m_CBGruppi;
     QPushButton *m_LbButton4;
     QPlainTextEdit *m_EOperazione;
+    AttachmentList *m_attachments = nullptr;
     QLineEdit *m_EImporto;
     QLineEdit *m_EUscitaCassa;
     QLineEdit *m_EFuoriCassa;

@@ -3,6 +3,7 @@
 #include "attachmentscore/attachmentstore.h"
 #include "duedates/tfscadenze.h"
 #include "duedatescore/duedatestore.h"
+#include "journal/tfpnota.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "support/archivefixture.h"
@@ -152,6 +153,27 @@ TEST_F(AttachmentWindowsTest, TheDueDateEditorSavesItsDocumentsWithIt)
     }
     EXPECT_EQ(stored(), (QList<QVariantList>{{"Affitto", "avviso.pdf", "PDF"},
                                              {"Affitto", "contratto.xml", "XML"}}));
+}
+
+// The entry editor writes its documents in the entry's own save: a new entry's
+// documents belong to the ID it gets.
+TEST_F(AttachmentWindowsTest, TheEntryEditorSavesItsDocumentsWithTheNewEntry)
+{
+    JournalEntry proposal;
+    proposal.date = QDate::currentDate();
+    proposal.operation = QStringLiteral("Cancelleria");
+    proposal.cashOut = Money::fromCents(1990);
+    TFPNota e(proposal);
+    ASSERT_TRUE(showActive(&e));
+    ASSERT_TRUE(e.attachments()->addFiles(
+        {fileWith("scontrino.jpg", picture("JPEG")), fileWith("fattura.pdf", pdfOfPages(1))}));
+    ASSERT_TRUE(e.save()) << user->notices.join(" | ").toStdString();
+    EXPECT_EQ(rows(archive(), "SELECT P.DESCRIZIONE, A.NOME, A.TIPO FROM TALLEGATI A JOIN TPNOTA P "
+                              "ON P.ID = A.IDTABELLA WHERE A.TABELLA = 'TPNOTA' ORDER BY A.ID"),
+              (QList<QVariantList>{{"Cancelleria", "scontrino.jpg", "JPEG"},
+                                   {"Cancelleria", "fattura.pdf", "PDF"}}));
+    EXPECT_EQ(e.attachments()->view()->topLevelItem(0)->text(2),
+              QDate::currentDate().toString("dd/MM/yyyy"));
 }
 
 // A save the documents cannot pass stores nothing, the due date included, and the
