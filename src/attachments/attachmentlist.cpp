@@ -149,6 +149,7 @@ bool AttachmentList::addFiles(const QStringList &paths)
     const qint64 limit = DM->settings().attachmentLimitBytes();
     QStringList refusals;
     bool added = false;
+    int newOnes = 0;
     for (const QString &path : paths) {
         try {
             const AttachmentFile file = AttachmentStore::readFile(path, limit);
@@ -167,9 +168,16 @@ bool AttachmentList::addFiles(const QStringList &paths)
             m_added << file;
             m_rows.push_back({Attachment(), file});
             added = true;
+            ++newOnes;
         } catch (const AttachmentRefusal &e) {
             refusals << e.message();
         }
+    }
+    if (added && !archiveMayGrow()) {
+        // Taken back: the user would rather not let the archive grow so far.
+        m_added.resize(m_added.size() - newOnes);
+        m_rows.resize(m_rows.size() - newOnes);
+        added = false;
     }
     if (added) {
         show();
@@ -179,6 +187,23 @@ bool AttachmentList::addFiles(const QStringList &paths)
     if (!refusals.isEmpty())
         DM->Notifica(refusals.join(QLatin1Char('\n')));
     return added;
+}
+
+bool AttachmentList::archiveMayGrow() const
+{
+    const qint64 warning = DM->settings().attachmentArchiveWarningBytes();
+    qint64 pending = 0;
+    for (const AttachmentFile &f : m_added)
+        pending += f.bytes.size();
+    const qint64 total = AttachmentStore(*DM).archiveTotal() + pending;
+    if (total <= warning)
+        return true;
+    return DM->Conferma(
+        QStringLiteral("I documenti dell'archivio arriveranno a %1, oltre i %2 "
+                       "indicati nelle impostazioni: l'archivio, le sue copie e "
+                       "i salvataggi cresceranno di conseguenza. Allegare "
+                       "comunque?")
+            .arg(AttachmentKinds::sizeText(total), AttachmentKinds::sizeText(warning)));
 }
 
 void AttachmentList::addClicked()

@@ -68,6 +68,8 @@ private:
     const Row *current() const;
     QByteArray bytesOf(const Row &row) const;
     void updateButtons();
+    // Past the settings' total of documents in the archive, the user is asked first.
+    bool archiveMayGrow() const;
 
     AttachmentOwner m_owner;
     int m_ownerId;

@@ -176,6 +176,27 @@ TEST_F(AttachmentWindowsTest, TheEntryEditorSavesItsDocumentsWithTheNewEntry)
               QDate::currentDate().toString("dd/MM/yyyy"));
 }
 
+// Past the archive's total of documents the settings name, adding asks first.
+TEST_F(AttachmentWindowsTest, AGrowingArchiveIsToldBeforeDocumentsAreAdded)
+{
+    dm->settings().setValue(QStringLiteral("Attachments/ArchiveWarningMB"), QStringLiteral("1"));
+    TFScadenze e(TFScadenze::newDueDate());
+    const QString small = fileWith("piccolo.pdf", QByteArray(1000, 's'));
+    const QString big = fileWith("grande.pdf", QByteArray(1024 * 1024, 'g'));
+    EXPECT_TRUE(e.attachments()->addFiles({small}));
+    EXPECT_TRUE(user->confirmations.isEmpty());
+    user->confirmAnswers.enqueue(false);
+    EXPECT_FALSE(e.attachments()->addFiles({big}));
+    ASSERT_EQ(user->confirmations.size(), 1);
+    EXPECT_TRUE(user->confirmations[0].startsWith(
+        "I documenti dell'archivio arriveranno a 1,0 MB, oltre i 1,0 MB indicati"))
+        << user->confirmations[0].toStdString();
+    EXPECT_EQ(shownNames(*e.attachments()), QStringList{"piccolo.pdf"});
+    user->confirmAnswers.enqueue(true);
+    EXPECT_TRUE(e.attachments()->addFiles({big}));
+    EXPECT_EQ(shownNames(*e.attachments()), (QStringList{"piccolo.pdf", "grande.pdf"}));
+}
+
 // A save the documents cannot pass stores nothing, the due date included, and the
 // editor keeps what was typed and picked.
 TEST_F(AttachmentWindowsTest, ADocumentRefusedAtTheSaveStopsTheWholeSave)
