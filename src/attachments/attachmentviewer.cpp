@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -165,6 +166,8 @@ void AttachmentViewer::showPicture()
     m_pictureArea->setWidget(m_picture);
     m_pictureArea->setWidgetResizable(true);
     m_pictureArea->setAlignment(Qt::AlignCenter);
+    // The picture follows the room its area has once laid out, not the window's.
+    m_pictureArea->viewport()->installEventFilter(this);
     m_stack->addWidget(m_pictureArea);
     m_stack->setCurrentWidget(m_pictureArea);
     m_shown = QStringLiteral("picture");
@@ -182,10 +185,11 @@ void AttachmentViewer::fitPicture()
     m_picture->setPixmap(m_pixmap->scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-void AttachmentViewer::resizeEvent(QResizeEvent *event)
+bool AttachmentViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    fitPicture();
+    if (m_pictureArea && watched == m_pictureArea->viewport() && event->type() == QEvent::Resize)
+        fitPicture();
+    return QDialog::eventFilter(watched, event);
 }
 
 void AttachmentViewer::showText(const QString &text, bool html)

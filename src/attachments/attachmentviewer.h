@@ -55,7 +55,7 @@ private:
     void showText(const QString &text, bool html);
     void showMessage(const QString &text);
     void updatePageLabel();
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void fitPicture();
 
     QString m_name;

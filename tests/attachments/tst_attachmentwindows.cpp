@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -35,10 +37,16 @@ QByteArray pdfOfPages(int pages)
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     QPainter p(&writer);
+    QFont big = p.font();
+    big.setPointSize(28);
+    p.setFont(big);
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             writer.newPage();
-        p.drawText(200, 200, QStringLiteral("Fattura pagina %1").arg(i + 1));
+        p.drawText(QRect(0, 0, writer.width(), writer.height() / 4), Qt::AlignCenter,
+                   QStringLiteral("Fattura n. 12 - pagina %1").arg(i + 1));
+        p.drawRect(QRect(writer.width() / 10, writer.height() / 4, writer.width() * 8 / 10,
+                         writer.height() / 3));
     }
     p.end();
     return bytes;
@@ -46,13 +54,34 @@ QByteArray pdfOfPages(int pages)
 
 QByteArray picture(const char *format)
 {
-    QImage image(120, 80, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
+    // A small receipt: a few lines of text on white.
+    QImage image(240, 320, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.drawText(20, 30, QStringLiteral("BAR CENTRALE"));
+        p.drawText(20, 60, QStringLiteral("Caffè            1,20"));
+        p.drawText(20, 80, QStringLiteral("Brioche          1,50"));
+        p.drawLine(20, 95, 220, 95);
+        p.drawText(20, 115, QStringLiteral("TOTALE           2,70"));
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+// Under TACCURO_SCREENSHOTS (a folder) a picture of the window, to look at.
+void keepPicture(QWidget &window, const char *name)
+{
+    const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS");
+    if (shots.isEmpty())
+        return;
+    // Pages are rendered on a thread of their own: a moment for them to arrive (a
+    // picture to look at, nothing is checked on it).
+    QTest::qWait(1000);
+    window.grab().save(shots + QLatin1Char('/') + QLatin1String(name));
 }
 
 QStringList shownNames(const AttachmentList &list)
@@ -120,6 +149,7 @@ TEST_F(AttachmentWindowsTest, TheDueDateEditorSavesItsDocumentsWithIt)
         EXPECT_TRUE(drop.isAccepted());
         EXPECT_EQ(shownNames(*e.attachments()),
                   (QStringList{"avviso.pdf", "bolletta.png", "contratto.xml"}));
+        keepPicture(e, "tfscadenze-allegati.png");
         // The file dropped twice is refused with its reason, the others are taken.
         EXPECT_EQ(user->notices, QStringList{"Il documento \"avviso.pdf\" è già allegato: ha lo "
                                              "stesso contenuto di \"avviso.pdf\"."});
@@ -174,6 +204,7 @@ TEST_F(AttachmentWindowsTest, TheEntryEditorSavesItsDocumentsWithTheNewEntry)
                                    {"Cancelleria", "fattura.pdf", "PDF"}}));
     EXPECT_EQ(e.attachments()->view()->topLevelItem(0)->text(2),
               QDate::currentDate().toString("dd/MM/yyyy"));
+    keepPicture(e, "tfpnota-allegati.png");
 }
 
 // Past the archive's total of documents the settings name, adding asks first.
@@ -247,8 +278,14 @@ TEST_F(AttachmentWindowsTest, TheViewerShowsEachKindAsItIs)
         EXPECT_TRUE(v.saveCopyButton()->isEnabled());
     }
 
+    {
+        AttachmentViewer picture(QStringLiteral("scontrino.png"), ::picture("PNG"));
+        ASSERT_TRUE(showActive(&picture));
+        keepPicture(picture, "viewer-picture.png");
+    }
     AttachmentViewer pdf(QStringLiteral("fattura.pdf"), pdfOfPages(3));
     ASSERT_TRUE(showActive(&pdf));
+    keepPicture(pdf, "viewer-pdf.png");
     EXPECT_EQ(pdf.pageCount(), 3);
     pdf.nextPage();
     pdf.nextPage();
