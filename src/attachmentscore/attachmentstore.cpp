@@ -97,7 +97,7 @@ QByteArray AttachmentStore::content(int id) const
     if (!q.next())
         throw DbError(QStringLiteral("Il documento non è più nell'archivio: un altro utente "
                                      "lo ha eliminato."));
-    const QByteArray bytes = q.value(0).toByteArray();
+    QByteArray bytes = q.value(0).toByteArray();
     if (bytes.size() != q.value(1).toLongLong())
         throw DbError(QStringLiteral("Il documento nell'archivio non è integro: sono stati "
                                      "letti %1 byte dei %2 attesi.")

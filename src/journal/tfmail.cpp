@@ -253,8 +253,7 @@ QString TFMail::send()
                    QStringLiteral(".zip");
         zip.path = QDir(DM->tempFolder()).filePath(zip.name);
         zip.type = QStringLiteral("application/zip");
-        if (const QString error = AttachmentZip::write(*DM, m_documents, zip.path);
-            !error.isEmpty())
+        if (QString error = AttachmentZip::write(*DM, m_documents, zip.path); !error.isEmpty())
             return error;
         message.moreFiles << zip;
     }

@@ -264,6 +264,14 @@ void TFPNota::showEvent(QShowEvent *event)
     }
 }
 
+AttachmentList *TFPNota::buildAttachments()
+{
+    m_attachments = new AttachmentList(AttachmentOwner::Entry, m_value.id, this);
+    m_attachments->acceptDropsOn(this);
+    connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
+    return m_attachments;
+}
+
 void TFPNota::buildWindow()
 {
     setAutoFillBackground(true);
@@ -387,10 +395,7 @@ void TFPNota::buildWindow()
     outer->setContentsMargins(16, 16, 16, 12);
     outer->setSpacing(14);
     outer->addLayout(grid);
-    m_attachments = new AttachmentList(AttachmentOwner::Entry, m_value.id, this);
-    m_attachments->acceptDropsOn(this);
-    connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
-    outer->addWidget(m_attachments);
+    outer->addWidget(buildAttachments());
     outer->addWidget(buttonsRow());
 
     m_LbButton1->setFocusPolicy(Qt::StrongFocus);

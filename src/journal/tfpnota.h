@@ -79,6 +79,8 @@ protected:
 
 private:
     void buildWindow();
+    // "Alle&gati", dropped files taken on the whole window.
+    AttachmentList *buildAttachments();
     void applyTabOrder();
     void loadContacts();
     void loadBanks();
