@@ -221,6 +221,11 @@ QString AttachmentViewer::messageText() const
     return m_shown == QLatin1String("message") ? m_message->text() : QString();
 }
 
+QString AttachmentViewer::shownText() const
+{
+    return m_text ? m_text->toPlainText() : QString();
+}
+
 int AttachmentViewer::pageCount() const
 {
     return m_pdfView ? m_pdf->pageCount() : 0;

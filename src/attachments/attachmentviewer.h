@@ -29,6 +29,8 @@ public:
     // cannot show, with its text.
     QString shown() const { return m_shown; }
     QString messageText() const;
+    // The text shown of an XML document, as the user reads it.
+    QString shownText() const;
     int pageCount() const;
     int currentPage() const;
     double zoom() const;

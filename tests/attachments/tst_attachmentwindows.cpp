@@ -3,6 +3,7 @@
 #include "attachmentscore/attachmentstore.h"
 #include "duedates/tfscadenze.h"
 #include "duedatescore/duedatestore.h"
+#include "einvoices/invoicesamples.h"
 #include "journal/tfpnota.h"
 #include "store/settings.h"
 #include "store/tdm.h"
@@ -283,6 +284,14 @@ TEST_F(AttachmentWindowsTest, TheViewerShowsEachKindAsItIs)
         ASSERT_TRUE(showActive(&picture));
         keepPicture(picture, "viewer-picture.png");
     }
+    // An electronic invoice reads as its page; other XML as itself, one element a line.
+    const AttachmentViewer invoice(QStringLiteral("IT01234567890_00001.xml"),
+                                   InvoiceSamples::twoInstalments("77/A"));
+    EXPECT_TRUE(invoice.shownText().contains("77/A")) << invoice.shownText().toStdString();
+    EXPECT_FALSE(invoice.shownText().contains("<FatturaElettronica"));
+    const AttachmentViewer xml(QStringLiteral("dati.xml"), "<a><b>1</b></a>");
+    EXPECT_EQ(xml.shownText(), QStringLiteral("<a>\n  <b>1</b>\n</a>"));
+
     AttachmentViewer pdf(QStringLiteral("fattura.pdf"), pdfOfPages(3));
     ASSERT_TRUE(showActive(&pdf));
     keepPicture(pdf, "viewer-pdf.png");
