@@ -1,8 +1,9 @@
 // The journal register with documents in the archive: the month changed and the whole
 // journal shown, on an archive of 50,000 entries of which 10,000 have a document of
 // 200 KB (about 2 GB), against the same archive without the documents, in the same
-// run. The register reads the paperclip marks with one grouped statement and never a
-// document's content, so the two should stay within a tenth of each other.
+// run. The register reads which entries have documents with one grouped statement as it
+// opens (and again when a document changes), never a document's content, so changing
+// the period should cost no more than without documents.
 //
 //   bench_attachments [folder]   (default: bench-attachments in the current folder; run
 //                                 it in the build folder and remove the folder after)
@@ -77,7 +78,7 @@ void addDocuments(const QString &folder)
 
 struct Figures
 {
-    std::vector<double> month, whole;
+    std::vector<double> open, month, whole;
     int monthRows = 0, wholeRows = 0;
 };
 
@@ -88,8 +89,12 @@ void measure(const QString &folder, Figures &f)
     const std::unique_ptr<TDM> dm = BenchSupport::openArchive(folder);
     if (!dm)
         return;
+    // The window reads which entries have documents once, as it opens.
+    QElapsedTimer t;
+    t.start();
     Window w;
     w.open();
+    f.open.push_back(BenchSupport::msSince(t));
     w.chooseMonth(3, 2023);
     QCoreApplication::processEvents();
     for (int i = 0; i < 3; ++i) {
@@ -126,6 +131,8 @@ int main(int argc, char **argv)
         measure(plain, without);
         measure(documents, with);
     }
+    BenchSupport::printFigure("register opened, 10,000 documents in the archive", median(with.open),
+                              median(without.open), QStringLiteral("  (baseline: no documents)"));
     BenchSupport::printFigure(
         "month changed, 10,000 documents in the archive", median(with.month), median(without.month),
         QStringLiteral("  (%1 rows; baseline: no documents)").arg(with.monthRows));

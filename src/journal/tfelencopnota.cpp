@@ -92,6 +92,7 @@ void TFElencoPNota::followOthers()
     const int row = currentRow();
     const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
     const int scroll = m_grid->verticalScrollBar()->value();
+    readDocumentMarks(); // another program's documents come with its entries
     refresh();
     const int at = m_register->rowOf(id);
     setCurrentRow(at >= 0 ? at : qMin(row, m_register->rowSet().size() - 1));
@@ -269,19 +270,20 @@ int TFElencoPNota::currentRow() const
 
 void TFElencoPNota::followDocuments()
 {
-    // One grouped read of the period's documents at each refresh and each change of a
-    // document; their content is never read here.
-    const auto mark = [this] {
-        const RegisterFilter &f = m_register->filter();
-        m_model->setDocumentCounts(
-            AttachmentStore(*DM).counts(AttachmentOwner::Entry, f.periodStart, f.periodEnd));
-        showDetails(currentRow());
-    };
-    connect(m_register, &JournalRegister::reset, this, mark);
-    connect(DM->Changes, &RecordChanges::changed, this, [mark](const RecordChange &c) {
+    readDocumentMarks();
+    connect(DM->Changes, &RecordChanges::changed, this, [this](const RecordChange &c) {
         if (c.table == QLatin1String("TALLEGATI"))
-            mark();
+            readDocumentMarks();
     });
+}
+
+void TFElencoPNota::readDocumentMarks()
+{
+    // Which entries have documents, all of them in one grouped read of the documents'
+    // small rows (never their content), kept until a document changes: changing the
+    // period then reads nothing more.
+    m_model->setDocumentCounts(AttachmentStore(*DM).counts(AttachmentOwner::Entry));
+    showDetails(currentRow());
 }
 
 void TFElencoPNota::showDetails(int row)
