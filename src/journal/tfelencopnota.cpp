@@ -82,7 +82,8 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
     fitColumns();
-    followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); });
+    followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA"), QStringLiteral("TALLEGATI")},
+                         [this] { followOthers(); });
 }
 
 void TFElencoPNota::followOthers()

@@ -7,10 +7,12 @@
 #include "store/transaction.h"
 #include "support/archivefixture.h"
 #include "support/printers.h"
+#include "support/serverfixture.h"
 #include "support/windowdriver.h"
 
 #include <QLabel>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -104,4 +106,31 @@ TEST_F(AttachmentMarksTest, TheScheduleMarksDueDatesWithDocuments)
     AttachmentStore(*dm).add(AttachmentOwner::DueDate, ids[0],
                              document("contratto.pdf", "%PDF-1.5"));
     EXPECT_EQ(marked(*grid, descrizione), (QList<int>{0, 1}));
+}
+
+class SharedAttachmentMarksTest : public SharedSessionFixture
+{
+};
+
+// On a server archive a document another program adds to an entry is marked in the
+// register without the user doing anything.
+TEST_F(SharedAttachmentMarksTest, AnotherProgramsDocumentIsMarked)
+{
+    JournalEntry e;
+    e.date = QDate::currentDate();
+    e.operation = QStringLiteral("Affitto");
+    e.cashIn = Money::fromCents(500);
+    const int id = JournalStore(*dm).save(e).id;
+    TFElencoPNota r;
+    ASSERT_TRUE(showActive(&r));
+    auto *grid = child<QTableView>(r, "registerGrid");
+    ASSERT_EQ(r.rowSet().size(), 1);
+    EXPECT_TRUE(marked(*grid, VTTotali::ColOperazioneControparte).isEmpty());
+    exec(path,
+         "INSERT INTO TALLEGATI (ID, TABELLA, IDTABELLA, NOME, TIPO, DIMENSIONE, IMPRONTA, DATA, "
+         "CONTENUTO) VALUES (GEN_ID(TACCURO_ID_TALLEGATI, 1), 'TPNOTA', ?, 'f.pdf', 'PDF', 8, "
+         "'00', CURRENT_TIMESTAMP, ?)",
+         {id, QByteArray("%PDF-1.4")});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return marked(*grid, VTTotali::ColOperazioneControparte) == QList<int>{0}; }, 3000));
 }
