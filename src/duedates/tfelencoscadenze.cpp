@@ -108,11 +108,13 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     connect(m_from, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     connect(m_to, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     applyFilter();
-    // Another program's due dates: read again with the same selection and current row.
-    followArchiveChanges(this, DM->Events, {QStringLiteral("TSCADENZE")}, [] {
-        if (!DM->TScadenze->isEditing())
-            DM->TScadenze->reopen();
-    });
+    // Another program's due dates and documents: read again with the same selection and
+    // current row.
+    followArchiveChanges(this, DM->Events,
+                         {QStringLiteral("TSCADENZE"), QStringLiteral("TALLEGATI")}, [] {
+                             if (!DM->TScadenze->isEditing())
+                                 DM->TScadenze->reopen();
+                         });
 }
 
 QWidget *TFElencoScadenze::buildTop()
