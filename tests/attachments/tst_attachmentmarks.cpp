@@ -75,6 +75,13 @@ TEST_F(AttachmentMarksTest, TheRegisterMarksEntriesWithDocuments)
     EXPECT_EQ(grid->model()->columnCount(), VTTotali::ColumnCount);
     r.setCurrentRow(firstRow);
     EXPECT_EQ(child<QLabel>(r, "detAllegati")->text(), QStringLiteral("ALLEGATI : a.pdf, b.png"));
+    // Under TACCURO_SCREENSHOTS (a folder) a picture of the register, to look at.
+    if (const QString shots = qEnvironmentVariable("TACCURO_SCREENSHOTS"); !shots.isEmpty()) {
+        r.resize(1024, 600);
+        r.BDettagliClick();
+        QTest::qWait(300);
+        r.grab().save(shots + "/register-paperclip.png");
+    }
     r.setCurrentRow(1 - firstRow);
     EXPECT_EQ(child<QLabel>(r, "detAllegati")->text(), QString());
 
