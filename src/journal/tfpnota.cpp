@@ -213,8 +213,6 @@ void TFPNota::writeRow()
                 throw DbError(e.message());
             }
         }
-        // The documents added and removed go with the entry, or not at all.
-        m_attachments->apply(write, stored.id);
         write.commit();
         m_saved = stored;
         m_attachments->saved(stored.id);
@@ -269,6 +267,10 @@ AttachmentList *TFPNota::buildAttachments()
     m_attachments = new AttachmentList(AttachmentOwner::Entry, m_value.id, this);
     m_attachments->acceptDropsOn(this);
     connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
+    // The documents added and removed go with the entry, or not at all.
+    addSaveStep([this](RecordWrite &write, const JournalEntry &stored) {
+        m_attachments->apply(write, stored.id);
+    });
     return m_attachments;
 }
 
