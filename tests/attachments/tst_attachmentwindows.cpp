@@ -206,6 +206,16 @@ TEST_F(AttachmentWindowsTest, TheEntryEditorSavesItsDocumentsWithTheNewEntry)
     EXPECT_EQ(e.attachments()->view()->topLevelItem(0)->text(2),
               QDate::currentDate().toString("dd/MM/yyyy"));
     keepPicture(e, "tfpnota-allegati.png");
+
+    // A document the writer refuses at the save takes the new entry back with it.
+    TFPNota refused(proposal);
+    ASSERT_TRUE(showActive(&refused));
+    ASSERT_TRUE(refused.attachments()->addFiles({fileWith("grande.pdf", QByteArray(4000, 'g'))}));
+    dm->settings().setValue(QStringLiteral("Attachments/MaxSizeMB"), QStringLiteral("0.001"));
+    EXPECT_THROW(refused.save(), AttachmentRefusal);
+    EXPECT_EQ(rows(archive(), "SELECT COUNT(*) FROM TPNOTA WHERE DESCRIZIONE = 'Cancelleria'"),
+              (QList<QVariantList>{{1}}));
+    EXPECT_EQ(shownNames(*refused.attachments()), QStringList{"grande.pdf"});
 }
 
 // Past the archive's total of documents the settings name, adding asks first.
