@@ -6,6 +6,7 @@
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
+#include "paymentscore/seriesstore.h"
 #include "store/dberror.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -263,6 +264,8 @@ void TFMain::applyReminderFilter()
     // own order of day and month.
     dueDates.setSelection(QStringLiteral("COMPLETATO = 0 AND DATA <= ?"), {m_today().addDays(1)});
     try {
+        // A repeated due date's next occurrence is a reminder as soon as it is due.
+        SeriesStore::advanceToday(*DM);
         dueDates.reopen();
     } catch (const DbError &e) {
         GuardedApplication::reportError(e.message());

@@ -77,7 +77,7 @@ QLineEdit *TFAnagrafica::addBox(const QString &field, const QString &name, int m
 }
 
 TFAnagrafica::TFAnagrafica(const Contact &contact, QWidget *parent)
-    : EditorWindow(parent), m_value(contact)
+    : EditorWindow(parent), m_edit(contact)
 {
     // Made in the order the focus walks through them; the widths are the columns'.
     m_type = new QComboBox(this);
@@ -169,15 +169,8 @@ TFAnagrafica::TFAnagrafica(const Contact &contact, QWidget *parent)
     layout->addSpacing(8);
     layout->addWidget(buttonsRow());
 
-    if (contact.id != 0)
-        m_read = contact;
     showValue(contact);
     setInitialFocus(m_type);
-}
-
-QVariant TFAnagrafica::savedId() const
-{
-    return m_saved ? QVariant(m_saved->id) : QVariant();
 }
 
 void TFAnagrafica::showValue(const Contact &c)
@@ -188,7 +181,7 @@ void TFAnagrafica::showValue(const Contact &c)
 
 Contact TFAnagrafica::edited() const
 {
-    Contact c = m_value;
+    Contact c = m_edit.value();
     for (const auto &f : kFields)
         c.*f.text = m_bindings.value(QLatin1String(f.column))->value().toString();
     return c;
@@ -197,12 +190,10 @@ Contact TFAnagrafica::edited() const
 void TFAnagrafica::writeRow()
 {
     RecordWrite write(*DM, *DM->TSTRubrica);
-    const Contact stored = ContactStore(*DM, &write).save(edited(), m_read);
+    const Contact stored = ContactStore(*DM, &write).save(edited(), m_edit.asRead());
     ContactFiscalStore::write(write.transaction(), stored.id, m_fiscal->value());
     write.commit();
-    m_saved = stored;
-    m_value = *m_saved;
-    m_read = m_saved;
+    m_edit.stored(stored);
 }
 
 QString TFAnagrafica::valueTable() const
@@ -212,12 +203,9 @@ QString TFAnagrafica::valueTable() const
 
 bool TFAnagrafica::reloadValue()
 {
-    const std::optional<Contact> now = ContactStore(*DM).load(m_value.id);
-    if (!now)
+    if (!m_edit.reload(ContactStore(*DM).load(m_edit.id())))
         return false;
-    m_value = *now;
-    m_read = now;
-    showValue(*now);
+    showValue(m_edit.value());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contactscore/contact.h"
+#include "forms/editedvalue.h"
 #include "forms/editorwindow.h"
 
 #include <QHash>
@@ -25,8 +26,8 @@ class TFAnagrafica final : public EditorWindow
 public:
     explicit TFAnagrafica(const Contact &contact, QWidget *parent = nullptr);
 
-    const std::optional<Contact> &saved() const { return m_saved; }
-    QVariant savedId() const override;
+    const std::optional<Contact> &saved() const { return m_edit.saved(); }
+    QVariant savedId() const override { return m_edit.savedId(); }
 
     // The six types, in the order the type box offers them.
     static QStringList types();
@@ -44,7 +45,7 @@ protected:
     // The contact and its fiscal data (TRUBRICAFISCALE) in one commit.
     void writeRow() override;
     QString valueTable() const override;
-    int valueId() const override { return m_value.id; }
+    int valueId() const override { return m_edit.id(); }
     bool reloadValue() override;
     void showEvent(QShowEvent *event) override;
 
@@ -53,9 +54,7 @@ private:
     void showValue(const Contact &c);
     Contact edited() const;
 
-    Contact m_value;
-    std::optional<Contact> m_read;
-    std::optional<Contact> m_saved;
+    EditedValue<Contact> m_edit;
     QHash<QString, FieldBinding *> m_bindings; // by column
 
     QComboBox *m_type;

@@ -1,7 +1,7 @@
 #include "contactscore/contactstore.h"
 
+#include "store/recordstore.h"
 #include "store/recordtable.h"
-#include "store/recordwrite.h"
 #include "store/tdm.h"
 
 namespace {
@@ -60,45 +60,28 @@ std::optional<QVariantList> rowOf(const std::optional<Contact> &c)
 
 ContactStore::ContactStore(TDM &dm, RecordWrite *write) : m_dm(dm), m_write(write) {}
 
+RecordStore ContactStore::records() const
+{
+    return RecordStore(m_dm, *m_dm.TSTRubrica, m_write, table());
+}
+
 Contact ContactStore::fromColumns(const QVariantMap &columns)
 {
-    QVariantList row;
-    for (const QString &name : table().names())
-        row << columns.value(name);
-    return valueOf(row);
+    return valueOf(RecordStore::rowOf(table(), columns));
 }
 
 std::optional<Contact> ContactStore::load(int id) const
 {
-    Transaction &tr = m_write ? m_write->transaction() : *m_dm.TSTRubrica;
-    const std::optional<QVariantList> row = table().load(tr, id);
+    const std::optional<QVariantList> row = records().load(id);
     return row ? std::optional<Contact>(valueOf(*row)) : std::nullopt;
 }
 
 Contact ContactStore::save(const Contact &value, const std::optional<Contact> &asRead)
 {
-    std::optional<RecordWrite> own;
-    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTRubrica);
-    Contact saved = value;
-    const bool isNew = saved.id == 0;
-    if (isNew) {
-        saved.id = write.nextId(kTable);
-        table().insert(write.transaction(), rowOf(saved));
-    } else {
-        table().update(write.transaction(), rowOf(saved), rowOf(asRead));
-    }
-    write.note({kTable, isNew ? RecordChange::Kind::Added : RecordChange::Kind::Changed, saved.id});
-    if (own)
-        own->commit();
-    return saved;
+    return valueOf(records().save(rowOf(value), rowOf(asRead)));
 }
 
 void ContactStore::remove(int id, const std::optional<Contact> &asRead)
 {
-    std::optional<RecordWrite> own;
-    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTRubrica);
-    table().remove(write.transaction(), id, rowOf(asRead));
-    write.note({kTable, RecordChange::Kind::Removed, id});
-    if (own)
-        own->commit();
+    records().remove(id, rowOf(asRead));
 }

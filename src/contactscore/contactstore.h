@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class RecordStore;
 class RecordWrite;
 class TDM;
 
@@ -33,6 +34,8 @@ public:
     static Contact fromColumns(const QVariantMap &columns);
 
 private:
+    RecordStore records() const;
+
     TDM &m_dm;
     RecordWrite *m_write;
 };

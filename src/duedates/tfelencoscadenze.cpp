@@ -9,8 +9,16 @@
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/listpanel.h"
+#include "forms/navigator.h"
+#include "journalcore/entrysteps.h"
+#include "paymentscore/duedatepayments.h"
+#include "paymentscore/paymentproposal.h"
+#include "paymentscore/paymentstore.h"
+#include "paymentscore/seriesstore.h"
 #include "reports/reportpreview.h"
+#include "store/query.h"
 #include "store/recordchanges.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
@@ -30,6 +38,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -87,14 +96,18 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
 
+    // The repeated due dates whose next occurrence is due by now show with the rest.
+    SeriesStore::advanceToday(*DM);
     QWidget *top = buildTop();
     buildPanel();
+    QWidget *payments = buildPayments();
     QWidget *bottom = buildBottom();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 10);
     layout->setSpacing(8);
     layout->addWidget(top);
     layout->addWidget(m_panel, 1);
+    layout->addWidget(payments);
     layout->addWidget(bottom);
     fitToScreen(this, {860, 560});
 
@@ -201,9 +214,17 @@ void TFElencoScadenze::buildPanel()
     // saved due date in its place (or added and current), until the next selection.
     cfg.applySaved = [](const QVariant &id) { DM->TScadenze->placeRow(id); };
     cfg.reload = [] {};
+    // Its payments' links go with it; the entries that paid it stay in the journal.
     cfg.removeRow = [](TableView &v) {
         const DueDate read = DueDateStore::fromColumns(v.rowValues(v.currentRow()));
-        DueDateStore(*DM).remove(read.id, read);
+        if (!PaymentStore(*DM).ofDueDate(read.id).isEmpty() &&
+            !DM->Conferma(QStringLiteral("La scadenza ha dei pagamenti registrati: i movimenti "
+                                         "restano in Prima Nota. Eliminare la scadenza?")))
+            return;
+        RecordWrite write(*DM, *DM->TSTScadenze);
+        DueDatePayments(*DM, write).dueDateRemoved(read.id);
+        DueDateStore(*DM, &write).remove(read.id, read);
+        write.commit();
     };
     cfg.buttonsRow = false;
     m_panel = new ListPanel(*DM->TScadenze, cfg, this);
@@ -223,11 +244,11 @@ void TFElencoScadenze::buildPanel()
     grid->setColumnWidth(CompletatoColumn, fm.horizontalAdvance(QStringLiteral("COMPLETATO")) + 24);
     m_completedField = DM->TScadenze->fieldIndex(kCompletato);
     m_dateField = DM->TScadenze->fieldIndex(kData);
+    m_idField = DM->TScadenze->fieldIndex(QStringLiteral("ID"));
     m_struckFont = grid->font();
     m_struckFont.setStrikeOut(true);
     grid->viewModel()->setRowStyle(
         [this](int row, int column, int role) { return rowStyle(row, column, role); });
-    m_idField = DM->TScadenze->fieldIndex(QStringLiteral("ID"));
     // The paperclip of the due dates with documents: one grouped read at each reading
     // of the rows and each change of a document.
     const auto mark = [this, grid] {
@@ -245,6 +266,13 @@ void TFElencoScadenze::buildPanel()
     connect(grid->model(), &QAbstractItemModel::modelReset, this, &TFElencoScadenze::refreshTotals);
     connect(grid->model(), &QAbstractItemModel::dataChanged, this,
             &TFElencoScadenze::refreshTotals);
+    // Whenever the rows are read (a selection, another program's change), what has
+    // been paid of them is read with them.
+    connect(grid->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_paid = PaymentStore(*DM).paidOfOpen(); });
+    connect(grid->model(), &QAbstractItemModel::modelReset, this,
+            &TFElencoScadenze::refreshPayments);
+    connect(DM->TScadenze, &TableView::currentRowChanged, this, &TFElencoScadenze::refreshPayments);
     connect(m_panel, &ListPanel::deletionAnswered, this, [this](bool deleted) {
         if (deleted)
             applyFilter();
@@ -274,6 +302,11 @@ QWidget *TFElencoScadenze::buildBottom()
     m_invoiceButton->setObjectName(QStringLiteral("BVediFattura"));
     m_invoiceButton->setAutoDefault(false);
     connect(m_invoiceButton, &QPushButton::clicked, this, &TFElencoScadenze::BVediFatturaClick);
+    m_payButton = new QPushButton(QStringLiteral("Re&gistra Pagamento"), bottom);
+    m_payButton->setObjectName(QStringLiteral("BRegistraPagamento"));
+    m_payButton->setAutoDefault(false);
+    m_payButton->setMinimumSize(170, 56);
+    connect(m_payButton, &QPushButton::clicked, this, &TFElencoScadenze::BRegistraPagamentoClick);
 
     auto *stacked = new QVBoxLayout;
     stacked->setSpacing(4);
@@ -283,6 +316,7 @@ QWidget *TFElencoScadenze::buildBottom()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(add);
     layout->addLayout(stacked);
+    layout->addWidget(m_payButton);
     layout->addStretch();
     auto *invoices = new QVBoxLayout;
     invoices->setSpacing(4);
@@ -318,10 +352,22 @@ QVariant TFElencoScadenze::rowStyle(int row, int column, int role) const
         static const QIcon clip(QStringLiteral(":/pictures/graffetta.svg"));
         return clip;
     }
-    if (role != Qt::ForegroundRole && role != Qt::FontRole)
-        return {};
     // Asked for every cell at every repaint: the field indexes are looked up once.
     const TableView &view = *DM->TScadenze;
+    if (role == Qt::DisplayRole && column == ImportoColumn && !m_paid.isEmpty()) {
+        // Paid in part: the amount and what is left of it.
+        const auto paid = m_paid.constFind(view.value(row, m_idField).toInt());
+        const QVariant amount = view.value(row, DM->TScadenze->fieldIndex(kImporto));
+        if (paid != m_paid.constEnd() && !amount.isNull()) {
+            const Money rest = Money::fromDouble(amount.toDouble()) - *paid;
+            return QStringLiteral("%1 (resta %2)")
+                .arg(Formats::money(amount.toDouble()),
+                     Formats::money(rest.isNegative() ? Money() : rest));
+        }
+        return {};
+    }
+    if (role != Qt::ForegroundRole && role != Qt::FontRole)
+        return {};
     const bool completed = view.value(row, m_completedField).toInt() != 0;
     if (role == Qt::FontRole)
         return completed ? QVariant(m_struckFont) : QVariant();
@@ -380,6 +426,114 @@ void TFElencoScadenze::BVediFatturaClick()
     if (view.isEmpty() || view.currentRow() < 0)
         return;
     TFFattura::showForDueDate(view.value(QStringLiteral("ID")).toInt(), this);
+}
+
+QWidget *TFElencoScadenze::buildPayments()
+{
+    auto *box = new QWidget(this);
+    auto *title = new QLabel(QStringLiteral("Pagamenti"), box);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    m_rest = new QLabel(box);
+    m_rest->setObjectName(QStringLiteral("rest"));
+    m_payments = new QTableWidget(0, 3, box);
+    m_payments->setObjectName(QStringLiteral("payments"));
+    m_payments->setHorizontalHeaderLabels(
+        {QStringLiteral("Data"), QStringLiteral("Operazione"), QStringLiteral("Importo")});
+    m_payments->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_payments->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_payments->setFocusPolicy(Qt::NoFocus);
+    m_payments->verticalHeader()->hide();
+    m_payments->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_payments->setColumnWidth(0, m_panel->grid()->columnWidth(DataColumn));
+    m_payments->setColumnWidth(2, 140);
+    const int line = m_payments->verticalHeader()->defaultSectionSize();
+    m_payments->setFixedHeight(m_payments->horizontalHeader()->sizeHint().height() + 3 * line + 4);
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(title);
+    heading->addStretch();
+    heading->addWidget(m_rest);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addLayout(heading);
+    layout->addWidget(m_payments);
+    return box;
+}
+
+void TFElencoScadenze::refreshPayments()
+{
+    const TableView &view = *DM->TScadenze;
+    m_payments->setRowCount(0);
+    m_rest->clear();
+    if (view.isEmpty() || view.currentRow() < 0)
+        return;
+    const DueDate d = DueDateStore::fromColumns(view.rowValues(view.currentRow()));
+    const QVector<PaymentStore::PaidEntry> paid = PaymentStore(*DM).paidEntries(d.id);
+    Money sum;
+    for (const PaymentStore::PaidEntry &p : paid) {
+        const int row = m_payments->rowCount();
+        m_payments->insertRow(row);
+        m_payments->setItem(row, 0, new QTableWidgetItem(Formats::date(p.date)));
+        m_payments->setItem(row, 1, new QTableWidgetItem(p.operation));
+        auto *amount = new QTableWidgetItem(Formats::money(p.payment.amount));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_payments->setItem(row, 2, amount);
+        sum += p.payment.amount;
+    }
+    if (d.completed || paid.isEmpty() || !d.amount)
+        return;
+    const Money rest = *d.amount - sum;
+    m_rest->setText(QStringLiteral("Resta da pagare: %1")
+                        .arg(Formats::money(rest.isNegative() ? Money() : rest)));
+}
+
+void TFElencoScadenze::BRegistraPagamentoClick()
+{
+    const TableView &view = *DM->TScadenze;
+    if (view.isEmpty() || view.currentRow() < 0)
+        return;
+    const DueDate read = DueDateStore::fromColumns(view.rowValues(view.currentRow()));
+    if (read.completed) {
+        DM->Notifica(
+            QStringLiteral("La scadenza è già completata: %1.").arg(DueDatePayments::nameOf(read)));
+        return;
+    }
+    // The counterpart stays a text of the entry even when the contact is gone.
+    if (!read.counterpart.isEmpty() &&
+        !Query::scalar(*DM->TSGenerico,
+                       QStringLiteral("SELECT FIRST 1 1 FROM TRUBRICA WHERE DENOMINAZIONE = ?"),
+                       {read.counterpart})
+             .isValid())
+        DM->Notifica(QStringLiteral("La controparte \"%1\" non è più in rubrica: il movimento "
+                                    "la riporta come testo.")
+                         .arg(read.counterpart));
+    Money rest;
+    {
+        RecordWrite look(*DM, *DM->TSGenerico);
+        rest = DueDatePayments(*DM, look).restOf(read);
+    }
+    JournalEntryEdit edit;
+    edit.entry = PaymentProposal::entryFor(*DM, read, rest, QDate::currentDate());
+    edit.saveSteps << [read](RecordWrite &write, const JournalEntry &stored) {
+        DueDatePayments(*DM, write).settle(read, stored, [](Money paid, Money left) {
+            return DM->Conferma(QStringLiteral("Il pagamento di %1 supera quanto resta da pagare "
+                                               "della scadenza (%2). Registrarlo comunque?")
+                                    .arg(Formats::money(paid), Formats::money(left)));
+        });
+    };
+    // The journal's snapshot as the archive is now, the due date as read included: a
+    // snapshot older than it would take the due date's change for another user's.
+    DueDatePayments::readAfresh(*DM);
+    const QVariant saved = openScreen(Screen::JournalEntry, this, QVariant::fromValue(edit));
+    if (!saved.canConvert<JournalEntry>())
+        return;
+    PaymentProposal::rememberFrom(*DM, saved.value<JournalEntry>());
+    // Completed or open with the rest, and the series' next occurrence if it made one.
+    DueDatePayments::readAfresh(*DM);
+    applyFilter();
+    DM->TScadenze->locate(QStringLiteral("ID"), read.id);
 }
 
 void TFElencoScadenze::showEvent(QShowEvent *event)

@@ -5,7 +5,9 @@
 #include "einvoices/invoiceimport.h"
 #include "einvoices/ownbusiness.h"
 #include "formats/formats.h"
+#include "paymentscore/duedatepayments.h"
 #include "store/dberror.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
 #include "store/writeguard.h"
@@ -321,7 +323,10 @@ void TFImportaFatture::BAnnullaImportazioneClick()
                           .arg(last->invoices)
                           .arg(last->dueDates)))
         return;
-    const QString error = InvoiceImport::undo(*DM, last->id);
+    // The entries that paid its due dates in part stay, without their links.
+    const QString error = InvoiceImport::undo(*DM, last->id, [](RecordWrite &write, int dueDate) {
+        DueDatePayments(*DM, write).dueDateRemoved(dueDate);
+    });
     if (!error.isEmpty()) {
         DM->Notifica(error);
         return;

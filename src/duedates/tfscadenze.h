@@ -1,7 +1,9 @@
 #pragma once
 
 #include "duedatescore/duedate.h"
+#include "forms/editedvalue.h"
 #include "forms/editorwindow.h"
+#include "paymentscore/seriesstore.h"
 
 #include <optional>
 
@@ -10,16 +12,21 @@ class DateBox;
 class FieldBinding;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpinBox;
 class QToolButton;
 
 // "Scadenze", the editor of one due date, given as a value: a new one (newDueDate())
 // or one loaded by its ID. The counterpart offers the contact names and takes any
 // typed name; the button beside it opens the contacts registry and reads the names
-// again afterwards. The save needs a date, then a description; it hands the edited
-// value to DueDateStore, with the documents of its "Alle&gati" list in the same write,
-// and saved() is what the archive then holds. Show it with exec().
+// again afterwards. "Ripeti :" makes the due date a series (monthly, every two,
+// three or six months, yearly) that ends never, on a day or after a number of times;
+// a change of an occurrence asks whether the following ones change with it. The save
+// needs a date, then a description; it hands the edited value to DueDateStore (and the
+// series to SeriesStore, and the documents of its "Alle&gati" list, in the same
+// transaction), and saved() is what the archive then holds. Show it with exec().
 class TFScadenze final : public EditorWindow
 {
     Q_OBJECT
@@ -31,8 +38,8 @@ public:
     static DueDate newDueDate();
 
     // The due date as stored by the last save, with its ID.
-    const std::optional<DueDate> &saved() const { return m_saved; }
-    QVariant savedId() const override;
+    const std::optional<DueDate> &saved() const { return m_edit.saved(); }
+    QVariant savedId() const override { return m_edit.savedId(); }
 
     DateBox *dateBox() const { return m_date; }
     QComboBox *counterpartBox() const { return m_counterpart; }
@@ -41,6 +48,12 @@ public:
     QLineEdit *amountBox() const { return m_amount; }
     QCheckBox *completedBox() const { return m_completed; }
     AttachmentList *attachments() const { return m_attachments; }
+    // "Ripeti :" (0 "Nessuna", then by months) and its end: "Fine :" "Mai", "Il giorno"
+    // (the day box) or "Dopo" (the number of times).
+    QComboBox *repeatBox() const { return m_repeat; }
+    QComboBox *endBox() const { return m_endKind; }
+    DateBox *untilBox() const { return m_until; }
+    QSpinBox *timesBox() const { return m_times; }
 
 public slots:
     // Opens the contacts registry over the editor, then reads the names again.
@@ -50,7 +63,7 @@ protected:
     bool validate() override;
     void writeRow() override;
     QString valueTable() const override;
-    int valueId() const override { return m_value.id; }
+    int valueId() const override { return m_edit.id(); }
     bool reloadValue() override;
     void showEvent(QShowEvent *event) override;
 
@@ -61,10 +74,13 @@ private:
     void showValue(const DueDate &d);
     // The value as the inputs hold it; the amount only once validate() accepted it.
     DueDate edited() const;
+    void buildRepetition(QGridLayout *grid, int row);
+    void showSeries();
+    void showEndInputs();
+    // The series the inputs describe from `first` on; none for "Nessuna".
+    std::optional<DueDateSeries> editedSeries(const QDate &first) const;
 
-    DueDate m_value;               // as given, or as reloaded
-    std::optional<DueDate> m_read; // as the archive held it when read, for the writer
-    std::optional<DueDate> m_saved;
+    EditedValue<DueDate> m_edit;
     DateBox *m_date;
     QComboBox *m_counterpart;
     QToolButton *m_contacts;
@@ -78,4 +94,10 @@ private:
     FieldBinding *m_amountBinding = nullptr;
     FieldBinding *m_completedBinding = nullptr;
     bool m_tabOrderApplied = false;
+    QComboBox *m_repeat = nullptr;
+    QComboBox *m_endKind = nullptr;
+    DateBox *m_until = nullptr;
+    QSpinBox *m_times = nullptr;
+    // The series the due date belongs to, as read.
+    std::optional<SeriesStore::Occurrence> m_occurrence;
 };

@@ -1,7 +1,7 @@
 #include "duedatescore/duedatestore.h"
 
+#include "store/recordstore.h"
 #include "store/recordtable.h"
-#include "store/recordwrite.h"
 #include "store/tdm.h"
 
 namespace {
@@ -53,48 +53,29 @@ std::optional<QVariantList> rowOf(const std::optional<DueDate> &d)
 
 DueDateStore::DueDateStore(TDM &dm, RecordWrite *write) : m_dm(dm), m_write(write) {}
 
+RecordStore DueDateStore::records() const
+{
+    return RecordStore(m_dm, *m_dm.TSTScadenze, m_write, table());
+}
+
 DueDate DueDateStore::fromColumns(const QVariantMap &columns)
 {
-    QVariantList row;
-    for (const QString &name : table().names())
-        row << columns.value(name);
-    return valueOf(row);
+    return valueOf(RecordStore::rowOf(table(), columns));
 }
 
 std::optional<DueDate> DueDateStore::load(int id) const
 {
-    Transaction &tr = m_write ? m_write->transaction() : *m_dm.TSTScadenze;
-    const std::optional<QVariantList> row = table().load(tr, id);
+    const std::optional<QVariantList> row = records().load(id);
     return row ? std::optional<DueDate>(valueOf(*row)) : std::nullopt;
 }
 
 DueDate DueDateStore::save(const DueDate &value, const std::optional<DueDate> &asRead)
 {
-    std::optional<RecordWrite> own;
-    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTScadenze);
-    DueDate saved = value;
-    const bool isNew = saved.id == 0;
-    if (isNew) {
-        saved.id = write.nextId(kTable);
-        table().insert(write.transaction(), rowOf(saved));
-    } else {
-        table().update(write.transaction(), rowOf(saved), rowOf(asRead));
-    }
-    // What the archive holds now: IMPORTO keeps single precision only.
-    if (const std::optional<QVariantList> row = table().load(write.transaction(), saved.id))
-        saved = valueOf(*row);
-    write.note({kTable, isNew ? RecordChange::Kind::Added : RecordChange::Kind::Changed, saved.id});
-    if (own)
-        own->commit();
-    return saved;
+    // As the archive holds it now: IMPORTO keeps single precision only.
+    return valueOf(records().save(rowOf(value), rowOf(asRead), true));
 }
 
 void DueDateStore::remove(int id, const std::optional<DueDate> &asRead)
 {
-    std::optional<RecordWrite> own;
-    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTScadenze);
-    table().remove(write.transaction(), id, rowOf(asRead));
-    write.note({kTable, RecordChange::Kind::Removed, id});
-    if (own)
-        own->commit();
+    records().remove(id, rowOf(asRead));
 }

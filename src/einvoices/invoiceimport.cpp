@@ -266,7 +266,8 @@ std::optional<Summary> lastImport(TDM &dm)
                    q.value(3).toInt()};
 }
 
-QString undo(TDM &dm, int importId)
+QString undo(TDM &dm, int importId,
+             const std::function<void(RecordWrite &write, int dueDate)> &beforeRemove)
 {
     Transaction &tr = *dm.TSTScadenze;
     try {
@@ -304,8 +305,11 @@ QString undo(TDM &dm, int importId)
                 .arg(total);
         }
         // Each as it was read: one changed meanwhile by another user stops it all.
-        for (const DueDate &d : std::as_const(dueDates))
+        for (const DueDate &d : std::as_const(dueDates)) {
+            if (beforeRemove)
+                beforeRemove(write, d.id);
             writer.removeDueDate(d);
+        }
         // The contacts it made go too, unless changed since or named by invoices of
         // another import.
         QList<std::pair<int, QString>> made;

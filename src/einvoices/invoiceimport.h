@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class InvoicePreview;
+class RecordWrite;
 class TDM;
 struct EInvoice;
 struct PreviewInvoice;
@@ -44,7 +46,10 @@ std::optional<Summary> lastImport(TDM &dm);
 // Deletes the due dates of the import, the contacts it made (unless changed since or
 // named by another import's invoices) and its invoices, unless any of its due dates
 // was changed or deleted since: then nothing changes and the Italian reason comes back.
-QString undo(TDM &dm, int importId);
+// `beforeRemove` runs for each due date before it goes, in the same transaction (the
+// links of the entries that paid it in part).
+QString undo(TDM &dm, int importId,
+             const std::function<void(RecordWrite &write, int dueDate)> &beforeRemove = {});
 
 // The description of one instalment's due date: "Da pagare: Fattura n. 123 del
 // 15/03/2024 - rata 1 di 2" (no "rata" when there is one).

@@ -1,6 +1,10 @@
 #include "journal/entrydetails.h"
 
+#include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
+#include "paymentscore/duedatepayments.h"
+#include "paymentscore/paymentstore.h"
+#include "store/tdm.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -80,7 +84,13 @@ EntryDetails::EntryDetails(QWidget *parent) : QFrame(parent)
     g->addWidget(caption(QStringLiteral("FUORI CASSA :")), 6, 0);
     g->addWidget(m_detFuoriCassa, 6, 1);
     g->addWidget(m_detBanca, 7, 0, 1, 4);
-    g->addWidget(m_detAllegati, 8, 0, 1, 4);
+    m_scadenzaCaption = caption(QStringLiteral("PAGA LA SCADENZA :"));
+    m_detScadenza = value(QStringLiteral("detScadenza"));
+    g->addWidget(m_scadenzaCaption, 8, 0);
+    g->addWidget(m_detScadenza, 8, 1, 1, 3);
+    g->addWidget(m_detAllegati, 9, 0, 1, 4);
+    m_scadenzaCaption->hide();
+    m_detScadenza->hide();
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     hide();
@@ -124,6 +134,7 @@ void EntryDetails::showEntry(const VTTotali::Row *row)
                           m_detFuoriCassa, m_detDareB, m_detAvereB, m_detBanca})
             l->clear();
         m_detOperazione->clear();
+        showDueDatePaid(0);
         return;
     }
     const VTTotali::Row &r = *row;
@@ -137,4 +148,19 @@ void EntryDetails::showEntry(const VTTotali::Row *row)
     m_detDareB->setText(Formats::money(r.DareB));
     m_detAvereB->setText(Formats::money(r.AvereB));
     m_detBanca->setText(r.Banca);
+    showDueDatePaid(r.Id);
+}
+
+void EntryDetails::showDueDatePaid(int entry)
+{
+    QString paid;
+    if (entry > 0 && DM)
+        if (const std::optional<Payment> p = PaymentStore(*DM).ofEntry(entry)) {
+            const std::optional<DueDate> d = DueDateStore(*DM).load(p->dueDate);
+            paid = d ? DueDatePayments::nameOf(*d)
+                     : QStringLiteral("eliminata (%1)").arg(Formats::money(p->amount));
+        }
+    m_detScadenza->setText(paid);
+    m_scadenzaCaption->setVisible(!paid.isEmpty());
+    m_detScadenza->setVisible(!paid.isEmpty());
 }

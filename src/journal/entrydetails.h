@@ -9,7 +9,8 @@ class QPlainTextEdit;
 
 // The register's "Visualizza Dettagli" panel: the current entry in full (date,
 // counterpart, category, the whole operation, every amount, the bank), laid over
-// the lower right corner of the grid.
+// the lower right corner of the grid; for an entry that pays a due date, that due
+// date.
 class EntryDetails final : public QFrame
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     void placeOver(const QRect &grid, int scrollBarWidth);
 
 private:
+    void showDueDatePaid(int entry);
+
     QLabel *m_detData;
     QLabel *m_detControparte;
     QLabel *m_detGruppo;
@@ -37,4 +40,6 @@ private:
     QLabel *m_detAvereB;
     QLabel *m_detBanca;
     QLabel *m_detAllegati;
+    QLabel *m_scadenzaCaption;
+    QLabel *m_detScadenza;
 };

@@ -46,6 +46,8 @@ QString ImportRowsModel::stateText(int row) const
     if (!r.movement.readable())
         return QStringLiteral("illeggibile: ") + r.movement.problem;
     QStringList notes;
+    if (r.settles != 0)
+        notes << QStringLiteral("salda: ") + r.settlesText;
     if (r.present)
         notes << QStringLiteral("già presente");
     else if (r.probable)

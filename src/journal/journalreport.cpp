@@ -5,11 +5,8 @@
 #include "formats/formats.h"
 #include "journal/tfmail.h"
 #include "reports/pdfwriter.h"
-#include "reports/reportpreview.h"
-#include "reports/spreadsheetwriter.h"
 #include "store/settings.h"
 #include "store/tdm.h"
-#include "store/userdialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -370,31 +367,6 @@ ExportResult JournalReport::writePdf(const QString &path, const QString &userPas
     return PdfWriter::write(journal(), path, options);
 }
 
-void JournalReport::print(QWidget *parent) const
-{
-    if (m_state.rows.isEmpty())
-        return;
-    ReportPreview preview(journal(), DM->dialogs(), parent);
-    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
-    preview.exec();
-}
-
-void JournalReport::exportSpreadsheet(QWidget *parent) const
-{
-    // A bare name: the picker proposes it in the last folder used, or the documents.
-    const QString chosen = DM->dialogs().saveFileName(
-        QStringLiteral("Esporta in XLS"), fileBaseName(), QStringLiteral("XLS (*.XLS)"));
-    if (chosen.isEmpty())
-        return;
-    // Always appended: a name typed with ".xls" gets it twice, as the user typed it.
-    const QString path = chosen + QStringLiteral(".xls");
-    const ExportResult result = SpreadsheetWriter::write(*spreadsheet(), path, parent);
-    if (result.ok)
-        DM->dialogs().tellFileSaved(QStringLiteral("Esporta in XLS"), path);
-    else if (!result.cancelled)
-        DM->dialogs().error(QStringLiteral("Errore"), result.message);
-}
-
 JournalReport::MailPdf JournalReport::pdfWriter() const
 {
     return [state = m_state](const QString &path, const QString &password) {
@@ -404,14 +376,8 @@ JournalReport::MailPdf JournalReport::pdfWriter() const
     };
 }
 
-void JournalReport::mail(QWidget *parent) const
+QVector<Attachment> JournalReport::documentsSent() const
 {
-    const QString name =
-        TFMail::pdfFileName(m_state.month, m_state.year, m_state.periodStart, m_state.periodEnd);
-    // The report of the register as it stood when the window opened: the register
-    // cannot refresh while the mail window is open over it.
-    TFMail window(pdfWriter(), name, parent);
-    // The documents of the entries the report lists, offered as one zip.
     QSet<int> listed;
     for (const VTTotali::Row &r : m_state.rows)
         listed.insert(r.Id);
@@ -420,6 +386,10 @@ void JournalReport::mail(QWidget *parent) const
                                                            m_state.periodStart, m_state.periodEnd))
         if (listed.contains(a.ownerId))
             documents << a;
-    window.setDocuments(documents);
-    window.exec();
+    return documents;
+}
+
+QString JournalReport::pdfFileName() const
+{
+    return TFMail::pdfFileName(m_state.month, m_state.year, m_state.periodStart, m_state.periodEnd);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attachmentscore/attachment.h"
 #include "journalcore/journalregister.h"
 #include "journalcore/vttotali.h"
 #include "reports/exportresult.h"
@@ -14,13 +15,13 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
-
 // The printed "Prima Nota" of the register and its spreadsheet: the rows of the
 // register's row set under the name DSPNota, with the totals, balances and box texts
 // of its last refresh handed over as the fourteen report variables. Built from a
 // snapshot of the register taken when asked for, so what is printed, exported or
-// mailed is the selection the user saw at that moment.
+// mailed is the selection the user saw at that moment. It builds the reports and
+// their files only: the window that asks opens the preview, the save dialog or the
+// mail window on them.
 class JournalReport
 {
 public:
@@ -81,13 +82,10 @@ public:
 
     // The mail window's PDF: this journal report.
     MailPdf pdfWriter() const;
-
-    // The register's buttons, over `parent`: the preview ("&Stampa", nothing on an
-    // empty list), the spreadsheet export ("&Esporta in XLS") and the mail window
-    // ("&Invia al Consulente").
-    void print(QWidget *parent) const;
-    void exportSpreadsheet(QWidget *parent) const;
-    void mail(QWidget *parent) const;
+    // The documents of the entries the report lists, which the mail window offers.
+    QVector<Attachment> documentsSent() const;
+    // The mail window's name of that PDF ("Prima Nota 2010 MARZO.pdf").
+    QString pdfFileName() const;
 
 private:
     State m_state;

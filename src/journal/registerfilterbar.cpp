@@ -1,6 +1,7 @@
 #include "journal/registerfilterbar.h"
 
 #include "journal/tfpnota.h"
+#include "store/namelists.h"
 #include "store/tdm.h"
 #include "widgets/datebox.h"
 
@@ -17,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSvgRenderer>
+#include <QTimer>
 
 namespace {
 
@@ -62,6 +64,17 @@ RegisterFilterBar::RegisterFilterBar(QWidget *parent) : QFrame(parent)
     buildLogo(g);
     buildBoxes(g);
     connectBoxes();
+    // A change of a list is taken once the step that made it is over: an import that
+    // adds contacts and a category fills the boxes once.
+    connect(DM->Names, &NameLists::changed, this, [this] {
+        if (m_reloadQueued)
+            return;
+        m_reloadQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_reloadQueued = false;
+            reloadLists();
+        });
+    });
 }
 
 void RegisterFilterBar::buildLogo(QGridLayout *g)
@@ -273,27 +286,24 @@ RegisterFilterBar::Texts RegisterFilterBar::texts() const
 
 void RegisterFilterBar::reloadLists()
 {
-    takeLists(DM->bankNames(), DM->contactNames(), DM->categoryNames());
-    m_listsTaken = false;
-}
-
-void RegisterFilterBar::takeLists(const QStringList &banks, const QStringList &contacts,
-                                  const QStringList &categories)
-{
-    TFPNota::setItemsKeepingText(m_bankBox, banks);
-    QStringList names{QStringLiteral("Generica")};
-    names << contacts;
-    TFPNota::setItemsKeepingText(m_counterpartBox, names);
-    TFPNota::setItemsKeepingText(m_categoryBox, categories);
-    m_listsTaken = true;
-}
-
-void RegisterFilterBar::reloadListsUnlessTaken()
-{
-    if (m_listsTaken)
-        m_listsTaken = false;
-    else
-        reloadLists();
+    NameLists &names = *DM->Names;
+    const QStringList banks = names.banks();
+    const QStringList contacts = names.contacts();
+    const QStringList categories = names.categories();
+    if (banks != m_banks) {
+        TFPNota::setItemsKeepingText(m_bankBox, banks);
+        m_banks = banks;
+    }
+    if (contacts != m_contacts) {
+        QStringList counterparts{QStringLiteral("Generica")};
+        counterparts << contacts;
+        TFPNota::setItemsKeepingText(m_counterpartBox, counterparts);
+        m_contacts = contacts;
+    }
+    if (categories != m_categories) {
+        TFPNota::setItemsKeepingText(m_categoryBox, categories);
+        m_categories = categories;
+    }
 }
 
 void RegisterFilterBar::onScopeChosen(bool bankOnly)

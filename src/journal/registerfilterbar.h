@@ -3,6 +3,9 @@
 #include "journalcore/registerfilter.h"
 
 #include <QFrame>
+#include <QStringList>
+
+#include <optional>
 
 class DateBox;
 class QButtonGroup;
@@ -53,15 +56,11 @@ public:
     QPushButton *detailsButton() const { return m_BDettagli; }
     QSpinBox *yearBox() const { return m_yearBox; }
 
-    // The lists of banks, counterparts and categories, the typed texts kept.
+    // The lists of banks, counterparts and categories from the program's name lists
+    // (TDM::Names), the typed texts kept; a box is filled again only when its list is
+    // not the one it shows. The bar takes a list again by itself whenever the name
+    // lists say it changed.
     void reloadLists();
-    // The lists as another window just read them; the next reloadListsUnlessTaken()
-    // then reads nothing. expectLists() says they are on their way.
-    void expectLists() { m_listsTaken = true; }
-    void takeLists(const QStringList &banks, const QStringList &contacts,
-                   const QStringList &categories);
-    void reloadListsUnlessTaken();
-    void forgetTakenLists() { m_listsTaken = false; }
 
 signals:
     // The month, the year, the scope or a complete date changed: the register shows
@@ -96,5 +95,9 @@ private:
     DateBox *m_toBox;
     QLineEdit *m_operationBox;
     QPushButton *m_BDettagli;
-    bool m_listsTaken = false;
+    // The lists as the boxes show them, and whether taking them anew is on its way.
+    std::optional<QStringList> m_banks;
+    std::optional<QStringList> m_contacts;
+    std::optional<QStringList> m_categories;
+    bool m_reloadQueued = false;
 };

@@ -10,12 +10,20 @@
 #include "journal/registergridmodel.h"
 #include "journal/registerstrips.h"
 #include "journal/tfimportaestratto.h"
+#include "journal/tfmail.h"
 #include "journal/tfpnota.h"
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
+#include "paymentscore/duedatepayments.h"
+#include "paymentscore/paymentstore.h"
+#include "reports/reportpreview.h"
+#include "reports/spreadsheetwriter.h"
 #include "store/dberror.h"
+#include "store/namelists.h"
 #include "store/recordchanges.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
+#include "store/userdialogs.h"
 #include "widgets/archivechanges.h"
 #include "widgets/buttonrow.h"
 #include "widgets/columnstrip.h"
@@ -47,6 +55,10 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setMinimumSize(830, 480);
+    // An entry that paid a due date gives it back as open, in the deletion's write.
+    m_register->addDeleteStep([](RecordWrite &write, const JournalEntry &removed) {
+        DueDatePayments(*DM, write).entryRemoved(removed.id);
+    });
     fitToScreen(this, {1000, 620});
 
     auto *outer = new QVBoxLayout(this);
@@ -89,7 +101,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
 void TFElencoPNota::followOthers()
 {
     if (!m_shown || m_register->isHeld())
-        return; // a window opened from here works on the journal view
+        return; // the register stays as it is under a window opened from here
     const int row = currentRow();
     const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
     const int scroll = m_grid->verticalScrollBar()->value();
@@ -331,11 +343,14 @@ void TFElencoPNota::showEvent(QShowEvent *event)
 void TFElencoPNota::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    // Back from any window opened from here, a bank, contact or category may be new;
-    // back from the entry editor, the lists it read are taken instead. Read once the
-    // step that activated the window is over, so that the editor's lists are there.
+    // The name lists follow this program's own changes, and on a server archive the
+    // others' changes of contacts; banks and categories others changed are read
+    // again when the register is active again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        QTimer::singleShot(0, this, [this] { m_filterBar->reloadListsUnlessTaken(); });
+        QTimer::singleShot(0, this, [this] {
+            DM->Names->forgetUnannounced();
+            m_filterBar->reloadLists();
+        });
 }
 
 bool TFElencoPNota::eventFilter(QObject *watched, QEvent *event)
@@ -412,12 +427,16 @@ qint64 TFElencoPNota::openEditor(const JournalEntry &entry)
     qint64 saved = 0;
     {
         const JournalRegister::Hold hold = m_register->hold();
-        m_filterBar->expectLists();
         TFPNota editor(entry, this);
+        for (const EntryStep &step : m_register->saveSteps())
+            editor.addSaveStep(step);
+        // A changed entry that pays a due date pays what it now says.
+        if (entry.id != 0)
+            editor.addSaveStep([](RecordWrite &write, const JournalEntry &stored) {
+                DueDatePayments(*DM, write).entryChanged(stored);
+            });
         editor.exec();
         saved = editor.saved().id;
-        // The editor read the lists when it opened, and again after a list window of its.
-        m_filterBar->takeLists(editor.bankNames(), editor.contactNames(), editor.categoryNames());
     }
     if (saved != 0)
         m_register->placeEntry(saved);
@@ -428,7 +447,6 @@ void TFElencoPNota::runOver(const std::function<void()> &work)
 {
     {
         const JournalRegister::Hold hold = m_register->hold();
-        m_filterBar->forgetTakenLists();
         work();
     }
     applyTextsIfChanged(); // a text typed before the window opened
@@ -478,6 +496,10 @@ void TFElencoPNota::BEliminaClick()
         const JournalRegister::Hold hold = m_register->hold();
         confirmed = DM->Conferma(QStringLiteral("Eliminare \"") + entry.Operazione +
                                  QStringLiteral("\" ?"));
+        // An entry that paid a due date gives it back as open: said before it goes.
+        if (confirmed && PaymentStore(*DM).ofEntry(entry.Id))
+            confirmed = DM->Conferma(QStringLiteral("Il movimento paga una scadenza, che tornerà "
+                                                    "da pagare. Eliminare il movimento?"));
     }
     // The row that takes the deleted one's place (the last row when it was the last)
     // becomes current, so that the next "&Elimina" has a row to act on.
@@ -512,17 +534,45 @@ void TFElencoPNota::BRiepilogoClick()
 
 void TFElencoPNota::BStampaClick()
 {
-    runOver([this] { report().print(this); });
+    runOver([this] {
+        const JournalReport r = report();
+        if (r.state().rows.isEmpty())
+            return; // nothing to print
+        ReportPreview preview(r.journal(), DM->dialogs(), this);
+        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+        preview.exec();
+    });
 }
 
 void TFElencoPNota::BInviaClick()
 {
-    runOver([this] { report().mail(this); });
+    runOver([this] {
+        // The report of the register as it stood when the window opened: the register
+        // cannot refresh while the mail window is open over it.
+        const JournalReport r = report();
+        TFMail window(r.pdfWriter(), r.pdfFileName(), this);
+        window.setDocuments(r.documentsSent()); // offered as one zip
+        window.exec();
+    });
 }
 
 void TFElencoPNota::BEsportaClick()
 {
-    runOver([this] { report().exportSpreadsheet(this); });
+    runOver([this] {
+        const JournalReport r = report();
+        // A bare name: the picker proposes it in the last folder used, or the documents.
+        const QString chosen = DM->dialogs().saveFileName(
+            QStringLiteral("Esporta in XLS"), r.fileBaseName(), QStringLiteral("XLS (*.XLS)"));
+        if (chosen.isEmpty())
+            return;
+        // Always appended: a name typed with ".xls" gets it twice, as the user typed it.
+        const QString path = chosen + QStringLiteral(".xls");
+        const ExportResult result = SpreadsheetWriter::write(*r.spreadsheet(), path, this);
+        if (result.ok)
+            DM->dialogs().tellFileSaved(QStringLiteral("Esporta in XLS"), path);
+        else if (!result.cancelled)
+            DM->dialogs().error(QStringLiteral("Errore"), result.message);
+    });
 }
 
 void TFElencoPNota::BImportaEstrattoClick()

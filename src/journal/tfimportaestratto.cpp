@@ -3,10 +3,14 @@
 #include "formats/formats.h"
 #include "journal/importrowsmodel.h"
 #include "journal/namelistdelegate.h"
+#include "journal/statementsettling.h"
+#include "paymentscore/duedatepayments.h"
 #include "statements/statementfiles.h"
 #include "statements/statementimport.h"
 #include "statements/statementtext.h"
 #include "store/dberror.h"
+#include "store/namelists.h"
+#include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
 #include "widgets/screenfit.h"
@@ -81,7 +85,7 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     m_CBBanca->setMinimumContentsLength(20);
     m_CBBanca->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_CBBanca->setMaximumWidth(m_CBBanca->fontMetrics().averageCharWidth() * 45 + 40);
-    m_CBBanca->addItems(DM->bankNames());
+    m_CBBanca->addItems(DM->Names->banks());
     top->addWidget(m_CBBanca);
     top->addSpacing(12);
     top->addWidget(new QLabel(QStringLiteral("File :"), this));
@@ -118,9 +122,9 @@ TFImportaEstratto::TFImportaEstratto(QWidget *parent)
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_grid->setItemDelegateForColumn(ImportRowsModel::ColCategoria,
-                                     new NameListDelegate(DM->categoryNames(), this));
+                                     new NameListDelegate(DM->Names->categories(), this));
     m_grid->setItemDelegateForColumn(ImportRowsModel::ColControparte,
-                                     new NameListDelegate(DM->contactNames(), this));
+                                     new NameListDelegate(DM->Names->contacts(), this));
     outer->addWidget(m_grid, 1);
 
     // The current row's text, its beginning when it is long; the rest on demand.
@@ -431,6 +435,7 @@ void TFImportaEstratto::rebuild()
 {
     try {
         m_preview.build(m_CBBanca->currentText(), m_path, chosenMovements());
+        StatementSettling::propose(m_preview);
     } catch (const DbError &e) {
         m_preview.build(m_CBBanca->currentText(), m_path, StatementRead());
         DM->Notifica(e.message());
@@ -582,8 +587,11 @@ void TFImportaEstratto::BImportaClick()
     if (m_format == QLatin1String("CSV"))
         csv = csvOptions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const StatementImport::Result result = StatementImport::write(*DM, m_preview, csv);
+    const StatementImport::Result result =
+        StatementImport::write(*DM, m_preview, csv, StatementSettling::step());
     QApplication::restoreOverrideCursor();
+    // The schedule reads the due dates it settled.
+    DueDatePayments::readAfresh(*DM);
     if (!result.error.isEmpty()) {
         DM->Notifica(result.error);
         return;
@@ -621,7 +629,11 @@ void TFImportaEstratto::BAnnullaImportazioneClick()
                 .arg(last->when.toString(QStringLiteral("dd/MM/yyyy hh:mm")), last->fileName)
                 .arg(last->entries)))
         return;
-    const QString error = StatementImport::undo(*DM, last->id);
+    // The due dates its entries settled are open again.
+    const QString error = StatementImport::undo(*DM, last->id, [](RecordWrite &write, int entry) {
+        DueDatePayments(*DM, write).entryRemoved(entry);
+    });
+    DueDatePayments::readAfresh(*DM);
     if (!error.isEmpty()) {
         DM->Notifica(error);
         return;

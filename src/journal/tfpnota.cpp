@@ -6,6 +6,7 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
 #include "store/dberror.h"
+#include "store/namelists.h"
 #include "store/query.h"
 #include "store/recordwrite.h"
 #include "store/tableview.h"
@@ -107,7 +108,7 @@ QToolButton *pictureButton(const QString &name, const char *picture,
 
 } // namespace
 
-TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(parent), m_value(entry)
+TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(parent), m_edit(entry)
 {
     setWindowTitle(QStringLiteral("Scrittura Contabile"));
     buildWindow();
@@ -126,11 +127,9 @@ TFPNota::TFPNota(const JournalEntry &entry, QWidget *parent) : EditorWindow(pare
         m_amountBindings << bindValue(amount);
     m_bankBinding = bindValue(m_CBBanca);
 
-    if (m_value.id == 0)
-        m_value = proposal(m_value);
-    else
-        m_read = m_value;
-    showValue(m_value);
+    if (entry.id == 0)
+        m_edit.propose(proposal(entry));
+    showValue(m_edit.value());
     setClean(true);
     setInitialFocus(m_EOperazione);
 }
@@ -162,7 +161,7 @@ void TFPNota::showValue(const JournalEntry &e)
 
 JournalEntry TFPNota::edited() const
 {
-    JournalEntry e = m_value;
+    JournalEntry e = m_edit.value();
     e.date = m_DBDate->date();
     e.counterpart = m_CBInt->currentText();
     e.category = m_CBGruppi->currentText();
@@ -173,11 +172,6 @@ JournalEntry TFPNota::edited() const
         e.*kAmounts[i] = text.isEmpty() ? Money() : Formats::parseMoney(text, nullptr);
     }
     return e;
-}
-
-QVariant TFPNota::savedId() const
-{
-    return m_saved ? QVariant(m_saved->id) : QVariant();
 }
 
 QString TFPNota::valueTable() const
@@ -198,7 +192,7 @@ void TFPNota::writeRow()
         RecordWrite write(*DM, *DM->TSTPNota);
         JournalEntry stored;
         try {
-            stored = JournalStore(*DM, &write).save(entry, m_read);
+            stored = JournalStore(*DM, &write).save(entry, m_edit.asRead());
         } catch (const RowConflictError &) {
             readAgain = true;
             throw;
@@ -214,7 +208,7 @@ void TFPNota::writeRow()
             }
         }
         write.commit();
-        m_saved = stored;
+        m_edit.stored(stored);
         m_attachments->saved(stored.id);
     } catch (...) {
         if (readAgain) {
@@ -225,18 +219,13 @@ void TFPNota::writeRow()
         }
         throw;
     }
-    m_value = *m_saved;
-    m_read = m_saved;
 }
 
 bool TFPNota::reloadValue()
 {
-    const std::optional<JournalEntry> now = JournalStore(*DM).load(m_value.id);
-    if (!now)
+    if (!m_edit.reload(JournalStore(*DM).load(m_edit.id())))
         return false;
-    m_value = *now;
-    m_read = now;
-    showValue(*now);
+    showValue(m_edit.value());
     return true;
 }
 
@@ -264,7 +253,7 @@ void TFPNota::showEvent(QShowEvent *event)
 
 AttachmentList *TFPNota::buildAttachments()
 {
-    m_attachments = new AttachmentList(AttachmentOwner::Entry, m_value.id, this);
+    m_attachments = new AttachmentList(AttachmentOwner::Entry, m_edit.id(), this);
     m_attachments->acceptDropsOn(this);
     connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
     // The documents added and removed go with the entry, or not at all.
@@ -437,28 +426,19 @@ void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
         box->setEditText(text);
 }
 
-QStringList TFPNota::itemsOf(const QComboBox *box)
-{
-    QStringList items;
-    items.reserve(box->count());
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 void TFPNota::loadContacts()
 {
-    setItemsKeepingText(m_CBInt, DM->contactNames());
+    setItemsKeepingText(m_CBInt, DM->Names->contacts());
 }
 
 void TFPNota::loadBanks()
 {
-    setItemsKeepingText(m_CBBanca, DM->bankNames());
+    setItemsKeepingText(m_CBBanca, DM->Names->banks());
 }
 
 void TFPNota::loadCategories()
 {
-    setItemsKeepingText(m_CBGruppi, DM->categoryNames());
+    setItemsKeepingText(m_CBGruppi, DM->Names->categories());
 }
 
 bool TFPNota::validate()
@@ -471,7 +451,7 @@ bool TFPNota::validate()
         return false;
     }
     // The archive would refuse it too, but only after the other checks.
-    if (ClosedPeriod(*DM).refusesSaving(m_value.id, m_DBDate->date())) {
+    if (ClosedPeriod(*DM).refusesSaving(m_edit.id(), m_DBDate->date())) {
         m_DBDate->setFocus();
         return false;
     }
@@ -505,15 +485,19 @@ bool TFPNota::validate()
     return true;
 }
 
+// Back from a list's own window its names are read again: the user may just have
+// changed them there, and on a server archive others' new banks come with no notice.
 void TFPNota::BSelIntestatarioClick()
 {
     openScreen(Screen::Contacts, this);
+    DM->Names->forget(NameLists::List::Contacts);
     loadContacts();
 }
 
 void TFPNota::BSelBancaClick()
 {
     openScreen(Screen::Banks, this);
+    DM->Names->forget(NameLists::List::Banks);
     loadBanks();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/editedvalue.h"
 #include "forms/editorwindow.h"
 #include "journalcore/entrysteps.h"
 #include "journalcore/journalentry.h"
@@ -35,12 +36,12 @@ public:
     // Reads the three lists, then shows the entry. Show it with exec().
     explicit TFPNota(const JournalEntry &entry, QWidget *parent = nullptr);
 
-    bool isNewEntry() const { return m_value.id == 0; }
+    bool isNewEntry() const { return m_edit.id() == 0; }
     // The entry as the boxes hold it now (an amount that is no number counts as 0).
     JournalEntry edited() const;
     // The entry as stored by the last save, with its ID; ID 0 before any.
-    JournalEntry saved() const { return m_saved.value_or(JournalEntry()); }
-    QVariant savedId() const override;
+    JournalEntry saved() const { return m_edit.saved().value_or(JournalEntry()); }
+    QVariant savedId() const override { return m_edit.savedId(); }
 
     // A step of every later save: it runs in the save's transaction, after the entry
     // is stored, with the entry as stored (its new ID known). A step that throws
@@ -52,12 +53,6 @@ public:
     // Replaces the items of a list without the box reporting a change, keeping the
     // text it shows (selected again when it is among the new items).
     static void setItemsKeepingText(QComboBox *box, const QStringList &items);
-    static QStringList itemsOf(const QComboBox *box);
-
-    // The names of its lists as it last read them, for the window it returns to.
-    QStringList contactNames() const { return itemsOf(m_CBInt); }
-    QStringList bankNames() const { return itemsOf(m_CBBanca); }
-    QStringList categoryNames() const { return itemsOf(m_CBGruppi); }
     // "Alle&gati": the entry's documents, saved with it.
     AttachmentList *attachments() const { return m_attachments; }
 
@@ -72,7 +67,7 @@ protected:
     bool validate() override;
     void writeRow() override;
     QString valueTable() const override;
-    int valueId() const override { return m_value.id; }
+    int valueId() const override { return m_edit.id(); }
     bool reloadValue() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -91,9 +86,7 @@ private:
     bool isAmountBox(QObject *object) const;
     bool amountKey(QLineEdit *box, QKeyEvent *event);
 
-    JournalEntry m_value;               // as given, or as reloaded
-    std::optional<JournalEntry> m_read; // as the archive held it when read, for the writer
-    std::optional<JournalEntry> m_saved;
+    EditedValue<JournalEntry> m_edit;
     QVector<EntryStep> m_saveSteps;
     FieldBinding *m_dateBinding = nullptr;
     FieldBinding *m_counterpartBinding = nullptr;

@@ -163,8 +163,8 @@ void JournalRegister::putViewBack()
 {
     if (!hasShown() || m_released)
         return;
-    // The journal view back on the rows shown, so the editor and the deletion work
-    // on them; should the archive fail again, the error already on its way says so.
+    // The journal view back on the rows shown, so the deletion works on them; should
+    // the archive fail again, the error already on its way says so.
     try {
         m_journal->refresh(m_filter);
     } catch (const DbError &) {

@@ -100,6 +100,10 @@ public:
     // A step of every later deletion (payments reopening their due date, documents
     // let go, the guard of a reconciled entry).
     void addDeleteStep(EntryStep step) { m_deleteSteps.append(std::move(step)); }
+    // A step of every save of the entry editors opened over the register (the guard
+    // of a reconciled entry); the window hands them to each editor it opens.
+    void addSaveStep(EntryStep step) { m_saveSteps.append(std::move(step)); }
+    const QVector<EntryStep> &saveSteps() const { return m_saveSteps; }
 
     JournalBalances &journalBalances() { return *m_journal; }
 
@@ -128,6 +132,7 @@ private:
     bool m_released = false;
     int m_holds = 0;
     QVector<EntryStep> m_deleteSteps;
+    QVector<EntryStep> m_saveSteps;
     // The journal view's columns the row set takes.
     struct Fields
     {

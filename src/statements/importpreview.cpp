@@ -2,6 +2,7 @@
 
 #include "journalcore/closedperiod.h"
 #include "statements/statementtext.h"
+#include "store/namelists.h"
 #include "store/query.h"
 #include "store/tdm.h"
 
@@ -206,7 +207,7 @@ void ImportPreview::propose()
     // Contact names by their first word, longest first, to be found in the texts as
     // whole words.
     QHash<QString, QVector<QPair<QStringList, QString>>> byFirstWord;
-    for (const QString &name : m_dm.contactNames()) {
+    for (const QString &name : m_dm.Names->contacts()) {
         const QStringList words =
             StatementText::matchForm(name).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty() || (words.size() == 1 && words[0].size() < 4))
@@ -269,12 +270,23 @@ void ImportPreview::setCounterpart(int i, const QString &counterpart)
         m_rows[i].counterpart = counterpart.trimmed();
 }
 
+void ImportPreview::setSettles(int i, int dueDate, const QString &text)
+{
+    if (i < 0 || i >= size())
+        return;
+    m_rows[i].settles = dueDate;
+    m_rows[i].settlesText = dueDate == 0 ? QString() : text;
+}
+
 void ImportPreview::markWritten()
 {
     for (ImportRow &row : m_rows)
         if (row.ticked) {
             row.ticked = false;
             row.present = true;
+            // Settled with its entry: nothing left to settle.
+            row.settles = 0;
+            row.settlesText.clear();
         }
 }
 

@@ -29,6 +29,10 @@ struct ImportRow
     // Why the row cannot be written for its date ("periodo chiuso (fino al …)"),
     // empty while its period is open.
     QString closedReason;
+    // The open due date (TSCADENZE.ID) the entry settles once written, 0 none, and
+    // how the row names it ("03/05/2026 Affitto - Rossi").
+    int settles = 0;
+    QString settlesText;
 
     bool tickable() const { return movement.readable() && !present && closedReason.isEmpty(); }
 };
@@ -62,6 +66,8 @@ public:
     bool setTicked(int i, bool ticked);
     void setCategory(int i, const QString &category);
     void setCounterpart(int i, const QString &counterpart);
+    // The due date the row's entry settles (0: none), as the journal matched it.
+    void setSettles(int i, int dueDate, const QString &text);
 
     // After the ticked rows were written: they are in the journal now, unticked.
     void markWritten();

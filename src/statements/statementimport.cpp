@@ -65,7 +65,8 @@ JournalEntry entryOf(const ImportPreview &preview, const ImportRow &row)
 
 // The ticked movements as journal entries, written by the journal's writer, each with
 // its key under the import.
-void writeEntries(RecordWrite &write, const ImportPreview &preview, int importId)
+void writeEntries(RecordWrite &write, const ImportPreview &preview, int importId,
+                  const SettleStep &settle)
 {
     QVector<JournalEntry> entries;
     QVector<const ImportRow *> rows;
@@ -85,6 +86,10 @@ void writeEntries(RecordWrite &write, const ImportPreview &preview, int importId
                      fingerprint(JournalStore::columns(written[i]))});
         key.execute();
     }
+    if (settle)
+        for (int i = 0; i < written.size(); ++i)
+            if (rows[i]->settles != 0)
+                settle(write, rows[i]->settles, written[i]);
 }
 
 // The bank's CSV options, kept for its next import.
@@ -130,7 +135,8 @@ QString keyCollision(TDM &dm, const ImportPreview &preview)
 
 } // namespace
 
-Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptions> &csv)
+Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptions> &csv,
+             const SettleStep &settle)
 {
     Result result;
     result.imported = preview.tickedCount();
@@ -141,6 +147,10 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
     }
     Transaction &tr = *dm.TSTPNota;
     try {
+        // The due dates it settles as they are now, whatever the journal's snapshot
+        // began with (the journal's own writes are always committed at once).
+        if (settle && tr.isActive())
+            tr.commit();
         RecordWrite write(dm, tr);
         result.importId = write.nextId(QStringLiteral("TIMPORTAZIONI"));
         Query::run(tr,
@@ -149,7 +159,7 @@ Result write(TDM &dm, const ImportPreview &preview, const std::optional<CsvOptio
                    {result.importId, QDateTime::currentDateTime(), preview.bank(),
                     QFileInfo(preview.fileName()).fileName().left(255), preview.format(),
                     result.imported, result.skipped});
-        writeEntries(write, preview, result.importId);
+        writeEntries(write, preview, result.importId, settle);
         if (csv)
             keepCsvOptions(tr, preview.bank(), *csv);
         write.commit();
@@ -190,7 +200,7 @@ std::optional<Summary> lastImport(TDM &dm, const QString &bank)
     return s;
 }
 
-QString undo(TDM &dm, int importId)
+QString undo(TDM &dm, int importId, const RemoveStep &beforeRemove)
 {
     Transaction &tr = *dm.TSTPNota;
     try {
@@ -230,8 +240,11 @@ QString undo(TDM &dm, int importId)
         // One entry at a time by its ID, through the journal's writer: the journal's ID
         // index finds each at once.
         JournalStore journal(dm, &write);
-        for (const qlonglong id : ids)
+        for (const qlonglong id : ids) {
+            if (beforeRemove)
+                beforeRemove(write, int(id));
             journal.remove(int(id));
+        }
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTATI WHERE IMPORTAZIONE = ?"), {importId});
         Query::run(tr, QStringLiteral("DELETE FROM TIMPORTAZIONI WHERE ID = ?"), {importId});
         write.commit();

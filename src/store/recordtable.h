@@ -30,6 +30,8 @@ public:
 
     const QString &table() const { return m_table; }
     QStringList names() const;
+    // The place of "ID" among the columns.
+    int idColumn() const { return m_id; }
 
     // The row's values in column order, or nothing when no row has the ID.
     std::optional<QVariantList> load(Transaction &tr, int id) const;

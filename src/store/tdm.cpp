@@ -13,8 +13,10 @@
 #include "store/idindexes.h"
 #include "store/invoicetables.h"
 #include "store/journalcolumns.h"
+#include "store/namelists.h"
 #include "store/nextid.h"
 #include "store/passwordchangeintent.h"
+#include "store/paymenttables.h"
 #include "store/programfolder.h"
 #include "store/query.h"
 #include "store/recordchanges.h"
@@ -165,6 +167,7 @@ TDM::TDM(const QString &programFolder, std::shared_ptr<UserDialogs> dialogs, QOb
     }
     Changes = new RecordChanges(this);
     Events = new ArchiveEvents(*Database, SharedArchive::eventNames(), this);
+    Names = new NameLists(*this, this);
     Database->setReconnect([this] { reconnect(); });
     DM = this;
 }
@@ -321,6 +324,7 @@ void TDM::upgradeSchema()
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_GRUPPO ON TPNOTA (GRUPPO)")); });
     step([&] { run(QStringLiteral("CREATE INDEX TPNOTA_CONTROPARTE ON TPNOTA (CONTROPARTE)")); });
     StatementTables::upgrade(*this);
+    PaymentTables::upgrade(*TSDatabase);
     // The generators first: the journal's triggers move its generator on.
     NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
@@ -393,6 +397,7 @@ void TDM::attach(const QString &path)
         throw DbError(QStringLiteral("Impossibile aprire l'archivio \"%1\": %2\nCausa: %3")
                           .arg(path, why, e.message()));
     }
+    Names->forgetAll(); // another archive, or the same one as others left it
     const bool shared = Database->isOnServer();
     for (Transaction *t : findChildren<Transaction *>(QString(), Qt::FindDirectChildrenOnly))
         if (t != TSDatabase)

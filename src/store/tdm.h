@@ -9,6 +9,7 @@
 
 class ArchiveConnection;
 class ArchiveEvents;
+class NameLists;
 class RecordChanges;
 class Settings;
 class TableView;
@@ -51,6 +52,9 @@ public:
     // This program's own committed writes of entries, contacts and due dates, told by
     // their writers (RecordWrite), for the windows that show them.
     RecordChanges *Changes;
+    // The names the windows' lists offer (contacts, banks, categories, operations),
+    // read once and kept until their tables change.
+    NameLists *Names;
 
     UserDialogs &dialogs() const { return *m_dialogs; }
     Settings &settings() const { return *m_settings; }

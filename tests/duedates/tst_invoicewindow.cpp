@@ -1,7 +1,9 @@
 #include "duedates/tfelencoscadenze.h"
 #include "duedates/tfimportafatture.h"
+#include "duedatescore/duedatestore.h"
 #include "einvoices/invoicesamples.h"
 #include "forms/listpanel.h"
+#include "paymentscore/duedatepayments.h"
 #include "store/query.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -195,6 +197,34 @@ TEST_F(InvoiceWindowTest, TakesTheLastImportBack)
         window.findChild<QPushButton *>(QStringLiteral("BAnnullaImportazione"))->isEnabled());
     // Read again, the invoice is offered once more.
     EXPECT_EQ(window.preview().tickedCount(), 1);
+}
+
+// An instalment paid in part goes with its import; the entry that paid it stays,
+// with no link to a due date that is no more.
+TEST_F(InvoiceWindowTest, TakingBackAnImportPaidInPartKeepsTheEntry)
+{
+    TFImportaFatture window;
+    ASSERT_TRUE(showActive(&window));
+    window.vatBox()->setText(QString::fromLatin1(kOwnVat));
+    clickButton(window, QStringLiteral("&Memorizza"));
+    window.openFiles({write(folder(), QStringLiteral("a.xml"), twoInstalments())});
+    clickButton(window, QStringLiteral("&Importa"));
+    const int first = firstRow(archive(), "SELECT MIN(ID) FROM TSCADENZE")[0].toInt();
+    const DueDate instalment = *DueDateStore(*DM).load(first);
+    JournalEntry part;
+    part.date = instalment.date;
+    part.operation = instalment.description;
+    part.category = "Varie";
+    part.bankOut = Money::fromCents(10000);
+    part.bank = "Banca";
+    payDueDate(*DM, instalment, part);
+    const int entries = firstRow(archive(), "SELECT COUNT(*) FROM TPNOTA")[0].toInt();
+
+    user->confirmAnswers.enqueue(true);
+    clickButton(window, QStringLiteral("&Annulla importazione"));
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TSCADENZE")[0].toInt(), 0);
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TPAGAMENTI")[0].toInt(), 0);
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TPNOTA")[0].toInt(), entries);
 }
 
 TEST_F(InvoiceWindowTest, SaysWhenADueDateCameFromNoInvoice)

@@ -1,10 +1,15 @@
+#include "contactscore/contactstore.h"
 #include "journal/tfelencopnota.h"
 #include "journal/tfpnota.h"
 #include "journalcore/vttotali.h"
 #include "registerdriver.h"
+#include "store/dberror.h"
+#include "store/namelists.h"
+#include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
+#include "store/writeguard.h"
 #include "support/archivefixture.h"
 #include "support/printers.h"
 #include "support/recordingnavigator.h"
@@ -472,27 +477,58 @@ TEST_F(RegisterTest, FilterTextLeftForTheEditorAppliesWhenItCloses)
 }
 
 // Back from any window opened from the register, its lists offer what the registries
-// hold now; a text typed in a list box stays.
+// hold now; a text typed in a list box stays. Each list is read once, and again only
+// after its registry changed.
 TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
 {
     TFElencoPNota *r = openRegister();
     QComboBox *counterpart = child<QComboBox>("counterpartBox");
     typeFilter(counterpart, "Ross");
-    // A window of the register's, in which the registries change.
-    RecordingNavigator navigator([this](Screen, QWidget *parent, const QVariant &) {
+    const auto reads = [this] {
+        QList<int> out;
+        for (NameLists::List l :
+             {NameLists::List::Banks, NameLists::List::Contacts, NameLists::List::Categories})
+            out << dm->Names->readCount(l);
+        return out;
+    };
+    const QList<int> first = reads();
+    EXPECT_EQ(first, (QList<int>{1, 1, 1}));
+    // A window of the register's, in which the registries change through their
+    // writers; the first time nothing changes.
+    bool change = false;
+    RecordingNavigator navigator([&](Screen, QWidget *parent, const QVariant &) {
         QDialog window(parent);
-        QTimer::singleShot(0, &window, [this, &window] {
+        QTimer::singleShot(0, &window, [&] {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-            exec(archive(), "INSERT INTO TBANCHE (ID, BANCA) VALUES (1, 'Banca Etica')");
-            exec(archive(), "INSERT INTO TRUBRICA (ID, DENOMINAZIONE) VALUES (1, 'Rossi Srl')");
-            exec(archive(), "INSERT INTO TDESCRIZIONI (ID, DESCRIZIONE) VALUES (99, 'Zuppe')");
+            if (change) {
+                Contact rossi;
+                rossi.name = "Rossi Srl";
+                ContactStore(*dm).save(rossi);
+                for (const auto &[view, column, name] :
+                     {std::tuple{dm->TBanche, "BANCA", "Banca Etica"},
+                      std::tuple{dm->TDescrizioni, "DESCRIZIONE", "Zuppe"}}) {
+                    WriteGuard write(*view);
+                    view->append();
+                    view->setValue("ID", 99);
+                    view->setValue(QLatin1String(column), QString::fromUtf8(name));
+                    view->post();
+                    write.commit();
+                }
+            }
             window.accept();
         });
         window.exec();
     });
     child<QPushButton>("BRiepilogo")->click();
-    EXPECT_EQ(navigator.opened, QList<Screen>{Screen::Statistics});
     r->activateWindow(); // as the window manager does when the window closes
+    EXPECT_TRUE(QTest::qWaitForWindowActive(r));
+    QCoreApplication::processEvents(); // the lists taken again, from what was kept
+    EXPECT_EQ(reads(), first);
+
+    change = true;
+    child<QPushButton>("BRiepilogo")->click();
+    EXPECT_EQ(navigator.opened, (QList<Screen>{Screen::Statistics, Screen::Statistics}));
+    r->activateWindow();
 
     QComboBox *bank = child<QComboBox>("bankBox");
     QComboBox *category = child<QComboBox>("categoryBox");
@@ -502,6 +538,60 @@ TEST_F(RegisterTest, ListsAreReadAgainWhenTheRegisterIsActiveAgain)
     EXPECT_EQ(category->findText("Zuppe"), category->count() - 1);
     EXPECT_EQ(counterpart->currentText(), "Ross");
     EXPECT_EQ(r->filter().counterpart, "Ross");
+    EXPECT_EQ(reads(), (QList<int>{2, 2, 2}));
+}
+
+// The register's steps reach every editor it opens and its deletion: a step that
+// refuses keeps the entry as it was, with the editor open on what was typed, or the
+// row where it was; without the refusal both go through.
+TEST_F(RegisterTest, RegisterStepsGuardEverySaveAndDeletion)
+{
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    add({{1, first, "Affitto", "", "Varie", "", 0, 500}});
+    TFElencoPNota *r = openRegister();
+    ASSERT_EQ(r->rowSet().size(), 1);
+    const QString refusal = QStringLiteral("Il movimento è riconciliato con l'estratto conto.");
+    bool refuse = true;
+    QList<int> saved, deleted;
+    const auto guard = [&](QList<int> &seen) {
+        return [&](RecordWrite &, const JournalEntry &entry) {
+            if (refuse)
+                throw DbError(refusal);
+            seen << entry.id;
+        };
+    };
+    r->journalRegister().addSaveStep(guard(saved));
+    r->journalRegister().addDeleteStep(guard(deleted));
+
+    onEditor<TFPNota>([&](TFPNota &e) {
+        auto *text = e.findChild<QPlainTextEdit *>("EOperazione");
+        text->selectAll();
+        typeText(text, "Affitto corretto");
+        QTest::keyClick(&e, Qt::Key_F10);
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_TRUE(user->errors[0].contains(refusal)) << user->errors[0].toStdString();
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(text->toPlainText(), "Affitto corretto");
+        refuse = false;
+        QTest::keyClick(&e, Qt::Key_F10);
+    });
+    child<QPushButton>("BModifica")->click();
+    EXPECT_EQ(saved, QList<int>{1});
+    EXPECT_EQ(r->rowSet().row(0).Operazione, "Affitto corretto");
+
+    refuse = true;
+    user->errors.clear();
+    user->confirmAnswers << true << true;
+    QTest::mouseClick(child<QPushButton>("BElimina"), Qt::LeftButton); // as the user clicks
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].contains(refusal)) << user->errors[0].toStdString();
+    EXPECT_EQ(r->rowSet().size(), 1);
+    EXPECT_EQ(committedEntries(), 1);
+    refuse = false;
+    child<QPushButton>("BElimina")->click();
+    EXPECT_EQ(deleted, QList<int>{1});
+    EXPECT_EQ(r->rowSet().size(), 0);
+    EXPECT_EQ(committedEntries(), 0);
 }
 
 TEST_F(RegisterTest, DeleteAsksWithTheOperationAndRemovesExactlyThatEntry)

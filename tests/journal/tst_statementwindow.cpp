@@ -137,6 +137,36 @@ TEST_F(StatementWindowTest, ImportedRowsShowInTheRegisterWithTheirBalances)
     EXPECT_EQ(m_register->rowSet().row(1).Banca, kBank);
 }
 
+// A movement that pays an open due date says so in its row, and importing it
+// completes the due date.
+TEST_F(StatementWindowTest, AMovementSettlesTheDueDateItPays)
+{
+    exec(archive(),
+         "INSERT INTO TSCADENZE (ID, DESCRIZIONE, CONTROPARTE, DATA, COMPLETATO, IMPORTO) "
+         "VALUES (7, 'Gas fattura n. 4471', 'Gas Ovest', ?, 0, 40)",
+         {m_first});
+    openRegister();
+    user->fileAnswers << write(
+        folder(), QStringLiteral("estratto.xml"),
+        camtDocument(
+            camtStatement("S", camtEntry("40.00", "DBIT", m_first.toString(Qt::ISODate).toLatin1(),
+                                         "Bolletta gas fatt. 4471", "R9"))));
+    throughImport([&](TFImportaEstratto &w) {
+        clickButton(w, QStringLiteral("&Sfoglia..."));
+        QTableView *g = grid(w);
+        ASSERT_EQ(g->model()->rowCount(), 1);
+        EXPECT_EQ(g->model()->index(0, ImportRowsModel::ColStato).data().toString(),
+                  "salda: " + m_first.toString("dd/MM/yyyy") + " Gas fattura n. 4471 - Gas Ovest");
+        EXPECT_EQ(g->model()->index(0, ImportRowsModel::ColControparte).data().toString(),
+                  "Gas Ovest");
+        clickButton(w, QStringLiteral("&Importa"));
+        EXPECT_TRUE(user->notices.isEmpty()) << user->notices.join('\n').toStdString();
+    });
+    EXPECT_EQ(firstRow(archive(), "SELECT COMPLETATO FROM TSCADENZE WHERE ID = 7").value(0), 1);
+    EXPECT_EQ(firstRow(archive(), "SELECT COUNT(*) FROM TPAGAMENTI WHERE SCADENZA = 7").value(0),
+              1);
+}
+
 TEST_F(StatementWindowTest, AnnullaImportazioneTakesTheImportBack)
 {
     openRegister();
