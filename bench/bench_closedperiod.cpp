@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     }
     std::printf(
         "Journal of %d entries; medians of %d rounds of %d; baseline: the triggers inactive\n",
-        BenchSupport::kJournalEntries, kRounds, kCycles);
+        BenchSupport::journalEntries(), kRounds, kCycles);
     const QString tail;
     BenchSupport::printFigure("new entry saved, register shown again", median(on.save),
                               median(off.save), tail);

@@ -11,7 +11,8 @@
 //     with one plain statement, their balances summed and the same cells written with
 //     QXmlStreamWriter alone.
 //
-//   bench_journalreport [folder]   (default /tmp/taccuro-bench, the archive of bench_register)
+//   bench_journalreport [folder] [--entries N] [--no-pdf]   (default /tmp/taccuro-bench, the
+//   archive of bench_register)
 
 #include "benchsupport.h"
 #include "formats/formats.h"
@@ -39,6 +40,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <type_traits>
@@ -143,7 +145,7 @@ int baselinePdf(const QString &path, const JournalReport::State &s)
         y += 26.5;
         const int count = page == 0 ? firstPage : perPage;
         for (int i = 0; i < count && row < rows; ++i, ++row) {
-            const VTTotali::Row &r = s.rows.at(row);
+            const VTTotali::Row r = s.rows.row(row);
             const double amounts[7] = {r.FuoriCassa, r.AvereC,     r.DareC,     r.AvereB,
                                        r.DareB,      r.SaldoCassa, r.SaldoBanca};
             text(f8, cols[0], y, 22, 4.5, Qt::AlignHCenter, Formats::date(r.Data));
@@ -304,6 +306,15 @@ void whenPreviewUp(const std::function<void(ReportPreview &)> &look)
 
 int main(int argc, char **argv)
 {
+    // "--no-pdf": the PDF export and its baseline left out (minutes on a million rows).
+    bool withPdf = true;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--no-pdf") == 0) {
+            withPdf = false;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
     const BenchSupport::Application app(argc, argv, "/tmp/taccuro-bench");
     const QString &folder = app.folder();
     const std::unique_ptr<TDM> opened = BenchSupport::openJournalArchive(folder);
@@ -343,7 +354,8 @@ int main(int argc, char **argv)
         preview.find(QString());
         user.fileAnswers << folder + QStringLiteral("/journal.pdf");
         BenchSupport::PeakMemory::reset();
-        pdfSeconds = seconds([&] { preview.findChild<QAction *>("exportPdf")->trigger(); });
+        if (withPdf)
+            pdfSeconds = seconds([&] { preview.findChild<QAction *>("exportPdf")->trigger(); });
         pdfPeakMb = BenchSupport::PeakMemory::mb("VmHWM:") - registerMb;
     });
     clock.start();
@@ -362,15 +374,18 @@ int main(int argc, char **argv)
     // The same pages straight onto a QPdfWriter.
     const JournalReport report = reg.w->report();
     int drawnPages = 0;
-    const double pdfBase = seconds([&] {
-        drawnPages = baselinePdf(folder + QStringLiteral("/journal-baseline.pdf"), report.state());
-    });
-    std::printf("PDF export of the whole journal from the preview: %.3f s, baseline %.3f s "
-                "(%d pages), ratio %.2f; peak memory above the register's %.0f MB (target "
-                "<= 300 MB); sizes %lld MB, baseline %lld MB\n",
-                pdfSeconds, pdfBase, drawnPages, pdfSeconds / pdfBase, pdfPeakMb,
-                QFileInfo(folder + QStringLiteral("/journal.pdf")).size() >> 20,
-                QFileInfo(folder + QStringLiteral("/journal-baseline.pdf")).size() >> 20);
+    if (withPdf) {
+        const double pdfBase = seconds([&] {
+            drawnPages =
+                baselinePdf(folder + QStringLiteral("/journal-baseline.pdf"), report.state());
+        });
+        std::printf("PDF export of the whole journal from the preview: %.3f s, baseline %.3f s "
+                    "(%d pages), ratio %.2f; peak memory above the register's %.0f MB (target "
+                    "<= 300 MB); sizes %lld MB, baseline %lld MB\n",
+                    pdfSeconds, pdfBase, drawnPages, pdfSeconds / pdfBase, pdfPeakMb,
+                    QFileInfo(folder + QStringLiteral("/journal.pdf")).size() >> 20,
+                    QFileInfo(folder + QStringLiteral("/journal-baseline.pdf")).size() >> 20);
+    }
 
     // "&Esporta in XLS" of the register (the name gets ".xls" appended).
     std::vector<double> sheet, sheetBase;

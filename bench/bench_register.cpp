@@ -6,7 +6,8 @@
 // work with plain statements in the same run: the same rows fetched (a first
 // refresh also sums the openings), the same row written and committed.
 //
-//   bench_register [folder]   (default /tmp/taccuro-bench; the archive is kept there)
+//   bench_register [folder] [--entries N]   (default /tmp/taccuro-bench; the archive is kept
+//   there)
 
 #include "benchsupport.h"
 #include "registerwindowdriver.h"
@@ -41,17 +42,21 @@ void writes(TDM &dm, Window &w, const QDate &day, const char *shown, int round)
     const int plainId = -1000 * round;
     const QDate plainDay(2004, 6, 15);
     std::vector<double> saves, saveBase, changes, changeBase, removes, removeBase;
+    std::vector<double> saveCpu, saveBaseCpu;
     for (int i = 0; i < 5; ++i) {
         const QString operation = QStringLiteral("Bench %1 %2").arg(round).arg(i);
-        saves.push_back(runEditor(w.button("BNuovo"), [&](QWidget &editor) {
-                            fillNewEntry(editor, day, operation);
-                        }).saving);
-        saveBase.push_back(plainWrite(
+        const EditorRun run = runEditor(
+            w.button("BNuovo"), [&](QWidget &editor) { fillNewEntry(editor, day, operation); });
+        saves.push_back(run.saving);
+        saveCpu.push_back(run.savingCpu);
+        const BenchSupport::Cost base = plainWriteCost(
             dm,
             QStringLiteral("INSERT INTO TPNOTA (ID, DATA, DESCRIZIONE, CONTROPARTE, GRUPPO, "
                            "CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, FUORICASSA) VALUES "
                            "(?, ?, ?, 'Generica', 'Incassi', 12.34, 0, 0, 0, 0)"),
-            {plainId - i, plainDay, operation}));
+            {plainId - i, plainDay, operation});
+        saveBase.push_back(base.wallMs);
+        saveBaseCpu.push_back(base.cpuMs);
     }
     for (int i = 0; i < 5; ++i) {
         const QString operation = QStringLiteral("Bench %1 %2").arg(round).arg(i);
@@ -74,6 +79,7 @@ void writes(TDM &dm, Window &w, const QDate &day, const char *shown, int round)
     const int rows = w.rows();
     std::printf("%s shown:\n", shown);
     line("  save a new entry (F10 to the row shown)", median(saves), median(saveBase), rows);
+    line("    its processor time", median(saveCpu), median(saveBaseCpu), rows);
     line("  change its amount (F10 to the row shown)", median(changes), median(changeBase), rows);
     line("  delete it (answer to the row gone)", median(removes), median(removeBase), rows);
     if (w.rowOf(QStringLiteral("Bench %1").arg(round)) >= 0)

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <random>
 
 namespace BenchSupport {
@@ -55,6 +57,31 @@ double seconds(const std::function<void()> &step)
     return t.nsecsElapsed() / 1e9;
 }
 
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+Cost costOf(const std::function<void()> &step)
+{
+    QElapsedTimer t;
+    const double cpu = cpuMs();
+    t.start();
+    step();
+    return {msSince(t), cpuMs() - cpu};
+}
+
+namespace {
+int g_journalEntries = kJournalEntries;
+} // namespace
+
+int journalEntries()
+{
+    return g_journalEntries;
+}
+
 namespace PeakMemory {
 
 void reset()
@@ -80,8 +107,9 @@ long kb(const char *key)
 void printFigure(const char *what, double ms, double baseMs, const QString &tail,
                  FigureWidths widths)
 {
-    std::printf("%-*s %*.2f ms  baseline %*.2f ms  ratio %5.2f%s\n", widths.name, what, widths.ms,
-                ms, widths.base, baseMs, ms / baseMs, qPrintable(tail));
+    std::printf("%-*s %*.2f ms  baseline %*.2f ms  ratio %5.2f  rss %4.0f MB%s\n", widths.name,
+                what, widths.ms, ms, widths.base, baseMs, ms / baseMs, PeakMemory::mb("VmRSS:"),
+                qPrintable(tail));
 }
 
 QStringList counterparts()
@@ -204,8 +232,26 @@ Application::Application(int &argc, char **argv, const char *defaultFolder, Plat
 {
     if (platform == Platform::Offscreen || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // "--entries N" out of the arguments before anything reads them.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
+            bool ok = false;
+            const int n = QByteArray(argv[++i]).toInt(&ok);
+            if (!ok || n <= 0) {
+                std::fprintf(stderr, "--entries wants a number of entries above 0\n");
+                std::exit(2);
+            }
+            g_journalEntries = n;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
     m_app = std::make_unique<QApplication>(argc, argv);
     m_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLocal8Bit(defaultFolder);
+    if (g_journalEntries != kJournalEntries)
+        m_folder += QStringLiteral("-%1").arg(g_journalEntries);
     QDir().mkpath(m_folder);
 }
 
@@ -257,13 +303,13 @@ void ensureJournalArchive(const QString &folder)
         "Incasso fattura",      "Pagamento fornitore", "Acquisto materiale",  "Rifornimento",
         "Bolletta luce",        "Bolletta gas",        "Canone affitto",      "F24 imposte",
         "Commissioni bancarie", "Stipendio",           "Versamento contanti", "Prelievo"};
-    ensureArchive(folder, QStringLiteral("journal-mixed-%1.done").arg(kJournalEntries),
+    ensureArchive(folder, QStringLiteral("journal-mixed-%1.done").arg(journalEntries()),
                   QStringLiteral("%1 entries, %2 contacts, %3 due dates")
-                      .arg(kJournalEntries)
+                      .arg(journalEntries())
                       .arg(kJournalContacts)
                       .arg(kJournalDueDates),
                   [](const QString &archive, const Settings &settings) {
-                      fillJournal(archive, settings, 20240501, kJournalEntries, kJournalFirstDay,
+                      fillJournal(archive, settings, 20240501, journalEntries(), kJournalFirstDay,
                                   kJournalLastDay, counterparts(), [](int, const Pick &pick) {
                                       return QString::fromLatin1(kOperations[pick(12)]) +
                                              QStringLiteral(" n. ") +

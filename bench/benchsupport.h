@@ -31,6 +31,18 @@ double median(std::vector<double> v);
 double timedMs(const std::function<void()> &step);
 double seconds(const std::function<void()> &step);
 
+// The processor time the whole process has used so far (every thread, the embedded
+// engine's included), in milliseconds.
+double cpuMs();
+// What a step cost: its wall time and the processor time it used, in milliseconds.
+// On a slow disk the wall time is mostly the sync; the processor time is the work.
+struct Cost
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+Cost costOf(const std::function<void()> &step);
+
 // Peak resident memory of the process (Linux /proc): reset() starts a new peak at the
 // present size; kb() reads a line of /proc/self/status ("VmRSS:", "VmHWM:").
 namespace PeakMemory {
@@ -50,7 +62,8 @@ struct FigureWidths
     int base = 8;
 };
 
-// "<what> <ms> ms  baseline <base> ms  ratio <ms/base>", then `tail` and a line end.
+// "<what> <ms> ms  baseline <base> ms  ratio <ms/base>  rss <n> MB", then `tail` and a
+// line end; the resident size is the process's as the line is printed.
 void printFigure(const char *what, double ms, double baseMs, const QString &tail,
                  FigureWidths widths = {});
 
@@ -85,9 +98,12 @@ void fillJournal(const QString &archive, const Settings &settings, unsigned firs
                  const std::function<QString(int, const Pick &)> &describe);
 
 // The journal benchmarks' archive, as a business of ten and more years leaves it:
-// 200,000 entries over 2005-2024, 10,000 contacts and 20,000 due dates, made once in
-// `folder` and kept there.
+// 200,000 entries over 2005-2024 (or journalEntries(), the same years denser),
+// 10,000 contacts and 20,000 due dates, made once in `folder` and kept there.
 inline constexpr int kJournalEntries = 200000;
+// The entries of the journal archive: kJournalEntries, or the `--entries N` of the
+// bench's command line.
+int journalEntries();
 inline constexpr int kJournalContacts = 10000;
 inline constexpr int kJournalDueDates = 20000;
 inline const QDate kJournalFirstDay(2005, 1, 1);
@@ -130,7 +146,9 @@ std::unique_ptr<TDM> openJournalArchive(const QString &folder);
 
 // The application of a bench: offscreen (or, with OffscreenUnlessSet, the platform
 // the caller named), and its folder, the first argument or `defaultFolder`, made
-// when missing.
+// when missing. `--entries N` anywhere on the command line sets journalEntries() and
+// is taken out of the arguments; with N other than kJournalEntries the folder gets
+// "-N" appended, so that each size keeps its own archive.
 class Application
 {
 public:

@@ -43,13 +43,16 @@ template <typename Step> double timed(Step &&step)
 
 // The baseline of a write: the same statement alone, committed, in a transaction of
 // its own.
+inline BenchSupport::Cost plainWriteCost(TDM &dm, const QString &sql, const QVariantList &params)
+{
+    return BenchSupport::costOf([&] {
+        Query::run(*dm.TSGenerico, sql, params);
+        dm.TSGenerico->commit();
+    });
+}
 inline double plainWrite(TDM &dm, const QString &sql, const QVariantList &params)
 {
-    QElapsedTimer t;
-    t.start();
-    Query::run(*dm.TSGenerico, sql, params);
-    dm.TSGenerico->commit();
-    return BenchSupport::msSince(t);
+    return plainWriteCost(dm, sql, params).wallMs;
 }
 
 // The baseline of a first refresh: the rows read with one plain statement and the
@@ -143,11 +146,12 @@ struct Window
 };
 
 // What one use of the entry editor took: from the click to the editor shown, and from
-// "&Salva (F10)" to the register showing the saved entry.
+// "&Salva (F10)" to the register showing the saved entry (wall and processor time).
 struct EditorRun
 {
     double opening = 0;
     double saving = 0;
+    double savingCpu = 0;
 };
 
 // Clicks `button`, fills the editor it opens with `fill` and saves it with "&Salva (F10)".
@@ -156,6 +160,7 @@ inline EditorRun runEditor(QPushButton *button, const std::function<void(QWidget
     EditorRun run;
     QElapsedTimer clock;
     QElapsedTimer saveClock;
+    double saveCpu = 0;
     std::function<void()> step;
     step = [&] {
         QWidget *editor = QApplication::activeModalWidget();
@@ -166,6 +171,7 @@ inline EditorRun runEditor(QPushButton *button, const std::function<void(QWidget
         run.opening = BenchSupport::msSince(clock);
         fill(*editor);
         saveClock.start();
+        saveCpu = BenchSupport::cpuMs();
         // "&Salva (F10)": its short-cut reaches only the active window, which the
         // offscreen platform may not have made it yet.
         editor->findChild<QPushButton *>(QStringLiteral("BSalva"))->click();
@@ -180,6 +186,7 @@ inline EditorRun runEditor(QPushButton *button, const std::function<void(QWidget
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
     run.saving = BenchSupport::msSince(saveClock);
+    run.savingCpu = BenchSupport::cpuMs() - saveCpu;
     return run;
 }
 

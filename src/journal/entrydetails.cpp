@@ -127,7 +127,7 @@ void EntryDetails::showDocuments(const QStringList &names)
     m_detAllegati->setVisible(!names.isEmpty());
 }
 
-void EntryDetails::showEntry(const VTTotali::Row *row)
+void EntryDetails::showEntry(const std::optional<VTTotali::Row> &row)
 {
     if (!row) {
         for (QLabel *l : {m_detData, m_detControparte, m_detGruppo, m_detDareC, m_detAvereC,

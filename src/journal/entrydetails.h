@@ -2,6 +2,8 @@
 
 #include "journalcore/vttotali.h"
 
+#include <optional>
+
 #include <QFrame>
 
 class QLabel;
@@ -19,7 +21,7 @@ public:
     explicit EntryDetails(QWidget *parent = nullptr);
 
     // The entry's texts; null clears them.
-    void showEntry(const VTTotali::Row *row);
+    void showEntry(const std::optional<VTTotali::Row> &row);
     // The names of the entry's documents, under its bank; none hides the line.
     void showDocuments(const QStringList &names);
     // Over the lower right of `grid` (in the parent's coordinates), left of its

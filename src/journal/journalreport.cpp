@@ -29,54 +29,54 @@ const QStringList kColumns{QStringLiteral("Id"),         QStringLiteral("SaldoCa
                            QStringLiteral("Banca"),      QStringLiteral("FuoriCassa"),
                            QStringLiteral("Gruppo"),     QStringLiteral("OperazioneControparte")};
 
-QVariant columnOf(const VTTotali::Row &r, int column)
+QVariant columnOf(const VTTotali &rows, int r, int column)
 {
     switch (column) {
     case 0:
-        return r.Id;
+        return rows.id(r);
     case 1:
-        return r.SaldoCassa;
+        return rows.amount(r, VTTotali::SaldoCassa);
     case 2:
-        return r.SaldoBanca;
+        return rows.amount(r, VTTotali::SaldoBanca);
     case 3:
-        return r.Operazione;
+        return rows.operation(r);
     case 4:
-        return r.DareC;
+        return rows.amount(r, VTTotali::DareC);
     case 5:
-        return r.AvereC;
+        return rows.amount(r, VTTotali::AvereC);
     case 6:
-        return r.DareB;
+        return rows.amount(r, VTTotali::DareB);
     case 7:
-        return r.AvereB;
+        return rows.amount(r, VTTotali::AvereB);
     case 8:
-        return r.Data;
+        return rows.date(r);
     case 9:
-        return r.Controparte;
+        return rows.counterpart(r);
     case 10:
-        return r.Banca;
+        return rows.bank(r);
     case 11:
-        return r.FuoriCassa;
+        return rows.amount(r, VTTotali::FuoriCassa);
     case 12:
-        return r.Gruppo;
+        return rows.category(r);
     case 13:
-        return r.OperazioneControparte;
+        return rows.operation(r) + QStringLiteral(" - ") + rows.counterpart(r);
     }
     return {};
 }
 
 // DSPNota: the rows read in place, through the row set's shared copy. An entry's
 // documents are named after its operation.
-std::shared_ptr<TableDataSource> dspNota(const QVector<VTTotali::Row> &rows,
+std::shared_ptr<TableDataSource> dspNota(const VTTotali &rows,
                                          const QHash<int, QStringList> &documents)
 {
     return std::make_shared<TableDataSource>(
-        kColumns, int(rows.size()), [rows, documents](int row, int column) {
-            const VTTotali::Row &r = rows.at(row);
-            if (column == 13 && documents.contains(r.Id))
-                return QVariant(r.OperazioneControparte.trimmed() + QStringLiteral(" (Allegati: ") +
-                                documents.value(r.Id).join(QStringLiteral(", ")) +
+        kColumns, rows.size(), [rows, documents](int row, int column) {
+            if (column == 13 && documents.contains(rows.id(row)))
+                return QVariant(columnOf(rows, row, column).toString().trimmed() +
+                                QStringLiteral(" (Allegati: ") +
+                                documents.value(rows.id(row)).join(QStringLiteral(", ")) +
                                 QLatin1Char(')'));
-            return columnOf(r, column);
+            return columnOf(rows, row, column);
         });
 }
 
@@ -379,8 +379,8 @@ JournalReport::MailPdf JournalReport::pdfWriter() const
 QVector<Attachment> JournalReport::documentsSent() const
 {
     QSet<int> listed;
-    for (const VTTotali::Row &r : m_state.rows)
-        listed.insert(r.Id);
+    for (int r = 0; r < m_state.rows.size(); ++r)
+        listed.insert(m_state.rows.id(r));
     QVector<Attachment> documents;
     for (const Attachment &a : AttachmentStore(*DM).listIn(AttachmentOwner::Entry,
                                                            m_state.periodStart, m_state.periodEnd))

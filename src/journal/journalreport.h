@@ -28,7 +28,7 @@ public:
     // What the reports take from the register after its last refresh.
     struct State
     {
-        QVector<VTTotali::Row> rows; // shared with the row set, not copied
+        VTTotali rows; // shared with the row set, not copied
         VTTotali::Totals totals;
         double closingCash = 0;
         double closingBank = 0;

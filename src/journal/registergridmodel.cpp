@@ -37,6 +37,15 @@ RegisterGridModel::RegisterGridModel(const JournalRegister &r, QObject *parent)
 {
     connect(&r, &JournalRegister::aboutToReset, this, &RegisterGridModel::beginResetModel);
     connect(&r, &JournalRegister::reset, this, &RegisterGridModel::endResetModel);
+    connect(&r, &JournalRegister::aboutToRemoveRow, this,
+            [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&r, &JournalRegister::rowRemoved, this, &RegisterGridModel::endRemoveRows);
+    connect(&r, &JournalRegister::aboutToInsertRow, this,
+            [this](int row) { beginInsertRows({}, row, row); });
+    connect(&r, &JournalRegister::rowInserted, this, &RegisterGridModel::endInsertRows);
+    connect(&r, &JournalRegister::rowsChanged, this, [this](int first, int last) {
+        emit dataChanged(index(first, 0), index(last, VTTotali::ColumnCount - 1));
+    });
 }
 
 const VTTotali &RegisterGridModel::rows() const
@@ -58,33 +67,34 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rows().size())
         return {};
-    const VTTotali::Row &r = rows().row(index.row());
+    const VTTotali &set = rows();
+    const int r = index.row();
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole:
         switch (c) {
         case VTTotali::ColData:
-            return Formats::date(r.Data);
+            return Formats::date(set.date(r));
         case VTTotali::ColOperazioneControparte:
-            return oneLine(r.OperazioneControparte);
+            return oneLine(set.operation(r) + QStringLiteral(" - ") + set.counterpart(r));
         case VTTotali::ColFuoriCassa:
-            return amountCell(r.FuoriCassa, false);
+            return amountCell(set.amount(r, VTTotali::FuoriCassa), false);
         case VTTotali::ColAvereC:
-            return amountCell(r.AvereC, false);
+            return amountCell(set.amount(r, VTTotali::AvereC), false);
         case VTTotali::ColDareC:
-            return amountCell(r.DareC, false);
+            return amountCell(set.amount(r, VTTotali::DareC), false);
         case VTTotali::ColAvereB:
-            return amountCell(r.AvereB, false);
+            return amountCell(set.amount(r, VTTotali::AvereB), false);
         case VTTotali::ColDareB:
-            return amountCell(r.DareB, false);
+            return amountCell(set.amount(r, VTTotali::DareB), false);
         case VTTotali::ColSaldoCassa:
-            return amountCell(r.SaldoCassa, true);
+            return amountCell(set.amount(r, VTTotali::SaldoCassa), true);
         case VTTotali::ColSaldoBanca:
-            return amountCell(r.SaldoBanca, true);
+            return amountCell(set.amount(r, VTTotali::SaldoBanca), true);
         }
         return {};
     case Qt::DecorationRole:
-        if (c == VTTotali::ColOperazioneControparte && m_documents.contains(r.Id)) {
+        if (c == VTTotali::ColOperazioneControparte && m_documents.contains(set.id(r))) {
             static const QIcon clip(QStringLiteral(":/pictures/graffetta.svg"));
             return clip;
         }
@@ -92,11 +102,11 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (c != VTTotali::ColOperazioneControparte)
             return {};
-        if (const int n = m_documents.value(r.Id); n > 0)
-            return r.OperazioneControparte +
+        if (const int n = m_documents.value(set.id(r)); n > 0)
+            return set.operation(r) + QStringLiteral(" - ") + set.counterpart(r) +
                    (n == 1 ? QStringLiteral("\n1 documento allegato")
                            : QStringLiteral("\n%1 documenti allegati").arg(n));
-        return r.OperazioneControparte;
+        return set.operation(r) + QStringLiteral(" - ") + set.counterpart(r);
     case Qt::TextAlignmentRole:
         if (c == VTTotali::ColData)
             return int(Qt::AlignCenter);

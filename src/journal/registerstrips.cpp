@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -124,14 +125,12 @@ int RegisterStrips::fitColumns(const VTTotali &rows)
         QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("00/00/0000")) + padding;
     double low[VTTotali::ColumnCount] = {};
     double high[VTTotali::ColumnCount] = {};
-    for (const VTTotali::Row &r : rows.rows()) {
-        const double values[] = {r.FuoriCassa, r.AvereC,     r.DareC,     r.AvereB,
-                                 r.DareB,      r.SaldoCassa, r.SaldoBanca};
-        for (int i = 0; i < 7; ++i) {
-            low[i] = std::min(low[i], values[i]);
-            high[i] = std::max(high[i], values[i]);
-        }
-    }
+    // The amounts in the grid's order, each a column of the row set.
+    const VTTotali::Amount order[7] = {VTTotali::FuoriCassa, VTTotali::AvereC, VTTotali::DareC,
+                                       VTTotali::AvereB,     VTTotali::DareB,  VTTotali::SaldoCassa,
+                                       VTTotali::SaldoBanca};
+    for (int i = 0; i < 7; ++i)
+        std::tie(low[i], high[i]) = rows.range(order[i]);
     for (int c = VTTotali::ColFuoriCassa; c < VTTotali::ColumnCount; ++c) {
         const int i = c - VTTotali::ColFuoriCassa;
         widths[c] = std::max(MoneyWidth::ofRange(plain, low[i], high[i]),

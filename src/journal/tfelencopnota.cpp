@@ -80,7 +80,7 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     // The closing date and the history of entries, with their windows.
     outer->addWidget(new ClosedPeriodBar(
         m_grid,
-        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().row(currentRow()).Id; },
+        {[this] { return currentRow() < 0 ? -1 : m_register->rowSet().id(currentRow()); },
          [this] {
              return std::pair(m_register->filter().periodStart, m_register->filter().periodEnd);
          },
@@ -103,7 +103,7 @@ void TFElencoPNota::followOthers()
     if (!m_shown || m_register->isHeld())
         return; // the register stays as it is under a window opened from here
     const int row = currentRow();
-    const qint64 id = row >= 0 ? m_register->rowSet().row(row).Id : -1;
+    const qint64 id = row >= 0 ? m_register->rowSet().id(row) : -1;
     const int scroll = m_grid->verticalScrollBar()->value();
     readDocumentMarks(); // another program's documents come with its entries
     refresh();
@@ -302,8 +302,9 @@ void TFElencoPNota::readDocumentMarks()
 void TFElencoPNota::showDetails(int row)
 {
     const VTTotali &rows = m_register->rowSet();
-    m_details->showEntry(row >= 0 && row < rows.size() ? &rows.row(row) : nullptr);
-    const int id = row >= 0 && row < rows.size() ? rows.row(row).Id : 0;
+    m_details->showEntry(row >= 0 && row < rows.size() ? std::optional(rows.row(row))
+                                                       : std::nullopt);
+    const int id = row >= 0 && row < rows.size() ? rows.id(row) : 0;
     QStringList documents;
     if (m_model->documentCount(id) > 0)
         for (const Attachment &a : AttachmentStore(*DM).list(AttachmentOwner::Entry, id))
@@ -462,7 +463,7 @@ void TFElencoPNota::BNuovoClick()
 void TFElencoPNota::BModificaClick()
 {
     const int row = currentRow();
-    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().row(row).Data))
+    if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().date(row)))
         return;
     const int scroll = m_grid->verticalScrollBar()->value();
     // The entry as the archive holds it, by its ID; one another user has deleted
@@ -470,6 +471,7 @@ void TFElencoPNota::BModificaClick()
     const std::optional<JournalEntry> entry =
         JournalStore(*DM).load(m_register->rowSet().row(row).Id);
     if (!entry) {
+        m_register->journalBalances().dropCache(); // another program wrote the journal
         refresh();
         setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
         return;

@@ -3,6 +3,7 @@
 #include "store/archiveconnection.h"
 #include "store/archiveevents.h"
 #include "store/dberror.h"
+#include "store/journalcolumns.h"
 #include "store/query.h"
 #include "store/recordchanges.h"
 #include "store/sharedarchive.h"
@@ -93,6 +94,7 @@ void JournalBalances::dropCache()
     m_tracking = false;
     m_shownValid = false;
     m_writtenRows.clear();
+    m_writtenValues.clear();
     m_takenRows.clear();
     if (m_viewTransaction)
         m_accountedWrites = m_viewTransaction->writeCount();
@@ -166,14 +168,18 @@ void JournalBalances::noteWrittenRows()
     try {
         const RegisterFilter::Condition where = m_shown.rowCondition();
         const QStringList marks(m_writeIds.size(), QStringLiteral("?"));
+        // The entry's columns too: a register placing it needs no read of its own.
         Query q(*m_viewTransaction,
-                QStringLiteral("SELECT ID, CASE WHEN (%1) THEN 1 ELSE 0 END FROM TPNOTA "
+                QStringLiteral("SELECT ID, CASE WHEN (%1) THEN 1 ELSE 0 END, %3 FROM TPNOTA "
                                "WHERE ID IN (%2)")
-                    .arg(where.sql, marks.join(QLatin1Char(','))));
+                    .arg(where.sql, marks.join(QLatin1Char(',')),
+                         JournalColumns::names().join(QStringLiteral(", "))));
         q.bindAll(where.params + m_writeIds);
         q.execute();
-        for (const QVariant &id : std::as_const(m_writeIds))
+        for (const QVariant &id : std::as_const(m_writeIds)) {
             m_writtenRows[id.toLongLong()] = false; // deleted, unless found below
+            m_writtenValues.remove(id.toLongLong());
+        }
         QSet<qint64> seen;
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
@@ -183,21 +189,32 @@ void JournalBalances::noteWrittenRows()
             }
             seen.insert(id);
             m_writtenRows[id] = q.value(1).toInt() == 1;
+            if (m_writtenRows[id]) {
+                QVariantList columns;
+                for (int c = 0; c < JournalColumns::Count; ++c)
+                    columns << q.value(2 + c);
+                m_writtenValues.insert(id, columns);
+            }
         }
     } catch (const DbError &) {
         m_shownValid = false;
     }
 }
 
-bool JournalBalances::takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written)
+bool JournalBalances::takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written,
+                                    QHash<qint64, QVariantList> *values)
 {
     dropIfUnaccounted();
     if (!canReorderInPlace(filter))
         return false;
     written = m_writtenRows;
+    if (values)
+        *values = m_writtenValues;
+    m_writtenValues.clear();
     for (auto it = m_writtenRows.cbegin(); it != m_writtenRows.cend(); ++it)
         m_takenRows.insert(it.key(), it.value());
     m_writtenRows.clear();
+    m_writtenValues.clear();
     return true;
 }
 
@@ -216,9 +233,24 @@ void JournalBalances::placeWritten(qint64 id)
 
 bool JournalBalances::canReorderInPlace(const RegisterFilter &filter) const
 {
-    return m_shownValid && m_view->generation() == m_shownGeneration &&
-           m_view->state() == TableView::State::Browse && m_shown.sameMembers(filter) &&
-           m_shown.periodStart == filter.periodStart && m_shown.periodEnd == filter.periodEnd;
+    if (!m_shownValid || !m_shown.sameMembers(filter) ||
+        m_shown.periodStart != filter.periodStart || m_shown.periodEnd != filter.periodEnd)
+        return false;
+    // Rows a reader keeps itself stand whatever the view reads meanwhile.
+    return m_shownByReader || (m_view->generation() == m_shownGeneration &&
+                               m_view->state() == TableView::State::Browse);
+}
+
+void JournalBalances::rowsReadFor(const RegisterFilter &filter)
+{
+    dropIfUnaccounted();
+    m_shown = filter;
+    m_shownValid = true;
+    m_shownByReader = true;
+    ++m_reads;
+    m_writtenRows.clear();
+    m_writtenValues.clear();
+    m_takenRows.clear();
 }
 
 void JournalBalances::onCommitted()
@@ -331,7 +363,7 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
     m_running = start;
 
     dropIfUnaccounted();
-    if (canReorderInPlace(filter)) {
+    if (!m_shownByReader && canReorderInPlace(filter)) {
         // Every change since the rows were read is the view's own and was looked up:
         // the rows it holds, less those that left the filter, in the journal's order,
         // are what reading them again would give.
@@ -344,6 +376,7 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
             reorderView(written); // runs onRow() for every row
     } else {
         m_shownValid = false;
+        m_shownByReader = false;
         const RegisterFilter::Condition where = filter.rowCondition();
         m_view->close();
         m_view->setSelection(where.sql, where.params);
@@ -354,6 +387,7 @@ RegisterBalances JournalBalances::refresh(const RegisterFilter &filter, const Ro
         m_shownGeneration = m_view->generation();
     }
     m_writtenRows.clear();
+    m_writtenValues.clear();
     m_takenRows.clear();
 
     result.rowCount = m_view->rowCount();

@@ -93,7 +93,15 @@ public:
     // itself; the view's rows then stand out of order (and their balances stale)
     // until the next refresh, which orders them. False when the rows must be read
     // again. A later call gives only later writes.
-    bool takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written);
+    // `values`, when given, gets the columns (JournalColumns order) of those that meet
+    // the filter, as read right after their last write.
+    bool takeOwnWrites(const RegisterFilter &filter, QHash<qint64, bool> &written,
+                       QHash<qint64, QVariantList> *values = nullptr);
+
+    // A reader that keeps the rows itself (the register) read `filter`'s rows in the
+    // view's transaction, after openings(): the view's own writes from now on are
+    // noted against that filter for takeOwnWrites(), whatever rows the view holds.
+    void rowsReadFor(const RegisterFilter &filter);
 
     // Reads the entry with this ID, just saved or deleted by the journal's writer in
     // the view's transaction, into the view's rows (TableView::placeRow), keeping
@@ -105,8 +113,9 @@ public:
     void dropCache();
     // How many grouped passes over the journal the cache has made so far.
     int passCount() const { return m_passes; }
-    // How many refreshes read the view's rows from the archive; a refresh on the same
-    // filter after the view's own writes orders the rows it holds instead.
+    // How many refreshes read the rows from the archive (the view's, or a reader's by
+    // rowsReadFor()); a refresh on the same filter after the view's own writes places
+    // them in the rows held instead.
     int readCount() const { return m_reads; }
 
 private:
@@ -143,8 +152,10 @@ private:
     // one of its rows or not). Cleared by anything the view was not told of.
     RegisterFilter m_shown;
     bool m_shownValid = false;
+    bool m_shownByReader = false; // rowsReadFor(): the view's rows are not the ones shown
     quint64 m_shownGeneration = 0;
     QHash<qint64, bool> m_writtenRows;
+    QHash<qint64, QVariantList> m_writtenValues; // of those still meeting the filter
     // Writes handed out by takeOwnWrites() since the rows were last ordered.
     QHash<qint64, bool> m_takenRows;
     // The transaction's write count the sums account for.

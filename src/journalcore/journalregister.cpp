@@ -5,7 +5,9 @@
 #include "store/dberror.h"
 #include "store/disposal.h"
 #include "store/journalcolumns.h"
+#include "store/query.h"
 #include "store/recordwrite.h"
+#include "store/rowconflict.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/transaction.h"
@@ -17,6 +19,46 @@
 
 using JournalMoney::amount;
 using JournalMoney::micros;
+
+namespace {
+
+// The journal's columns, in JournalColumns order, as every statement here reads them.
+QString columnList()
+{
+    return JournalColumns::names().join(QStringLiteral(", "));
+}
+
+// The row set's entry from a row of TPNOTA in JournalColumns order, balances aside;
+// `value(i)` gives column i.
+template <typename Value> VTTotali::Row entryFrom(const Value &value)
+{
+    using namespace JournalColumns;
+    VTTotali::Row r;
+    r.Id = value(Id).toInt();
+    r.Data = value(Data).toDate();
+    r.Operazione = value(Descrizione).toString();
+    r.Controparte = value(Controparte).toString();
+    r.Banca = value(Banca).toString();
+    r.Gruppo = value(Gruppo).toString();
+    r.AvereC = value(CassaAvere).toDouble();
+    r.DareC = value(CassaDare).toDouble();
+    r.AvereB = value(BancaAvere).toDouble();
+    r.DareB = value(BancaDare).toDouble();
+    r.FuoriCassa = value(FuoriCassa).toDouble();
+    return r;
+}
+
+VTTotali::Row entryOf(const Query &q)
+{
+    return entryFrom([&q](int c) { return q.value(c); });
+}
+
+VTTotali::Row entryOfColumns(const QVariantList &columns)
+{
+    return entryFrom([&columns](int c) { return columns.value(c); });
+}
+
+} // namespace
 
 JournalRegister::Hold::Hold(JournalRegister &r) : m_register(r)
 {
@@ -31,10 +73,6 @@ JournalRegister::Hold::~Hold()
 JournalRegister::JournalRegister(TDM &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_view(*dm.TPNota), m_journal(new JournalBalances(dm, this))
 {
-    const auto field = [this](const char *name) { return m_view.fieldIndex(QLatin1String(name)); };
-    m_fields = {field("ID"),         field("DATA"),      field("DESCRIZIONE"), field("CONTROPARTE"),
-                field("BANCA"),      field("GRUPPO"),    field("CASSAAVERE"),  field("CASSADARE"),
-                field("BANCAAVERE"), field("BANCADARE"), field("FUORICASSA")};
 }
 
 JournalRegister::~JournalRegister() = default;
@@ -44,50 +82,59 @@ bool JournalRegister::isHeld() const
     return m_holds > 0 || m_view.isEditing();
 }
 
-VTTotali::Row JournalRegister::entryRow(int viewRow) const
+VTTotali JournalRegister::readRows(const RegisterFilter &filter, RegisterBalances &balances)
 {
-    const TableView &v = m_view;
-    const Fields &f = m_fields;
-    VTTotali::Row r;
-    r.Id = v.value(viewRow, f.id).toInt();
-    r.Data = v.value(viewRow, f.data).toDate();
-    r.Operazione = v.value(viewRow, f.descrizione).toString();
-    r.Controparte = v.value(viewRow, f.controparte).toString();
-    r.OperazioneControparte = r.Operazione + QStringLiteral(" - ") + r.Controparte;
-    r.DareC = v.value(viewRow, f.cassaDare).toDouble();
-    r.AvereC = v.value(viewRow, f.cassaAvere).toDouble();
-    r.DareB = v.value(viewRow, f.bancaDare).toDouble();
-    r.AvereB = v.value(viewRow, f.bancaAvere).toDouble();
-    r.Banca = v.value(viewRow, f.banca).toString();
-    r.FuoriCassa = v.value(viewRow, f.fuoriCassa).toDouble();
-    r.Gruppo = v.value(viewRow, f.gruppo).toString();
-    return r;
-}
-
-QVector<VTTotali::Row> JournalRegister::readRows(const RegisterFilter &filter,
-                                                 RegisterBalances &balances)
-{
-    QVector<VTTotali::Row> rows;
-    balances = m_journal->refresh(filter, [&](int row, const RunningValues &values) {
-        if (row == 0) // the view has read every row before the pass starts
-            rows.reserve(m_view.rowCount());
-        VTTotali::Row r = entryRow(row);
-        r.SaldoCassa = values.cash;
-        r.SaldoBanca = values.bank;
-        rows.append(std::move(r));
-    });
+    // The rows straight from the archive into the row set, in the journal view's
+    // transaction, where the openings' sums are read too: the view holds no second
+    // copy of a whole journal.
+    balances.opening = m_journal->openings(filter);
+    const BalanceSet &o = balances.opening.values;
+    JournalMoney::Figures running{micros(o.cash), micros(o.bank), micros(o.offCash)};
+    const RegisterFilter::Condition where = filter.rowCondition();
+    Query q(*m_dm.TSTPNota, QStringLiteral("SELECT %1 FROM TPNOTA WHERE %2 ORDER BY DATA,ID")
+                                .arg(columnList(), where.sql));
+    q.bindAll(where.params);
+    q.execute();
+    VTTotali rows;
+    // As many rows as the last time is the best guess before the first row comes.
+    rows.reserve(m_rows.size());
+    while (q.next()) {
+        VTTotali::Row r = entryOf(q);
+        running.cash += micros(r.AvereC) - micros(r.DareC);
+        running.bank += micros(r.AvereB) - micros(r.DareB);
+        running.offCash += micros(r.FuoriCassa);
+        r.SaldoCassa = amount(running.cash);
+        r.SaldoBanca = amount(running.bank);
+        rows.append(r);
+    }
+    rows.squeeze();
+    m_journal->rowsReadFor(filter);
+    balances.rowCount = rows.size();
+    balances.closing = BalanceSet::of(running);
     return rows;
 }
 
-int JournalRegister::viewRowOf(qint64 id) const
+QHash<qint64, VTTotali::Row>
+JournalRegister::readEntries(const QList<qint64> &ids, const RegisterFilter::Condition *where) const
 {
-    const int current = m_view.currentRow();
-    if (current >= 0 && m_view.value(current, m_fields.id).toLongLong() == id)
-        return current; // the entry just written is the view's current row
-    for (int r = 0; r < m_view.rowCount(); ++r)
-        if (m_view.value(r, m_fields.id).toLongLong() == id)
-            return r;
-    return -1;
+    QHash<qint64, VTTotali::Row> found;
+    if (ids.isEmpty())
+        return found;
+    QVariantList params = where ? where->params : QVariantList();
+    for (qint64 id : ids)
+        params << id;
+    const QStringList marks(ids.size(), QStringLiteral("?"));
+    Query q(*m_dm.TSTPNota,
+            QStringLiteral("SELECT %1 FROM TPNOTA WHERE %2 ID IN (%3)")
+                .arg(columnList(), where ? QStringLiteral("(%1) AND").arg(where->sql) : QString(),
+                     marks.join(QLatin1Char(','))));
+    q.bindAll(params);
+    q.execute();
+    while (q.next()) {
+        const VTTotali::Row r = entryOf(q);
+        found.insert(r.Id, r);
+    }
+    return found;
 }
 
 bool JournalRegister::followOwnWrites()
@@ -95,28 +142,75 @@ bool JournalRegister::followOwnWrites()
     if (!hasShown() || m_released)
         return false;
     QHash<qint64, bool> written;
-    if (!m_journal->takeOwnWrites(m_filter, written))
+    QHash<qint64, QVariantList> values;
+    if (!m_journal->takeOwnWrites(m_filter, written, &values))
         return false;
-    // An entry written that the view does not hold cannot be placed: read the rows.
-    for (auto it = written.cbegin(); it != written.cend(); ++it)
-        if (it.value() && viewRowOf(it.key()) < 0)
-            return false;
+    QHash<qint64, VTTotali::Row> entries;
+    try {
+        // The entries written that now meet the filter, as the archive holds them: as
+        // read right after their writes, else read now.
+        QList<qint64> wanted, unread;
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            if (it.value()) {
+                wanted << it.key();
+                const auto found = values.constFind(it.key());
+                if (found != values.constEnd())
+                    entries.insert(it.key(), entryOfColumns(found.value()));
+                else
+                    unread << it.key();
+            }
+        entries.insert(readEntries(unread));
+        if (entries.size() != wanted.size())
+            return false; // one went meanwhile: read the rows
+    } catch (const DbError &) {
+        return false;
+    }
+    place(written.keys(), entries);
+    return true;
+}
+
+bool JournalRegister::placeEntries(const QList<qint64> &ids)
+{
+    if (isHeld() || !hasShown() || m_released)
+        return false;
+    // Those of the entries that meet the filter, as the archive holds them now.
+    const RegisterFilter::Condition where = m_filter.rowCondition();
+    const QHash<qint64, VTTotali::Row> entries = readEntries(ids, &where);
+    place(ids, entries);
+    return true;
+}
+
+void JournalRegister::place(const QList<qint64> &ids, const QHash<qint64, VTTotali::Row> &entries)
+{
     const OpeningBalances opening = m_journal->openings(m_filter);
     const bool openingMoved = micros(opening.values.cash) != micros(openings().cash) ||
                               micros(opening.values.bank) != micros(openings().bank) ||
                               micros(opening.values.offCash) != micros(openings().offCash) ||
                               opening.failed != m_balances.opening.failed;
-    if (written.isEmpty() && !openingMoved)
-        return true; // nothing the rows shown could show
-    emit aboutToReset();
+    if (ids.isEmpty() && !openingMoved)
+        return; // nothing the rows shown could show
+    // Row by row, so a grid keeps its place and does not lay out a million rows again.
     int from = openingMoved ? 0 : m_rows.size();
-    for (auto it = written.cbegin(); it != written.cend(); ++it) {
-        const int removed = m_rows.removeEntry(int(it.key()));
-        if (removed >= 0)
-            from = std::min(from, removed);
-        const int viewRow = it.value() ? viewRowOf(it.key()) : -1;
-        if (viewRow >= 0)
-            from = std::min(from, m_rows.insertEntry(entryRow(viewRow)));
+    for (const qint64 id : ids) {
+        const int old = m_rows.indexOf(int(id));
+        const auto found = entries.constFind(id);
+        if (found != entries.constEnd() && m_rows.replaceAt(old, found.value())) {
+            from = std::min(from, old); // changed where it stands
+            continue;
+        }
+        if (old >= 0) {
+            emit aboutToRemoveRow(old);
+            m_rows.removeEntry(int(id));
+            emit rowRemoved();
+            from = std::min(from, old);
+        }
+        if (found != entries.constEnd()) {
+            const int at = m_rows.placeOf(found.value());
+            emit aboutToInsertRow(at);
+            m_rows.insertEntry(found.value());
+            emit rowInserted();
+            from = std::min(from, at);
+        }
     }
     const JournalMoney::Figures start{micros(opening.values.cash), micros(opening.values.bank),
                                       micros(opening.values.offCash)};
@@ -125,13 +219,14 @@ bool JournalRegister::followOwnWrites()
     m_balances.rowCount = m_rows.size();
     JournalMoney::Figures closing = start;
     if (!m_rows.isEmpty()) {
-        closing.cash = micros(m_rows.rows().last().SaldoCassa);
-        closing.bank = micros(m_rows.rows().last().SaldoBanca);
+        const int last = m_rows.size() - 1;
+        closing.cash = micros(m_rows.amount(last, VTTotali::SaldoCassa));
+        closing.bank = micros(m_rows.amount(last, VTTotali::SaldoBanca));
         closing.offCash += micros(m_rows.totals().FuoriCassa);
     }
     m_balances.closing = BalanceSet::of(closing);
-    emit reset();
-    return true;
+    if (from < m_rows.size())
+        emit rowsChanged(from, m_rows.size() - 1); // the balances from there on
 }
 
 bool JournalRegister::refresh(const RegisterFilter &filter)
@@ -143,32 +238,18 @@ bool JournalRegister::refresh(const RegisterFilter &filter)
     // All or nothing: the new rows are built aside and taken only when the whole
     // refresh has succeeded.
     RegisterBalances balances;
-    QVector<VTTotali::Row> rows;
-    try {
-        rows = readRows(filter, balances);
-    } catch (...) {
-        putViewBack();
-        throw;
-    }
+    VTTotali rows = readRows(filter, balances);
+    const bool shrinks = rows.size() < m_rows.size() / 2;
     emit aboutToReset();
-    m_rows.setRows(std::move(rows));
+    std::swap(m_rows, rows);
     m_balances = balances;
     m_filter = filter;
     m_released = false;
     emit reset();
+    rows = VTTotali(); // the rows shown before, let go now
+    if (shrinks)
+        malloc_trim(0); // a whole journal left for a month: its memory back to the system
     return true;
-}
-
-void JournalRegister::putViewBack()
-{
-    if (!hasShown() || m_released)
-        return;
-    // The journal view back on the rows shown, so the deletion works on them; should
-    // the archive fail again, the error already on its way says so.
-    try {
-        m_journal->refresh(m_filter);
-    } catch (const DbError &) {
-    }
 }
 
 bool JournalRegister::release()
@@ -176,7 +257,7 @@ bool JournalRegister::release()
     if (isHeld())
         return false;
     emit aboutToReset();
-    m_rows.setRows({});
+    m_rows = VTTotali();
     m_released = true;
     emit reset();
     if (m_dm.TPNota)
@@ -193,44 +274,70 @@ double JournalRegister::offCashSum() const
 
 RegisterSnapshot JournalRegister::snapshot() const
 {
-    return {m_rows.rows(), m_rows.totals(), m_balances, m_filter};
+    return {m_rows, m_rows.totals(), m_balances, m_filter};
 }
 
 int JournalRegister::rowOf(qint64 id) const
 {
-    const QVector<VTTotali::Row> &rows = m_rows.rows();
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].Id == id)
-            return i;
-    return -1;
+    return m_rows.indexOf(int(id));
+}
+
+void JournalRegister::conflict(int row, RowConflictError::Kind kind)
+{
+    // The entry as the register showed it, in the journal's columns, for the words.
+    const VTTotali::Row r = m_rows.row(row);
+    QVector<QVariant> shown(JournalColumns::Count);
+    shown[JournalColumns::Descrizione] = r.Operazione;
+    shown[JournalColumns::Controparte] = r.Controparte;
+    shown[JournalColumns::Banca] = r.Banca;
+    shown[JournalColumns::CassaAvere] = r.AvereC;
+    shown[JournalColumns::CassaDare] = r.DareC;
+    shown[JournalColumns::BancaAvere] = r.AvereB;
+    shown[JournalColumns::BancaDare] = r.DareB;
+    shown[JournalColumns::Data] = r.Data;
+    shown[JournalColumns::Id] = r.Id;
+    shown[JournalColumns::FuoriCassa] = r.FuoriCassa;
+    shown[JournalColumns::Gruppo] = r.Gruppo;
+    const QString words =
+        RowConflict::text(QStringLiteral("TPNOTA"), kind, JournalColumns::names(), shown);
+    // Another program wrote the journal: its figures and rows as they are now.
+    m_journal->dropCache();
+    refresh();
+    throw RowConflictError(words, kind);
 }
 
 void JournalRegister::placeEntry(qint64 id)
 {
-    if (!hasShown() || m_released || !m_view.isOpen())
-        return;
-    m_journal->placeWritten(id);
+    // The journal's writer announces its writes in the view's transaction, and
+    // JournalBalances notes them against the filter shown: the next refresh() reads
+    // this entry by its ID with the others written. Nothing to read before then.
+    Q_UNUSED(id);
 }
 
 bool JournalRegister::removeEntry(qint64 id)
 {
-    const int viewRow = m_holds > 0 || rowOf(id) < 0 ? -1 : viewRowOf(id);
-    if (viewRow < 0)
+    const int row = rowOf(id);
+    if (m_holds > 0 || row < 0)
         return false;
-    // The entry as the register read it, so a change another user made meanwhile is
-    // refused rather than deleted over.
-    const QVariantMap columns = m_view.rowValues(viewRow);
-    QVariantList read;
-    for (const QString &column : JournalColumns::names())
-        read << columns.value(column);
-    const JournalEntry removed = JournalStore::fromColumns(read);
+    // The entry as the archive holds it must be the one the user was asked about: a
+    // change another user made meanwhile is refused rather than deleted over.
+    const std::optional<JournalEntry> stored = JournalStore(m_dm).load(int(id));
+    if (!stored)
+        conflict(row, RowConflictError::Kind::Gone);
+    const VTTotali::Row shown = m_rows.row(row);
+    const auto same = [](double a, const Money &b) { return micros(a) == b.micros(); };
+    if (stored->date != shown.Data || stored->operation != shown.Operazione ||
+        stored->counterpart != shown.Controparte || stored->bank != shown.Banca ||
+        stored->category != shown.Gruppo || !same(shown.AvereC, stored->cashIn) ||
+        !same(shown.DareC, stored->cashOut) || !same(shown.AvereB, stored->bankIn) ||
+        !same(shown.DareB, stored->bankOut) || !same(shown.FuoriCassa, stored->offCash))
+        conflict(row, RowConflictError::Kind::Changed);
     try {
         RecordWrite write(m_dm, *m_dm.TSTPNota);
-        JournalStore(m_dm, &write).remove(int(id), removed);
+        JournalStore(m_dm, &write).remove(int(id), *stored);
         for (const EntryStep &step : std::as_const(m_deleteSteps))
-            step(write, removed);
+            step(write, *stored);
         write.commit();
-        m_view.forgetRow(id);
     } catch (const RowConflictError &) {
         refresh(); // deleted or changed by another user: the journal as it is now
         throw;

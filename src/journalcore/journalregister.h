@@ -4,6 +4,7 @@
 #include "journalcore/journalbalances.h"
 #include "journalcore/registerfilter.h"
 #include "journalcore/vttotali.h"
+#include "store/dberror.h"
 
 #include <QObject>
 #include <QVector>
@@ -15,16 +16,17 @@ class TableView;
 // (shared with the row set, not copied), totals, balances and filter.
 struct RegisterSnapshot
 {
-    QVector<VTTotali::Row> rows;
+    VTTotali rows;
     VTTotali::Totals totals;
     RegisterBalances balances;
     RegisterFilter filter;
 };
 
 // The journal register without its window: the filter shown, the rows it selects
-// with their running balances, the totals and the balances brought forward. It sets
-// the filter on the journal view `TDM::TPNota` and builds the row set `VTTotali` in
-// the same pass that computes the balances (JournalBalances).
+// with their running balances, the totals and the balances brought forward. It reads
+// the filter's rows into the row set `VTTotali` in the journal view's transaction,
+// running the balances from the openings (JournalBalances) in the same pass, so a
+// whole journal is held once, compactly, and not a second time in the journal view.
 //
 // A window opened over the register (the entry editor, a question, a report) takes
 // a hold: while one is held, or while the journal view edits an entry, the register
@@ -83,12 +85,21 @@ public:
     double offCashSum() const;
     RegisterSnapshot snapshot() const;
 
+    // The entries with these IDs, which another program changed, added or deleted,
+    // read again by ID and placed in the rows shown (one statement, not the whole
+    // filter): a changed entry takes its new values and place, one that now meets the
+    // filter comes in, one deleted or no longer meeting it goes; the openings are read
+    // again. False, with nothing changed, while held or before a refresh; a database
+    // error reaches the caller with the rows as they were.
+    bool placeEntries(const QList<qint64> &ids);
+
     // The row of the entry with this ID, -1 when it is not shown.
     int rowOf(qint64 id) const;
-    // An entry JournalStore has just saved or deleted, by its ID: read into the rows
-    // (one read by ID), so that the next refresh() of the same filter places it
-    // among them without reading the journal again. Nothing while the rows are let
-    // go or before the first refresh.
+    // An entry JournalStore has just saved or deleted in the journal view's
+    // transaction, by its ID: the next refresh() of the same filter places it among
+    // the rows (one read by ID) without reading the journal again. The register
+    // follows every such write of the journal's writer already; this says so where
+    // a window saves.
     void placeEntry(qint64 id);
     // Deletes the shown entry with this ID, as the register read it, and commits;
     // the register then shows the same filter again. The deletion steps run in the
@@ -111,17 +122,31 @@ signals:
     // Before and after the rows are replaced.
     void aboutToReset();
     void reset();
+    // One row going or coming in at `row`, for a write placed in the rows shown;
+    // then the rows from `first` to `last` (their balances) changed.
+    void aboutToRemoveRow(int row);
+    void rowRemoved();
+    void aboutToInsertRow(int row);
+    void rowInserted();
+    void rowsChanged(int first, int last);
 
 private:
-    QVector<VTTotali::Row> readRows(const RegisterFilter &filter, RegisterBalances &balances);
+    VTTotali readRows(const RegisterFilter &filter, RegisterBalances &balances);
+    // The entries with these IDs as the archive holds them, balances aside; those
+    // no longer there are missing.
+    // With `where`, only those that meet it.
+    QHash<qint64, VTTotali::Row>
+    readEntries(const QList<qint64> &ids, const RegisterFilter::Condition *where = nullptr) const;
+    // The entries with these IDs placed in the rows shown: those in `entries` replace
+    // their row or come in at their place, the others' rows go; the openings read
+    // again, the balances run from the first row that moved.
+    void place(const QList<qint64> &ids, const QHash<qint64, VTTotali::Row> &entries);
     // The register's own writes since the last refresh placed in the rows shown,
     // without reading them again; false when the rows must be read.
     bool followOwnWrites();
-    // The row set's entry from the journal view's row `viewRow`, balances aside.
-    VTTotali::Row entryRow(int viewRow) const;
-    // The view's row of the entry, -1 when it holds none.
-    int viewRowOf(qint64 id) const;
-    void putViewBack();
+    // The words for the shown row `row` changed or deleted by another user, after the
+    // rows are read again.
+    [[noreturn]] void conflict(int row, RowConflictError::Kind kind);
 
     TDM &m_dm;
     TableView &m_view;
@@ -133,10 +158,4 @@ private:
     int m_holds = 0;
     QVector<EntryStep> m_deleteSteps;
     QVector<EntryStep> m_saveSteps;
-    // The journal view's columns the row set takes.
-    struct Fields
-    {
-        int id, data, descrizione, controparte, banca, gruppo;
-        int cassaAvere, cassaDare, bancaAvere, bancaDare, fuoriCassa;
-    } m_fields;
 };

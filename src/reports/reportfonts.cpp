@@ -5,7 +5,10 @@
 #include <QFontDatabase>
 #include <QHash>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace ReportFonts {
 
@@ -27,10 +30,15 @@ size_t qHash(const Key &k, size_t start = 0)
     return qHashMulti(start, k.family, k.pixels, k.flags);
 }
 
+// The characters whose advances are kept, one table a style: the Latin, Greek and
+// Cyrillic letters, punctuation and symbols of business texts.
+constexpr char16_t kTabledCharacters = 0x2200;
+
 struct Entry
 {
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
+    std::vector<float> advances; // by character, NaN until asked for
 };
 
 Entry &entry(const TextStyle &style)
@@ -100,6 +108,24 @@ const QFont &font(const TextStyle &style)
 const QFontMetricsF &metrics(const TextStyle &style)
 {
     return *entry(style).metrics;
+}
+
+double widthBound(const TextStyle &style, const QString &text)
+{
+    Entry &e = entry(style);
+    if (e.advances.empty())
+        e.advances.assign(kTabledCharacters, std::numeric_limits<float>::quiet_NaN());
+    double sum = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= kTabledCharacters)
+            return -1;
+        float &a = e.advances[u];
+        if (std::isnan(a))
+            a = float(e.metrics->horizontalAdvance(c));
+        sum += double(a);
+    }
+    return sum;
 }
 
 } // namespace ReportFonts

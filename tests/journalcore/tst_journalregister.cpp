@@ -31,6 +31,16 @@ RegisterFilter march2010()
     return period({2010, 3, 1}, {2010, 3, 31});
 }
 
+// The journal view on the one entry with this ID (none for 0), as a writer opens it.
+void openOn(TableView &v, int id)
+{
+    v.close();
+    v.setSelection("ID = ?", {id});
+    v.open();
+    if (id != 0)
+        v.locate("ID", id);
+}
+
 QList<int> ids(const VTTotali &rows)
 {
     QList<int> out;
@@ -104,7 +114,7 @@ TEST_F(JournalRegisterTest, RefreshGivesRowsBalancesAndTotalsAsValues)
     ASSERT_TRUE(reg->refresh(period({2010, 4, 1}, {2010, 4, 30})));
     EXPECT_EQ(ids(reg->rowSet()), QList<int>{5});
     ASSERT_EQ(s.rows.size(), 3);
-    EXPECT_EQ(s.rows.at(0).Id, 2);
+    EXPECT_EQ(s.rows.row(0).Id, 2);
     EXPECT_EQ(s.totals.count, 3);
     EXPECT_EQ(s.balances.closing.cash, 130.0);
     EXPECT_EQ(s.balances.opening.values.cash, 100.0);
@@ -116,6 +126,7 @@ TEST_F(JournalRegisterTest, RefreshGivesRowsBalancesAndTotalsAsValues)
 TEST_F(JournalRegisterTest, HeldRegisterRefusesToRefreshOrLetItsRowsGo)
 {
     ASSERT_TRUE(reg->refresh(march2010()));
+    openOn(*dm->TPNota, 3);
     ASSERT_TRUE(dm->TPNota->locate("ID", 3));
     QSignalSpy resets(reg.get(), &JournalRegister::reset);
     const RegisterFilter april = period({2010, 4, 1}, {2010, 4, 30});
@@ -252,9 +263,12 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         const char *what;
         std::function<void(TableView &)> write;
     };
+    // A write through the journal view, opened on the entry alone (the register
+    // keeps its rows itself).
     const auto edit = [](int id, const char *column, const QVariant &value) {
         return [=](TableView &v) {
-            ASSERT_TRUE(v.locate("ID", id));
+            openOn(v, id);
+            ASSERT_EQ(v.value("ID").toInt(), id);
             v.setValue(QLatin1String(column), value);
             v.post();
         };
@@ -277,7 +291,7 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         {"moved out of the category", edit(4, "GRUPPO", "Altro")},
         {"entry deleted",
          [](TableView &v) {
-             ASSERT_TRUE(v.locate("ID", 2));
+             openOn(v, 2);
              v.remove();
          }},
         {"new entry of another month",
@@ -298,6 +312,7 @@ TEST_F(JournalRegisterTest, OwnWritesPlacedInPlaceEqualTheRowsReadAgain)
         ASSERT_TRUE(reg->refresh(f));
         const int reads = reg->journalBalances().readCount();
         {
+            openOn(*dm->TPNota, 0); // open, on no rows, for a new one
             WriteGuard write(*dm->TPNota);
             c.write(*dm->TPNota);
             write.commit();

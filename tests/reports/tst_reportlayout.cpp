@@ -4,6 +4,7 @@
 #include "reports/reportfonts.h"
 #include "reports/reportlayouter.h"
 #include "reports/reportpaginator.h"
+#include "reports/reporttext.h"
 #include "reports/reportunits.h"
 #include "samplereport.h"
 
@@ -278,4 +279,37 @@ TEST(ReportLayout, PagesPlacedOnDemandEqualTheReportLaidOutInOneGo)
             EXPECT_EQ(a.items[i].row, b.items[i].row);
         }
     }
+}
+
+// A text stays on one line exactly when its shaped width fits its box, whatever the
+// shortcut that spares most texts the shaping: texts with kerning pairs, accents,
+// the euro sign, letters beyond the kept advances, each in boxes a hair narrower and
+// wider than the text and far from it.
+TEST(ReportLayout, OneLineExactlyWhenTheShapedTextFits)
+{
+    TextStyle style;
+    style.family = QStringLiteral("Tahoma");
+    style.pointSize = 8;
+    style.wrap = true;
+    TextStyle bold = style;
+    bold.bold = true;
+    const QString texts[] = {QStringLiteral("Incasso fattura n. 123 - Rossi S.r.l."),
+                             QStringLiteral("AVAVAV Tour WAWA Yo LT To"),
+                             QStringLiteral("AVAVAVAVAVAVAVAVAVAV"),
+                             QStringLiteral("Caffè Esposito, perché più € 1.234,56"),
+                             QStringLiteral("Fornitore 東京 株式会社"),
+                             QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii")};
+    for (const TextStyle *st : {&style, &bold})
+        for (const QString &text : texts) {
+            const double shaped = ReportFonts::metrics(*st).horizontalAdvance(text);
+            for (const double over : {-40.0, -3.0, -1.0, -0.25, 0.0, 0.25, 1.0, 3.0, 40.0}) {
+                const double box = shaped + 2 * ReportText::paddingX() + over;
+                const QStringList lines = ReportText::breakLines(text, *st, box);
+                SCOPED_TRACE(text.toStdString() + " by " + std::to_string(over));
+                if (over >= 0)
+                    EXPECT_EQ(lines, QStringList{text});
+                else
+                    EXPECT_GT(lines.size(), 1);
+            }
+        }
 }
