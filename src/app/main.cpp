@@ -4,6 +4,7 @@
 #include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/programfolder.h"
+#include "store/servercalls.h"
 #include "store/settings.h"
 #include "store/tdm.h"
 #include "widgets/guardedapplication.h"
@@ -22,6 +23,13 @@ int main(int argc, char **argv)
             DM->showError(text);
     });
     installQtTranslation(app);
+    // A call to a server that is slow to answer keeps the windows painted, with this.
+    ServerCalls::setWaitingDisplay([](bool waiting) {
+        if (waiting)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
     // The same picture and name as the installed menu entry.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/taccuro.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("taccuro"));

@@ -93,8 +93,9 @@ TFMain::TFMain(QWidget *parent)
     m_sponsor->setFramed(true);
 
     // The reminders follow the due dates other programs save on a server archive.
-    followArchiveChanges(this, DM->Events, {QStringLiteral("TSCADENZE")},
-                         [this] { applyReminderFilter(); });
+    followArchiveChanges(
+        this, DM->Events, {QStringLiteral("TSCADENZE")}, [this] { applyReminderFilter(); },
+        [] { return !DM->TScadenze->isEditing(); });
     m_title->setText(QStringLiteral("Scadenze fino a domani"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));

@@ -13,6 +13,7 @@
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "store/win1252.h"
+#include "widgets/archivechanges.h"
 #include "widgets/fieldbinding.h"
 
 #include <QComboBox>
@@ -119,6 +120,11 @@ TFElencoAnagrafiche::TFElencoAnagrafiche(QWidget *parent) : FixedDialog(parent)
         view.setCurrentRow(0);
         view.setCurrentRow(view.rowCount() - 1);
     }
+    // Another program's contacts, so that a card opens on the contact as it is now:
+    // read again with the same filter, on the same contact.
+    followArchiveChanges(
+        this, DM->Events, {QStringLiteral("TRUBRICA")}, [] { DM->TRubrica->reopen(); },
+        [] { return !DM->TRubrica->isEditing(); });
 }
 
 QWidget *TFElencoAnagrafiche::makeButtons()

@@ -123,11 +123,9 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     applyFilter();
     // Another program's due dates and documents: read again with the same selection and
     // current row.
-    followArchiveChanges(this, DM->Events,
-                         {QStringLiteral("TSCADENZE"), QStringLiteral("TALLEGATI")}, [] {
-                             if (!DM->TScadenze->isEditing())
-                                 DM->TScadenze->reopen();
-                         });
+    followArchiveChanges(
+        this, DM->Events, {QStringLiteral("TSCADENZE"), QStringLiteral("TALLEGATI")},
+        [] { DM->TScadenze->reopen(); }, [] { return !DM->TScadenze->isEditing(); });
 }
 
 QWidget *TFElencoScadenze::buildTop()

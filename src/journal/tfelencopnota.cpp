@@ -45,6 +45,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 TFElencoPNota::TFElencoPNota(QWidget *parent)
@@ -94,22 +96,44 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
     fitColumns();
-    followArchiveChanges(this, DM->Events, {QStringLiteral("TPNOTA"), QStringLiteral("TALLEGATI")},
-                         [this] { followOthers(); });
+    // A window opened from here works on the journal view: the others' changes wait.
+    m_follower = followArchiveChanges(
+        this, DM->Events, {QStringLiteral("TPNOTA"), QStringLiteral("TALLEGATI")},
+        [this] { followOthers(); }, [this] { return m_shown && !m_register->isHeld(); });
+}
+
+TFElencoPNota::Place TFElencoPNota::place() const
+{
+    const VTTotali &rows = m_register->rowSet();
+    const int row = currentRow();
+    const int top = m_grid->rowAt(0);
+    return {row, row >= 0 ? rows.row(row).Id : -1,
+            top >= 0 && top < rows.size() ? rows.row(top).Id : -1};
+}
+
+void TFElencoPNota::restore(const Place &place)
+{
+    // By entry, not by row number: rows added or deleted above move neither the
+    // current entry nor the one at the top of the grid.
+    const int at = m_register->rowOf(place.currentId);
+    setCurrentRow(at >= 0 ? at : qMin(place.row, m_register->rowSet().size() - 1));
+    const int top = m_register->rowOf(place.topId);
+    if (top >= 0)
+        m_grid->scrollTo(m_model->index(top, VTTotali::ColData), QAbstractItemView::PositionAtTop);
+    const int current = currentRow();
+    if (current >= 0)
+        m_grid->scrollTo(m_model->index(current, VTTotali::ColData));
 }
 
 void TFElencoPNota::followOthers()
 {
-    if (!m_shown || m_register->isHeld())
-        return; // the register stays as it is under a window opened from here
-    const int row = currentRow();
-    const qint64 id = row >= 0 ? m_register->rowSet().id(row) : -1;
-    const int scroll = m_grid->verticalScrollBar()->value();
+    const Place before = place();
     readDocumentMarks(); // another program's documents come with its entries
     refresh();
-    const int at = m_register->rowOf(id);
-    setCurrentRow(at >= 0 ? at : qMin(row, m_register->rowSet().size() - 1));
-    m_grid->verticalScrollBar()->setValue(scroll);
+    restore(before);
+    // The rows replaced under a busy office's load would otherwise stay with the
+    // process, each refresh's in new places: hundreds of megabytes over a whole journal.
+    malloc_trim(0);
 }
 
 TFElencoPNota::~TFElencoPNota()
@@ -465,7 +489,7 @@ void TFElencoPNota::BModificaClick()
     const int row = currentRow();
     if (row < 0 || ClosedPeriod(*DM).refuses(m_register->rowSet().date(row)))
         return;
-    const int scroll = m_grid->verticalScrollBar()->value();
+    const Place before = place();
     // The entry as the archive holds it, by its ID; one another user has deleted
     // meanwhile opens no editor, and the register shows the journal as it is.
     const std::optional<JournalEntry> entry =
@@ -473,13 +497,12 @@ void TFElencoPNota::BModificaClick()
     if (!entry) {
         m_register->journalBalances().dropCache(); // another program wrote the journal
         refresh();
-        setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
+        restore(before);
         return;
     }
     openEditor(*entry);
     refresh();
-    setCurrentRow(qMin(row, m_register->rowSet().size() - 1));
-    m_grid->verticalScrollBar()->setValue(scroll);
+    restore(before);
     m_grid->setFocus();
 }
 

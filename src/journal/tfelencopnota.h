@@ -12,6 +12,7 @@ class DateBox;
 class EntryDetails;
 class GridFind;
 class ButtonRow;
+class ChangeFollower;
 class QPushButton;
 class QTableView;
 class RegisterFilterBar;
@@ -49,6 +50,8 @@ public:
     // The grid's current row, -1 when the list is empty.
     int currentRow() const;
     void setCurrentRow(int row);
+    // How the window follows other programs' changes.
+    ChangeFollower *changeFollower() const { return m_follower; }
     // The journal report of what the window shows now.
     JournalReport report() const;
 
@@ -100,9 +103,19 @@ private:
     // Another program committed a change of the journal: the rows again, on the same
     // entry and scroll position.
     void followOthers();
+    // Where the user is in the grid: the current row and its entry, the entry at the top.
+    struct Place
+    {
+        int row;
+        qint64 currentId;
+        qint64 topId;
+    };
+    Place place() const;
+    void restore(const Place &place);
 
     JournalRegister *m_register;
     RegisterGridModel *m_model;
+    ChangeFollower *m_follower = nullptr;
     bool m_shown = false;
     // The month and year of the rows shown.
     int m_shownMonth = 0;

@@ -2,6 +2,7 @@
 
 #include "journalcore/journalmoney.h"
 #include "journalcore/journalstore.h"
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/disposal.h"
 #include "store/journalcolumns.h"

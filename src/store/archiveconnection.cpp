@@ -300,6 +300,22 @@ void ArchiveConnection::disconnect()
     }
 }
 
+void ArchiveConnection::abandonCall()
+{
+    if (!m_attachment)
+        return;
+    markLost();
+    // Straight to the engine: the call under way holds the thread that the bounded
+    // calls go through.
+    constexpr int kCancelAbort = 4; // fb_cancel_abort: close the client's side at once
+    Fb::Status status;
+    try {
+        m_attachment->cancelOperation(&status, kCancelAbort);
+    } catch (const FbException &) {
+        // Already closed: the call returns on its own.
+    }
+}
+
 IAttachment *ArchiveConnection::attachment() const
 {
     if (!m_attachment)

@@ -59,6 +59,11 @@ public:
     // not opened behind the user's back.
     void markLost() { m_lost = m_lost || (m_attachment != nullptr && isOnServer()); }
     bool isLost() const { return m_lost; }
+    // Closes this side of the connection under a call that waits for a server that no
+    // longer answers, from another thread than the call's: the call returns, the
+    // server rolls back what the connection had not committed, and the connection is
+    // lost (connected again at the next transaction).
+    void abandonCall();
     void setReconnect(std::function<void()> reconnect) { m_reconnect = std::move(reconnect); }
     // True when it connected again (every handle of the old connection is gone).
     bool restore();

@@ -2,9 +2,11 @@
 
 #include "store/archiveconnection.h"
 #include "store/firebird.h"
+#include "store/servercalls.h"
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
@@ -14,6 +16,7 @@ using namespace Firebird;
 namespace {
 
 constexpr unsigned char kEventBlockVersion = 1; // EPB_version1
+constexpr int kLaterMs = 50;
 
 // The event block: the version, then each name as a length byte, its bytes and a
 // 32-bit count in little-endian order.
@@ -154,6 +157,12 @@ void ArchiveEvents::delivered(const QByteArray &counts)
 {
     if (!m_events)
         return; // stopped since the engine called
+    // While a call waits for the server the engine's handles are its own: the
+    // answer is taken once it is over.
+    if (ServerCalls::isWaiting()) {
+        QTimer::singleShot(kLaterMs, this, [this, counts] { delivered(counts); });
+        return;
+    }
     // The engine answers the first request at once with the counts as they stand:
     // that answer says nothing new, it only gives the numbers to compare with.
     QStringList grown;

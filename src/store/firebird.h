@@ -1,12 +1,15 @@
 #pragma once
 
 #include "store/dberror.h"
+#include "store/servercalls.h"
 
 #include <firebird/Interface.h>
 
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 // Thin helpers over the Firebird OO API shared by the data layer's classes.
@@ -72,14 +75,30 @@ private:
 // blob stays behind; if even that fails, the interface is released.
 void discardBlob(Firebird::IBlob *blob);
 
-// Runs an engine call and turns the engine's exception into DbError.
-template <typename F> auto call(F &&f)
+// Runs an engine call on this thread and turns the engine's exception into DbError.
+template <typename F> auto callHere(F &&f)
 {
     try {
         Status status;
         return f(&status);
     } catch (const Firebird::FbException &e) {
         throwStatus(e.getStatus());
+    }
+}
+
+// Runs an engine call and turns the engine's exception into DbError; on the windows'
+// thread of a program on a server archive, under the bound of ServerCalls.
+template <typename F> auto call(F &&f)
+{
+    if (!ServerCalls::handsOff())
+        return callHere(f);
+    using Result = decltype(callHere(f));
+    if constexpr (std::is_void_v<Result>) {
+        ServerCalls::run([&] { callHere(f); });
+    } else {
+        std::optional<Result> result;
+        ServerCalls::run([&] { result.emplace(callHere(f)); });
+        return std::move(*result);
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include "store/archiveconnection.h"
 #include "store/firebird.h"
+#include "store/servercalls.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
 
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -200,6 +202,11 @@ struct Query::Impl
     std::vector<Column> cols;
     QVariantList values;
     std::vector<unsigned char> outBuf;
+    // Rows fetched ahead in one bounded server call (ServerCalls), one message each.
+    std::vector<unsigned char> ahead;
+    size_t aheadRows = 0;
+    size_t aheadAt = 0;
+    bool aheadEnded = false;
     bool hasCursor = false;
     bool singletonPending = false;
     bool haveRow = false;
@@ -437,6 +444,7 @@ struct Query::Impl
 
     QByteArray readBlob(ISC_QUAD id) const
     {
+        att(); // a lost connection made again before the engine call, on this thread
         return Fb::call([&](ThrowStatusWrapper *st) {
             QByteArray out;
             IBlob *blob = att()->openBlob(st, tr.handle(), &id, 0, nullptr);
@@ -462,9 +470,11 @@ struct Query::Impl
 Query::Query(Transaction &tr, const QString &sql) : d(std::make_unique<Impl>(tr))
 {
     const QByteArray text = Win1252::encode(sql);
+    // Before the engine call: a lost connection is made again on the calling thread.
+    IAttachment *const att = d->att();
     Fb::call([&](ThrowStatusWrapper *st) {
-        d->stmt = d->att()->prepare(st, tr.handle(), 0, text.constData(), 3,
-                                    IStatement::PREPARE_PREFETCH_METADATA);
+        d->stmt = att->prepare(st, tr.handle(), 0, text.constData(), 3,
+                               IStatement::PREPARE_PREFETCH_METADATA);
         d->inMeta = d->stmt->getInputMetadata(st);
         d->outMeta = d->stmt->getOutputMetadata(st);
         d->hasCursor = (d->stmt->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;
@@ -497,11 +507,14 @@ void Query::execute()
 {
     if (d->values.size() < paramCount())
         throw DbError(QStringLiteral("Parametri mancanti nella richiesta all'archivio."));
+    d->att(); // a lost connection made again before the engine call, on this thread
     Fb::call([&](ThrowStatusWrapper *st) {
         if (d->cursor) {
             d->cursor->close(st);
             d->cursor = nullptr;
         }
+        d->aheadRows = d->aheadAt = 0;
+        d->aheadEnded = false;
         std::vector<unsigned char> inBuf;
         std::vector<QByteArray> texts;
         IMessageMetadata *in = d->params.empty() ? nullptr : d->inputMessage(st, inBuf, texts);
@@ -536,9 +549,35 @@ bool Query::next()
     }
     if (!d->cursor)
         return false;
-    d->haveRow = Fb::call([&](ThrowStatusWrapper *st) {
-        return d->cursor->fetchNext(st, d->outBuf.data()) == IStatus::RESULT_OK;
-    });
+    if (!ServerCalls::handsOff()) {
+        d->haveRow = Fb::call([&](ThrowStatusWrapper *st) {
+            return d->cursor->fetchNext(st, d->outBuf.data()) == IStatus::RESULT_OK;
+        });
+        return d->haveRow;
+    }
+    // Each call handed to the bounded calls' thread costs a hand-over: the rows come a
+    // batch at a time, as the server sends them anyway.
+    constexpr size_t kAhead = 256;
+    const size_t length = d->outBuf.size();
+    if (d->aheadAt == d->aheadRows && !d->aheadEnded) {
+        d->ahead.resize(length * kAhead);
+        d->aheadRows = d->aheadAt = 0;
+        Fb::call([&](ThrowStatusWrapper *st) {
+            while (d->aheadRows < kAhead) {
+                if (d->cursor->fetchNext(st, d->ahead.data() + d->aheadRows * length) !=
+                    IStatus::RESULT_OK) {
+                    d->aheadEnded = true;
+                    return;
+                }
+                ++d->aheadRows;
+            }
+        });
+    }
+    d->haveRow = d->aheadAt < d->aheadRows;
+    if (d->haveRow) {
+        std::copy_n(d->ahead.data() + d->aheadAt * length, length, d->outBuf.data());
+        ++d->aheadAt;
+    }
     return d->haveRow;
 }
 

@@ -34,6 +34,7 @@ const Default kDefaults[] = {
     {"Smtp/DataEndTimeout", "600"},
     {"Smtp/VerifyTls", "true"},
     {"Firebird/ConnectTimeout", "15"},
+    {"Firebird/CallTimeout", "20"},
     {"Smtp/RequireTls", "auto"},
     {"Smtp/ImplicitTls", "auto"},
     {"Backup/Enabled", "true"},
@@ -179,6 +180,11 @@ long Settings::smtpDataEndTimeoutMs() const
 {
     const QString key = QStringLiteral("Smtp/DataEndTimeout");
     return qMax(secondsAsMs(value(key), defaultOf(key)), smtpTimeoutMs());
+}
+long Settings::archiveCallTimeoutMs() const
+{
+    const QString key = QStringLiteral("Firebird/CallTimeout");
+    return secondsAsMs(value(key), defaultOf(key));
 }
 long Settings::archiveConnectTimeoutMs() const
 {

@@ -45,6 +45,7 @@ public:
     bool smtpImplicitTls() const; // "Smtp/ImplicitTls": auto is on for port 465
     // How long the opening of an archive on a server waits for the server to answer.
     long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
+    long archiveCallTimeoutMs() const;    // "Firebird/CallTimeout"
     qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"
     // The largest document an entry or due date takes ("Attachments/MaxSizeMB", 20 MB)
     // and the archive's total of documents past which adding one asks first

@@ -21,6 +21,7 @@
 #include "store/query.h"
 #include "store/recordchanges.h"
 #include "store/schemastep.h"
+#include "store/servercalls.h"
 #include "store/settings.h"
 #include "store/sharedarchive.h"
 #include "store/statementtables.h"
@@ -178,6 +179,8 @@ TDM::~TDM()
         Database->disconnect();
     } catch (const DbError &) {
     }
+    if (DM == this)
+        ServerCalls::uninstall();
     if (DM == this)
         DM = nullptr;
     if (g_damageLogger == this) {
@@ -375,6 +378,9 @@ void TDM::connectArchive(const QString &path, const QString &archivePassword)
 
 void TDM::attach(const QString &path)
 {
+    // The opening and the connection made again wait as long as their own time-out says,
+    // without painting the windows meanwhile: nothing else may reach the engine then.
+    const ServerCalls::Direct direct;
     const long timeoutMs = m_settings->archiveConnectTimeoutMs();
     Database->setConnectTimeout(int((timeoutMs + 999) / 1000));
     QElapsedTimer waited;
@@ -399,6 +405,7 @@ void TDM::attach(const QString &path)
     }
     Names->forgetAll(); // another archive, or the same one as others left it
     const bool shared = Database->isOnServer();
+    boundServerCalls(shared);
     for (Transaction *t : findChildren<Transaction *>(QString(), Qt::FindDirectChildrenOnly))
         if (t != TSDatabase)
             t->setSharedReads(shared);
@@ -423,6 +430,21 @@ void TDM::attach(const QString &path)
             TSGenerico->start();
         }
     }
+}
+
+void TDM::boundServerCalls(bool shared)
+{
+    if (!shared) {
+        ServerCalls::uninstall();
+        return;
+    }
+    ServerCalls::Bound bound;
+    bound.limitMs = m_settings->archiveCallTimeoutMs();
+    bound.waitLonger = [this, limit = bound.limitMs] {
+        return Conferma(ServerCalls::stalledQuestion(limit));
+    };
+    bound.abandon = [this] { Database->abandonCall(); };
+    ServerCalls::install(bound);
 }
 
 void TDM::reconnect()

@@ -88,6 +88,9 @@ public:
     // being typed into them, so the user's retry writes it. Throws DbError when the
     // server still cannot be reached.
     void reconnect();
+    // On a server archive every engine call of the windows' thread is bounded in time
+    // ("Firebird/CallTimeout"); an embedded archive answers or fails on its own.
+    void boundServerCalls(bool shared);
     // The archive ApriArchivio could not connect for want of its password: the
     // password window connects it (connectArchive and upgradeSchema) with the text
     // typed. Empty when none waits.

@@ -13,8 +13,10 @@
 #include "support/serverfixture.h"
 #include "support/typing.h"
 #include "support/windowdriver.h"
+#include "widgets/changefollower.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,6 +99,80 @@ TEST_F(SharedRegisterTest, AnEarlierEntryOfAnotherProgramCountsAfterASaveAndAMon
     choose(*r, 6, 2020);
     EXPECT_EQ(r->balances().opening.values.cash, 185.0);
     expectPlainOpenings();
+}
+
+// A burst of another program's commits, one entry each: the notices are merged, so the
+// register reads its rows a few times in all, not once per commit, and ends with all.
+TEST_F(SharedRegisterTest, ABurstOfCommitsIsFollowedByFewRefreshes)
+{
+    TFElencoPNota *r = openRegister(5, 2020);
+    const ChangeFollower *follower = r->changeFollower();
+    const int before = follower->refreshCount();
+    constexpr int kCommits = 60;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 1; i <= kCommits; ++i) {
+        othersAdd(i, QDate(2020, 5, 1 + i % 28), QStringLiteral("Voce %1").arg(i), i);
+        QCoreApplication::processEvents(); // the register gets each notice as it comes
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->rowSet().size() == kCommits; }, 5000));
+    const int refreshes = follower->refreshCount() - before;
+    const qint64 ms = t.elapsed();
+    EXPECT_LE(refreshes, ms / ChangeFollower::Timing().mergeMs + 2)
+        << refreshes << " refreshes in " << ms << " ms";
+}
+
+// Another program's commit while the user moves through the rows waits for a pause,
+// so that no key waits for a refresh the user did not ask for; then it shows.
+TEST_F(SharedRegisterTest, ACommitWhileTheUserWorksShowsAtThePause)
+{
+    for (int i = 1; i <= 10; ++i)
+        othersAdd(i, QDate(2020, 5, 1 + i), QStringLiteral("Voce %1").arg(i), i);
+    TFElencoPNota *r = openRegister(5, 2020);
+    ASSERT_EQ(r->rowSet().size(), 10);
+    ChangeFollower::Timing timing;
+    timing.userPauseMs = 3000; // longer than any stall of a busy machine between two keys
+    r->changeFollower()->setTiming(timing);
+    const auto press = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(grid(), i % 2 ? Qt::Key_Down : Qt::Key_Up);
+            QTest::qWait(100);
+        }
+    };
+    press(2);
+    othersAdd(11, {2020, 5, 20}, "Mentre l'utente lavora", 5);
+    for (int i = 0; i < 50 && !r->changeFollower()->isPending(); ++i)
+        press(1);
+    ASSERT_TRUE(r->changeFollower()->isPending());
+    press(10);
+    EXPECT_EQ(r->rowSet().size(), 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->rowSet().size() == 11; }, 8000));
+}
+
+// Entries another program deletes or adds above the rows in view move neither the
+// user's entry nor the entry at the top of the grid: the place is kept by entry.
+TEST_F(SharedRegisterTest, RowsChangedAboveKeepTheViewOnTheSameEntries)
+{
+    for (int i = 1; i <= 40; ++i)
+        othersAdd(i, QDate(2020, 5, 1 + (i - 1) / 2), QStringLiteral("Voce %1").arg(i), i);
+    TFElencoPNota *r = openRegister(5, 2020);
+    ASSERT_EQ(r->rowSet().size(), 40);
+    QTableView *g = grid();
+    r->setCurrentRow(25);
+    g->scrollTo(g->model()->index(20, 0), QAbstractItemView::PositionAtTop);
+    const int id = currentId();
+    const qint64 top = r->rowSet().row(g->rowAt(0)).Id;
+    ASSERT_GT(g->rowAt(0), 3);
+
+    exec(path, "DELETE FROM TPNOTA WHERE ID IN (1, 2, 3)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->rowSet().size() == 37; }, 3000));
+    EXPECT_EQ(currentId(), id);
+    EXPECT_EQ(r->rowSet().row(g->rowAt(0)).Id, top);
+
+    othersAdd(50, {2020, 5, 1}, "In cima, dall'altro programma", 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->rowSet().size() == 38; }, 3000));
+    EXPECT_EQ(currentId(), id);
+    EXPECT_EQ(r->rowSet().row(g->rowAt(0)).Id, top);
 }
 
 // Another program's entries appear within a second of its commit, the user's row and

@@ -96,8 +96,10 @@ TEST_F(TwoProgramsTest, OneProgram)
     ASSERT_TRUE(writeFile(meeting + "/done" + role, QByteArray::number(adding)));
     const QString otherDone = meeting + "/done" + (role == "1" ? "2" : "1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(otherDone); }, 90000));
-    // No refresh asked for: the other's last commits arrive as events.
-    QTest::qWait(1500);
+    // No refresh asked for: the other's last commits arrive as events, merged into a
+    // refresh that waits its turn after the last one.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_register->rowSet().size() == 2 * kEntriesEach; }, 20000));
     QByteArray shown;
     for (const VTTotali::Row &r : m_register->rowSet().rows())
         shown += QStringLiteral("%1|%2|%3|%4\n")
