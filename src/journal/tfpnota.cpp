@@ -6,7 +6,7 @@
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
 #include "store/dberror.h"
-#include "store/namelists.h"
+#include "store/nameliststore.h"
 #include "store/query.h"
 #include "store/recordwrite.h"
 #include "store/tableview.h"
@@ -517,21 +517,13 @@ namespace {
 // The quick adds: a text goes into a (cached) list of names unless exactly that text
 // is there already (the engine's plain equality, so letter case counts). True when
 // a row was added, applied and committed.
-bool addToList(TableView &list, const QString &table, const QString &column, const QString &text)
+// Adds the name to its list unless it is there; the list's view, read by the lists'
+// window, is read again.
+bool addToList(NameLists::List list, TableView &view, const QString &text)
 {
-    if (Query::scalar(*DM->TSGenerico,
-                      QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(column, table), {text})
-            .isValid())
+    if (!NameListStore(*DM, list).add(text))
         return false;
-    {
-        WriteGuard write(list, WriteGuard::OnFailure::DiscardUpdates);
-        list.append();
-        list.setValue(QStringLiteral("ID"), DM->ProssimoID(table));
-        list.setValue(column, text);
-        list.post();
-        write.commit();
-    }
-    list.reopen();
+    view.reopen();
     return true;
 }
 
@@ -545,7 +537,7 @@ void TFPNota::LbButton1Click()
         m_EOperazione->setFocus();
         return;
     }
-    addToList(*DM->TOperazioni, QStringLiteral("TOPERAZIONI"), QStringLiteral("OPERAZIONE"), text);
+    addToList(NameLists::List::Operations, *DM->TOperazioni, text);
 }
 
 void TFPNota::LbButton4Click()
@@ -556,8 +548,7 @@ void TFPNota::LbButton4Click()
         m_CBGruppi->setFocus();
         return;
     }
-    if (!addToList(*DM->TDescrizioni, QStringLiteral("TDESCRIZIONI"), QStringLiteral("DESCRIZIONE"),
-                   text))
+    if (!addToList(NameLists::List::Categories, *DM->TDescrizioni, text))
         return;
     loadCategories(); // the box keeps the text, now selected among the items
 }
