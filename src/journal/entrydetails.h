@@ -24,6 +24,8 @@ public:
     void showEntry(const std::optional<VTTotali::Row> &row);
     // "Riconciliato il dd/mm/yyyy" under the entry; an invalid day hides it.
     void showReconciled(const QDate &day);
+    // The names of the entry's documents, under its bank; none hides the line.
+    void showDocuments(const QStringList &names);
     // Over the lower right of `grid` (in the parent's coordinates), left of its
     // vertical scroll bar.
     void placeOver(const QRect &grid, int scrollBarWidth);
@@ -41,6 +43,7 @@ private:
     QLabel *m_detDareB;
     QLabel *m_detAvereB;
     QLabel *m_detBanca;
+    QLabel *m_detAllegati;
     QLabel *m_scadenzaCaption;
     QLabel *m_detScadenza;
     QLabel *m_detRiconciliato;

@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -122,14 +123,22 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (c == VTTotali::ColData && m_reconciled.contains(set.id(r)))
             return m_check;
+        if (c == VTTotali::ColOperazioneControparte && m_documents.contains(set.id(r))) {
+            static const QIcon clip(QStringLiteral(":/pictures/graffetta.svg"));
+            return clip;
+        }
         return {};
     case Qt::ToolTipRole:
         if (c == VTTotali::ColData && m_reconciled.contains(set.id(r)))
             return QStringLiteral("Riconciliato il %1")
                 .arg(Formats::date(m_reconciled.value(set.id(r))));
-        return c == VTTotali::ColOperazioneControparte
-                   ? QVariant(set.operation(r) + QStringLiteral(" - ") + set.counterpart(r))
-                   : QVariant();
+        if (c != VTTotali::ColOperazioneControparte)
+            return {};
+        if (const int n = m_documents.value(set.id(r)); n > 0)
+            return set.operation(r) + QStringLiteral(" - ") + set.counterpart(r) +
+                   (n == 1 ? QStringLiteral("\n1 documento allegato")
+                           : QStringLiteral("\n%1 documenti allegati").arg(n));
+        return set.operation(r) + QStringLiteral(" - ") + set.counterpart(r);
     case Qt::TextAlignmentRole:
         if (c == VTTotali::ColData)
             return int(Qt::AlignCenter);
@@ -150,6 +159,17 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+void RegisterGridModel::setDocumentCounts(QHash<int, int> counts)
+{
+    if (counts == m_documents)
+        return;
+    m_documents = std::move(counts);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, VTTotali::ColOperazioneControparte),
+                         index(rowCount() - 1, VTTotali::ColOperazioneControparte),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 QVariant RegisterGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -10,7 +10,8 @@
 class JournalRegister;
 
 // The register's grid: the nine columns of the register's row set (VTTotali::Column)
-// as the user reads them, following the register's refreshes.
+// as the user reads them, following the register's refreshes. An entry with
+// documents shows a paperclip before its operation.
 class RegisterGridModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // How many documents each entry has (entries without none are left out).
+    void setDocumentCounts(QHash<int, int> counts);
+    int documentCount(int entryId) const { return m_documents.value(entryId); }
 
     // The entries shown that are reconciled, with the statement's day, by ID: their
     // date gets a small check.
@@ -34,4 +38,5 @@ private:
     const JournalRegister &m_register;
     QHash<int, QDate> m_reconciled;
     QPixmap m_check;
+    QHash<int, int> m_documents;
 };

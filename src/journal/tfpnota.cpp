@@ -1,5 +1,6 @@
 #include "journal/tfpnota.h"
 
+#include "attachments/attachmentlist.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
 #include "journal/reconciledguard.h"
@@ -33,6 +34,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -211,6 +213,7 @@ void TFPNota::writeRow()
         }
         write.commit();
         m_edit.stored(stored);
+        m_attachments->saved(stored.id);
     } catch (...) {
         if (readAgain) {
             try {
@@ -232,10 +235,11 @@ bool TFPNota::reloadValue()
 
 void TFPNota::applyTabOrder()
 {
-    const QList<QWidget *> order{m_DBDate,        m_CBInt,        m_CBGruppi,     m_LbButton4,
-                                 m_EOperazione,   m_EImporto,     m_EUscitaCassa, m_EFuoriCassa,
-                                 m_EEntrataBanca, m_EUsciteBanca, m_CBBanca,      saveButton(),
-                                 cancelButton(),  m_LbButton1,    m_LbButton2};
+    const QList<QWidget *> order{
+        m_DBDate,        m_CBInt,        m_CBGruppi,     m_LbButton4,
+        m_EOperazione,   m_EImporto,     m_EUscitaCassa, m_EFuoriCassa,
+        m_EEntrataBanca, m_EUsciteBanca, m_CBBanca,      saveButton(),
+        cancelButton(),  m_LbButton1,    m_LbButton2,    m_attachments->view()};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -249,6 +253,18 @@ void TFPNota::showEvent(QShowEvent *event)
         m_tabOrderApplied = true;
         applyTabOrder();
     }
+}
+
+AttachmentList *TFPNota::buildAttachments()
+{
+    m_attachments = new AttachmentList(AttachmentOwner::Entry, m_edit.id(), this);
+    m_attachments->acceptDropsOn(this);
+    connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
+    // The documents added and removed go with the entry, or not at all.
+    addSaveStep([this](RecordWrite &write, const JournalEntry &stored) {
+        m_attachments->apply(write, stored.id);
+    });
+    return m_attachments;
 }
 
 void TFPNota::buildWindow()
@@ -374,6 +390,7 @@ void TFPNota::buildWindow()
     outer->setContentsMargins(16, 16, 16, 12);
     outer->setSpacing(14);
     outer->addLayout(grid);
+    outer->addWidget(buildAttachments());
     outer->addWidget(buttonsRow());
 
     m_LbButton1->setFocusPolicy(Qt::StrongFocus);
