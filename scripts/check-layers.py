@@ -23,13 +23,15 @@ RANKS = {
     "crypto": 0, "formats": 0,
     "store": 1, "cryptplugin": 1,
     "journalcore": 2, "net": 2, "duedatescore": 2, "contactscore": 2, "backups": 2,
+    "attachmentscore": 2,
     "statscore": 3, "statements": 3, "paymentscore": 3, "einvoices": 3, "widgets": 3,
-    "forms": 4, "reports": 4,
+    "forms": 4, "reports": 4, "attachments": 4,
     "registries": 5, "journal": 5, "contacts": 5, "duedates": 5, "stats": 5, "archives": 5,
     "app": 6,
 }
 NO_GUI = {"crypto", "cryptplugin", "formats", "store", "journalcore", "statscore", "statements",
-          "einvoices", "net", "duedatescore", "contactscore", "backups", "paymentscore"}
+          "einvoices", "net", "duedatescore", "contactscore", "backups", "paymentscore",
+          "attachmentscore"}
 NO_QT = {"crypto", "cryptplugin"}
 GUI_MODULES = ("QtWidgets", "QtGui", "QtPrintSupport", "QtCharts", "QtSvg", "QtSvgWidgets",
                "QtOpenGL", "QtPdf")

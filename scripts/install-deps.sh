@@ -8,10 +8,12 @@ set -euo pipefail
 # libgmock-dev: GTest's CMake configuration reads GMock's too where it is installed, so the
 # build is configured alike on every machine only with it. The fonts are the reports' own.
 # qt6-translations-l10n: Qt's own dialogs (file picker, print dialog) in Italian.
+# qt6-pdf-dev: the documents' viewer shows attached PDFs page by page;
+# qt6-image-formats-plugins: and TIFF pictures (Qt reads PNG and JPEG itself).
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl1-mesa-dev
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-pdf-dev qt6-image-formats-plugins
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev libqpdf-dev libcurl4-openssl-dev libofx-dev libzip-dev
   fonts-liberation2 fonts-dejavu-core

@@ -1,5 +1,6 @@
 #include "duedates/tfelencoscadenze.h"
 
+#include "attachmentscore/attachmentstore.h"
 #include "duedates/repscadenze.h"
 #include "duedates/scheduletotal.h"
 #include "duedates/tffattura.h"
@@ -16,6 +17,7 @@
 #include "paymentscore/seriesstore.h"
 #include "reports/reportpreview.h"
 #include "store/query.h"
+#include "store/recordchanges.h"
 #include "store/recordwrite.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
@@ -30,6 +32,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,10 +121,11 @@ TFElencoScadenze::TFElencoScadenze(QWidget *parent) : QDialog(parent)
     connect(m_from, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     connect(m_to, &QDateEdit::dateChanged, this, &TFElencoScadenze::applyFilter);
     applyFilter();
-    // Another program's due dates: read again with the same selection and current row.
+    // Another program's due dates and documents: read again with the same selection and
+    // current row.
     followArchiveChanges(
-        this, DM->Events, {QStringLiteral("TSCADENZE")}, [] { DM->TScadenze->reopen(); },
-        [] { return !DM->TScadenze->isEditing(); });
+        this, DM->Events, {QStringLiteral("TSCADENZE"), QStringLiteral("TALLEGATI")},
+        [] { DM->TScadenze->reopen(); }, [] { return !DM->TScadenze->isEditing(); });
 }
 
 QWidget *TFElencoScadenze::buildTop()
@@ -243,6 +247,18 @@ void TFElencoScadenze::buildPanel()
     m_struckFont.setStrikeOut(true);
     grid->viewModel()->setRowStyle(
         [this](int row, int column, int role) { return rowStyle(row, column, role); });
+    // The paperclip of the due dates with documents: one grouped read at each reading
+    // of the rows and each change of a document.
+    const auto mark = [this, grid] {
+        m_documents =
+            AttachmentStore(*DM).counts(AttachmentOwner::DueDate, m_from->date(), m_to->date());
+        grid->viewport()->update();
+    };
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, mark);
+    connect(DM->Changes, &RecordChanges::changed, this, [mark](const RecordChange &c) {
+        if (c.table == QLatin1String("TALLEGATI"))
+            mark();
+    });
 
     m_panel->footer()->setTextStyle(QStringLiteral("font-weight: bold;"));
     connect(grid->model(), &QAbstractItemModel::modelReset, this, &TFElencoScadenze::refreshTotals);
@@ -329,6 +345,11 @@ void TFElencoScadenze::applyFilter()
 
 QVariant TFElencoScadenze::rowStyle(int row, int column, int role) const
 {
+    if (role == Qt::DecorationRole && column == DescrizioneColumn &&
+        m_documents.contains(DM->TScadenze->value(row, m_idField).toInt())) {
+        static const QIcon clip(QStringLiteral(":/pictures/graffetta.svg"));
+        return clip;
+    }
     // Asked for every cell at every repaint: the field indexes are looked up once.
     const TableView &view = *DM->TScadenze;
     if (role == Qt::DisplayRole && column == ImportoColumn && !m_paid.isEmpty()) {

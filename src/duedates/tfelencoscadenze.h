@@ -103,5 +103,6 @@ private:
     QFont m_struckFont;
     int m_completedField = -1;
     int m_dateField = -1;
+    QHash<int, int> m_documents; // the due dates shown that have documents
     bool m_placed = false;
 };

@@ -1,5 +1,6 @@
 #include "duedates/tfscadenze.h"
 
+#include "attachments/attachmentlist.h"
 #include "duedatescore/duedatestore.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -174,7 +176,11 @@ void TFScadenze::writeRow()
     if (m_occurrence || series)
         if (const std::optional<SeriesStore::Occurrence> o = store.occurrenceOf(saved.id))
             store.advance(QDate::currentDate(), o->series.id);
+    // The documents of its "Alle&gati" list in the same write: neither stays without
+    // the other.
+    m_attachments->apply(write, saved.id);
     write.commit();
+    m_attachments->saved(saved.id);
     m_edit.stored(saved);
     m_occurrence = SeriesStore::read(*DM, saved.id);
 }
@@ -344,6 +350,10 @@ void TFScadenze::buildWindow()
     outer->setContentsMargins(16, 16, 16, 12);
     outer->setSpacing(14);
     outer->addLayout(grid);
+    m_attachments = new AttachmentList(AttachmentOwner::DueDate, m_edit.id(), this);
+    m_attachments->acceptDropsOn(this);
+    connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
+    outer->addWidget(m_attachments);
     outer->addWidget(buttonsRow());
 
     connect(m_description, &QPlainTextEdit::textChanged, this, &TFScadenze::limitDescription);
@@ -422,9 +432,10 @@ void TFScadenze::showEvent(QShowEvent *event)
     if (!m_tabOrderApplied) {
         m_tabOrderApplied = true;
         // The inputs in the order the card reads, then "&Salva (F10)", "&Annulla".
-        const QList<QWidget *> order{m_date,      m_counterpart, m_description, m_amount,
-                                     m_completed, m_repeat,      m_endKind,     m_until,
-                                     m_times,     saveButton(),  cancelButton()};
+        const QList<QWidget *> order{
+            m_date,       m_counterpart, m_description, m_amount, m_completed,
+            m_repeat,     m_endKind,     m_until,       m_times,  m_attachments->view(),
+            saveButton(), cancelButton()};
         for (int i = 0; i + 1 < order.size(); ++i)
             setTabOrder(order[i], order[i + 1]);
     }

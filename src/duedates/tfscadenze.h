@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class AttachmentList;
 class DateBox;
 class FieldBinding;
 class QCheckBox;
@@ -24,8 +25,8 @@ class QToolButton;
 // three or six months, yearly) that ends never, on a day or after a number of times;
 // a change of an occurrence asks whether the following ones change with it. The save
 // needs a date, then a description; it hands the edited value to DueDateStore (and the
-// series to SeriesStore, in the same transaction), and saved() is what the archive
-// then holds. Show it with exec().
+// series to SeriesStore, and the documents of its "Alle&gati" list, in the same
+// transaction), and saved() is what the archive then holds. Show it with exec().
 class TFScadenze final : public EditorWindow
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
     QPlainTextEdit *descriptionBox() const { return m_description; }
     QLineEdit *amountBox() const { return m_amount; }
     QCheckBox *completedBox() const { return m_completed; }
+    AttachmentList *attachments() const { return m_attachments; }
     // "Ripeti :" (0 "Nessuna", then by months) and its end: "Fine :" "Mai", "Il giorno"
     // (the day box) or "Dopo" (the number of times).
     QComboBox *repeatBox() const { return m_repeat; }
@@ -85,6 +87,7 @@ private:
     QPlainTextEdit *m_description;
     QLineEdit *m_amount;
     QCheckBox *m_completed;
+    AttachmentList *m_attachments = nullptr;
     FieldBinding *m_dateBinding = nullptr;
     FieldBinding *m_counterpartBinding = nullptr;
     FieldBinding *m_descriptionBinding = nullptr;

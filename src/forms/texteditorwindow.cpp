@@ -1,5 +1,8 @@
 #include "forms/texteditorwindow.h"
 
+#include "store/dberror.h"
+#include "store/tableview.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -13,6 +16,9 @@ TextEditorWindow::TextEditorWindow(TableView &view, Config config, QWidget *pare
     m_box->setMaxLength(m_cfg.maxLength);
     m_box->setMinimumWidth(380);
     m_label->setBuddy(m_box);
+    m_id = view.value(QStringLiteral("ID")).toInt();
+    if (view.state() == TableView::State::Edit)
+        m_asRead = view.value(m_cfg.field).toString();
     bind(m_box, m_cfg.field);
     setInitialFocus(m_box);
 
@@ -28,4 +34,28 @@ TextEditorWindow::TextEditorWindow(TableView &view, Config config, QWidget *pare
 bool TextEditorWindow::validate()
 {
     return requireText(m_box, m_cfg.emptyMessage);
+}
+
+void TextEditorWindow::setWriter(Write write, Load load)
+{
+    m_write = std::move(write);
+    m_load = std::move(load);
+}
+
+void TextEditorWindow::writeRow()
+{
+    if (!m_write) {
+        EditorWindow::writeRow();
+        return;
+    }
+    try {
+        m_write(m_id, m_box->text(), m_asRead);
+        m_saved = true;
+    } catch (const RowConflictError &) {
+        // The next save starts from what the archive holds now, as the view's would.
+        if (m_load)
+            m_asRead = m_load(m_id);
+        throw;
+    }
+    view().cancel(); // the row is stored: the list reads it again, and finds it by its ID
 }

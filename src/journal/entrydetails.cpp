@@ -59,6 +59,8 @@ EntryDetails::EntryDetails(QWidget *parent) : QFrame(parent)
     m_detDareB = value(QStringLiteral("detDareB"));
     m_detAvereB = value(QStringLiteral("detAvereB"));
     m_detBanca = value(QStringLiteral("detBanca"));
+    m_detAllegati = value(QStringLiteral("detAllegati"));
+    m_detAllegati->hide();
     // An amount stays on one line: the panel is made wide enough for it.
     for (QLabel *l : {m_detDareC, m_detAvereC, m_detFuoriCassa, m_detDareB, m_detAvereB}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -86,6 +88,7 @@ EntryDetails::EntryDetails(QWidget *parent) : QFrame(parent)
     m_detScadenza = value(QStringLiteral("detScadenza"));
     g->addWidget(m_scadenzaCaption, 8, 0);
     g->addWidget(m_detScadenza, 8, 1, 1, 3);
+    g->addWidget(m_detAllegati, 9, 0, 1, 4);
     m_scadenzaCaption->hide();
     m_detScadenza->hide();
     g->setColumnStretch(1, 1);
@@ -114,6 +117,14 @@ void EntryDetails::placeOver(const QRect &grid, int scrollBarWidth)
     setGeometry(qMax(grid.left(), grid.right() - scrollBarWidth - width - 4),
                 qMax(grid.top(), grid.bottom() - height - 4), width, height);
     raise();
+}
+
+void EntryDetails::showDocuments(const QStringList &names)
+{
+    m_detAllegati->setText(names.isEmpty()
+                               ? QString()
+                               : QStringLiteral("ALLEGATI : ") + names.join(QStringLiteral(", ")));
+    m_detAllegati->setVisible(!names.isEmpty());
 }
 
 void EntryDetails::showEntry(const std::optional<VTTotali::Row> &row)

@@ -22,6 +22,8 @@ public:
 
     // The entry's texts; null clears them.
     void showEntry(const std::optional<VTTotali::Row> &row);
+    // The names of the entry's documents, under its bank; none hides the line.
+    void showDocuments(const QStringList &names);
     // Over the lower right of `grid` (in the parent's coordinates), left of its
     // vertical scroll bar.
     void placeOver(const QRect &grid, int scrollBarWidth);
@@ -39,6 +41,7 @@ private:
     QLabel *m_detDareB;
     QLabel *m_detAvereB;
     QLabel *m_detBanca;
+    QLabel *m_detAllegati;
     QLabel *m_scadenzaCaption;
     QLabel *m_detScadenza;
 };

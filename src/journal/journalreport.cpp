@@ -1,5 +1,7 @@
 #include "journal/journalreport.h"
 
+#include "attachmentscore/attachmentstore.h"
+
 #include "formats/formats.h"
 #include "journal/tfmail.h"
 #include "reports/pdfwriter.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 
 #include <stdexcept>
@@ -61,11 +64,20 @@ QVariant columnOf(const VTTotali &rows, int r, int column)
     return {};
 }
 
-// DSPNota: the rows read in place, through the row set's shared copy.
-std::shared_ptr<TableDataSource> dspNota(const VTTotali &rows)
+// DSPNota: the rows read in place, through the row set's shared copy. An entry's
+// documents are named after its operation.
+std::shared_ptr<TableDataSource> dspNota(const VTTotali &rows,
+                                         const QHash<int, QStringList> &documents)
 {
     return std::make_shared<TableDataSource>(
-        kColumns, rows.size(), [rows](int row, int column) { return columnOf(rows, row, column); });
+        kColumns, rows.size(), [rows, documents](int row, int column) {
+            if (column == 13 && documents.contains(rows.id(row)))
+                return QVariant(columnOf(rows, row, column).toString().trimmed() +
+                                QStringLiteral(" (Allegati: ") +
+                                documents.value(rows.id(row)).join(QStringLiteral(", ")) +
+                                QLatin1Char(')'));
+            return columnOf(rows, row, column);
+        });
 }
 
 // Where the columns of a layout stand, in millimetres from the left margin.
@@ -237,8 +249,11 @@ JournalReport::JournalReport(const RegisterSnapshot &r, const BoxTexts &texts)
     s.to = texts.to;
     s.periodStart = r.filter.periodStart;
     s.periodEnd = r.filter.periodEnd;
-    if (DM)
+    if (DM) {
         s.webAddress = DM->settings().makerWebSite();
+        s.documents =
+            AttachmentStore(*DM).names(AttachmentOwner::Entry, s.periodStart, s.periodEnd);
+    }
 }
 
 JournalReport::JournalReport(State state) : m_state(std::move(state)) {}
@@ -254,7 +269,7 @@ std::shared_ptr<Report> JournalReport::journal() const
     page.orientation = QPageLayout::Landscape;
     page.marginsMm = QMarginsF(10, 10, 10, 10);
     ReportLayout &l = report->addLayout(page);
-    l.data = dspNota(s.rows);
+    l.data = dspNota(s.rows, s.documents);
     const Columns &c = kReportColumns;
     addTitleHeaderAndRows(l, c, K::PageHeader, 4.5, true);
 
@@ -325,7 +340,7 @@ std::shared_ptr<Report> JournalReport::spreadsheet() const
     page.marginsMm = QMarginsF(10, 10, 10, 10);
     page.endless = true;
     ReportLayout &l = report->addLayout(page);
-    l.data = dspNota(s.rows);
+    l.data = dspNota(s.rows, s.documents);
     // One page: the header stands once, above the rows.
     addTitleHeaderAndRows(l, kSheetColumns, K::Header, 4, false);
     report->setVariable(QStringLiteral("Period"), s.from + QStringLiteral(" - ") + s.to);
@@ -359,6 +374,19 @@ JournalReport::MailPdf JournalReport::pdfWriter() const
         if (!result.ok)
             throw std::runtime_error(result.message.toStdString());
     };
+}
+
+QVector<Attachment> JournalReport::documentsSent() const
+{
+    QSet<int> listed;
+    for (int r = 0; r < m_state.rows.size(); ++r)
+        listed.insert(m_state.rows.id(r));
+    QVector<Attachment> documents;
+    for (const Attachment &a : AttachmentStore(*DM).listIn(AttachmentOwner::Entry,
+                                                           m_state.periodStart, m_state.periodEnd))
+        if (listed.contains(a.ownerId))
+            documents << a;
+    return documents;
 }
 
 QString JournalReport::pdfFileName() const

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "attachmentscore/attachment.h"
 #include "journalcore/journalregister.h"
 #include "journalcore/vttotali.h"
 #include "reports/exportresult.h"
 #include "reports/report.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -44,6 +47,9 @@ public:
         QDate periodEnd;
         QString webAddress; // in the page footer
         QDate printDate = QDate::currentDate();
+        // The names of the documents of each entry that has any, named after its
+        // operation in the report and the spreadsheet.
+        QHash<int, QStringList> documents;
     };
 
     // The register window's box texts: the month list, the year box, the two dates.
@@ -76,6 +82,8 @@ public:
 
     // The mail window's PDF: this journal report.
     MailPdf pdfWriter() const;
+    // The documents of the entries the report lists, which the mail window offers.
+    QVector<Attachment> documentsSent() const;
     // The mail window's name of that PDF ("Prima Nota 2010 MARZO.pdf").
     QString pdfFileName() const;
 

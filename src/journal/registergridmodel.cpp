@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 
 namespace {
 
@@ -92,10 +93,20 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
             return amountCell(set.amount(r, VTTotali::SaldoBanca), true);
         }
         return {};
+    case Qt::DecorationRole:
+        if (c == VTTotali::ColOperazioneControparte && m_documents.contains(set.id(r))) {
+            static const QIcon clip(QStringLiteral(":/pictures/graffetta.svg"));
+            return clip;
+        }
+        return {};
     case Qt::ToolTipRole:
-        return c == VTTotali::ColOperazioneControparte
-                   ? QVariant(set.operation(r) + QStringLiteral(" - ") + set.counterpart(r))
-                   : QVariant();
+        if (c != VTTotali::ColOperazioneControparte)
+            return {};
+        if (const int n = m_documents.value(set.id(r)); n > 0)
+            return set.operation(r) + QStringLiteral(" - ") + set.counterpart(r) +
+                   (n == 1 ? QStringLiteral("\n1 documento allegato")
+                           : QStringLiteral("\n%1 documenti allegati").arg(n));
+        return set.operation(r) + QStringLiteral(" - ") + set.counterpart(r);
     case Qt::TextAlignmentRole:
         if (c == VTTotali::ColData)
             return int(Qt::AlignCenter);
@@ -116,6 +127,17 @@ QVariant RegisterGridModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+void RegisterGridModel::setDocumentCounts(QHash<int, int> counts)
+{
+    if (counts == m_documents)
+        return;
+    m_documents = std::move(counts);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, VTTotali::ColOperazioneControparte),
+                         index(rowCount() - 1, VTTotali::ColOperazioneControparte),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 QVariant RegisterGridModel::headerData(int section, Qt::Orientation orientation, int role) const

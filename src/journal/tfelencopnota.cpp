@@ -1,5 +1,6 @@
 #include "journal/tfelencopnota.h"
 
+#include "attachmentscore/attachmentstore.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
 #include "journal/closedperiodbar.h"
@@ -19,6 +20,7 @@
 #include "reports/spreadsheetwriter.h"
 #include "store/dberror.h"
 #include "store/namelists.h"
+#include "store/recordchanges.h"
 #include "store/recordwrite.h"
 #include "store/tdm.h"
 #include "store/userdialogs.h"
@@ -89,14 +91,15 @@ TFElencoPNota::TFElencoPNota(QWidget *parent)
     outer->addWidget(buttons);
 
     m_details = new EntryDetails(this);
+    followDocuments();
     connectFilterBar();
     m_filterBar->reloadLists();
     m_strips->show(*m_register);
     fitColumns();
     // A window opened from here works on the journal view: the others' changes wait.
     m_follower = followArchiveChanges(
-        this, DM->Events, {QStringLiteral("TPNOTA")}, [this] { followOthers(); },
-        [this] { return m_shown && !m_register->isHeld(); });
+        this, DM->Events, {QStringLiteral("TPNOTA"), QStringLiteral("TALLEGATI")},
+        [this] { followOthers(); }, [this] { return m_shown && !m_register->isHeld(); });
 }
 
 TFElencoPNota::Place TFElencoPNota::place() const
@@ -125,6 +128,7 @@ void TFElencoPNota::restore(const Place &place)
 void TFElencoPNota::followOthers()
 {
     const Place before = place();
+    readDocumentMarks(); // another program's documents come with its entries
     refresh();
     restore(before);
     // The rows replaced under a busy office's load would otherwise stay with the
@@ -301,11 +305,35 @@ int TFElencoPNota::currentRow() const
     return i.isValid() && i.row() < m_register->rowSet().size() ? i.row() : -1;
 }
 
+void TFElencoPNota::followDocuments()
+{
+    readDocumentMarks();
+    connect(DM->Changes, &RecordChanges::changed, this, [this](const RecordChange &c) {
+        if (c.table == QLatin1String("TALLEGATI"))
+            readDocumentMarks();
+    });
+}
+
+void TFElencoPNota::readDocumentMarks()
+{
+    // Which entries have documents, all of them in one grouped read of the documents'
+    // small rows (never their content), kept until a document changes: changing the
+    // period then reads nothing more.
+    m_model->setDocumentCounts(AttachmentStore(*DM).counts(AttachmentOwner::Entry));
+    showDetails(currentRow());
+}
+
 void TFElencoPNota::showDetails(int row)
 {
     const VTTotali &rows = m_register->rowSet();
     m_details->showEntry(row >= 0 && row < rows.size() ? std::optional(rows.row(row))
                                                        : std::nullopt);
+    const int id = row >= 0 && row < rows.size() ? rows.id(row) : 0;
+    QStringList documents;
+    if (m_model->documentCount(id) > 0)
+        for (const Attachment &a : AttachmentStore(*DM).list(AttachmentOwner::Entry, id))
+            documents << a.name;
+    m_details->showDocuments(documents);
     if (m_details->isVisible())
         placeDetails();
 }
@@ -548,6 +576,7 @@ void TFElencoPNota::BInviaClick()
         // cannot refresh while the mail window is open over it.
         const JournalReport r = report();
         TFMail window(r.pdfWriter(), r.pdfFileName(), this);
+        window.setDocuments(r.documentsSent()); // offered as one zip
         window.exec();
     });
 }

@@ -90,6 +90,9 @@ private:
     void fitColumns();
     void fitWindowWidth();
     void showDetails(int row);
+    // Marks the entries with documents and lists them in the details, following changes.
+    void followDocuments();
+    void readDocumentMarks();
     void placeDetails();
     // The editor over the register on the entry; the ID it saved (0: none), already
     // placed in the register's rows.

@@ -1,5 +1,8 @@
 #include "journal/tfmail.h"
 
+#include "attachmentscore/attachmentkind.h"
+#include "attachmentscore/attachmentzip.h"
+
 #include "net/netoptions.h"
 #include "net/offthread.h"
 #include "net/smtpsender.h"
@@ -8,6 +11,7 @@
 #include "store/tdm.h"
 #include "store/userdialogs.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
@@ -92,6 +96,34 @@ TFMail::TFMail(PdfWriter writePdf, const QString &pdfName, QWidget *parent)
 }
 
 TFMail::~TFMail() = default;
+
+void TFMail::setDocuments(const QVector<Attachment> &documents)
+{
+    m_documents = documents;
+    if (documents.isEmpty())
+        return;
+    const qint64 bytes = AttachmentZip::contentBytes(documents);
+    const qint64 limit = DM->settings().attachmentMailLimitBytes();
+    m_documentsBox = new QCheckBox(this);
+    m_documentsBox->setObjectName(QStringLiteral("CBDocumenti"));
+    const QString count = documents.size() == 1
+                              ? QStringLiteral("il documento")
+                              : QStringLiteral("i %1 documenti").arg(documents.size());
+    m_documentsBox->setText(QStringLiteral("Allega anche %1 dei movimenti in un file zip (%2)")
+                                .arg(count, AttachmentKinds::sizeText(bytes)));
+    if (bytes > limit) {
+        m_documentsBox->setEnabled(false);
+        m_documentsBox->setToolTip(
+            QStringLiteral("I documenti superano i %1 che una E-Mail può portare "
+                           "(\"Attachments/MailMaxMB\" nelle impostazioni).")
+                .arg(AttachmentKinds::sizeText(limit)));
+    } else {
+        m_documentsBox->setChecked(true);
+    }
+    m_documentsBox->setGeometry(8, height(), width() - 16, 22);
+    m_documentsBox->show();
+    setFixedSize(width(), height() + 26);
+}
 
 QString TFMail::pdfFileName(const QString &month, const QString &year, const QDate &from,
                             const QDate &to)
@@ -215,6 +247,16 @@ QString TFMail::send()
     message.attachmentPath = pdfPath;
     message.attachmentName = m_pdfName;
     message.attachmentType = QStringLiteral("application/pdf");
+    if (m_documentsBox && m_documentsBox->isEnabled() && m_documentsBox->isChecked()) {
+        MailFile zip;
+        zip.name = QStringLiteral("Documenti ") + QFileInfo(m_pdfName).completeBaseName() +
+                   QStringLiteral(".zip");
+        zip.path = QDir(DM->tempFolder()).filePath(zip.name);
+        zip.type = QStringLiteral("application/zip");
+        if (QString error = AttachmentZip::write(*DM, m_documents, zip.path); !error.isEmpty())
+            return error;
+        message.moreFiles << zip;
+    }
     m_gauge->setRange(0, int(qMin<qint64>(pdf.size(), std::numeric_limits<int>::max())));
     m_gauge->setValue(0);
 

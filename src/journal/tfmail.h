@@ -1,10 +1,14 @@
 #pragma once
 
+#include "attachmentscore/attachment.h"
+
 #include <QDialog>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
 
+class QCheckBox;
 class QDate;
 class QLabel;
 class QLineEdit;
@@ -40,6 +44,11 @@ public:
     QLineEdit *addressBox() const { return m_EMail; }
     QLineEdit *passwordBox() const { return m_EPassword; }
     QProgressBar *gauge() const { return m_gauge; }
+    // The documents of the entries sent: offered, with their size, as one zip file
+    // beside the PDF ("Documenti " and the PDF's name, ".zip"), up to the settings'
+    // limit of a mail. None: nothing is offered.
+    void setDocuments(const QVector<Attachment> &documents);
+    QCheckBox *documentsBox() const { return m_documentsBox; }
     bool isSending() const { return m_sending; }
 
 public slots:
@@ -69,4 +78,6 @@ private:
     QPushButton *m_BChiudi;
     QPushButton *m_BInvia;
     QProgressBar *m_gauge;
+    QVector<Attachment> m_documents;
+    QCheckBox *m_documentsBox = nullptr;
 };

@@ -1,11 +1,12 @@
 #include "journal/tfpnota.h"
 
+#include "attachments/attachmentlist.h"
 #include "formats/formats.h"
 #include "forms/navigator.h"
 #include "journalcore/closedperiod.h"
 #include "journalcore/journalstore.h"
 #include "store/dberror.h"
-#include "store/namelists.h"
+#include "store/nameliststore.h"
 #include "store/query.h"
 #include "store/recordwrite.h"
 #include "store/tableview.h"
@@ -33,6 +34,7 @@
 #include <QStringListModel>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -211,6 +213,7 @@ void TFPNota::writeRow()
         }
         write.commit();
         m_edit.stored(stored);
+        m_attachments->saved(stored.id);
     } catch (...) {
         if (readAgain) {
             try {
@@ -232,10 +235,11 @@ bool TFPNota::reloadValue()
 
 void TFPNota::applyTabOrder()
 {
-    const QList<QWidget *> order{m_DBDate,        m_CBInt,        m_CBGruppi,     m_LbButton4,
-                                 m_EOperazione,   m_EImporto,     m_EUscitaCassa, m_EFuoriCassa,
-                                 m_EEntrataBanca, m_EUsciteBanca, m_CBBanca,      saveButton(),
-                                 cancelButton(),  m_LbButton1,    m_LbButton2};
+    const QList<QWidget *> order{
+        m_DBDate,        m_CBInt,        m_CBGruppi,     m_LbButton4,
+        m_EOperazione,   m_EImporto,     m_EUscitaCassa, m_EFuoriCassa,
+        m_EEntrataBanca, m_EUsciteBanca, m_CBBanca,      saveButton(),
+        cancelButton(),  m_LbButton1,    m_LbButton2,    m_attachments->view()};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -249,6 +253,18 @@ void TFPNota::showEvent(QShowEvent *event)
         m_tabOrderApplied = true;
         applyTabOrder();
     }
+}
+
+AttachmentList *TFPNota::buildAttachments()
+{
+    m_attachments = new AttachmentList(AttachmentOwner::Entry, m_edit.id(), this);
+    m_attachments->acceptDropsOn(this);
+    connect(m_attachments, &AttachmentList::changed, this, [this] { setClean(false); });
+    // The documents added and removed go with the entry, or not at all.
+    addSaveStep([this](RecordWrite &write, const JournalEntry &stored) {
+        m_attachments->apply(write, stored.id);
+    });
+    return m_attachments;
 }
 
 void TFPNota::buildWindow()
@@ -374,6 +390,7 @@ void TFPNota::buildWindow()
     outer->setContentsMargins(16, 16, 16, 12);
     outer->setSpacing(14);
     outer->addLayout(grid);
+    outer->addWidget(buildAttachments());
     outer->addWidget(buttonsRow());
 
     m_LbButton1->setFocusPolicy(Qt::StrongFocus);
@@ -508,21 +525,13 @@ namespace {
 // The quick adds: a text goes into a (cached) list of names unless exactly that text
 // is there already (the engine's plain equality, so letter case counts). True when
 // a row was added, applied and committed.
-bool addToList(TableView &list, const QString &table, const QString &column, const QString &text)
+// Adds the name to its list unless it is there; the list's view, read by the lists'
+// window, is read again.
+bool addToList(NameLists::List list, TableView &view, const QString &text)
 {
-    if (Query::scalar(*DM->TSGenerico,
-                      QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(column, table), {text})
-            .isValid())
+    if (!NameListStore(*DM, list).add(text))
         return false;
-    {
-        WriteGuard write(list, WriteGuard::OnFailure::DiscardUpdates);
-        list.append();
-        list.setValue(QStringLiteral("ID"), DM->ProssimoID(table));
-        list.setValue(column, text);
-        list.post();
-        write.commit();
-    }
-    list.reopen();
+    view.reopen();
     return true;
 }
 
@@ -536,7 +545,7 @@ void TFPNota::LbButton1Click()
         m_EOperazione->setFocus();
         return;
     }
-    addToList(*DM->TOperazioni, QStringLiteral("TOPERAZIONI"), QStringLiteral("OPERAZIONE"), text);
+    addToList(NameLists::List::Operations, *DM->TOperazioni, text);
 }
 
 void TFPNota::LbButton4Click()
@@ -547,8 +556,7 @@ void TFPNota::LbButton4Click()
         m_CBGruppi->setFocus();
         return;
     }
-    if (!addToList(*DM->TDescrizioni, QStringLiteral("TDESCRIZIONI"), QStringLiteral("DESCRIZIONE"),
-                   text))
+    if (!addToList(NameLists::List::Categories, *DM->TDescrizioni, text))
         return;
     loadCategories(); // the box keeps the text, now selected among the items
 }

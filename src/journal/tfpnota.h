@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class AttachmentList;
 class DateBox;
 class FieldBinding;
 class QComboBox;
@@ -25,7 +26,8 @@ class QToolButton;
 // hands the entry to JournalStore, in one transaction with the save steps added; saved()
 // is then the entry as stored, with its ID. The typed operation and category can be
 // added to their lists, and the contacts, banks and operations lists can be opened
-// from here.
+// from here. Its "Alle&gati" list holds the documents added and removed until the
+// save, which writes them in the entry's own transaction.
 class TFPNota final : public EditorWindow
 {
     Q_OBJECT
@@ -51,6 +53,8 @@ public:
     // Replaces the items of a list without the box reporting a change, keeping the
     // text it shows (selected again when it is among the new items).
     static void setItemsKeepingText(QComboBox *box, const QStringList &items);
+    // "Alle&gati": the entry's documents, saved with it.
+    AttachmentList *attachments() const { return m_attachments; }
 
 public slots:
     void BSelIntestatarioClick();
@@ -70,6 +74,8 @@ protected:
 
 private:
     void buildWindow();
+    // "Alle&gati", dropped files taken on the whole window.
+    AttachmentList *buildAttachments();
     void applyTabOrder();
     void loadContacts();
     void loadBanks();
@@ -94,6 +100,7 @@ private:
     QComboBox *m_CBGruppi;
     QPushButton *m_LbButton4;
     QPlainTextEdit *m_EOperazione;
+    AttachmentList *m_attachments = nullptr;
     QLineEdit *m_EImporto;
     QLineEdit *m_EUscitaCassa;
     QLineEdit *m_EFuoriCassa;

@@ -1,5 +1,6 @@
 #include "journalcore/journaldaysums.h"
 
+#include "store/journalcolumns.h"
 #include "store/query.h"
 
 #include <QStringList>
@@ -16,8 +17,8 @@ namespace {
 QString amountColumns(const char *wrap)
 {
     QStringList cols;
-    for (const char *c : {"CASSAAVERE", "CASSADARE", "BANCAAVERE", "BANCADARE", "FUORICASSA"})
-        cols << QString::fromLatin1(wrap).arg(microsSql(c));
+    for (const QString &c : JournalColumns::amountNames())
+        cols << QString::fromLatin1(wrap).arg(microsSql(c.toLatin1().constData()));
     return cols.join(QStringLiteral(", "));
 }
 

@@ -5,6 +5,7 @@
 #include "store/dberror.h"
 #include "store/journalcolumns.h"
 #include "store/recordchanges.h"
+#include "store/recordstore.h"
 #include "store/recordtable.h"
 #include "store/recordwrite.h"
 #include "store/tdm.h"
@@ -27,21 +28,6 @@ const RecordTable &table()
     }
     static const RecordTable t(kTable, columns);
     return t;
-}
-
-// Tells the readers of the journal's figures around one row statement.
-template <typename Write>
-void announced(RecordWrite &write, const QVariantList &stored, const QVariantList &next,
-               Write statement)
-{
-    RecordChanges *changes = write.dm().Changes;
-    if (changes)
-        changes->announceWriting(&write.transaction(), kTable,
-                                 QVector<QVariant>(stored.begin(), stored.end()),
-                                 QVector<QVariant>(next.begin(), next.end()));
-    statement();
-    if (changes)
-        changes->announceWritten(&write.transaction(), kTable);
 }
 
 std::optional<QVariantList> rowOf(const std::optional<JournalEntry> &e)
@@ -111,46 +97,33 @@ JournalEntry JournalStore::fromColumns(const QVariantList &row)
 
 JournalStore::JournalStore(TDM &dm, RecordWrite *write) : m_dm(dm), m_write(write) {}
 
+// The day sums follow each row this writer changes in the journal's transaction.
+RecordStore JournalStore::records() const
+{
+    RecordStore records(m_dm, *m_dm.TSTPNota, m_write, table());
+    records.announceRows();
+    return records;
+}
+
 std::optional<JournalEntry> JournalStore::load(int id) const
 {
-    Transaction &tr = m_write ? m_write->transaction() : *m_dm.TSTPNota;
-    const std::optional<QVariantList> row = table().load(tr, id);
+    const std::optional<QVariantList> row = records().load(id);
     return row ? std::optional<JournalEntry>(fromColumns(*row)) : std::nullopt;
 }
 
 JournalEntry JournalStore::save(const JournalEntry &entry,
                                 const std::optional<JournalEntry> &asRead)
 {
-    std::optional<RecordWrite> own;
-    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTPNota);
+    // The value as given with its ID, not read back from the columns: the amounts'
+    // DOUBLE columns need not give the same millionths back.
     JournalEntry saved = entry;
-    const bool isNew = saved.id == 0;
-    if (isNew) {
-        saved.id = write.nextId(kTable);
-        announced(write, {}, columns(saved),
-                  [&] { table().insert(write.transaction(), columns(saved)); });
-    } else {
-        const QVariantList stored = asRead ? columns(*asRead) : columns(saved);
-        announced(write, stored, columns(saved),
-                  [&] { table().update(write.transaction(), columns(saved), rowOf(asRead)); });
-    }
-    write.note({kTable, isNew ? RecordChange::Kind::Added : RecordChange::Kind::Changed, saved.id});
-    if (own)
-        own->commit();
+    saved.id = records().save(columns(entry), rowOf(asRead)).value(JournalColumns::Id).toInt();
     return saved;
 }
 
 void JournalStore::remove(int id, const std::optional<JournalEntry> &asRead)
 {
-    std::optional<RecordWrite> own;
-    RecordWrite &write = m_write ? *m_write : own.emplace(m_dm, *m_dm.TSTPNota);
-    JournalEntry gone;
-    gone.id = id;
-    announced(write, asRead ? columns(*asRead) : columns(gone), {},
-              [&] { table().remove(write.transaction(), id, rowOf(asRead)); });
-    write.note({kTable, RecordChange::Kind::Removed, id});
-    if (own)
-        own->commit();
+    records().remove(id, rowOf(asRead));
 }
 
 qint64 JournalStore::restore(const HistoryRow &h, bool newId)

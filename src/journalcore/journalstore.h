@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class RecordStore;
 class RecordWrite;
 class TDM;
 struct HistoryRow;
@@ -44,6 +45,8 @@ public:
     static JournalEntry fromColumns(const QVariantList &row);
 
 private:
+    RecordStore records() const;
+
     TDM &m_dm;
     RecordWrite *m_write;
 };

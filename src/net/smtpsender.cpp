@@ -186,6 +186,9 @@ QString invalidMessage(const MailMessage &message)
         return QStringLiteral("Indirizzo o oggetto non valido: contiene un a capo.");
     if (!QFileInfo(message.attachmentPath).isFile())
         return QStringLiteral("File da allegare non trovato: %1").arg(message.attachmentPath);
+    for (const MailFile &f : message.moreFiles)
+        if (!QFileInfo(f.path).isFile())
+            return QStringLiteral("File da allegare non trovato: %1").arg(f.path);
     return {};
 }
 
@@ -262,7 +265,8 @@ List setHeaderLines(CURL *curl, const MailMessage &message)
 // The text part and the attachment, set on curl; the parts must live until the
 // transfer ends.
 Mime setParts(CURL *curl, const QByteArray &body, const QByteArray &attachmentPath,
-              const QByteArray &attachmentName, const QByteArray &attachmentType)
+              const QByteArray &attachmentName, const QByteArray &attachmentType,
+              const QList<MailFile> &moreFiles)
 {
     Mime mime(curl_mime_init(curl));
     curl_mimepart *text = curl_mime_addpart(mime.get());
@@ -274,6 +278,14 @@ Mime setParts(CURL *curl, const QByteArray &body, const QByteArray &attachmentPa
     curl_mime_filename(file, attachmentName.constData());
     curl_mime_type(file, attachmentType.constData());
     curl_mime_encoder(file, "base64");
+    // curl copies the names it is given.
+    for (const MailFile &f : moreFiles) {
+        curl_mimepart *more = curl_mime_addpart(mime.get());
+        curl_mime_filedata(more, QFile::encodeName(f.path).constData());
+        curl_mime_filename(more, f.name.toUtf8().constData());
+        curl_mime_type(more, f.type.toUtf8().constData());
+        curl_mime_encoder(more, "base64");
+    }
     // curl makes the top level multipart/mixed for mail.
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
     return mime;
@@ -441,7 +453,8 @@ SmtpSender::Result SmtpSender::send(const MailMessage &message, const Progress &
     const List recipients(curl_slist_append(nullptr, envelope(message.to).constData()));
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
     const List headers = setHeaderLines(curl, message);
-    const Mime mime = setParts(curl, body, attachmentPath, attachmentName, attachmentType);
+    const Mime mime =
+        setParts(curl, body, attachmentPath, attachmentName, attachmentType, message.moreFiles);
     watchExchange(curl, exchange);
 
     const CURLcode code = curl_easy_perform(curl);

@@ -2,11 +2,21 @@
 
 #include "net/netoptions.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 
-// One mail with a text body and one file attached, as a multipart/mixed message.
+// A further file of a mail, after its first.
+struct MailFile
+{
+    QString path;
+    QString name;
+    QString type = QStringLiteral("application/octet-stream");
+};
+
+// One mail with a text body and one file attached (or more), as a multipart/mixed
+// message.
 struct MailMessage
 {
     QString from;
@@ -16,6 +26,7 @@ struct MailMessage
     QString attachmentPath; // the file to attach
     QString attachmentName; // its name in the message
     QString attachmentType = QStringLiteral("application/octet-stream");
+    QList<MailFile> moreFiles; // attached after the first, in this order
 };
 
 // Where and as whom a mail is sent.

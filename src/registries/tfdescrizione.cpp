@@ -1,5 +1,6 @@
 #include "registries/tfdescrizione.h"
 
+#include "store/nameliststore.h"
 #include "store/tdm.h"
 
 TFDescrizione::TFDescrizione(QWidget *parent)
@@ -9,4 +10,13 @@ TFDescrizione::TFDescrizione(QWidget *parent)
                         QStringLiteral("EDescrizione")},
                        parent)
 {
+    setWriter(
+        [](int id, const QString &text, const std::optional<QString> &asRead) {
+            NameListStore store(*DM, NameLists::List::Categories);
+            if (asRead)
+                store.save(id, text, asRead);
+            else
+                store.addAs(id, text);
+        },
+        [](int id) { return NameListStore(*DM, NameLists::List::Categories).load(id); });
 }

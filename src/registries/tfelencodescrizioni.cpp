@@ -3,6 +3,7 @@
 #include "forms/listpanel.h"
 #include "registries/tfdescrizione.h"
 #include "registries/tfoperazione.h"
+#include "store/nameliststore.h"
 #include "store/tableview.h"
 #include "store/tdm.h"
 #include "widgets/fieldbinding.h"
@@ -35,6 +36,16 @@ void setGridSize(ListPanel *panel)
     panel->layout()->setContentsMargins(10, 10, 10, 10);
 }
 
+// The deletion of the current row by the list's writer, refused when another user
+// changed or deleted it since it was shown.
+std::function<void(TableView &)> removeBy(NameLists::List list, const QString &field)
+{
+    return [list, field](TableView &view) {
+        NameListStore(*DM, list).remove(view.value(QStringLiteral("ID")).toInt(),
+                                        view.value(field).toString());
+    };
+}
+
 ListPanel::Config categoriesConfig()
 {
     ListPanel::Config categories;
@@ -47,6 +58,7 @@ ListPanel::Config categoriesConfig()
                                      : QStringLiteral("Modifica Categoria"));
         return editor;
     };
+    categories.removeRow = removeBy(NameLists::List::Categories, categories.nameField);
     return categories;
 }
 
@@ -62,6 +74,7 @@ ListPanel::Config operationsConfig()
                                      : QStringLiteral("Modifica Operazione"));
         return editor;
     };
+    operations.removeRow = removeBy(NameLists::List::Operations, operations.nameField);
     return operations;
 }
 

@@ -1,5 +1,6 @@
 #include "registries/tfoperazione.h"
 
+#include "store/nameliststore.h"
 #include "store/tdm.h"
 
 TFOperazione::TFOperazione(QWidget *parent)
@@ -9,4 +10,13 @@ TFOperazione::TFOperazione(QWidget *parent)
                         QStringLiteral("EOperazione")},
                        parent)
 {
+    setWriter(
+        [](int id, const QString &text, const std::optional<QString> &asRead) {
+            NameListStore store(*DM, NameLists::List::Operations);
+            if (asRead)
+                store.save(id, text, asRead);
+            else
+                store.addAs(id, text);
+        },
+        [](int id) { return NameListStore(*DM, NameLists::List::Operations).load(id); });
 }

@@ -1,5 +1,6 @@
 #include "statscore/yearstatistics.h"
 
+#include "store/journalcolumns.h"
 #include "store/query.h"
 
 #include <QDate>
@@ -23,11 +24,10 @@ Micros fromDoubleSum(const QVariant &sum)
 // group: one figure, summed in the engine, instead of five to carry across.
 QString passSums(bool stats)
 {
-    auto sum = [](const char *column) {
-        return QStringLiteral("COALESCE(SUM(%1), 0)").arg(microsSql(column));
-    };
-    const QStringList five = {sum("CASSAAVERE"), sum("CASSADARE"), sum("BANCAAVERE"),
-                              sum("BANCADARE"), sum("FUORICASSA")};
+    QStringList five;
+    for (const QString &column : JournalColumns::amountNames())
+        five
+            << QStringLiteral("COALESCE(SUM(%1), 0)").arg(microsSql(column.toLatin1().constData()));
     return stats ? five.join(QStringLiteral(", "))
                  : QStringLiteral("%1 - %2 + %3 - %4 + %5")
                        .arg(five[0], five[1], five[2], five[3], five[4]);

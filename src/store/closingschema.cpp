@@ -1,6 +1,7 @@
 #include "store/closingschema.h"
 
 #include "store/dberror.h"
+#include "store/journalcolumns.h"
 #include "store/query.h"
 #include "store/schemastep.h"
 #include "store/transaction.h"
@@ -33,6 +34,47 @@ const QString kVersionTrigger =
                    "  NEW.VERSIONE = NEXT VALUE FOR TCHIUSURA_VERSIONE;\n"
                    "END");
 
+// The entry's columns as a history row keeps them: the journal's own but its ID,
+// which the history names IDPNOTA.
+QStringList entryColumns(const QString &row = {})
+{
+    QStringList columns;
+    const QStringList names = JournalColumns::names();
+    for (int i = 0; i < names.size(); ++i)
+        if (i != JournalColumns::Id)
+            columns << (row.isEmpty() ? names[i] : row + QLatin1Char('.') + names[i]);
+    return columns;
+}
+
+// `items` on two lines, the second from `breakAt` on.
+QString twoLines(const QStringList &items, int breakAt, const QString &indent)
+{
+    return items.mid(0, breakAt).join(QStringLiteral(", ")) + QStringLiteral(",\n") + indent +
+           items.mid(breakAt).join(QStringLiteral(", "));
+}
+
+// The history row of one write, the entry as `row` (NEW or OLD) holds it, with who wrote
+// it when `whoColumns` is given. Laid out, blank for blank, as the triggers made so far:
+// the opening compares a trigger's source with this text.
+QString historyInsert(const QString &row, int indent, const char *whoColumns = nullptr,
+                      const char *whoValues = nullptr)
+{
+    const QString lead(indent, QLatin1Char(' '));
+    const QString more(indent + 2, QLatin1Char(' '));
+    QString sql = lead +
+                  QStringLiteral("INSERT INTO TSTORICO (ID, IDPNOTA, AZIONE, MOMENTO, "
+                                 "UTENTE, ") +
+                  twoLines(entryColumns(), 2, more);
+    if (whoColumns)
+        sql += QStringLiteral(",\n") + more + QLatin1String(whoColumns);
+    sql += QStringLiteral(")\n") + lead + QStringLiteral("VALUES (NEXT VALUE FOR TSTORICO_ID, ") +
+           row + QStringLiteral(".ID, :AZIONE, CURRENT_TIMESTAMP, CURRENT_USER,\n") + more +
+           twoLines(entryColumns(row), 5, more);
+    if (whoValues)
+        sql += QStringLiteral(",\n    ") + QLatin1String(whoValues);
+    return sql + QStringLiteral(");\n");
+}
+
 // The closing trigger as the first releases made it, upgraded once to the one below.
 const QString kClosingTriggerV1 = QStringLiteral(
     "CREATE TRIGGER TPNOTA_CHIUSURA FOR TPNOTA ACTIVE BEFORE INSERT OR UPDATE OR DELETE "
@@ -54,30 +96,21 @@ const QString kClosingTriggerV1 = QStringLiteral(
     "END");
 
 // The history trigger as the first releases made it, upgraded once to the one below.
-const QString kHistoryTriggerV1 = QStringLiteral(
-    "CREATE TRIGGER TPNOTA_STORICO FOR TPNOTA ACTIVE AFTER INSERT OR UPDATE OR DELETE "
-    "POSITION 0 AS\n"
-    "DECLARE VARIABLE AZIONE VARCHAR(20);\n"
-    "BEGIN\n"
-    "  AZIONE = RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE');\n"
-    "  IF (INSERTING) THEN BEGIN\n"
-    "    IF (AZIONE IS NULL) THEN EXIT;\n"
-    "    INSERT INTO TSTORICO (ID, IDPNOTA, AZIONE, MOMENTO, UTENTE, DESCRIZIONE, CONTROPARTE,\n"
-    "      BANCA, CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, FUORICASSA, GRUPPO)\n"
-    "    VALUES (NEXT VALUE FOR TSTORICO_ID, NEW.ID, :AZIONE, CURRENT_TIMESTAMP, CURRENT_USER,\n"
-    "      NEW.DESCRIZIONE, NEW.CONTROPARTE, NEW.BANCA, NEW.CASSAAVERE, NEW.CASSADARE,\n"
-    "      NEW.BANCAAVERE, NEW.BANCADARE, NEW.DATA, NEW.TIPO, NEW.FUORICASSA, NEW.GRUPPO);\n"
-    "    EXIT;\n"
-    "  END\n"
-    "  IF (AZIONE IS NULL) THEN BEGIN\n"
-    "    IF (UPDATING) THEN AZIONE = 'MODIFICATO'; ELSE AZIONE = 'ELIMINATO';\n"
-    "  END\n"
-    "  INSERT INTO TSTORICO (ID, IDPNOTA, AZIONE, MOMENTO, UTENTE, DESCRIZIONE, CONTROPARTE,\n"
-    "    BANCA, CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, FUORICASSA, GRUPPO)\n"
-    "  VALUES (NEXT VALUE FOR TSTORICO_ID, OLD.ID, :AZIONE, CURRENT_TIMESTAMP, CURRENT_USER,\n"
-    "    OLD.DESCRIZIONE, OLD.CONTROPARTE, OLD.BANCA, OLD.CASSAAVERE, OLD.CASSADARE,\n"
-    "    OLD.BANCAAVERE, OLD.BANCADARE, OLD.DATA, OLD.TIPO, OLD.FUORICASSA, OLD.GRUPPO);\n"
-    "END");
+const QString kHistoryTriggerV1 =
+    QStringLiteral("CREATE TRIGGER TPNOTA_STORICO FOR TPNOTA ACTIVE AFTER INSERT OR UPDATE OR "
+                   "DELETE POSITION 0 AS\n"
+                   "DECLARE VARIABLE AZIONE VARCHAR(20);\n"
+                   "BEGIN\n"
+                   "  AZIONE = RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE');\n"
+                   "  IF (INSERTING) THEN BEGIN\n"
+                   "    IF (AZIONE IS NULL) THEN EXIT;\n") +
+    historyInsert(QStringLiteral("NEW"), 4) +
+    QStringLiteral("    EXIT;\n"
+                   "  END\n"
+                   "  IF (AZIONE IS NULL) THEN BEGIN\n"
+                   "    IF (UPDATING) THEN AZIONE = 'MODIFICATO'; ELSE AZIONE = 'ELIMINATO';\n"
+                   "  END\n") +
+    historyInsert(QStringLiteral("OLD"), 2) + QStringLiteral("END");
 
 // Refuses an entry without a date while a period is closed (it could not be told
 // whether it lies in it), as well as any write dated on or before the closing.
@@ -117,45 +150,35 @@ const QString kClosingTrigger = QStringLiteral(
 // program's words for the action, each for its own kind of write (a deletion named a
 // restore would vanish from the deleted entries), and moves the journal's generator
 // past every entry written, so that no ID is given twice whoever wrote it.
-const QString kHistoryTrigger = QStringLiteral(
-    "CREATE OR ALTER TRIGGER TPNOTA_STORICO FOR TPNOTA ACTIVE AFTER INSERT OR UPDATE OR DELETE "
-    "POSITION 0 AS\n"
-    "DECLARE VARIABLE AZIONE VARCHAR(255);\n"
-    "DECLARE VARIABLE ORIGINE BIGINT;\n"
-    "DECLARE VARIABLE NUMERO BIGINT;\n"
-    "BEGIN\n"
-    "  AZIONE = RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE');\n"
-    "  IF (INSERTING) THEN BEGIN\n"
-    "    IF (NEW.ID > GEN_ID(TACCURO_ID_TPNOTA, 0)) THEN\n"
-    "      NUMERO = GEN_ID(TACCURO_ID_TPNOTA, NEW.ID - GEN_ID(TACCURO_ID_TPNOTA, 0));\n"
-    "    IF (AZIONE IS NULL) THEN EXIT;\n"
-    "    IF (AZIONE NOT IN ('IMPORTATO', 'RIPRISTINATO')) THEN\n"
-    "      EXCEPTION TACCURO_AZIONE_IGNOTA 'TACCURO_AZIONE_IGNOTA ' || AZIONE;\n"
-    "    IF (AZIONE = 'RIPRISTINATO') THEN\n"
-    "      ORIGINE = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_ORIGINE') AS BIGINT);\n"
-    "    INSERT INTO TSTORICO (ID, IDPNOTA, AZIONE, MOMENTO, UTENTE, DESCRIZIONE, CONTROPARTE,\n"
-    "      BANCA, CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, FUORICASSA, GRUPPO,\n"
-    "      " TACCURO_WHO_COLUMNS ")\n"
-    "    VALUES (NEXT VALUE FOR TSTORICO_ID, NEW.ID, :AZIONE, CURRENT_TIMESTAMP, CURRENT_USER,\n"
-    "      NEW.DESCRIZIONE, NEW.CONTROPARTE, NEW.BANCA, NEW.CASSAAVERE, NEW.CASSADARE,\n"
-    "      NEW.BANCAAVERE, NEW.BANCADARE, NEW.DATA, NEW.TIPO, NEW.FUORICASSA, NEW.GRUPPO,\n"
-    "    " TACCURO_WHO_VALUES ");\n"
-    "    EXIT;\n"
-    "  END\n"
-    "  IF (AZIONE IS NULL) THEN BEGIN\n"
-    "    IF (UPDATING) THEN AZIONE = 'MODIFICATO'; ELSE AZIONE = 'ELIMINATO';\n"
-    "  END\n"
-    "  IF ((UPDATING AND AZIONE NOT IN ('MODIFICATO', 'IMPORTATO')) OR\n"
-    "      (DELETING AND AZIONE <> 'ELIMINATO')) THEN\n"
-    "    EXCEPTION TACCURO_AZIONE_IGNOTA 'TACCURO_AZIONE_IGNOTA ' || AZIONE;\n"
-    "  INSERT INTO TSTORICO (ID, IDPNOTA, AZIONE, MOMENTO, UTENTE, DESCRIZIONE, CONTROPARTE,\n"
-    "    BANCA, CASSAAVERE, CASSADARE, BANCAAVERE, BANCADARE, DATA, TIPO, FUORICASSA, GRUPPO,\n"
-    "    " TACCURO_WHO_COLUMNS ")\n"
-    "  VALUES (NEXT VALUE FOR TSTORICO_ID, OLD.ID, :AZIONE, CURRENT_TIMESTAMP, CURRENT_USER,\n"
-    "    OLD.DESCRIZIONE, OLD.CONTROPARTE, OLD.BANCA, OLD.CASSAAVERE, OLD.CASSADARE,\n"
-    "    OLD.BANCAAVERE, OLD.BANCADARE, OLD.DATA, OLD.TIPO, OLD.FUORICASSA, OLD.GRUPPO,\n"
-    "    " TACCURO_WHO_VALUES ");\n"
-    "END");
+const QString kHistoryTrigger =
+    QStringLiteral(
+        "CREATE OR ALTER TRIGGER TPNOTA_STORICO FOR TPNOTA ACTIVE AFTER INSERT OR UPDATE OR "
+        "DELETE POSITION 0 AS\n"
+        "DECLARE VARIABLE AZIONE VARCHAR(255);\n"
+        "DECLARE VARIABLE ORIGINE BIGINT;\n"
+        "DECLARE VARIABLE NUMERO BIGINT;\n"
+        "BEGIN\n"
+        "  AZIONE = RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_AZIONE');\n"
+        "  IF (INSERTING) THEN BEGIN\n"
+        "    IF (NEW.ID > GEN_ID(TACCURO_ID_TPNOTA, 0)) THEN\n"
+        "      NUMERO = GEN_ID(TACCURO_ID_TPNOTA, NEW.ID - GEN_ID(TACCURO_ID_TPNOTA, 0));\n"
+        "    IF (AZIONE IS NULL) THEN EXIT;\n"
+        "    IF (AZIONE NOT IN ('IMPORTATO', 'RIPRISTINATO')) THEN\n"
+        "      EXCEPTION TACCURO_AZIONE_IGNOTA 'TACCURO_AZIONE_IGNOTA ' || AZIONE;\n"
+        "    IF (AZIONE = 'RIPRISTINATO') THEN\n"
+        "      ORIGINE = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'TACCURO_ORIGINE') AS "
+        "BIGINT);\n") +
+    historyInsert(QStringLiteral("NEW"), 4, TACCURO_WHO_COLUMNS, TACCURO_WHO_VALUES) +
+    QStringLiteral("    EXIT;\n"
+                   "  END\n"
+                   "  IF (AZIONE IS NULL) THEN BEGIN\n"
+                   "    IF (UPDATING) THEN AZIONE = 'MODIFICATO'; ELSE AZIONE = 'ELIMINATO';\n"
+                   "  END\n"
+                   "  IF ((UPDATING AND AZIONE NOT IN ('MODIFICATO', 'IMPORTATO')) OR\n"
+                   "      (DELETING AND AZIONE <> 'ELIMINATO')) THEN\n"
+                   "    EXCEPTION TACCURO_AZIONE_IGNOTA 'TACCURO_AZIONE_IGNOTA ' || AZIONE;\n") +
+    historyInsert(QStringLiteral("OLD"), 2, TACCURO_WHO_COLUMNS, TACCURO_WHO_VALUES) +
+    QStringLiteral("END");
 
 // Every move of the closing date, by the program or by a plain statement, leaves a
 // row in TCHIUSURE with who did it and from where.
@@ -200,14 +223,7 @@ QString appendOnlyTrigger(const QString &name, const QString &table, const QStri
         .arg(name, table, same.join(QStringLiteral(" AND\n    ")));
 }
 
-const QStringList kHistoryColumns = {
-    QStringLiteral("ID"),          QStringLiteral("IDPNOTA"),    QStringLiteral("AZIONE"),
-    QStringLiteral("MOMENTO"),     QStringLiteral("UTENTE"),     QStringLiteral("DESCRIZIONE"),
-    QStringLiteral("CONTROPARTE"), QStringLiteral("BANCA"),      QStringLiteral("CASSAAVERE"),
-    QStringLiteral("CASSADARE"),   QStringLiteral("BANCAAVERE"), QStringLiteral("BANCADARE"),
-    QStringLiteral("DATA"),        QStringLiteral("TIPO"),       QStringLiteral("FUORICASSA"),
-    QStringLiteral("GRUPPO"),      QStringLiteral("UTENTESO"),   QStringLiteral("MACCHINA"),
-    QStringLiteral("INDIRIZZO"),   QStringLiteral("ORIGINE")};
+const QStringList kHistoryColumns = ClosingSchema::historyColumns();
 const QStringList kClosingColumns = {QStringLiteral("ID"),        QStringLiteral("AZIONE"),
                                      QStringLiteral("DATA"),      QStringLiteral("PRECEDENTE"),
                                      QStringLiteral("MOMENTO"),   QStringLiteral("UTENTE"),
@@ -435,6 +451,16 @@ QStringList triggerProblems(Transaction &tr)
                             .arg(t.name, t.table);
     }
     return problems;
+}
+
+// Built at each call: the seal's own table of columns is made from it before main().
+QStringList historyColumns()
+{
+    return QStringList{QStringLiteral("ID"), QStringLiteral("IDPNOTA"), QStringLiteral("AZIONE"),
+                       QStringLiteral("MOMENTO"), QStringLiteral("UTENTE")} +
+           entryColumns() +
+           QStringList{QStringLiteral("UTENTESO"), QStringLiteral("MACCHINA"),
+                       QStringLiteral("INDIRIZZO"), QStringLiteral("ORIGINE")};
 }
 
 QString closedMessage(const QDate &closedUpTo)

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class Transaction;
 
@@ -38,6 +39,10 @@ void nameSession(Transaction &tr);
 // The triggers that keep the book, as the archive holds them now: one text for each
 // that is missing, inactive or not as the program made it; empty when all are sound.
 QStringList triggerProblems(Transaction &tr);
+
+// The columns of a history row (TSTORICO), ID first: those of the entry written, who
+// wrote it and from where.
+QStringList historyColumns();
 
 // "Il periodo fino al dd/mm/yyyy è chiuso: …", the one text of every refusal.
 QString closedMessage(const QDate &closedUpTo);

@@ -39,10 +39,7 @@ struct Chain
 };
 
 const Chain kHistory{QStringLiteral("TSTORICO"),
-                     QStringLiteral("ID, IDPNOTA, AZIONE, MOMENTO, UTENTE, DESCRIZIONE, "
-                                    "CONTROPARTE, BANCA, CASSAAVERE, CASSADARE, BANCAAVERE, "
-                                    "BANCADARE, DATA, TIPO, FUORICASSA, GRUPPO, UTENTESO, "
-                                    "MACCHINA, INDIRIZZO, ORIGINE"),
+                     ClosingSchema::historyColumns().join(QStringLiteral(", ")),
                      QStringLiteral("la riga %1 dello storico")};
 const Chain kClosings{QStringLiteral("TCHIUSURE"),
                       QStringLiteral("ID, AZIONE, DATA, PRECEDENTE, MOMENTO, UTENTE, UTENTESO, "

@@ -38,4 +38,15 @@ inline bool isAmount(int index)
     return (index >= CassaAvere && index <= BancaDare) || index == FuoriCassa;
 }
 
+// The amount columns' names: cash in and out, bank in and out, off cash.
+inline QStringList amountNames()
+{
+    QStringList amounts;
+    const QStringList all = names();
+    for (int i = 0; i < Count; ++i)
+        if (isAmount(i))
+            amounts << all[i];
+    return amounts;
+}
+
 } // namespace JournalColumns

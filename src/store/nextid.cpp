@@ -11,11 +11,11 @@
 
 namespace {
 
-const QStringList kTables = {QStringLiteral("TPNOTA"),       QStringLiteral("TRUBRICA"),
-                             QStringLiteral("TSCADENZE"),    QStringLiteral("TBANCHE"),
-                             QStringLiteral("TDESCRIZIONI"), QStringLiteral("TOPERAZIONI"),
-                             QStringLiteral("TCLIENTE"),     QStringLiteral("TIMPORTAZIONI"),
-                             QStringLiteral("TPAGAMENTI"),   QStringLiteral("TRIPETIZIONI")};
+const QStringList kTables = {
+    QStringLiteral("TPNOTA"),       QStringLiteral("TRUBRICA"),      QStringLiteral("TSCADENZE"),
+    QStringLiteral("TBANCHE"),      QStringLiteral("TDESCRIZIONI"),  QStringLiteral("TOPERAZIONI"),
+    QStringLiteral("TCLIENTE"),     QStringLiteral("TIMPORTAZIONI"), QStringLiteral("TPAGAMENTI"),
+    QStringLiteral("TRIPETIZIONI"), QStringLiteral("TALLEGATI")};
 
 // Table names come from the program, never from the user; this keeps them so.
 QString checkedTable(const QString &table)

@@ -23,6 +23,11 @@ public:
     // `own`: the transaction of the writes made without a RecordWrite, and of loads.
     RecordStore(TDM &dm, Transaction &own, RecordWrite *write, const RecordTable &table);
 
+    // Tells TDM::Changes around each row statement what is about to be written and
+    // that it was (RecordChanges::announceWriting), for the readers that keep figures
+    // of the table's rows in the writer's transaction.
+    void announceRows() { m_announce = true; }
+
     std::optional<QVariantList> load(int id) const;
     // Gives the row as stored, with its ID; as the archive holds it after the write
     // when `readBack` (a FLOAT column keeps less than the value gave).
@@ -37,4 +42,5 @@ private:
     Transaction &m_own;
     RecordWrite *m_write;
     const RecordTable &m_table;
+    bool m_announce = false;
 };

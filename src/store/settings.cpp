@@ -44,6 +44,12 @@ const Default kDefaults[] = {
     {"Backup/Monthly", "12"},
     // The file pickers' folder: empty until a file is first picked (the documents).
     {"Files/LastFolder", ""},
+    // Documents attached to entries and due dates: the largest one (megabytes) and
+    // the archive's total past which adding one warns first.
+    {"Attachments/MaxSizeMB", "20"},
+    {"Attachments/ArchiveWarningMB", "2048"},
+    // Most mail servers take messages of 20 to 25 MB; Base64 adds a third.
+    {"Attachments/MailMaxMB", "15"},
 };
 
 QString defaultOf(const QString &key)
@@ -225,6 +231,31 @@ qint64 Settings::maxBannerBytes() const
     bool ok = false;
     const qint64 bytes = value(key).toString().trimmed().toLongLong(&ok);
     return ok && bytes > 0 ? bytes : defaultOf(key).toLongLong();
+}
+
+qint64 Settings::attachmentLimitBytes() const
+{
+    const QString key = QStringLiteral("Attachments/MaxSizeMB");
+    bool ok = false;
+    const double mb =
+        value(key).toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return qint64((ok && mb > 0 ? mb : defaultOf(key).toDouble()) * 1024 * 1024);
+}
+
+qint64 Settings::attachmentArchiveWarningBytes() const
+{
+    const QString key = QStringLiteral("Attachments/ArchiveWarningMB");
+    bool ok = false;
+    const qint64 mb = value(key).toString().trimmed().toLongLong(&ok);
+    return (ok && mb > 0 ? mb : defaultOf(key).toLongLong()) * 1024 * 1024;
+}
+
+qint64 Settings::attachmentMailLimitBytes() const
+{
+    const QString key = QStringLiteral("Attachments/MailMaxMB");
+    bool ok = false;
+    const qint64 mb = value(key).toString().trimmed().toLongLong(&ok);
+    return (ok && mb > 0 ? mb : defaultOf(key).toLongLong()) * 1024 * 1024;
 }
 
 bool Settings::backupEnabled() const

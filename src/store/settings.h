@@ -47,6 +47,13 @@ public:
     long archiveConnectTimeoutMs() const; // "Firebird/ConnectTimeout"
     long archiveCallTimeoutMs() const;    // "Firebird/CallTimeout"
     qint64 maxBannerBytes() const;        // "Update/MaxBannerBytes"
+    // The largest document an entry or due date takes ("Attachments/MaxSizeMB", 20 MB)
+    // and the archive's total of documents past which adding one asks first
+    // ("Attachments/ArchiveWarningMB").
+    qint64 attachmentLimitBytes() const;
+    qint64 attachmentArchiveWarningBytes() const;
+    // The largest zip of documents a mail to the accountant takes ("Attachments/MailMaxMB").
+    qint64 attachmentMailLimitBytes() const;
     // The backups made when an archive is closed: "Backup/Enabled"; the folder of
     // "Backup/Folder" (relative to the program folder), or "Backup" of the program
     // folder when it names none; how many of each kind are kept ("Backup/Daily",

@@ -14,7 +14,7 @@
 namespace {
 
 const QStringList kWatched = {QStringLiteral("TPNOTA"), QStringLiteral("TRUBRICA"),
-                              QStringLiteral("TSCADENZE")};
+                              QStringLiteral("TSCADENZE"), QStringLiteral("TALLEGATI")};
 
 } // namespace
 

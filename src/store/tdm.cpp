@@ -4,6 +4,7 @@
 #include "store/archiveconnection.h"
 #include "store/archiveevents.h"
 #include "store/archivekeyring.h"
+#include "store/attachmenttables.h"
 #include "store/closingschema.h"
 #include "store/dberror.h"
 #include "store/errorlog.h"
@@ -331,6 +332,7 @@ void TDM::upgradeSchema()
     NextId::raiseGenerators(*TSDatabase);
     ClosingSchema::upgrade(*TSDatabase);
     InvoiceTables::upgrade(*TSDatabase);
+    AttachmentTables::upgrade(*TSDatabase);
     SharedArchive::upgradeSchema(*this);
     step([&] { IdIndexes::add(*TSDatabase); });
 }

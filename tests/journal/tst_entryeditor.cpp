@@ -541,10 +541,11 @@ TEST_F(EntryEditorTest, StoredAmountsShowWithACommaAndCanBeRetyped)
 TEST_F(EntryEditorTest, TabVisitsTheInputsInTheirOrder)
 {
     open();
-    const QStringList order{"DBDate",        "CBInt",        "CBGruppi",     "LbButton4",
-                            "EOperazione",   "EImporto",     "EUscitaCassa", "EFuoriCassa",
-                            "EEntrataBanca", "EUsciteBanca", "CBBanca",      "BSalva",
-                            "BAnnulla",      "LbButton1",    "LbButton2",    "DBDate"};
+    const QStringList order{"DBDate", "CBInt", "CBGruppi", "LbButton4", "EOperazione", "EImporto",
+                            "EUscitaCassa", "EFuoriCassa", "EEntrataBanca", "EUsciteBanca",
+                            "CBBanca", "BSalva", "BAnnulla", "LbButton1", "LbButton2", "LVAllegati",
+                            // the list's other buttons wait for a document
+                            "BAggiungiAllegato", "DBDate"};
     QWidget *w = m_editor->findChild<QWidget *>("DBDate");
     w->setFocus();
     QStringList visited{w->objectName()};

@@ -9,6 +9,7 @@
 #include "store/transaction.h"
 #include "support/archivefixture.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QSysInfo>
 
@@ -292,4 +293,29 @@ TEST_F(EntryHistoryTest, HistoryRowsAndClosingsSayWhoAndFromWhichMachine)
     EXPECT_EQ(closings[2].mid(0, 4),
               QVariantList({"RIAPERTO", QVariant(), d(2024, 3, 31), QVariant()}));
     EXPECT_EQ(closings[2].value(5), "SYSDBA");
+}
+
+// The opening compares each trigger's source with the text the program makes: a text
+// made differently, even by one blank, would report every existing archive as altered.
+// The digests are of the sources the archives made so far hold.
+TEST_F(EntryHistoryTest, TheTriggersKeepTheSourcesExistingArchivesHold)
+{
+    const QList<QPair<QString, QString>> expected = {
+        {"TCHIUSURA_VERSIONE", "bcaca99bfb16fbf72279355ce23a1ba6ff4223d3bbca412159ec0a592ada2039"},
+        {"TPNOTA_CHIUSURA", "04df22068f3a0ed34782368f98e6325e0378116f532a09473fa7f842543daacc"},
+        {"TPNOTA_STORICO", "067f061e2a3370d38114bfa4f27cbbc6bec1064ba7d1e46c3642eb7d88397193"},
+        {"TCHIUSURA_STORICO", "6365302933939f7d57b0feae7fc98bca1c56d85aeb93187ddb9780225e1bd321"},
+        {"TSTORICO_FISSO", "c315722be7c79fe4c9051f429cfe3ac58bbe455b3acfda1c45a02861edaeccc4"},
+        {"TCHIUSURE_FISSO", "34f5e10b44fcfe35a0736412e11ba45ac23823cb90d14e82c54229b79a9fccfd"},
+    };
+    for (const auto &[name, digest] : expected) {
+        const QVariant source = Query::scalar(
+            *dm->TSDatabase,
+            "SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?", {name});
+        const QString actual =
+            QString::fromLatin1(QCryptographicHash::hash(source.toString().trimmed().toUtf8(),
+                                                         QCryptographicHash::Sha256)
+                                    .toHex());
+        EXPECT_EQ(actual, digest) << name.toStdString();
+    }
 }

@@ -28,6 +28,16 @@ public:
                          const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir,
                          const QString &filter) override;
+    // Several files picked at once: the next of manyFileAnswers, else one of fileAnswers.
+    QStringList openFileNames(const QString &caption, const QString &dir,
+                              const QString &filter) override
+    {
+        if (manyFileAnswers.isEmpty())
+            return UserDialogs::openFileNames(caption, dir, filter);
+        fileQuestions << caption;
+        fileDirs << dir;
+        return manyFileAnswers.dequeue();
+    }
     bool openUrl(const QUrl &url) override
     {
         urls << url.toString();
@@ -51,6 +61,7 @@ public:
     QQueue<bool> confirmAnswers;
     QQueue<CloseAnswer> closeAnswers;
     QQueue<QString> fileAnswers;
+    QQueue<QStringList> manyFileAnswers;
     QStringList savedFiles; // the texts telling where a file was written
     QQueue<FileSavedAnswer> savedAnswers;
 };
