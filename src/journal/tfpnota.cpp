@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -63,6 +64,9 @@ QComboBox *nameBox(const QString &name, QWidget *parent)
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
     c->setEditable(true);
+    // The names as one shared list, not an item object each: with ten thousand
+    // contacts, making and destroying the items was most of opening and saving an entry.
+    c->setModel(new QStringListModel(c));
     // Typing a name must not add it to the list: the list mirrors the registry.
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setMaxVisibleItems(16);
@@ -423,8 +427,12 @@ void TFPNota::setItemsKeepingText(QComboBox *box, const QStringList &items)
 {
     const QSignalBlocker blocker(box);
     const QString text = box->currentText();
-    box->clear();
-    box->addItems(items);
+    if (auto *names = qobject_cast<QStringListModel *>(box->model())) {
+        names->setStringList(items);
+    } else {
+        box->clear();
+        box->addItems(items);
+    }
     box->setCurrentIndex(box->findText(text));
     if (box->isEditable())
         box->setEditText(text);

@@ -185,6 +185,7 @@ void ArchiveConnection::connect(const QString &path, const QString &user, const 
         explainEncryptedFailure(path, e);
         throw;
     }
+    m_statements.clear();
     m_path = path;
     m_lost = false;
     m_changed = false;
@@ -290,6 +291,8 @@ void ArchiveConnection::disconnect()
     if (!m_attachment)
         return;
     emit aboutToDisconnect();
+    // Freed while their attachment stands; after a lost server, left without a call.
+    m_statements.clear(!m_lost);
     IAttachment *att = m_attachment;
     m_attachment = nullptr;
     try {

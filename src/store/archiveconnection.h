@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/statementcache.h"
+
 #include <QObject>
 #include <QString>
 
@@ -46,6 +48,8 @@ public:
     // user and ends at once.
     static bool engineStuck();
     Firebird::IAttachment *attachment() const;
+    // The statements prepared on the present attachment (emptied when it goes).
+    StatementCache &statements() { return m_statements; }
 
     // Whether a transaction that wrote to the archive was committed since it was
     // connected (the backup at close looks at it).
@@ -82,6 +86,7 @@ private:
                                                const QString &password, int seconds);
 
     Firebird::IAttachment *m_attachment = nullptr;
+    StatementCache m_statements;
     QString m_path;
     int m_connectTimeout = 0;
     bool m_lost = false;

@@ -3,6 +3,7 @@
 #include "store/archiveconnection.h"
 #include "store/firebird.h"
 #include "store/servercalls.h"
+#include "store/statementcache.h"
 #include "store/transaction.h"
 #include "store/win1252.h"
 
@@ -13,23 +14,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace Firebird;
 
 namespace {
 
-struct Column
-{
-    unsigned type = 0;
-    int subType = 0;
-    int scale = 0;
-    unsigned length = 0;
-    unsigned offset = 0;
-    unsigned nullOffset = 0;
-    unsigned charSet = 0;
-    QString name;
-};
+using Column = StatementColumn;
 
 constexpr unsigned kOctets = 1;
 
@@ -194,12 +186,16 @@ QByteArray textBytes(const QVariant &v, unsigned charSet)
 struct Query::Impl
 {
     Transaction &tr;
+    QString sql;
+    StatementCache::Handle prepared;
+    quint64 generation = 0;
+    bool keep = false;
     IStatement *stmt = nullptr;
     IMessageMetadata *inMeta = nullptr;
     IMessageMetadata *outMeta = nullptr;
     IResultSet *cursor = nullptr;
-    std::vector<Column> params;
-    std::vector<Column> cols;
+    const std::vector<Column> *paramsOf = nullptr;
+    const std::vector<Column> *colsOf = nullptr;
     QVariantList values;
     std::vector<unsigned char> outBuf;
     // Rows fetched ahead in one bounded server call (ServerCalls), one message each.
@@ -214,25 +210,24 @@ struct Query::Impl
 
     explicit Impl(Transaction &t) : tr(t) {}
 
+    const std::vector<Column> &params() const { return *paramsOf; }
+    const std::vector<Column> &cols() const { return *colsOf; }
+
     ~Impl()
     {
         Status s;
-        try {
-            if (cursor)
+        if (cursor) {
+            try {
                 cursor->close(&s);
-        } catch (const FbException &) {
-            cursor->release();
+            } catch (const FbException &) {
+                cursor->release();
+                keep = false;
+            }
         }
-        try {
-            if (stmt)
-                stmt->free(&s);
-        } catch (const FbException &) {
-            stmt->release();
-        }
-        if (inMeta)
-            inMeta->release();
-        if (outMeta)
-            outMeta->release();
+        if (prepared && keep)
+            tr.database().statements().keep(sql, std::move(prepared), generation);
+        else if (prepared && tr.database().isLost())
+            prepared->abandoned = true; // freeing it would wait for the server's answer
     }
     using Status = Fb::Status;
 
@@ -250,9 +245,9 @@ struct Query::Impl
     {
         // Every exit by exception releases what was built so far.
         Fb::Ref<IMetadataBuilder> b(inMeta->getBuilder(st));
-        texts.assign(params.size(), QByteArray());
-        for (unsigned i = 0; i < params.size(); ++i) {
-            const Column &p = params[i];
+        texts.assign(params().size(), QByteArray());
+        for (unsigned i = 0; i < params().size(); ++i) {
+            const Column &p = params()[i];
             const QVariant &v = values.value(int(i));
             if (p.type == SQL_VARYING || p.type == SQL_TEXT || p.type == SQL_NULL) {
                 if (!v.isNull())
@@ -267,8 +262,8 @@ struct Query::Impl
         }
         Fb::Ref<IMessageMetadata> m(b->getMetadata(st));
         buf.assign(m->getMessageLength(st), 0);
-        for (unsigned i = 0; i < params.size(); ++i) {
-            const Column &p = params[i];
+        for (unsigned i = 0; i < params().size(); ++i) {
+            const Column &p = params()[i];
             const QVariant &v = values.value(int(i));
             unsigned char *at = buf.data() + m->getOffset(st, i);
             short *isNull = reinterpret_cast<short *>(buf.data() + m->getNullOffset(st, i));
@@ -367,7 +362,7 @@ struct Query::Impl
 
     QVariant read(unsigned i) const
     {
-        const Column &c = cols[i];
+        const Column &c = cols()[i];
         const unsigned char *at = outBuf.data() + c.offset;
         if (*reinterpret_cast<const short *>(outBuf.data() + c.nullOffset))
             return QVariant();
@@ -469,26 +464,50 @@ struct Query::Impl
 
 Query::Query(Transaction &tr, const QString &sql) : d(std::make_unique<Impl>(tr))
 {
-    const QByteArray text = Win1252::encode(sql);
     // Before the engine call: a lost connection is made again on the calling thread.
     IAttachment *const att = d->att();
-    Fb::call([&](ThrowStatusWrapper *st) {
-        d->stmt = att->prepare(st, tr.handle(), 0, text.constData(), 3,
-                               IStatement::PREPARE_PREFETCH_METADATA);
-        d->inMeta = d->stmt->getInputMetadata(st);
-        d->outMeta = d->stmt->getOutputMetadata(st);
-        d->hasCursor = (d->stmt->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;
-        d->outBuf.assign(d->outMeta->getMessageLength(st), 0);
-    });
-    d->params = describe(d->inMeta);
-    d->cols = describe(d->outMeta);
+    StatementCache &cache = tr.database().statements();
+    if (StatementCache::changesMetadata(sql))
+        cache.clear();
+    // On a server, a call waits under a bound and may be given up while another
+    // still holds the connection: a statement is freed there by the call that made
+    // it, as before, and none is kept.
+    d->keep = !tr.database().isOnServer() && StatementCache::keepable(sql);
+    if (d->keep)
+        d->prepared = cache.take(sql);
+    d->generation = cache.generation();
+    if (!d->prepared) {
+        const QByteArray text = Win1252::encode(sql);
+        auto p = std::make_unique<PreparedStatement>();
+        Fb::call([&](ThrowStatusWrapper *st) {
+            p->stmt = att->prepare(st, tr.handle(), 0, text.constData(), 3,
+                                   IStatement::PREPARE_PREFETCH_METADATA);
+            p->inMeta = p->stmt->getInputMetadata(st);
+            p->outMeta = p->stmt->getOutputMetadata(st);
+            p->hasCursor = (p->stmt->getFlags(st) & IStatement::FLAG_HAS_CURSOR) != 0;
+            p->outLength = p->outMeta->getMessageLength(st);
+        });
+        p->params = describe(p->inMeta);
+        p->cols = describe(p->outMeta);
+        d->prepared = std::move(p);
+    }
+    if (d->keep)
+        d->sql = sql;
+    PreparedStatement &p = *d->prepared;
+    d->stmt = p.stmt;
+    d->inMeta = p.inMeta;
+    d->outMeta = p.outMeta;
+    d->hasCursor = p.hasCursor;
+    d->outBuf.assign(p.outLength, 0);
+    d->paramsOf = &p.params;
+    d->colsOf = &p.cols;
 }
 
 Query::~Query() = default;
 
 int Query::paramCount() const
 {
-    return int(d->params.size());
+    return int(d->params().size());
 }
 
 void Query::bind(int index, const QVariant &value)
@@ -508,6 +527,8 @@ void Query::execute()
     if (d->values.size() < paramCount())
         throw DbError(QStringLiteral("Parametri mancanti nella richiesta all'archivio."));
     d->att(); // a lost connection made again before the engine call, on this thread
+    // A statement whose run failed is not kept: the engine may no longer take it.
+    const bool keep = std::exchange(d->keep, false);
     Fb::call([&](ThrowStatusWrapper *st) {
         if (d->cursor) {
             d->cursor->close(st);
@@ -517,16 +538,16 @@ void Query::execute()
         d->aheadEnded = false;
         std::vector<unsigned char> inBuf;
         std::vector<QByteArray> texts;
-        IMessageMetadata *in = d->params.empty() ? nullptr : d->inputMessage(st, inBuf, texts);
+        IMessageMetadata *in = d->params().empty() ? nullptr : d->inputMessage(st, inBuf, texts);
         try {
             if (d->hasCursor) {
                 d->cursor = d->stmt->openCursor(st, d->tr.handle(), in, in ? inBuf.data() : nullptr,
                                                 d->outMeta, 0);
             } else {
                 d->stmt->execute(st, d->tr.handle(), in, in ? inBuf.data() : nullptr,
-                                 d->cols.empty() ? nullptr : d->outMeta,
-                                 d->cols.empty() ? nullptr : d->outBuf.data());
-                d->singletonPending = !d->cols.empty();
+                                 d->cols().empty() ? nullptr : d->outMeta,
+                                 d->cols().empty() ? nullptr : d->outBuf.data());
+                d->singletonPending = !d->cols().empty();
                 d->affected = int(d->stmt->getAffectedRecords(st));
                 d->tr.noteWrite();
             }
@@ -538,6 +559,7 @@ void Query::execute()
         if (in)
             in->release();
     });
+    d->keep = keep;
 }
 
 bool Query::next()
@@ -549,10 +571,12 @@ bool Query::next()
     }
     if (!d->cursor)
         return false;
+    const bool keep = std::exchange(d->keep, false);
     if (!ServerCalls::handsOff()) {
         d->haveRow = Fb::call([&](ThrowStatusWrapper *st) {
             return d->cursor->fetchNext(st, d->outBuf.data()) == IStatus::RESULT_OK;
         });
+        d->keep = keep;
         return d->haveRow;
     }
     // Each call handed to the bounded calls' thread costs a hand-over: the rows come a
@@ -573,6 +597,7 @@ bool Query::next()
             }
         });
     }
+    d->keep = keep;
     d->haveRow = d->aheadAt < d->aheadRows;
     if (d->haveRow) {
         std::copy_n(d->ahead.data() + d->aheadAt * length, length, d->outBuf.data());
@@ -588,25 +613,25 @@ int Query::affectedRows() const
 
 int Query::columnCount() const
 {
-    return int(d->cols.size());
+    return int(d->cols().size());
 }
 
 QString Query::columnName(int index) const
 {
-    return d->cols.at(size_t(index)).name;
+    return d->cols().at(size_t(index)).name;
 }
 
 int Query::columnIndex(const QString &name) const
 {
-    for (size_t i = 0; i < d->cols.size(); ++i)
-        if (d->cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < d->cols().size(); ++i)
+        if (d->cols()[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
 
 QVariant Query::value(int index) const
 {
-    if (!d->haveRow || index < 0 || size_t(index) >= d->cols.size())
+    if (!d->haveRow || index < 0 || size_t(index) >= d->cols().size())
         throw DbError(QStringLiteral("Nessuna riga da leggere."));
     return d->read(unsigned(index));
 }
@@ -621,13 +646,13 @@ QVariant Query::value(const QString &name) const
 
 bool Query::isTextColumn(int index) const
 {
-    const Column &c = d->cols.at(size_t(index));
+    const Column &c = d->cols().at(size_t(index));
     return (c.type == SQL_VARYING || c.type == SQL_TEXT) && c.charSet != kOctets;
 }
 
 bool Query::isBlobColumn(int index) const
 {
-    return d->cols.at(size_t(index)).type == SQL_BLOB;
+    return d->cols().at(size_t(index)).type == SQL_BLOB;
 }
 
 void Query::run(Transaction &tr, const QString &sql, const QVariantList &params)

@@ -1,3 +1,4 @@
+#include "store/archiveconnection.h"
 #include "store/dberror.h"
 #include "store/query.h"
 #include "store/tdm.h"
@@ -160,4 +161,86 @@ TEST_F(QueryTest, ATextLongerThanItsColumnIsRefusedWhateverItsLength)
     // The longest text a VARCHAR can hold still arrives whole.
     const QString longest(32765, QLatin1Char('y'));
     EXPECT_EQ(cast("VARCHAR(32765)", longest).toString(), longest);
+}
+
+// Statements are prepared once per connection and kept by their text: one kept must
+// never run against the tables as they were, nor hand one cursor's rows to another.
+class KeptStatementTest : public QueryTest
+{
+protected:
+    QStringList columnsOf(Transaction &tr, const QString &sql)
+    {
+        Query q(tr, sql);
+        QStringList names;
+        for (int i = 0; i < q.columnCount(); ++i)
+            names << q.columnName(i);
+        return names;
+    }
+};
+
+TEST_F(KeptStatementTest, ATableChangedOnTheConnectionIsReadAsItIsNow)
+{
+    Transaction tr(*dm->Database, {QStringLiteral("write")}, QStringLiteral("kept"));
+    const QString select = QStringLiteral("SELECT * FROM TKEPT");
+    Query::run(tr, QStringLiteral("CREATE TABLE TKEPT (A INTEGER)"));
+    tr.commit();
+    EXPECT_EQ(columnsOf(tr, select), QStringList{QStringLiteral("A")});
+    Query::run(tr, QStringLiteral("ALTER TABLE TKEPT ADD B INTEGER"));
+    tr.commit();
+    EXPECT_EQ(columnsOf(tr, select), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    Query::run(tr, QStringLiteral("INSERT INTO TKEPT (A, B) VALUES (?, ?)"), {1, 2});
+    Query::run(tr, QStringLiteral("DROP TABLE TKEPT"));
+    tr.commit();
+    Query::run(tr, QStringLiteral("CREATE TABLE TKEPT (C VARCHAR(5))"));
+    tr.commit();
+    Query::run(tr, QStringLiteral("INSERT INTO TKEPT (C) VALUES (?)"), {QStringLiteral("x")});
+    EXPECT_EQ(columnsOf(tr, select), QStringList{QStringLiteral("C")});
+    EXPECT_EQ(Query::scalar(tr, select).toString(), QStringLiteral("x"));
+    tr.rollback();
+}
+
+TEST_F(KeptStatementTest, TwoCursorsOfOneTextReadEachTheirOwnRows)
+{
+    Transaction tr(*dm->Database, {}, QStringLiteral("kept"));
+    const QString sql = QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS "
+                                       "WHERE RDB$RELATION_ID >= ? ORDER BY 1");
+    Query outer(tr, sql);
+    outer.bindAll({0});
+    outer.execute();
+    ASSERT_TRUE(outer.next());
+    const qlonglong first = outer.value(0).toLongLong();
+    {
+        Query inner(tr, sql);
+        inner.bindAll({first + 1});
+        inner.execute();
+        ASSERT_TRUE(inner.next());
+        EXPECT_GT(inner.value(0).toLongLong(), first);
+    }
+    // The same text again while the first still reads: a statement of its own.
+    EXPECT_GT(Query::scalar(tr, sql, {first + 2}).toLongLong(), first + 1);
+    ASSERT_TRUE(outer.next());
+    EXPECT_EQ(outer.value(0).toLongLong(), first + 1);
+    tr.rollback();
+}
+
+TEST_F(KeptStatementTest, AStatementRunsAgainAfterAFailureAndAfterConnectingAgain)
+{
+    const QString insert = QStringLiteral("INSERT INTO TBANCHE (ID, BANCA) VALUES (?, ?)");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM TBANCHE WHERE ID > 990000");
+    ArchiveConnection db;
+    db.connect(archive(), QStringLiteral("SYSDBA"), QStringLiteral("tallowfin"));
+    {
+        Transaction tr(db, {QStringLiteral("write")}, QStringLiteral("kept"));
+        Query::run(tr, insert, {990001, QStringLiteral("Prima")});
+        EXPECT_THROW(Query::run(tr, insert, {990002, QString(300, QLatin1Char('x'))}), DbError);
+        Query::run(tr, insert, {990003, QStringLiteral("Dopo")});
+        EXPECT_EQ(Query::scalar(tr, count).toLongLong(), 2);
+        tr.commit();
+    }
+    db.disconnect();
+    db.connect(archive(), QStringLiteral("SYSDBA"), QStringLiteral("tallowfin"));
+    Transaction tr(db, {QStringLiteral("write")}, QStringLiteral("kept"));
+    Query::run(tr, insert, {990004, QStringLiteral("Di nuovo")});
+    EXPECT_EQ(Query::scalar(tr, count).toLongLong(), 3);
+    tr.rollback();
 }
